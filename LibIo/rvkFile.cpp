@@ -1,0 +1,38 @@
+#include "rvkFile.h"
+
+#include "rvkAssert.h"
+#include "rvkString.h"
+
+#include <cstdlib>
+
+namespace rvk {
+
+FILE* File::fopen(const String& fileName, const String& mode)
+{
+    return std::fopen(fileName.toUtf8().ptr(), mode.toUtf8().ptr());
+}
+
+FILE* File::fopenShared(const String& fileName, const String& mode, int shareMode)
+{
+    RVK_ASSERT(shareMode == DENY_WRITE || shareMode == DENY_READ || shareMode == DENY_NONE);
+    return std::fopen(fileName.toUtf8().ptr(), mode.toUtf8().ptr());
+}
+
+bool File::remove(const String& fileName)
+{
+    return std::remove(fileName.toUtf8().ptr()) == 0;
+}
+
+String File::tempDirectory()
+{
+    static const char* const VARIABLES[] = {"TMP", "TEMP", "USERPROFILE", "WINDIR", "TMPDIR"};
+    for (const char* name : VARIABLES)
+    {
+        // Set counts, even when empty.
+        const char* value = std::getenv(name);
+        if (value) return String::fromUtf8(value);
+    }
+    return String("/tmp");
+}
+
+}  // namespace rvk

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rvkColor.h"
+#include "rvkObject.h"
+#include "rvkString.h"
+#include "rvkVector3.h"
+
+namespace rvk {
+
+template <typename T> class Array;
+
+// Namespace URI given to every root element written by the system, and to parsed roots that
+// carry none.
+inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
+
+// One element of an XML document. Owned by the node above it: every pointer handed out is
+// borrowed and stays valid until the element is removed or its document cleared or destroyed.
+// Names, attribute values and texts are stored as UTF-8.
+class XmlElement
+{
+public:
+    virtual ~XmlElement() {}
+
+    virtual void setAttributeBool(const String& name, bool value) = 0;
+    virtual void setAttributeString(const String& name, const String& value) = 0;
+    virtual void setAttributeInt(const String& name, int value) = 0;
+    virtual void setAttributeInt64(const String& name, std::int64_t value) = 0;
+    virtual void setAttributeFloat(const String& name, float value) = 0;
+    virtual void setAttributeDouble(const String& name, double value) = 0;
+    virtual void setAttributeVec3d(const String& name, const Vec3d& value) = 0;
+    virtual void setAttributeColor3f(const String& name, const Color3f& value) = 0;
+
+    // Each getter sets *found (when given) to whether a value was there, and returns
+    // defaultValue when it was not or could not be read.
+    virtual bool getAttributeBool(const String& name, bool defaultValue, bool* found = nullptr) const = 0;
+    virtual String getAttributeString(const String& name, const String& defaultValue, bool* found = nullptr) const = 0;
+    virtual int getAttributeInt(const String& name, int defaultValue, bool* found = nullptr) const = 0;
+    virtual std::int64_t getAttributeInt64(const String& name, std::int64_t defaultValue, bool* found = nullptr) const = 0;
+    virtual float getAttributeFloat(const String& name, float defaultValue, bool* found = nullptr) const = 0;
+    virtual double getAttributeDouble(const String& name, double defaultValue, bool* found = nullptr) const = 0;
+    virtual Vec3d getAttributeVec3d(const String& name, const Vec3d& defaultValue, bool* found = nullptr) const = 0;
+    virtual Color3f getAttributeColor3f(const String& name, const Color3f& defaultValue, bool* found = nullptr) const = 0;
+
+    // Appends every attribute, in stored order; the lists are not cleared first.
+    virtual void getAttributes(std::vector<String>& names, std::vector<String>& values) const = 0;
+
+    virtual const XmlElement* firstChildElement(const String& name) const = 0;
+    virtual XmlElement* firstChildElement(const String& name) = 0;
+    virtual const XmlElement* firstChildElement() const = 0;
+    virtual XmlElement* firstChildElement() = 0;
+    virtual const XmlElement* nextSiblingElement(const String& name) const = 0;
+    virtual XmlElement* nextSiblingElement(const String& name) = 0;
+    virtual const XmlElement* nextSiblingElement() const = 0;
+    virtual XmlElement* nextSiblingElement() = 0;
+
+    virtual XmlElement* addChildElement(const String& name, const String& valueText) = 0;
+    virtual bool removeChildElement(XmlElement* element) = 0;
+
+    virtual String name() const = 0;
+    virtual String valueText() const = 0;
+    virtual bool setValueText(const String& text) = 0;
+};
+
+// An XML document. It owns its whole node tree.
+class XmlDocument : public Object
+{
+public:
+    // A new document holding only the XML declaration.
+    static ref<XmlDocument> create();
+
+    // Process-wide: whether text is read with its white space as written.
+    static void setPreserveWhiteSpace(bool preserve);
+
+    ~XmlDocument() override {}
+
+    virtual void clear() = 0;
+    virtual bool hasError() const = 0;
+
+    // Appends a root element; the namespace is set when not empty, the id when 0 or more.
+    virtual XmlElement* createRootElement(const String& name, int id, const String& xmlNamespace) = 0;
+    // The first element of the document, when its name matches (an empty name matches any).
+    virtual const XmlElement* rootElement(const String& name) const = 0;
+    virtual XmlElement* rootElement(const String& name) = 0;
+
+    // Loading and parsing append the root found after what the document holds, and leave the
+    // document unchanged when they fail.
+    virtual bool loadFile(const String& fileName) = 0;
+    virtual bool saveFile(const String& fileName) const = 0;
+    virtual bool saveFileCompact(const String& fileName) const = 0;
+    virtual bool parseBuffer(const Array<unsigned char>& buffer) = 0;
+    // Replaces the buffer's content with the printed document, without a terminating zero.
+    virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
+};
+
+}  // namespace rvk

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <tinyxml.h>
+
+#include "rvkXmlDocument.h"
+
+namespace rvk {
+
+class XmlElementImpl;
+
+// The document is TinyXML's own document; parsed input is read into a separate TinyXML
+// document first and then copied into framework elements.
+class XmlDocumentImpl : public XmlDocument, public TiXmlDocument
+{
+public:
+    XmlDocumentImpl();
+
+    void clear() override;
+    bool hasError() const override;
+
+    XmlElement* createRootElement(const String& name, int id, const String& xmlNamespace) override;
+    const XmlElement* rootElement(const String& name) const override;
+    XmlElement* rootElement(const String& name) override;
+
+    bool loadFile(const String& fileName) override;
+    bool saveFile(const String& fileName) const override;
+    bool saveFileCompact(const String& fileName) const override;
+    bool parseBuffer(const Array<unsigned char>& buffer) override;
+    void printToBuffer(Array<unsigned char>& buffer) const override;
+
+private:
+    bool copyParsedDocument(const TiXmlDocument& source);
+    static void copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target);
+    static void copyChildElements(const TiXmlElement& source, XmlElementImpl* target);
+};
+
+}  // namespace rvk

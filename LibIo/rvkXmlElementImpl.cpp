@@ -1,0 +1,383 @@
+#include "rvkXmlElementImpl.h"
+
+#include <cfloat>
+#include <cstdlib>
+#include <sstream>
+
+namespace rvk {
+
+namespace {
+
+const char* const UNDEFINED_TEXT = "Undefined";
+
+std::string numberText(double value)
+{
+    return XmlElementImpl::utf8(String::number(value, 'g', -1));
+}
+
+std::string numberText(float value)
+{
+    return XmlElementImpl::utf8(String::number(value, 'g', -1));
+}
+
+// Three pieces separated by blanks; anything else is not a triple.
+bool splitTriple(const std::string& text, double values[3])
+{
+    std::vector<String> pieces = String(text).split(" ");
+    if (pieces.size() != 3)
+    {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        values[i] = std::atof(pieces[i].toAscii().ptr());
+    }
+    return true;
+}
+
+}  // namespace
+
+XmlElementImpl::XmlElementImpl(const String& name) : XmlElement(), TiXmlElement(utf8(name))
+{
+}
+
+XmlElementImpl::XmlElementImpl(const std::string& utf8Name, Utf8Tag) : XmlElement(), TiXmlElement(utf8Name)
+{
+}
+
+XmlElementImpl* XmlElementImpl::fromUtf8Name(const std::string& utf8Name)
+{
+    return new XmlElementImpl(utf8Name, Utf8Tag());
+}
+
+std::string XmlElementImpl::utf8(const String& text)
+{
+    CharArray bytes = text.toUtf8();
+    return std::string(bytes.ptr(), bytes.size());
+}
+
+XmlElementImpl* XmlElementImpl::fromTiXml(TiXmlElement* element)
+{
+    return static_cast<XmlElementImpl*>(element);
+}
+
+const XmlElementImpl* XmlElementImpl::fromTiXml(const TiXmlElement* element)
+{
+    return static_cast<const XmlElementImpl*>(element);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute setters
+
+void XmlElementImpl::setAttributeBool(const String& name, bool value)
+{
+    SetAttribute(utf8(name), std::string(value ? "true" : "false"));
+}
+
+void XmlElementImpl::setAttributeString(const String& name, const String& value)
+{
+    SetAttribute(utf8(name), utf8(value));
+}
+
+void XmlElementImpl::setAttributeInt(const String& name, int value)
+{
+    SetAttribute(utf8(name), value);
+}
+
+void XmlElementImpl::setAttributeInt64(const String& name, std::int64_t value)
+{
+    SetAttribute(utf8(name), utf8(String(static_cast<long long>(value))));
+}
+
+void XmlElementImpl::setAttributeFloat(const String& name, float value)
+{
+    SetAttribute(utf8(name), value == FLT_MAX ? std::string(UNDEFINED_TEXT) : numberText(value));
+}
+
+void XmlElementImpl::setAttributeDouble(const String& name, double value)
+{
+    SetAttribute(utf8(name), value == DBL_MAX ? std::string(UNDEFINED_TEXT) : numberText(value));
+}
+
+void XmlElementImpl::setAttributeVec3d(const String& name, const Vec3d& value)
+{
+    SetAttribute(utf8(name), numberText(value.x()) + " " + numberText(value.y()) + " " + numberText(value.z()));
+}
+
+void XmlElementImpl::setAttributeColor3f(const String& name, const Color3f& value)
+{
+    SetAttribute(utf8(name), numberText(value.r()) + " " + numberText(value.g()) + " " + numberText(value.b()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute getters
+
+bool XmlElementImpl::getAttributeBool(const String& name, bool defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    const std::string* text = Attribute(utf8(name));
+    if (!text || text->empty())
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+
+    if ((*text)[0] == '1') return true;
+    if ((*text)[0] == '0') return false;
+
+    String lower = String(*text).toLower();
+    if (lower == u"yes" || lower == u"on" || lower == u"true") return true;
+    if (lower == u"no" || lower == u"off" || lower == u"false") return false;
+
+    return defaultValue;
+}
+
+String XmlElementImpl::getAttributeString(const String& name, const String& defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    const std::string* text = Attribute(utf8(name));
+    if (!text)
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+    return String::fromUtf8(text->c_str());
+}
+
+int XmlElementImpl::getAttributeInt(const String& name, int defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    int value = 0;
+    if (QueryIntAttribute(utf8(name), &value) != TIXML_SUCCESS)
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+    return value;
+}
+
+std::int64_t XmlElementImpl::getAttributeInt64(const String& name, std::int64_t defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    std::int64_t value = 0;
+    if (QueryValueAttribute(utf8(name), &value) != TIXML_SUCCESS)
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+    return value;
+}
+
+float XmlElementImpl::getAttributeFloat(const String& name, float defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    const std::string utf8Name = utf8(name);
+    const std::string* text = Attribute(utf8Name);
+    if (!text || text->empty())
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+
+    if (*text == UNDEFINED_TEXT)
+    {
+        return FLT_MAX;
+    }
+
+    float value = 0.0f;
+    if (QueryFloatAttribute(utf8Name.c_str(), &value) != TIXML_SUCCESS)
+    {
+        return defaultValue;
+    }
+    return value;
+}
+
+double XmlElementImpl::getAttributeDouble(const String& name, double defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    const std::string utf8Name = utf8(name);
+    const std::string* text = Attribute(utf8Name);
+    if (!text || text->empty())
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+
+    if (*text == UNDEFINED_TEXT)
+    {
+        return DBL_MAX;
+    }
+
+    double value = 0.0;
+    if (QueryDoubleAttribute(utf8Name, &value) != TIXML_SUCCESS)
+    {
+        return defaultValue;
+    }
+    return value;
+}
+
+Vec3d XmlElementImpl::getAttributeVec3d(const String& name, const Vec3d& defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    const std::string* text = Attribute(utf8(name));
+    if (!text || text->empty())
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+
+    double v[3];
+    if (!splitTriple(*text, v))
+    {
+        return defaultValue;
+    }
+    return Vec3d(v[0], v[1], v[2]);
+}
+
+Color3f XmlElementImpl::getAttributeColor3f(const String& name, const Color3f& defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    const std::string* text = Attribute(utf8(name));
+    if (!text || text->empty())
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+
+    double v[3];
+    if (!splitTriple(*text, v))
+    {
+        return defaultValue;
+    }
+    return Color3f(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+}
+
+void XmlElementImpl::getAttributes(std::vector<String>& names, std::vector<String>& values) const
+{
+    for (const TiXmlAttribute* attribute = FirstAttribute(); attribute; attribute = attribute->Next())
+    {
+        names.push_back(String(attribute->NameTStr()));
+        values.push_back(String(attribute->ValueStr()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+const XmlElement* XmlElementImpl::firstChildElement(const String& name) const
+{
+    return fromTiXml(FirstChildElement(utf8(name)));
+}
+
+XmlElement* XmlElementImpl::firstChildElement(const String& name)
+{
+    return fromTiXml(FirstChildElement(utf8(name)));
+}
+
+const XmlElement* XmlElementImpl::firstChildElement() const
+{
+    return fromTiXml(FirstChildElement());
+}
+
+XmlElement* XmlElementImpl::firstChildElement()
+{
+    return fromTiXml(FirstChildElement());
+}
+
+const XmlElement* XmlElementImpl::nextSiblingElement(const String& name) const
+{
+    return fromTiXml(NextSiblingElement(utf8(name)));
+}
+
+XmlElement* XmlElementImpl::nextSiblingElement(const String& name)
+{
+    return fromTiXml(NextSiblingElement(utf8(name)));
+}
+
+const XmlElement* XmlElementImpl::nextSiblingElement() const
+{
+    return fromTiXml(NextSiblingElement());
+}
+
+XmlElement* XmlElementImpl::nextSiblingElement()
+{
+    return fromTiXml(NextSiblingElement());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children and text
+
+XmlElement* XmlElementImpl::addChildElement(const String& name, const String& valueText)
+{
+    XmlElementImpl* element = new XmlElementImpl(name);
+    if (!valueText.isEmpty())
+    {
+        element->setValueText(valueText);
+    }
+    // LinkEndChild deletes the node itself when it refuses it.
+    if (!LinkEndChild(element))
+    {
+        return nullptr;
+    }
+    return element;
+}
+
+bool XmlElementImpl::removeChildElement(XmlElement* element)
+{
+    // Only our own elements can be children; anything else is not one.
+    XmlElementImpl* child = dynamic_cast<XmlElementImpl*>(element);
+    if (!child || child->Parent() != this)
+    {
+        return false;
+    }
+    return RemoveChild(child);
+}
+
+String XmlElementImpl::name() const
+{
+    return String(ValueStr());
+}
+
+String XmlElementImpl::valueText() const
+{
+    for (const TiXmlNode* node = FirstChild(); node; node = node->NextSibling())
+    {
+        if (const TiXmlText* text = node->ToText())
+        {
+            return String::fromUtf8(text->Value());
+        }
+    }
+    return String();
+}
+
+bool XmlElementImpl::setValueText(const String& text)
+{
+    for (TiXmlNode* node = FirstChild(); node; node = node->NextSibling())
+    {
+        if (TiXmlText* textNode = node->ToText())
+        {
+            textNode->SetValue(utf8(text));
+            return true;
+        }
+    }
+    LinkEndChild(new TiXmlText(utf8(text)));
+    return true;
+}
+
+}  // namespace rvk

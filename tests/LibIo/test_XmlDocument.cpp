@@ -1,0 +1,651 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "rvkArray.h"
+#include "rvkXmlDocument.h"
+
+namespace {
+
+using rvk::String;
+using rvk::XmlDocument;
+using rvk::XmlElement;
+
+const char* const DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n";
+
+std::string printed(const XmlDocument& document)
+{
+    rvk::Array<unsigned char> buffer;
+    document.printToBuffer(buffer);
+    return std::string(reinterpret_cast<const char*>(buffer.ptr()), buffer.size());
+}
+
+bool parse(XmlDocument& document, const std::string& text)
+{
+    rvk::Array<unsigned char> buffer;
+    if (!text.empty())
+    {
+        buffer.assign(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+    return document.parseBuffer(buffer);
+}
+
+// A document parsed from text into a cleared document (no declaration of its own).
+rvk::ref<XmlDocument> parsed(const std::string& text)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    document->clear();
+    EXPECT_TRUE(parse(*document, text)) << text;
+    return document;
+}
+
+// The stored text of one attribute, byte for byte (ASCII in these tests).
+std::string storedText(const XmlElement* element, const char* name)
+{
+    std::vector<String> names;
+    std::vector<String> values;
+    element->getAttributes(names, values);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (names[i] == String(name)) return values[i].toStdString();
+    }
+    return "<missing>";
+}
+
+std::vector<std::string> attributeNames(const XmlElement* element)
+{
+    std::vector<String> names;
+    std::vector<String> values;
+    element->getAttributes(names, values);
+    std::vector<std::string> result;
+    for (const String& n : names) result.push_back(n.toStdString());
+    return result;
+}
+
+// The document the byte-exact checks are made on.
+rvk::ref<XmlDocument> sampleDocument()
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    XmlElement* root = document->createRootElement("WQF", 7, "urn:x");
+    XmlElement* e = root->addChildElement("E", String());
+    e->setAttributeDouble("a", 0.1);
+    e->setAttributeDouble("b", DBL_MAX);
+    e->setAttributeVec3d("v", rvk::Vec3d(1, 2.5, 1234567));
+    return document;
+}
+
+const std::string SAMPLE_BODY = "<WQF xmlns=\"urn:x\" ID=\"7\">\n\t<E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1.23457e+06\" />\n</WQF>\n";
+
+// ---------------------------------------------------------------------------------------------
+// Printing and parsing buffers
+
+TEST(XmlDocument, PrintsExactBytesAndParsesThemBack)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+
+    rvk::Array<unsigned char> buffer;
+    document->printToBuffer(buffer);
+    const std::string bytes(reinterpret_cast<const char*>(buffer.ptr()), buffer.size());
+    EXPECT_EQ(DECLARATION + SAMPLE_BODY, bytes);
+    EXPECT_EQ(std::string::npos, bytes.find('\0'));
+
+    document->clear();
+    ASSERT_TRUE(document->parseBuffer(buffer));
+
+    const XmlElement* root = document->rootElement("WQF");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(7, root->getAttributeInt("ID", -1));
+    const XmlElement* e = root->firstChildElement("E");
+    ASSERT_NE(nullptr, e);
+    bool found = false;
+    EXPECT_EQ(DBL_MAX, e->getAttributeDouble("b", 0.0, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(0.1, e->getAttributeDouble("a", 0.0));
+    EXPECT_TRUE(rvk::Vec3d(1, 2.5, 1234570) == e->getAttributeVec3d("v", rvk::Vec3d(0, 0, 0)));
+
+    // A cleared document has no declaration left, so the reprint starts at the root.
+    EXPECT_EQ(SAMPLE_BODY, printed(*document));
+}
+
+TEST(XmlDocument, NewDocumentHoldsOnlyTheDeclaration)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    EXPECT_EQ(1, document->refCount());
+    EXPECT_EQ(DECLARATION, printed(*document));
+    EXPECT_EQ(nullptr, document->rootElement(String()));
+    EXPECT_FALSE(document->hasError());
+}
+
+TEST(XmlDocument, PrintingAnEmptyDocumentFailsTheArrayAssertion)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    document->clear();
+
+    rvk::Array<unsigned char> buffer;
+    const unsigned char before[] = {'x', 'y'};
+    buffer.assign(before, 2);
+
+    ConsoleCapture console;
+    EXPECT_THROW(document->printToBuffer(buffer), std::logic_error);
+    EXPECT_NE(std::string::npos, console.text().find("(size > 0)"));
+    EXPECT_EQ(2u, buffer.size());
+}
+
+TEST(XmlDocument, ParseBufferTerminatorRule)
+{
+    struct Case
+    {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"<R a=\"1\" />\n", true},          // last byte dropped for the terminator
+        {"<R a=\"1\" />", true},            // a closing '>' is kept
+        {std::string("<R a=\"1\" />\0", 12), true},
+        {"<R a=\"1\">", false},              // unclosed
+        {"<R a=\"1\" /", false},             // the '/' gives way to the terminator
+        {"<R><S></R>", false},
+        {"<?xml version=\"1.0\" ?>\n", false},  // no root element
+        {"just text", false},
+    };
+    for (const Case& c : cases)
+    {
+        rvk::ref<XmlDocument> document = sampleDocument();
+        const std::string before = printed(*document);
+        EXPECT_EQ(c.ok, parse(*document, c.text)) << c.text;
+        if (c.ok)
+        {
+            // Appended after the existing root; the first root stays the one found.
+            EXPECT_EQ(before + "<R xmlns=\"" + rvk::XML_DEFAULT_NAMESPACE + "\" a=\"1\" />\n", printed(*document));
+            EXPECT_EQ(String("WQF"), document->rootElement(String())->name());
+            EXPECT_EQ(nullptr, document->rootElement("R"));
+        }
+        else
+        {
+            EXPECT_EQ(before, printed(*document)) << c.text;
+        }
+        EXPECT_FALSE(document->hasError());
+    }
+}
+
+TEST(XmlDocument, ParsingAnEmptyBufferClearsTheDocument)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+    EXPECT_TRUE(parse(*document, std::string()));
+    EXPECT_EQ(nullptr, document->rootElement(String()));
+    ConsoleCapture console;
+    EXPECT_THROW(printed(*document), std::logic_error);
+}
+
+TEST(XmlDocument, ParsedRootGetsTheDefaultNamespaceFirst)
+{
+    rvk::ref<XmlDocument> document = parsed("<R a=\"1\" b=\"2\" />");
+    const XmlElement* root = document->rootElement("R");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ((std::vector<std::string>{"xmlns", "a", "b"}), attributeNames(root));
+    EXPECT_EQ(rvk::XML_DEFAULT_NAMESPACE, storedText(root, "xmlns"));
+
+    // A namespace of its own replaces the default in the first place.
+    document = parsed("<R a=\"1\" xmlns=\"urn:y\" />");
+    root = document->rootElement("R");
+    EXPECT_EQ((std::vector<std::string>{"xmlns", "a"}), attributeNames(root));
+    EXPECT_EQ("urn:y", storedText(root, "xmlns"));
+}
+
+TEST(XmlDocument, ParsedTreeIsCopiedTextsFirstWithoutOtherNodes)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    ASSERT_TRUE(parse(*document,
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<R><!-- note --><C k=\"v\"><G>g</G></C>tail<?pi x?><D>d</D></R>\n"));
+
+    // The document keeps its own declaration; the parsed one, the comment and the
+    // instruction are gone; the root's text moved ahead of its elements.
+    EXPECT_EQ(std::string(DECLARATION) + "<R xmlns=\"" + rvk::XML_DEFAULT_NAMESPACE +
+                  "\">\n\ttail\n\t<C k=\"v\">\n\t\t<G>g</G>\n\t</C>\n\t<D>d</D>\n</R>\n",
+              printed(*document));
+
+    XmlElement* root = document->rootElement("R");
+    EXPECT_EQ(String("tail"), root->valueText());
+    XmlElement* g = root->firstChildElement("C")->firstChildElement();
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(String("G"), g->name());
+    EXPECT_EQ(String("g"), g->valueText());
+    // Parsed elements are framework elements all the way down: they can be changed.
+    g->setAttributeInt("n", 3);
+    EXPECT_EQ(3, document->rootElement("R")->firstChildElement("C")->firstChildElement("G")->getAttributeInt("n", 0));
+}
+
+TEST(XmlDocument, WhiteSpaceIsPreservedFromCreateOn)
+{
+    const std::string text = "<R><S>  a\n\n b </S></R>";
+
+    XmlDocument::setPreserveWhiteSpace(false);
+    rvk::ref<XmlDocument> document = XmlDocument::create();  // switches preserving back on
+    document->clear();
+    ASSERT_TRUE(parse(*document, text));
+    EXPECT_EQ(String("  a\n\n b "), document->rootElement("R")->firstChildElement("S")->valueText());
+
+    XmlDocument::setPreserveWhiteSpace(false);
+    document->clear();
+    ASSERT_TRUE(parse(*document, text));
+    EXPECT_EQ(String("a b"), document->rootElement("R")->firstChildElement("S")->valueText());
+    XmlDocument::setPreserveWhiteSpace(true);
+}
+
+TEST(XmlDocument, NonAsciiTextRoundTripsAsUtf8)
+{
+    const String text(u"\u00e9\u20ac <&> \"q\"");
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    XmlElement* root = document->createRootElement("R", -1, String());
+    root->setAttributeString("s", text);
+    root->addChildElement("T", text);
+
+    const std::string bytes = printed(*document);
+    EXPECT_NE(std::string::npos, bytes.find("\xC3\xA9\xE2\x82\xAC &lt;&amp;&gt; &quot;q&quot;")) << bytes;
+
+    rvk::ref<XmlDocument> copy = parsed(bytes);
+    EXPECT_EQ(text, copy->rootElement("R")->getAttributeString("s", String()));
+    EXPECT_EQ(text, copy->rootElement("R")->firstChildElement("T")->valueText());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root elements
+
+TEST(XmlDocument, RootElementAttributesAndLookup)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    XmlElement* root = document->createRootElement("Root", -1, String());
+    ASSERT_NE(nullptr, root);
+    EXPECT_TRUE(attributeNames(root).empty());
+
+    EXPECT_EQ(root, document->rootElement("Root"));
+    EXPECT_EQ(root, document->rootElement(String()));
+    EXPECT_EQ(nullptr, document->rootElement("root"));
+
+    // id 0 is written; there is no check against a second root.
+    XmlElement* second = document->createRootElement("Two", 0, "urn:x");
+    EXPECT_EQ((std::vector<std::string>{"xmlns", "ID"}), attributeNames(second));
+    EXPECT_EQ("0", storedText(second, "ID"));
+    EXPECT_EQ(root, document->rootElement(String()));
+    EXPECT_EQ(nullptr, document->rootElement("Two"));
+    EXPECT_EQ(std::string(DECLARATION) + "<Root />\n<Two xmlns=\"urn:x\" ID=\"0\" />\n", printed(*document));
+
+    const XmlDocument& constDocument = *document;
+    EXPECT_EQ(root, constDocument.rootElement("Root"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+class XmlElementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_document = XmlDocument::create();
+        m_element = m_document->createRootElement("R", -1, String());
+    }
+
+    rvk::ref<XmlDocument> m_document;
+    XmlElement* m_element = nullptr;
+};
+
+TEST_F(XmlElementTest, SetterTextForms)
+{
+    struct Case
+    {
+        void (*set)(XmlElement*);
+        const char* text;
+    };
+    const Case cases[] = {
+        {[](XmlElement* e) { e->setAttributeDouble("x", 0.1); }, "0.1"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 100.0); }, "100"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 123456.789); }, "123457"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 1234567.0); }, "1.23457e+06"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 0.00001); }, "1e-05"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", DBL_MAX); }, "Undefined"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", -DBL_MAX); }, "-1.79769e+308"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", FLT_MAX); }, "Undefined"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", -FLT_MAX); }, "-3.40282e+38"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", 0.1f); }, "0.1"},
+        {[](XmlElement* e) { e->setAttributeBool("x", true); }, "true"},
+        {[](XmlElement* e) { e->setAttributeBool("x", false); }, "false"},
+        {[](XmlElement* e) { e->setAttributeInt("x", -42); }, "-42"},
+        {[](XmlElement* e) { e->setAttributeInt64("x", -9000000000LL); }, "-9000000000"},
+        {[](XmlElement* e) { e->setAttributeVec3d("x", rvk::Vec3d(-1, 0.25, 1e-7)); }, "-1 0.25 1e-07"},
+        {[](XmlElement* e) { e->setAttributeColor3f("x", rvk::Color3f(0.5f, 0.25f, 1.0f)); }, "0.5 0.25 1"},
+        {[](XmlElement* e) { e->setAttributeString("x", String()); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        c.set(m_element);
+        EXPECT_EQ(c.text, storedText(m_element, "x"));
+    }
+}
+
+TEST_F(XmlElementTest, ExistingAttributeKeepsItsPlace)
+{
+    m_element->setAttributeInt("a", 1);
+    m_element->setAttributeInt("b", 2);
+    m_element->setAttributeString("a", "new");
+    EXPECT_EQ(std::string(DECLARATION) + "<R a=\"new\" b=\"2\" />\n", printed(*m_document));
+}
+
+TEST_F(XmlElementTest, GetterResults)
+{
+    struct Case
+    {
+        const char* text;  // null: attribute missing
+        bool boolValue;
+        bool boolFound;
+        int intValue;
+        bool intFound;
+        float floatValue;
+        bool floatFound;
+    };
+    // Defaults: bool true, int -1, float -1.
+    const Case cases[] = {
+        {nullptr, true, false, -1, false, -1.0f, false},
+        {"", true, false, -1, false, -1.0f, false},
+        {"1", true, true, 1, true, 1.0f, true},
+        {"10", true, true, 10, true, 10.0f, true},
+        {"0.5", false, true, 0, true, 0.5f, true},
+        {"Yes", true, true, -1, false, -1.0f, true},
+        {"TRUE", true, true, -1, false, -1.0f, true},
+        {"on", true, true, -1, false, -1.0f, true},
+        {"Off", false, true, -1, false, -1.0f, true},
+        {"False", false, true, -1, false, -1.0f, true},
+        {"no", false, true, -1, false, -1.0f, true},
+        {"maybe", true, true, -1, false, -1.0f, true},
+        {"12abc", true, true, 12, true, 12.0f, true},
+        {" -7", true, true, -7, true, -7.0f, true},
+        {"2.5e1xyz", true, true, 2, true, 25.0f, true},
+        {"Undefined", true, true, -1, false, FLT_MAX, true},
+    };
+    for (const Case& c : cases)
+    {
+        rvk::ref<XmlDocument> document = XmlDocument::create();
+        XmlElement* e = document->createRootElement("R", -1, String());
+        if (c.text) e->setAttributeString("x", c.text);
+        const std::string label = c.text ? c.text : "<missing>";
+
+        bool found = !c.boolFound;
+        EXPECT_EQ(c.boolValue, e->getAttributeBool("x", true, &found)) << label;
+        EXPECT_EQ(c.boolFound, found) << label;
+        found = !c.intFound;
+        EXPECT_EQ(c.intValue, e->getAttributeInt("x", -1, &found)) << label;
+        EXPECT_EQ(c.intFound, found) << label;
+        found = !c.floatFound;
+        EXPECT_EQ(c.floatValue, e->getAttributeFloat("x", -1.0f, &found)) << label;
+        EXPECT_EQ(c.floatFound, found) << label;
+        found = !c.floatFound;
+        const double expectedDouble = c.floatValue == FLT_MAX ? DBL_MAX : static_cast<double>(c.floatValue);
+        EXPECT_EQ(expectedDouble, e->getAttributeDouble("x", -1.0, &found)) << label;
+        EXPECT_EQ(c.floatFound, found) << label;
+    }
+}
+
+TEST_F(XmlElementTest, Int64AndStringGetters)
+{
+    m_element->setAttributeInt64("big", 9000000000LL);
+    m_element->setAttributeString("word", "x1");
+    m_element->setAttributeString("empty", String());
+
+    bool found = false;
+    EXPECT_EQ(9000000000LL, m_element->getAttributeInt64("big", -1, &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(-1, m_element->getAttributeInt64("word", -1, &found));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(-1, m_element->getAttributeInt64("missing", -1, &found));
+    EXPECT_FALSE(found);
+    // The 32-bit scan does not see the large value as it is.
+    EXPECT_NE(9000000000LL, m_element->getAttributeInt("big", -1));
+
+    EXPECT_EQ(String(), m_element->getAttributeString("empty", "dflt", &found));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(String("dflt"), m_element->getAttributeString("missing", "dflt", &found));
+    EXPECT_FALSE(found);
+    // Names match exactly.
+    EXPECT_EQ(String("dflt"), m_element->getAttributeString("Word", "dflt", &found));
+    EXPECT_FALSE(found);
+    // A null found flag is allowed everywhere.
+    EXPECT_EQ(String("x1"), m_element->getAttributeString("word", String()));
+}
+
+TEST_F(XmlElementTest, TripleGetters)
+{
+    const rvk::Vec3d dv(9, 9, 9);
+    const rvk::Color3f dc(0.5f, 0.5f, 0.5f);
+    struct Case
+    {
+        const char* text;
+        rvk::Vec3d value;
+        bool found;
+    };
+    const Case cases[] = {
+        {nullptr, dv, false},
+        {"", dv, false},
+        {"1 2 3", rvk::Vec3d(1, 2, 3), true},
+        {"  1   2  3  ", rvk::Vec3d(1, 2, 3), true},
+        {"1 2", dv, true},
+        {"1 2 3 4", dv, true},
+        {"a b c", rvk::Vec3d(0, 0, 0), true},
+        {"0.25 Undefined -4e2", rvk::Vec3d(0.25, 0, -400), true},
+    };
+    for (const Case& c : cases)
+    {
+        rvk::ref<XmlDocument> document = XmlDocument::create();
+        XmlElement* e = document->createRootElement("R", -1, String());
+        if (c.text) e->setAttributeString("x", c.text);
+        const std::string label = c.text ? c.text : "<missing>";
+
+        bool found = !c.found;
+        EXPECT_TRUE(c.value == e->getAttributeVec3d("x", dv, &found)) << label;
+        EXPECT_EQ(c.found, found) << label;
+
+        const rvk::Color3f expected = c.value == dv ? dc
+                                                    : rvk::Color3f(static_cast<float>(c.value.x()), static_cast<float>(c.value.y()),
+                                                                   static_cast<float>(c.value.z()));
+        found = !c.found;
+        EXPECT_TRUE(expected == e->getAttributeColor3f("x", dc, &found)) << label;
+        EXPECT_EQ(c.found, found) << label;
+    }
+}
+
+TEST_F(XmlElementTest, GetAttributesAppends)
+{
+    m_element->setAttributeInt("a", 1);
+    m_element->setAttributeString("b", "two");
+    std::vector<String> names{"keep"};
+    std::vector<String> values{"kept"};
+    m_element->getAttributes(names, values);
+    EXPECT_EQ((std::vector<String>{"keep", "a", "b"}), names);
+    EXPECT_EQ((std::vector<String>{"kept", "1", "two"}), values);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Children and text
+
+TEST_F(XmlElementTest, NavigationSkipsTextAndMatchesNamesExactly)
+{
+    m_element->setValueText("t");
+    XmlElement* a1 = m_element->addChildElement("A", String());
+    XmlElement* b = m_element->addChildElement("B", "bee");
+    XmlElement* a2 = m_element->addChildElement("A", String());
+
+    EXPECT_EQ(a1, m_element->firstChildElement());
+    EXPECT_EQ(a1, m_element->firstChildElement("A"));
+    EXPECT_EQ(b, m_element->firstChildElement("B"));
+    EXPECT_EQ(nullptr, m_element->firstChildElement("a"));
+    EXPECT_EQ(b, a1->nextSiblingElement());
+    EXPECT_EQ(a2, a1->nextSiblingElement("A"));
+    EXPECT_EQ(nullptr, a2->nextSiblingElement());
+    EXPECT_EQ(nullptr, a2->nextSiblingElement("A"));
+    EXPECT_EQ(nullptr, b->firstChildElement());
+    EXPECT_EQ(String("bee"), b->valueText());
+
+    const XmlElement* constElement = m_element;
+    EXPECT_EQ(a1, constElement->firstChildElement());
+    EXPECT_EQ(b, constElement->firstChildElement("B"));
+    EXPECT_EQ(a2, static_cast<const XmlElement*>(b)->nextSiblingElement());
+    EXPECT_EQ(a2, static_cast<const XmlElement*>(a1)->nextSiblingElement("A"));
+}
+
+TEST_F(XmlElementTest, ValueText)
+{
+    EXPECT_EQ(String(), m_element->valueText());
+
+    // Without a text child the text goes after the elements.
+    m_element->addChildElement("C", String());
+    EXPECT_TRUE(m_element->setValueText("after"));
+    EXPECT_EQ(std::string(DECLARATION) + "<R>\n\t<C />\n\tafter\n</R>\n", printed(*m_document));
+
+    // With one, the first text is replaced in place.
+    EXPECT_TRUE(m_element->setValueText("again"));
+    EXPECT_EQ(String("again"), m_element->valueText());
+    EXPECT_EQ(std::string(DECLARATION) + "<R>\n\t<C />\n\tagain\n</R>\n", printed(*m_document));
+
+    // An empty text given to addChildElement makes no text node.
+    m_element->addChildElement("D", String());
+    EXPECT_NE(std::string::npos, printed(*m_document).find("<D />"));
+}
+
+TEST_F(XmlElementTest, RemoveChildElementOnlyRemovesDirectChildren)
+{
+    XmlElement* child = m_element->addChildElement("C", String());
+    XmlElement* grandchild = child->addChildElement("G", "g");
+    m_element->addChildElement("D", String());
+    const std::string before = printed(*m_document);
+
+    EXPECT_FALSE(m_element->removeChildElement(grandchild));
+    EXPECT_FALSE(m_element->removeChildElement(nullptr));
+    EXPECT_FALSE(m_element->removeChildElement(m_element));
+    rvk::ref<XmlDocument> other = XmlDocument::create();
+    EXPECT_FALSE(m_element->removeChildElement(other->createRootElement("C", -1, String())));
+    EXPECT_EQ(before, printed(*m_document));
+
+    EXPECT_TRUE(m_element->removeChildElement(child));
+    EXPECT_EQ(std::string(DECLARATION) + "<R>\n\t<D />\n</R>\n", printed(*m_document));
+    EXPECT_EQ(String("D"), m_element->firstChildElement()->name());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+class XmlFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rvk_xml_XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        m_dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    String path(const std::string& name) const { return String::fromUtf8((m_dir / name).string().c_str()); }
+
+    static std::string fileBytes(const std::filesystem::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    static int xmllint(const std::filesystem::path& p)
+    {
+        const std::string command = "xmllint --noout '" + p.string() + "' 2>/dev/null";
+        return std::system(command.c_str());
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(XmlFileTest, SaveFileAndLoadItBack)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+    document->rootElement("WQF")->addChildElement("S", u"\u00e9 x ");
+    const String file = path(u8"caf\u00e9.xml");
+    ASSERT_TRUE(document->saveFile(file));
+
+    const std::filesystem::path onDisk = m_dir / u8"caf\u00e9.xml";
+    ASSERT_TRUE(std::filesystem::exists(onDisk));
+    EXPECT_EQ(std::string(DECLARATION) +
+                  "<WQF xmlns=\"urn:x\" ID=\"7\">\n    <E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1.23457e+06\" />\n"
+                  "    <S>\xC3\xA9 x </S>\n</WQF>\n",
+              fileBytes(onDisk));
+    EXPECT_EQ(0, xmllint(onDisk));
+
+    rvk::ref<XmlDocument> loaded = XmlDocument::create();
+    loaded->clear();
+    ASSERT_TRUE(loaded->loadFile(file));
+    EXPECT_EQ(SAMPLE_BODY.substr(0, SAMPLE_BODY.size() - 7) + "\t<S>\xC3\xA9 x </S>\n</WQF>\n", printed(*loaded));
+
+    // Loading into a document that has a root appends a second one.
+    ASSERT_TRUE(loaded->loadFile(file));
+    EXPECT_EQ(loaded->rootElement(String()), loaded->rootElement("WQF"));
+    EXPECT_EQ(2u, [&] {
+        const std::string text = printed(*loaded);
+        size_t n = 0;
+        for (size_t p = text.find("<WQF "); p != std::string::npos; p = text.find("<WQF ", p + 1)) ++n;
+        return n;
+    }());
+}
+
+TEST_F(XmlFileTest, SaveFileCompactWritesOneLine)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+    const String file = path("compact.xml");
+    ASSERT_TRUE(document->saveFileCompact(file));
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>"
+              "<WQF xmlns=\"urn:x\" ID=\"7\"><E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1.23457e+06\" /></WQF>",
+              fileBytes(m_dir / "compact.xml"));
+    EXPECT_EQ(0, xmllint(m_dir / "compact.xml"));
+
+    rvk::ref<XmlDocument> loaded = XmlDocument::create();
+    loaded->clear();
+    ASSERT_TRUE(loaded->loadFile(file));
+    EXPECT_EQ(SAMPLE_BODY, printed(*loaded));
+}
+
+TEST_F(XmlFileTest, FailedWritesAreReported)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+    EXPECT_FALSE(document->saveFile(path("missing/dir.xml")));
+    EXPECT_FALSE(document->saveFileCompact(path("missing/dir.xml")));
+    if (std::filesystem::exists("/dev/full"))
+    {
+        EXPECT_FALSE(document->saveFile("/dev/full"));
+        EXPECT_FALSE(document->saveFileCompact("/dev/full"));
+    }
+}
+
+TEST_F(XmlFileTest, FailedLoadsLeaveTheDocumentUnchanged)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+    const std::string before = printed(*document);
+
+    EXPECT_FALSE(document->loadFile(path("none.xml")));
+
+    std::ofstream(m_dir / "bad.xml") << "<R><S></R>\n";
+    EXPECT_FALSE(document->loadFile(path("bad.xml")));
+
+    std::ofstream(m_dir / "noroot.xml") << "<?xml version=\"1.0\" ?>\n<!-- nothing -->\n";
+    EXPECT_FALSE(document->loadFile(path("noroot.xml")));
+
+    EXPECT_EQ(before, printed(*document));
+    EXPECT_FALSE(document->hasError());
+}
+
+}  // namespace
