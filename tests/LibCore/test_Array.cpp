@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkArray.h"
 #include "rvkColor.h"
@@ -14,24 +15,6 @@
 namespace {
 
 using IntArray = rvk::Array<int>;
-
-// The text of the logic error a call throws, or an empty string when it throws nothing.
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
-
-#define EXPECT_ASSERTS(call, conditionText) \
-    EXPECT_NE(std::string::npos, failureOf([&] { call; }).find("Expression: " conditionText "\n")) << #call
 
 std::vector<int> contents(const IntArray& a)
 {
@@ -49,7 +32,7 @@ TEST(ArrayTest, EmptyArrayHasNoStorage)
     IntArray a;
     EXPECT_EQ(0u, a.size());
     EXPECT_EQ(nullptr, a.ptr());
-    EXPECT_ASSERTS(a[0], "this && m_data");
+    EXPECT_RVK_ASSERT(a[0], "this && m_data");
 
     IntArray copy(a);
     EXPECT_EQ(0u, copy.size());
@@ -59,9 +42,9 @@ TEST(ArrayTest, EmptyArrayHasNoStorage)
 TEST(ArrayTest, ConstructorPreconditions)
 {
     const int p[4] = {1, 2, 3, 4};
-    EXPECT_ASSERTS(IntArray(nullptr, 4), "data");
-    EXPECT_ASSERTS(IntArray(p, 0), "size > 0");
-    EXPECT_ASSERTS(IntArray(size_t(0)), "size > 0");
+    EXPECT_RVK_ASSERT(IntArray(nullptr, 4), "data");
+    EXPECT_RVK_ASSERT(IntArray(p, 0), "size > 0");
+    EXPECT_RVK_ASSERT(IntArray(size_t(0)), "size > 0");
 
     IntArray sized(3);
     EXPECT_EQ(3u, sized.size());
@@ -84,11 +67,11 @@ TEST(ArrayTest, ElementAccessChecksIndex)
     EXPECT_EQ(3u, view.size());
     EXPECT_EQ(30, view.val(2));
 
-    EXPECT_ASSERTS((*a)[3], "index < m_size");
-    EXPECT_ASSERTS(c[3], "index < m_size");
-    EXPECT_ASSERTS(c.get(3), "index < m_size");
-    EXPECT_ASSERTS(view.val(3), "index < m_size");
-    EXPECT_ASSERTS(a->set(3, 0), "index < m_size");
+    EXPECT_RVK_ASSERT((*a)[3], "index < m_size");
+    EXPECT_RVK_ASSERT(c[3], "index < m_size");
+    EXPECT_RVK_ASSERT(c.get(3), "index < m_size");
+    EXPECT_RVK_ASSERT(view.val(3), "index < m_size");
+    EXPECT_RVK_ASSERT(a->set(3, 0), "index < m_size");
     EXPECT_EQ(std::vector<int>({10, 21, 30}), contents(*a));
 
     a->setAll(7);
@@ -103,7 +86,7 @@ TEST(ArrayTest, ResizeIsExactAndKeepsLeadingElements)
     EXPECT_EQ(3u, a->size());
     EXPECT_EQ(std::vector<int>({1, 2, 3}), contents(*a));
     // Capacity is exact: nothing can be added without reserving.
-    EXPECT_ASSERTS(a->add(9), "m_size < m_capacity");
+    EXPECT_RVK_ASSERT(a->add(9), "m_size < m_capacity");
 
     a->resize(5);
     EXPECT_EQ(5u, a->size());
@@ -114,7 +97,7 @@ TEST(ArrayTest, ResizeIsExactAndKeepsLeadingElements)
     a->resize(0);
     EXPECT_EQ(0u, a->size());
     EXPECT_EQ(nullptr, a->ptr());
-    EXPECT_ASSERTS((*a)[0], "this && m_data");
+    EXPECT_RVK_ASSERT((*a)[0], "this && m_data");
 }
 
 TEST(ArrayTest, ReserveOnlyGrowsAndAddNeverDoes)
@@ -125,7 +108,7 @@ TEST(ArrayTest, ReserveOnlyGrowsAndAddNeverDoes)
     a->reserve(2);
     EXPECT_EQ(before, a->ptr());
     EXPECT_EQ(5u, a->size());
-    EXPECT_ASSERTS(a->add(6), "m_size < m_capacity");
+    EXPECT_RVK_ASSERT(a->add(6), "m_size < m_capacity");
 
     a->reserve(8);
     EXPECT_EQ(5u, a->size());
@@ -134,7 +117,7 @@ TEST(ArrayTest, ReserveOnlyGrowsAndAddNeverDoes)
     a->add(7);
     a->add(8);
     EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8}), contents(*a));
-    EXPECT_ASSERTS(a->add(9), "m_size < m_capacity");
+    EXPECT_RVK_ASSERT(a->add(9), "m_size < m_capacity");
 
     // A smaller request than the capacity changes nothing either.
     const int* grown = a->ptr();
@@ -154,7 +137,7 @@ TEST(ArrayTest, SqueezeAndClear)
     a.add(2);
     a.squeeze();
     EXPECT_EQ(std::vector<int>({1, 2}), contents(a));
-    EXPECT_ASSERTS(a.add(3), "m_size < m_capacity");
+    EXPECT_RVK_ASSERT(a.add(3), "m_size < m_capacity");
 
     // Storage kept by setSizeZero is released by squeeze.
     a.setSizeZero();
@@ -182,8 +165,8 @@ TEST(ArrayTest, AssignReplacesContents)
     EXPECT_EQ(0u, a->size());
     EXPECT_EQ(nullptr, a->ptr());
 
-    EXPECT_ASSERTS(a->assign(nullptr, 2), "data");
-    EXPECT_ASSERTS(a->assign(p, 0), "size > 0");
+    EXPECT_RVK_ASSERT(a->assign(nullptr, 2), "data");
+    EXPECT_RVK_ASSERT(a->assign(p, 0), "size > 0");
 }
 
 TEST(ArrayTest, AssignFromOwnStorage)
@@ -198,12 +181,12 @@ TEST(ArrayTest, CopyDataFromPointer)
     rvk::ref<IntArray> a = makeArray({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const int p[3] = {7, 8, 9};
 
-    EXPECT_ASSERTS(a->copyData(p, 3, 8), "destIndex + numElementsToCopy <= m_size");
-    EXPECT_ASSERTS(a->copyData(nullptr, 1, 0), "pSource");
-    EXPECT_ASSERTS(a->copyData(p, 0, 0), "numElementsToCopy > 0");
-    EXPECT_ASSERTS(a->copyData(p, 1, 10), "destIndex < m_size");
+    EXPECT_RVK_ASSERT(a->copyData(p, 3, 8), "destIndex + numElementsToCopy <= m_size");
+    EXPECT_RVK_ASSERT(a->copyData(nullptr, 1, 0), "pSource");
+    EXPECT_RVK_ASSERT(a->copyData(p, 0, 0), "numElementsToCopy > 0");
+    EXPECT_RVK_ASSERT(a->copyData(p, 1, 10), "destIndex < m_size");
     // A count that wraps the end index around must not slip through.
-    EXPECT_NE(std::string(), failureOf([&] { a->copyData(p, size_t(-1), 5); }));
+    EXPECT_NE(std::string(), failureText([&] { a->copyData(p, size_t(-1), 5); }));
     EXPECT_EQ(std::vector<int>(10, 0), contents(*a));
 
     a->copyData(p, 2, 8);
@@ -218,12 +201,12 @@ TEST(ArrayTest, CopyDataFromArray)
     dest->copyData(*source, 2, 2, 1);
     EXPECT_EQ(std::vector<int>({0, 0, 2, 3}), contents(*dest));
 
-    EXPECT_ASSERTS(dest->copyData(*source, 0, 0, 0), "numElementsToCopy > 0");
-    EXPECT_ASSERTS(dest->copyData(*source, 1, 4, 0), "destIndex < m_size");
-    EXPECT_ASSERTS(dest->copyData(*source, 3, 2, 0), "numElementsToCopy + destIndex <= m_size");
+    EXPECT_RVK_ASSERT(dest->copyData(*source, 0, 0, 0), "numElementsToCopy > 0");
+    EXPECT_RVK_ASSERT(dest->copyData(*source, 1, 4, 0), "destIndex < m_size");
+    EXPECT_RVK_ASSERT(dest->copyData(*source, 3, 2, 0), "numElementsToCopy + destIndex <= m_size");
     // The source range is checked too: no read past its end.
-    EXPECT_NE(std::string(), failureOf([&] { dest->copyData(*source, 2, 0, 2); }));
-    EXPECT_NE(std::string(), failureOf([&] { dest->copyData(*source, 1, 0, 3); }));
+    EXPECT_NE(std::string(), failureText([&] { dest->copyData(*source, 2, 0, 2); }));
+    EXPECT_NE(std::string(), failureText([&] { dest->copyData(*source, 1, 0, 3); }));
     EXPECT_EQ(std::vector<int>({0, 0, 2, 3}), contents(*dest));
 
     // Overlapping copy within one array.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkColor.h"
 
@@ -14,21 +15,6 @@ using rvk::Color4f;
 using rvk::Color4ub;
 
 namespace {
-
-template<typename F>
-std::string failureText(F f)
-{
-    ConsoleCapture quiet;
-    try
-    {
-        f();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
 
 bool failsUnknownIdent(int ident)
 {

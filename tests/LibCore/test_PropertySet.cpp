@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkPropertySet.h"
 
@@ -14,20 +15,6 @@ using rvk::PropertySet;
 using rvk::PropertySetCollection;
 using rvk::String;
 using rvk::Variant;
-
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
 
 std::vector<std::u16string> unitsOf(const std::vector<String>& keys)
 {
@@ -169,11 +156,11 @@ TEST_F(PropertySetCollectionTest, SharesAddedSets)
     const PropertySetCollection& c = m_collection;
     EXPECT_EQ(5, c.propertySet(2)->value(String(u"k")).getInt());
 
-    EXPECT_NE(std::string::npos, failureOf([&] { m_collection.propertySet(3); })
+    EXPECT_NE(std::string::npos, failureText([&] { m_collection.propertySet(3); })
                                      .find("Expression: index < m_propertySets.size()\n"));
-    EXPECT_NE(std::string::npos, failureOf([&] { c.propertySet(3); })
+    EXPECT_NE(std::string::npos, failureText([&] { c.propertySet(3); })
                                      .find("Expression: index < m_propertySets.size()\n"));
-    EXPECT_NE(std::string::npos, failureOf([&] { m_collection.addPropertySet(nullptr); })
+    EXPECT_NE(std::string::npos, failureText([&] { m_collection.addPropertySet(nullptr); })
                                      .find("Expression: propertySet\n"));
     EXPECT_EQ(3u, m_collection.count());
 }
@@ -202,9 +189,9 @@ TEST_F(PropertySetCollectionTest, LookupByType)
     } outOfRange[] = {{u"Legend", 0}, {u"View", 2}, {u"Camera", 1}};
     for (const auto& r : outOfRange)
     {
-        const std::string text = failureOf([&] { m_collection.propertySetOfType(String(r.type), r.index); });
+        const std::string text = failureText([&] { m_collection.propertySetOfType(String(r.type), r.index); });
         EXPECT_EQ(0u, text.find("Specified index is of of range\n\nFile: ")) << text;
-        EXPECT_EQ(0u, failureOf([&] { c.propertySetOfType(String(r.type), r.index); })
+        EXPECT_EQ(0u, failureText([&] { c.propertySetOfType(String(r.type), r.index); })
                           .find("Specified index is of of range\n\nFile: "));
     }
 }

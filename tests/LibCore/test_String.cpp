@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkString.h"
 
@@ -16,20 +17,6 @@ using rvk::CharArray;
 using rvk::String;
 
 namespace {
-
-// Runs the statement and expects a failed assertion on exactly the given condition text.
-#define EXPECT_RVK_ASSERT(statement, conditionText)                                            \
-    do {                                                                                       \
-        ConsoleCapture capture_;                                                               \
-        bool thrown_ = false;                                                                  \
-        try { (void)(statement); }                                                             \
-        catch (const std::logic_error& e_) {                                                   \
-            thrown_ = true;                                                                    \
-            EXPECT_NE(std::string(e_.what()).find(std::string("Expression: ") + conditionText + "\n"), std::string::npos) \
-                << e_.what();                                                                  \
-        }                                                                                      \
-        EXPECT_TRUE(thrown_) << "no assertion for " << conditionText;                          \
-    } while (false)
 
 std::u16string units(const String& s)
 {

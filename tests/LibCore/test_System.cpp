@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkMath.h"
 #include "rvkString.h"
@@ -21,21 +22,6 @@ using rvk::Math;
 using rvk::System;
 
 namespace {
-
-template<typename F>
-std::string failureText(F f)
-{
-    ConsoleCapture quiet;
-    try
-    {
-        f();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
 
 // True when text is head, then digits, '.', exactly `decimals` digits, then tail.
 bool isTimeLine(const std::string& text, const std::string& head, int decimals, const std::string& tail)

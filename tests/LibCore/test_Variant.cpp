@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkColor.h"
 #include "rvkString.h"
@@ -19,20 +20,6 @@ namespace {
 using rvk::String;
 using rvk::Variant;
 using Vec3d = rvk::Vector3<double>;
-
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
 
 TEST(VariantTest, ConstructorsSetTypeAndGettersReturnValue)
 {
@@ -107,7 +94,7 @@ TEST(VariantTest, GetterOfOtherTypeThrows)
     };
     for (const auto& c : cases)
     {
-        EXPECT_NE(std::string::npos, failureOf(c.call).find(std::string("Expression: ") + c.condition + "\n"))
+        EXPECT_NE(std::string::npos, failureText(c.call).find(std::string("Expression: ") + c.condition + "\n"))
             << c.condition;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkMatrix4.h"
 #include "rvkVector2.h"
@@ -18,22 +19,6 @@ using rvk::Vec3d;
 using rvk::Vec3f;
 
 namespace {
-
-// Text of the logic error a failed assertion throws, or "" when nothing is thrown.
-template<typename F>
-std::string failureText(F f)
-{
-    ConsoleCapture quiet;
-    try
-    {
-        f();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
 
 uint64_t bitsOf(double d)
 {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkFile.h"
 #include "rvkString.h"
@@ -69,21 +70,6 @@ protected:
 
     std::filesystem::path m_dir;
 };
-
-template<typename F>
-std::string failureText(F f)
-{
-    ConsoleCapture quiet;
-    try
-    {
-        f();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
 
 }  // namespace
 
