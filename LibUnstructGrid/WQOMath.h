@@ -1,0 +1,34 @@
+#pragma once
+
+// Scalar math of the grid library: tolerant comparison of reals, sign and rounding
+// helpers, signed squares and powers of two. Stateless; no function asserts or logs.
+
+typedef double WQreal;
+
+// Tolerant comparison
+bool WQIsZero(double d);
+bool WQIsZero(float f);
+bool WQFeq(double a, double b);
+bool WQFeq(float a, float b);
+bool WQFlt(float a, float b);
+bool WQFgt(float a, float b);
+bool WQFle(float a, float b);
+bool WQFge(float a, float b);
+
+// Sign, rounding
+int WQSign(float f);
+int WQSign(double d);
+float WQRound(float f);
+double WQRound(double d);
+float WQRoundDecimals(float f, int iNumDecimals);
+double WQRoundDecimals(double d, int iNumDecimals);
+double WQRoundSignificant(double d, int iNumDigits);
+int WQDivToInt(float a, float b);
+
+// Squares and powers
+int WQSquare(int i, bool bKeepSign);
+float WQSquare(float f, bool bKeepSign);
+double WQSquare(double d, bool bKeepSign);
+int WQPowerOfTwo(int n);
+unsigned int WQNextPowerOfTwo(unsigned int n);
+double WQLog2(double x);
