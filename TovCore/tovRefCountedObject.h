@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace tov {
+
+// Base of the shared objects of the public API. An object is born with count 0 and deletes
+// itself in the release that drops the last reference; any other deletion is reported.
+// Both libraries compile this class with the same layout, so either may release an object
+// the other made.
+class RefCountedObject
+{
+public:
+    RefCountedObject();
+    // A copy is a new object: it starts without references, and assignment keeps the count.
+    RefCountedObject(const RefCountedObject& other);
+    RefCountedObject& operator=(const RefCountedObject& other);
+    virtual ~RefCountedObject();
+
+    void addRef();
+    void release();
+    int refCount() const;
+
+    // Hands a sole owner's object over with count 0; see PtrRef::detach.
+    void setRefCountZero();
+
+    // Null-tolerant forms for callers holding a pointer that may be null (client handles):
+    // addRef and refCount fail the assertion "this" on null, release does nothing.
+    static void addRef(RefCountedObject* object);
+    static void release(RefCountedObject* object);
+    static int refCount(const RefCountedObject* object);
+
+private:
+    std::atomic<std::int32_t> m_refCount;
+};
+
+// Intrusive smart pointer owning one reference on its object, or empty.
+template <typename T>
+class PtrRef
+{
+public:
+    PtrRef(T* object = nullptr) : m_object(object)
+    {
+        if (m_object) m_object->addRef();
+    }
+
+    PtrRef(const PtrRef& other) : m_object(other.m_object)
+    {
+        if (m_object) m_object->addRef();
+    }
+
+    ~PtrRef()
+    {
+        if (m_object) m_object->release();
+        m_object = nullptr;
+    }
+
+    // Takes the new reference before dropping the old one, so assigning the held object is safe.
+    PtrRef& operator=(T* object)
+    {
+        PtrRef temp(object);
+        T* old = m_object;
+        m_object = temp.m_object;
+        temp.m_object = old;
+        return *this;
+    }
+
+    PtrRef& operator=(const PtrRef& other) { return *this = other.m_object; }
+
+    // Neither checks for null.
+    T* operator->() const { return m_object; }
+    T* get() const { return m_object; }
+
+    // Empties the holder without releasing; the caller takes over the reference.
+    T* detach()
+    {
+        T* object = m_object;
+        m_object = nullptr;
+        return object;
+    }
+
+private:
+    T* m_object;
+};
+
+}  // namespace tov

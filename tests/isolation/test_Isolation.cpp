@@ -1,0 +1,139 @@
+// Loads two libraries that each carry their own copy of the framework and core code, and the
+// core deliverable itself, into one process. Each copy must keep its own component state,
+// log manager and assertion settings: nothing may be shared or interposed between them.
+
+#include <dlfcn.h>
+
+#include <cstddef>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Probe
+{
+    void* handle = nullptr;
+    int (*initialize)(char*, size_t) = nullptr;
+    int (*instanceVersion)() = nullptr;
+    void (*setLevel)(const char*, int) = nullptr;
+    int (*level)(const char*) = nullptr;
+    const void* (*frameworkLogManager)() = nullptr;
+    void (*setParamAssertThrows)(int) = nullptr;
+    int (*paramAssertThrows)() = nullptr;
+
+    template <typename F>
+    void bind(F& function, const char* name)
+    {
+        function = reinterpret_cast<F>(dlsym(handle, name));
+        ASSERT_NE(function, nullptr) << name << ": " << dlerror();
+    }
+
+    void load(const char* path)
+    {
+        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        bind(initialize, "tov_probe_initialize");
+        bind(instanceVersion, "tov_probe_instance_version");
+        bind(setLevel, "tov_probe_set_level");
+        bind(level, "tov_probe_level");
+        bind(frameworkLogManager, "tov_probe_framework_log_manager");
+        bind(setParamAssertThrows, "tov_probe_set_param_assert_throws");
+        bind(paramAssertThrows, "tov_probe_param_assert_throws");
+    }
+};
+
+// The libraries stay loaded for the whole process, as a client keeps them.
+class TwoLibraries : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!s_a.handle) s_a.load(TOV_PROBE_A_PATH);
+        if (!s_b.handle) s_b.load(TOV_PROBE_B_PATH);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(s_a.handle, nullptr);
+        ASSERT_NE(s_b.handle, nullptr);
+    }
+
+    static Probe s_a;
+    static Probe s_b;
+};
+
+Probe TwoLibraries::s_a;
+Probe TwoLibraries::s_b;
+
+TEST_F(TwoLibraries, AreSeparateCopies)
+{
+    EXPECT_NE(s_a.handle, s_b.handle);
+    EXPECT_NE(s_a.initialize, s_b.initialize);
+    EXPECT_NE(s_a.frameworkLogManager(), s_b.frameworkLogManager());
+}
+
+TEST_F(TwoLibraries, EachStartsItsComponentOnce)
+{
+    char text[512];
+
+    EXPECT_EQ(s_a.initialize(text, sizeof text), 0x20400) << text;
+    EXPECT_EQ(s_b.initialize(text, sizeof text), 0x20400) << text;
+
+    // A second start-up in the same library is refused; the first handle stays valid.
+    EXPECT_EQ(s_a.initialize(text, sizeof text), 0);
+    EXPECT_EQ(std::string(text).rfind("Core Component cannot be initialized more than once per process.", 0), 0u)
+        << text;
+    EXPECT_EQ(s_a.instanceVersion(), 132096);
+
+    EXPECT_EQ(s_b.initialize(text, sizeof text), 0);
+    EXPECT_EQ(s_b.instanceVersion(), 132096);
+}
+
+TEST_F(TwoLibraries, LogLevelsStayApart)
+{
+    const int defaultLevel = s_b.level("isolation.levels");
+    ASSERT_EQ(defaultLevel, s_a.level("isolation.levels"));
+
+    s_a.setLevel("isolation.levels", 4);
+    EXPECT_EQ(s_a.level("isolation.levels"), 4);
+    EXPECT_EQ(s_a.level("isolation.levels.child"), 4);
+    EXPECT_EQ(s_b.level("isolation.levels"), defaultLevel);
+    EXPECT_EQ(s_b.level("isolation.levels.child"), defaultLevel);
+
+    s_b.setLevel("", 0);
+    EXPECT_EQ(s_b.level("isolation.levels"), 0);
+    EXPECT_EQ(s_a.level("isolation.levels"), 4);
+    EXPECT_EQ(s_a.level(""), defaultLevel);
+
+    s_b.setLevel("", defaultLevel);
+    s_a.setLevel("", defaultLevel);
+}
+
+TEST_F(TwoLibraries, ParamAssertFlagsStayApart)
+{
+    ASSERT_EQ(s_a.paramAssertThrows(), 0);
+    ASSERT_EQ(s_b.paramAssertThrows(), 0);
+
+    s_a.setParamAssertThrows(1);
+    EXPECT_EQ(s_a.paramAssertThrows(), 1);
+    EXPECT_EQ(s_b.paramAssertThrows(), 0);
+
+    s_a.setParamAssertThrows(0);
+}
+
+TEST(CoreLibrary, LoadsAndHidesFrameworkSymbols)
+{
+    void* handle = dlopen(TOV_CORE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+
+    // Spot checks of what the export test checks in full: framework and core code is inside
+    // the library but not reachable from outside.
+    EXPECT_EQ(dlsym(handle, "_ZN3rvk10LogManager8instanceEv"), nullptr);
+    EXPECT_EQ(dlsym(handle, "_ZN3tov13CoreComponent10initializeEv"), nullptr);
+
+    // Left loaded, as a client keeps it: the framework's assertion handler is by design not
+    // released at unload, which the leak checker would report after a dlclose.
+}
+
+}  // namespace
