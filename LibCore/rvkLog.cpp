@@ -268,6 +268,23 @@ bool LogManager::isSelfOrDescendant(const String& loggerName, const String& base
 // ---------------------------------------------------------------------------------------------
 // LogDestinationConsole
 
+String errorLocationLines(const CodeLocation& location)
+{
+    String lines;
+    const char* functionName = location.functionName();
+    if (std::strlen(functionName) > 0)
+    {
+        lines += String("\n        -func: %1").arg(String(functionName));
+    }
+
+    const char* shortFileName = location.shortFileName();
+    if (std::strlen(shortFileName) > 0 || location.lineNumber() >= 0)
+    {
+        lines += String("\n        -file: %1(%2)").arg(String(shortFileName)).arg(location.lineNumber());
+    }
+    return lines;
+}
+
 LogDestinationConsole::LogDestinationConsole() {}
 
 void LogDestinationConsole::log(const LogEvent& logEvent)
@@ -278,19 +295,7 @@ void LogDestinationConsole::log(const LogEvent& logEvent)
         case Logger::LEVEL_ERROR:
         {
             text = String("ERROR: ") + logEvent.message();
-
-            const CodeLocation& location = logEvent.location();
-            const char* functionName = location.functionName();
-            if (std::strlen(functionName) > 0)
-            {
-                text += String("\n        -func: %1").arg(String(functionName));
-            }
-
-            const char* shortFileName = location.shortFileName();
-            if (std::strlen(shortFileName) > 0 || location.lineNumber() >= 0)
-            {
-                text += String("\n        -file: %1(%2)").arg(String(shortFileName)).arg(location.lineNumber());
-            }
+            text += errorLocationLines(logEvent.location());
             break;
         }
         case Logger::LEVEL_WARNING: text = String("warn:  ") + logEvent.message(); break;

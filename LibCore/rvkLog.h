@@ -129,6 +129,10 @@ private:
     Mutex m_mutex;
 };
 
+// The lines an error event adds after its message in text destinations: the function line when
+// the function name is known, then the file line when the file or the line number is known.
+String errorLocationLines(const CodeLocation& location);
+
 class LogDestinationConsole : public LogDestination
 {
 public:

@@ -52,19 +52,7 @@ void LogDestinationFile::log(const LogEvent& logEvent)
         case Logger::LEVEL_ERROR:
         {
             text = logEvent.source() + String("**ERROR**: ") + logEvent.message();
-
-            const CodeLocation& location = logEvent.location();
-            const char* functionName = location.functionName();
-            if (std::strlen(functionName) > 0)
-            {
-                text += String("\n        -func: %1").arg(String(functionName));
-            }
-
-            const char* shortFileName = location.shortFileName();
-            if (std::strlen(shortFileName) > 0 || location.lineNumber() >= 0)
-            {
-                text += String("\n        -file: %1(%2)").arg(String(shortFileName)).arg(location.lineNumber());
-            }
+            text += errorLocationLines(logEvent.location());
             break;
         }
         case Logger::LEVEL_WARNING: text = logEvent.source() + String("(warn):  ") + logEvent.message(); break;
