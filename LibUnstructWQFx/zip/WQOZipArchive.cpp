@@ -1,0 +1,982 @@
+#include "WQOZipArchive.h"
+
+#include "WQOZipPendingStore.h"
+
+#include "rvkFile.h"
+#include "rvkString.h"
+
+#include <libdeflate.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What the usual deflate default means; the archive library's own default would be 9.
+const int DEFLATE_DEFAULT_LEVEL = 6;
+// An AES-256 entry carries a 16-byte salt, a 2-byte password check and a 10-byte authentication code.
+const uint64_t AES256_OVERHEAD = 16 + 2 + 10;
+// Spooled data is handed to the archive library in slices of 8 KiB; read the spool in larger ones.
+const size_t SPOOL_READ_CHUNK = 1024 * 1024;
+// No more than this is allocated on the word of a header: a larger entry's buffer grows only as
+// its data arrives, so a forged size cannot make us allocate it.
+const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
+// A deflated entry is inflated in one piece, from its whole compressed data, when that extra copy
+// stays within half the entry plus this much; larger ones are inflated as they are read.
+const uint64_t WHOLE_INFLATE_SLACK = 64 * 1024 * 1024;
+// Deflate cannot expand data by more than this factor.
+const uint64_t DEFLATE_MAX_RATIO = 1032;
+// The end-of-central-directory record of an archive without entries.
+const unsigned char EMPTY_ARCHIVE[22] = {0x50, 0x4b, 0x05, 0x06};
+
+std::string ToStoredName(const std::string& sName)
+{
+    std::string s = sName;
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+std::string ToReportedName(const std::string& sName)
+{
+    std::string s = sName;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+[[noreturn]] void ThrowError(zip_error_t* pError)
+{
+    std::string sText = zip_error_strerror(pError);
+    throw WQZipException(sText);
+}
+
+[[noreturn]] void ThrowArchiveError(zip_t* pZip)
+{
+    ThrowError(zip_get_error(pZip));
+}
+
+[[noreturn]] void ThrowSizeMismatch()
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, ZIP_ER_INCONS);
+    std::string sText = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw WQZipException(sText + ": entry data does not match its declared size");
+}
+
+bool IsValidLevel(int iLevel)
+{
+    return iLevel >= -1 && iLevel <= 9;
+}
+
+// Serves one pending entry's stored bytes to the archive library when it writes the archive. The
+// reported method, sizes and CRC tell the library the data is compressed already.
+struct SourceContext
+{
+    std::shared_ptr<WQZipPendingEntry> m_pEntry;
+    const WQZipPendingStore* m_pStore = nullptr;
+    uint64_t m_uiPosition = 0;
+    std::vector<unsigned char> m_aChunk;
+    uint64_t m_uiChunkStart = 0;
+    zip_error_t m_error;
+};
+
+zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
+{
+    SourceContext* pContext = static_cast<SourceContext*>(pUserData);
+    const WQZipPendingEntry& entry = *pContext->m_pEntry;
+    switch (eCommand)
+    {
+    case ZIP_SOURCE_OPEN:
+        pContext->m_uiPosition = 0;
+        pContext->m_aChunk.clear();
+        return 0;
+
+    case ZIP_SOURCE_READ:
+    {
+        uint64_t uiLeft = entry.m_uiStoredSize - pContext->m_uiPosition;
+        uint64_t uiCount = std::min<uint64_t>(uiLength, uiLeft);
+        if (uiCount == 0) return 0;
+        if (!entry.m_bSpooled)
+        {
+            std::memcpy(pData, entry.m_aMemory.data() + pContext->m_uiPosition, uiCount);
+        }
+        else
+        {
+            uint64_t uiChunkEnd = pContext->m_uiChunkStart + pContext->m_aChunk.size();
+            if (pContext->m_uiPosition < pContext->m_uiChunkStart || pContext->m_uiPosition >= uiChunkEnd)
+            {
+                size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(SPOOL_READ_CHUNK, uiLeft));
+                try
+                {
+                    pContext->m_aChunk.resize(uiChunk);
+                    pContext->m_pStore->Get(entry, pContext->m_uiPosition, pContext->m_aChunk.data(), uiChunk);
+                }
+                catch (...)
+                {
+                    pContext->m_aChunk.clear();
+                    zip_error_set(&pContext->m_error, ZIP_ER_READ, errno);
+                    return -1;
+                }
+                pContext->m_uiChunkStart = pContext->m_uiPosition;
+                uiChunkEnd = pContext->m_uiChunkStart + uiChunk;
+            }
+            uiCount = std::min(uiCount, uiChunkEnd - pContext->m_uiPosition);
+            std::memcpy(pData, pContext->m_aChunk.data() + (pContext->m_uiPosition - pContext->m_uiChunkStart), uiCount);
+        }
+        pContext->m_uiPosition += uiCount;
+        return static_cast<zip_int64_t>(uiCount);
+    }
+
+    case ZIP_SOURCE_CLOSE:
+        std::vector<unsigned char>().swap(pContext->m_aChunk);
+        return 0;
+
+    case ZIP_SOURCE_STAT:
+    {
+        zip_stat_t* pStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, uiLength, &pContext->m_error);
+        if (!pStat) return -1;
+        zip_stat_init(pStat);
+        pStat->size = entry.m_uiSize;
+        pStat->comp_size = entry.m_uiStoredSize;
+        pStat->crc = entry.m_uiCrc;
+        pStat->comp_method = entry.m_iLevel == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        pStat->encryption_method = ZIP_EM_NONE;
+        pStat->mtime = entry.m_tModified;
+        pStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                        ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&pContext->m_error, pData, uiLength);
+
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&pContext->m_error);
+        delete pContext;
+        return 0;
+
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+
+    default:
+        zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// Closes an entry opened for reading on every way out.
+struct EntryReader
+{
+    zip_file_t* m_pFile;
+    explicit EntryReader(zip_file_t* pFile) : m_pFile(pFile) {}
+    ~EntryReader()
+    {
+        if (m_pFile) zip_fclose(m_pFile);
+    }
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
+};
+
+struct MallocBuffer
+{
+    unsigned char* m_pData = nullptr;
+    ~MallocBuffer() { std::free(m_pData); }
+    unsigned char* Release()
+    {
+        unsigned char* p = m_pData;
+        m_pData = nullptr;
+        return p;
+    }
+};
+
+// A working buffer of our own. Large ones are mapped, so they go back to the system when
+// released rather than staying in the heap beside the buffers handed to callers.
+class WorkBuffer
+{
+public:
+    static const size_t MAP_FROM = 1024 * 1024;
+
+    WorkBuffer() = default;
+    ~WorkBuffer() { Free(); }
+    WorkBuffer(const WorkBuffer&) = delete;
+    WorkBuffer& operator=(const WorkBuffer&) = delete;
+
+    // At least uiSize bytes; the contents are not kept.
+    unsigned char* Reserve(size_t uiSize)
+    {
+        if (uiSize <= m_uiSize && m_pData) return m_pData;
+        Free();
+        size_t uiAllocate = uiSize > 0 ? uiSize : 1;
+        if (uiAllocate >= MAP_FROM)
+        {
+            void* p = ::mmap(nullptr, uiAllocate, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) WQZipThrowError(ZIP_ER_MEMORY);
+            m_pData = static_cast<unsigned char*>(p);
+            m_bMapped = true;
+        }
+        else
+        {
+            m_pData = static_cast<unsigned char*>(std::malloc(uiAllocate));
+            if (!m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            m_bMapped = false;
+        }
+        m_uiSize = uiAllocate;
+        return m_pData;
+    }
+
+    void Free()
+    {
+        if (m_pData)
+        {
+            if (m_bMapped) ::munmap(m_pData, m_uiSize);
+            else std::free(m_pData);
+        }
+        m_pData = nullptr;
+        m_uiSize = 0;
+        m_bMapped = false;
+    }
+
+private:
+    unsigned char* m_pData = nullptr;
+    size_t m_uiSize = 0;
+    bool m_bMapped = false;
+};
+
+void WriteWhole(int iFd, const unsigned char* pData, size_t uiLength)
+{
+    size_t uiDone = 0;
+    while (uiDone < uiLength)
+    {
+        ssize_t iWritten = ::write(iFd, pData + uiDone, uiLength - uiDone);
+        if (iWritten < 0)
+        {
+            if (errno == EINTR) continue;
+            WQZipThrowError(ZIP_ER_WRITE, errno);
+        }
+        uiDone += static_cast<size_t>(iWritten);
+    }
+}
+
+// Writes an archive without entries to the path.
+void WriteEmptyArchive(const std::string& sPath)
+{
+    int iFd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (iFd < 0) WQZipThrowError(ZIP_ER_OPEN, errno);
+    try
+    {
+        WriteWhole(iFd, EMPTY_ARCHIVE, sizeof(EMPTY_ARCHIVE));
+    }
+    catch (...)
+    {
+        ::close(iFd);
+        throw;
+    }
+    if (::close(iFd) != 0) WQZipThrowError(ZIP_ER_CLOSE, errno);
+}
+
+std::string DirectoryOf(const std::string& sPath)
+{
+    size_t uiSlash = sPath.find_last_of('/');
+    if (uiSlash == std::string::npos) return ".";
+    if (uiSlash == 0) return "/";
+    return sPath.substr(0, uiSlash);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+WQZipEntryInfo::WQZipEntryInfo() : m_uiUncompressedSize(0), m_uiCompressedSize(0), m_bEncrypted(false) {}
+
+const std::string& WQZipEntryInfo::GetFileName() const
+{
+    return m_sFileName;
+}
+
+uint64_t WQZipEntryInfo::GetUncompressedSize() const
+{
+    return m_uiUncompressedSize;
+}
+
+uint64_t WQZipEntryInfo::GetCompressedSize() const
+{
+    return m_uiCompressedSize;
+}
+
+float WQZipEntryInfo::GetCompressionRatio() const
+{
+    if (m_uiUncompressedSize == 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(m_uiCompressedSize) * 100.0 / static_cast<double>(m_uiUncompressedSize));
+}
+
+bool WQZipEntryInfo::IsEncrypted() const
+{
+    return m_bEncrypted;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct WQZipArchive::Impl
+{
+    zip_t* m_pZip = nullptr;
+    std::string m_sPath;
+    WQZipMemFile* m_pMemFile = nullptr;
+    // Kept past the library's close so the written archive can be copied into the memory file.
+    zip_source_t* m_pMemSource = nullptr;
+    bool m_bReadOnly = false;
+    bool m_bCreated = false;
+    bool m_bChanged = false;
+
+    // Library indices below this are entries that were in the archive at open; the others were
+    // added in this session and live in the pending store.
+    zip_uint64_t m_uiOriginalCount = 0;
+    // Library indices of the live entries; ascending, which is archive order.
+    std::vector<zip_uint64_t> m_aLive;
+    std::vector<std::shared_ptr<WQZipPendingEntry>> m_apPending;
+    std::unique_ptr<WQZipPendingStore> m_pStore;
+
+    bool m_bStreamOpen = false;
+    std::string m_sStreamName;
+    int m_iStreamLevel = 0;
+    WQZipMemFile m_streamData;
+
+    EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
+    std::string m_sPassword;
+
+    libdeflate_compressor* m_apCompressors[10] = {};
+    libdeflate_decompressor* m_pDecompressor = nullptr;
+    // Compressed output of the entry being added; kept for the session.
+    WorkBuffer m_scratch;
+
+    ~Impl()
+    {
+        Discard();
+        for (libdeflate_compressor* p : m_apCompressors)
+            if (p) libdeflate_free_compressor(p);
+        if (m_pDecompressor) libdeflate_free_decompressor(m_pDecompressor);
+    }
+
+    bool IsWritable() const { return m_pZip && !m_bReadOnly; }
+
+    void BeginSession(zip_t* pZip)
+    {
+        std::unique_ptr<WQZipPendingStore> pStore;
+        try
+        {
+            pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toUtf8().ptr()));
+            m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(zip_get_num_entries(pZip, 0), 0)));
+        }
+        catch (...)
+        {
+            zip_discard(pZip);
+            throw;
+        }
+        m_pStore = std::move(pStore);
+        m_pZip = pZip;
+        if (!m_sPassword.empty()) zip_set_default_password(m_pZip, m_sPassword.c_str());
+        zip_int64_t iCount = zip_get_num_entries(m_pZip, 0);
+        m_uiOriginalCount = iCount > 0 ? static_cast<zip_uint64_t>(iCount) : 0;
+        m_aLive.clear();
+        for (zip_uint64_t i = 0; i < m_uiOriginalCount; ++i) m_aLive.push_back(i);
+        m_apPending.clear();
+        m_bChanged = false;
+    }
+
+    // Everything of the session after the library has let go of the archive.
+    void EndSession()
+    {
+        m_pZip = nullptr;
+        if (m_pMemSource) zip_source_free(m_pMemSource);
+        m_pMemSource = nullptr;
+        m_pMemFile = nullptr;
+        m_sPath.clear();
+        m_aLive.clear();
+        m_apPending.clear();
+        m_pStore.reset();
+        m_bStreamOpen = false;
+        m_sStreamName.clear();
+        std::free(m_streamData.Detach());
+        m_scratch.Free();
+        m_bReadOnly = false;
+        m_bCreated = false;
+        m_bChanged = false;
+    }
+
+    void Discard()
+    {
+        if (m_pZip) zip_discard(m_pZip);
+        EndSession();
+    }
+
+    void Commit()
+    {
+        bool bWritten = !m_bReadOnly && (m_bCreated || m_bChanged);
+        if (zip_close(m_pZip) < 0)
+        {
+            std::string sText = zip_strerror(m_pZip);
+            Discard();
+            throw WQZipException(sText);
+        }
+        m_pZip = nullptr;
+        try
+        {
+            if (m_pMemFile)
+            {
+                if (bWritten) CopyBackMemory();
+            }
+            else if (bWritten && m_aLive.empty())
+            {
+                // The library removes an archive left without entries; keep a valid empty one.
+                WriteEmptyArchive(m_sPath);
+            }
+        }
+        catch (...)
+        {
+            EndSession();
+            throw;
+        }
+        EndSession();
+    }
+
+    void CopyBackMemory()
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_source_stat(m_pMemSource, &st) < 0) ThrowError(zip_source_error(m_pMemSource));
+        uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        MallocBuffer buffer;
+        if (uiSize == 0)
+        {
+            uiSize = sizeof(EMPTY_ARCHIVE);
+            buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize));
+            if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            std::memcpy(buffer.m_pData, EMPTY_ARCHIVE, uiSize);
+        }
+        else
+        {
+            buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize));
+            if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            if (zip_source_open(m_pMemSource) < 0) ThrowError(zip_source_error(m_pMemSource));
+            uint64_t uiDone = 0;
+            while (uiDone < uiSize)
+            {
+                zip_int64_t iRead = zip_source_read(m_pMemSource, buffer.m_pData + uiDone, uiSize - uiDone);
+                if (iRead <= 0) break;
+                uiDone += static_cast<uint64_t>(iRead);
+            }
+            zip_source_close(m_pMemSource);
+            if (uiDone != uiSize) WQZipThrowError(ZIP_ER_READ);
+        }
+        // The source may still point at the memory file's old bytes: let go of it first.
+        zip_source_free(m_pMemSource);
+        m_pMemSource = nullptr;
+        m_pMemFile->Adopt(buffer.Release(), static_cast<size_t>(uiSize));
+    }
+
+    int PositionOf(zip_uint64_t uiIndex) const
+    {
+        auto it = std::lower_bound(m_aLive.begin(), m_aLive.end(), uiIndex);
+        if (it == m_aLive.end() || *it != uiIndex) return -1;
+        return static_cast<int>(it - m_aLive.begin());
+    }
+
+    const WQZipPendingEntry* PendingAt(zip_uint64_t uiIndex) const
+    {
+        if (uiIndex < m_uiOriginalCount) return nullptr;
+        return m_apPending[uiIndex - m_uiOriginalCount].get();
+    }
+
+    int Find(const std::string& sName) const
+    {
+        if (!m_pZip) return -1;
+        std::string sStored = ToStoredName(sName);
+        zip_int64_t iIndex = zip_name_locate(m_pZip, sStored.c_str(), 0);
+        // Archives written elsewhere may keep backslashes in their names.
+        if (iIndex < 0 && sStored.find('/') != std::string::npos)
+            iIndex = zip_name_locate(m_pZip, ToReportedName(sStored).c_str(), 0);
+        if (iIndex < 0) return -1;
+        return PositionOf(static_cast<zip_uint64_t>(iIndex));
+    }
+
+    void RemoveAt(size_t uiPosition)
+    {
+        zip_uint64_t uiIndex = m_aLive[uiPosition];
+        if (zip_delete(m_pZip, uiIndex) < 0) ThrowArchiveError(m_pZip);
+        if (uiIndex >= m_uiOriginalCount)
+        {
+            std::shared_ptr<WQZipPendingEntry>& pEntry = m_apPending[uiIndex - m_uiOriginalCount];
+            if (pEntry) m_pStore->Forget(*pEntry);
+            pEntry.reset();
+        }
+        m_aLive.erase(m_aLive.begin() + static_cast<std::ptrdiff_t>(uiPosition));
+        m_bChanged = true;
+    }
+
+    libdeflate_compressor* Compressor(int iLevel)
+    {
+        if (!m_apCompressors[iLevel])
+        {
+            m_apCompressors[iLevel] = libdeflate_alloc_compressor(iLevel);
+            if (!m_apCompressors[iLevel]) WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        return m_apCompressors[iLevel];
+    }
+
+    void AddEntry(const unsigned char* pData, size_t uiLength, const std::string& sName, int iLevel)
+    {
+        static const unsigned char NOTHING = 0;
+        if (!pData) pData = &NOTHING, uiLength = 0;
+
+        std::shared_ptr<WQZipPendingEntry> pEntry = std::make_shared<WQZipPendingEntry>();
+        pEntry->m_sName = ToStoredName(sName);
+        pEntry->m_uiSize = uiLength;
+        pEntry->m_uiCrc = libdeflate_crc32(0, pData, uiLength);
+        pEntry->m_iLevel = iLevel < 0 ? DEFLATE_DEFAULT_LEVEL : iLevel;
+        pEntry->m_bEncrypted = m_eEncryption == ENCRYPTION_AES256 && !m_sPassword.empty();
+        pEntry->m_tModified = std::time(nullptr);
+
+        // Compressed now, so the library only copies (and, with a password, encrypts) at close.
+        if (pEntry->m_iLevel == 0)
+        {
+            m_pStore->Put(*pEntry, pData, uiLength);
+        }
+        else
+        {
+            libdeflate_compressor* pCompressor = Compressor(pEntry->m_iLevel);
+            size_t uiBound = libdeflate_deflate_compress_bound(pCompressor, uiLength);
+            unsigned char* pOut = m_scratch.Reserve(uiBound);
+            size_t uiCompressed = libdeflate_deflate_compress(pCompressor, pData, uiLength, pOut, uiBound);
+            if (uiCompressed == 0) WQZipThrowError(ZIP_ER_INTERNAL);
+            m_pStore->Put(*pEntry, pOut, uiCompressed);
+        }
+
+        // Never two entries of one name: the old one goes and the new one comes last.
+        for (int iOld; (iOld = Find(sName)) >= 0;) RemoveAt(static_cast<size_t>(iOld));
+
+        SourceContext* pContext = new SourceContext;
+        pContext->m_pEntry = pEntry;
+        pContext->m_pStore = m_pStore.get();
+        zip_error_init(&pContext->m_error);
+        zip_source_t* pSource = zip_source_function(m_pZip, PendingSourceCallback, pContext);
+        if (!pSource)
+        {
+            zip_error_fini(&pContext->m_error);
+            delete pContext;
+            m_pStore->Forget(*pEntry);
+            ThrowArchiveError(m_pZip);
+        }
+        zip_int64_t iIndex = zip_file_add(m_pZip, pEntry->m_sName.c_str(), pSource, ZIP_FL_ENC_UTF_8);
+        if (iIndex < 0)
+        {
+            std::string sText = zip_strerror(m_pZip);
+            zip_source_free(pSource);
+            m_pStore->Forget(*pEntry);
+            throw WQZipException(sText);
+        }
+        zip_uint64_t uiIndex = static_cast<zip_uint64_t>(iIndex);
+        m_apPending.resize(uiIndex - m_uiOriginalCount + 1);
+        m_apPending[uiIndex - m_uiOriginalCount] = pEntry;
+        m_aLive.push_back(uiIndex);
+        m_bChanged = true;
+
+        bool bDone = pEntry->m_iLevel == 0
+                         ? zip_set_file_compression(m_pZip, uiIndex, ZIP_CM_STORE, 0) == 0
+                         : zip_set_file_compression(m_pZip, uiIndex, ZIP_CM_DEFLATE,
+                                                    static_cast<zip_uint32_t>(pEntry->m_iLevel)) == 0;
+        if (bDone && pEntry->m_bEncrypted)
+            bDone = zip_file_set_encryption(m_pZip, uiIndex, ZIP_EM_AES_256, m_sPassword.c_str()) == 0;
+        if (!bDone)
+        {
+            std::string sText = zip_strerror(m_pZip);
+            RemoveAt(m_aLive.size() - 1);
+            throw WQZipException(sText);
+        }
+    }
+
+    void FillInfo(zip_uint64_t uiIndex, WQZipEntryInfo& info) const
+    {
+        if (const WQZipPendingEntry* pEntry = PendingAt(uiIndex))
+        {
+            info.m_sFileName = ToReportedName(pEntry->m_sName);
+            info.m_uiUncompressedSize = pEntry->m_uiSize;
+            info.m_uiCompressedSize = pEntry->m_uiStoredSize + (pEntry->m_bEncrypted ? AES256_OVERHEAD : 0);
+            info.m_bEncrypted = pEntry->m_bEncrypted;
+            return;
+        }
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_pZip, uiIndex, 0, &st) < 0) ThrowArchiveError(m_pZip);
+        info.m_sFileName = (st.valid & ZIP_STAT_NAME) && st.name ? ToReportedName(st.name) : std::string();
+        info.m_uiUncompressedSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        info.m_uiCompressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        info.m_bEncrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    }
+
+    void ExtractPending(const WQZipPendingEntry& entry, WQZipMemFile& target)
+    {
+        MallocBuffer out;
+        if (entry.m_uiSize > 0)
+        {
+            out.m_pData = static_cast<unsigned char*>(std::malloc(entry.m_uiSize));
+            if (!out.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        if (entry.m_iLevel == 0)
+        {
+            m_pStore->Get(entry, 0, out.m_pData, entry.m_uiStoredSize);
+        }
+        else
+        {
+            WorkBuffer spooled;
+            const unsigned char* pIn = entry.m_aMemory.data();
+            if (entry.m_bSpooled)
+            {
+                unsigned char* pSpooled = spooled.Reserve(entry.m_uiStoredSize);
+                m_pStore->Get(entry, 0, pSpooled, entry.m_uiStoredSize);
+                pIn = pSpooled;
+            }
+            if (!m_pDecompressor)
+            {
+                m_pDecompressor = libdeflate_alloc_decompressor();
+                if (!m_pDecompressor) WQZipThrowError(ZIP_ER_MEMORY);
+            }
+            unsigned char uiNothing = 0;
+            size_t uiActual = 0;
+            libdeflate_result eResult = libdeflate_deflate_decompress(
+                m_pDecompressor, pIn, entry.m_uiStoredSize, out.m_pData ? out.m_pData : &uiNothing,
+                entry.m_uiSize, &uiActual);
+            if (eResult != LIBDEFLATE_SUCCESS || uiActual != entry.m_uiSize) WQZipThrowError(ZIP_ER_COMPRESSED_DATA);
+        }
+        target.Adopt(out.Release(), entry.m_uiSize);
+    }
+
+    // Reads the entry's deflate stream (decrypted, still compressed) and inflates it in one call,
+    // which is much faster than inflating piecewise as it is read.
+    void InflateWhole(zip_uint64_t uiIndex, const zip_stat_t& st, WQZipMemFile& target)
+    {
+        EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
+        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        WorkBuffer compressed;
+        size_t uiCapacity = static_cast<size_t>(st.comp_size);
+        unsigned char* pCompressed = compressed.Reserve(uiCapacity);
+        size_t uiRead = 0;
+        while (uiRead < uiCapacity)
+        {
+            zip_int64_t iRead = zip_fread(reader.m_pFile, pCompressed + uiRead, uiCapacity - uiRead);
+            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead == 0) break;
+            uiRead += static_cast<size_t>(iRead);
+        }
+        // Reaching the end lets the library check an encrypted entry's authentication code.
+        unsigned char uiExtra;
+        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
+        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+        if (iExtra > 0) ThrowSizeMismatch();
+        zip_file_t* pFile = reader.m_pFile;
+        reader.m_pFile = nullptr;
+        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+
+        MallocBuffer out;
+        out.m_pData = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(st.size)));
+        if (!out.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+        if (!m_pDecompressor)
+        {
+            m_pDecompressor = libdeflate_alloc_decompressor();
+            if (!m_pDecompressor) WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        libdeflate_result eResult = libdeflate_deflate_decompress(m_pDecompressor, pCompressed, uiRead,
+                                                                  out.m_pData, static_cast<size_t>(st.size), nullptr);
+        if (eResult == LIBDEFLATE_SHORT_OUTPUT || eResult == LIBDEFLATE_INSUFFICIENT_SPACE) ThrowSizeMismatch();
+        if (eResult != LIBDEFLATE_SUCCESS) WQZipThrowError(ZIP_ER_COMPRESSED_DATA);
+        // An encrypted entry may carry no CRC; its authentication code was checked instead.
+        bool bHasCrc = (st.valid & ZIP_STAT_CRC) &&
+                       !(st.crc == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
+        if (bHasCrc && libdeflate_crc32(0, out.m_pData, static_cast<size_t>(st.size)) != st.crc)
+            WQZipThrowError(ZIP_ER_CRC);
+        target.Adopt(out.Release(), static_cast<size_t>(st.size));
+    }
+
+    void ExtractCommitted(zip_uint64_t uiIndex, WQZipMemFile& target)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_pZip, uiIndex, 0, &st) < 0) ThrowArchiveError(m_pZip);
+        uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if ((st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD))
+        {
+            // Sizes no data of that length could have: refuse before allocating anything.
+            bool bImpossible = false;
+            if (st.comp_method == ZIP_CM_STORE)
+                bImpossible = uiSize > st.comp_size ||
+                              (st.encryption_method == ZIP_EM_NONE && uiSize != st.comp_size);
+            else if (st.comp_method == ZIP_CM_DEFLATE)
+                bImpossible = uiSize / DEFLATE_MAX_RATIO > st.comp_size;
+            if (bImpossible) ThrowSizeMismatch();
+        }
+
+        if (st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_COMP_SIZE) && uiSize > 0 &&
+            uiSize <= TRUSTED_ALLOCATION && st.comp_size <= uiSize / 2 + WHOLE_INFLATE_SLACK)
+        {
+            InflateWhole(uiIndex, st, target);
+            return;
+        }
+
+        EntryReader reader(zip_fopen_index(m_pZip, uiIndex, 0));
+        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+
+        MallocBuffer buffer;
+        size_t uiCapacity = static_cast<size_t>(std::min<uint64_t>(uiSize, TRUSTED_ALLOCATION));
+        if (uiCapacity > 0)
+        {
+            buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiCapacity));
+            if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        uint64_t uiDone = 0;
+        while (uiDone < uiSize)
+        {
+            if (uiDone == uiCapacity)
+            {
+                size_t uiGrown = static_cast<size_t>(std::min<uint64_t>(uiSize, uint64_t(uiCapacity) * 2));
+                unsigned char* pGrown = static_cast<unsigned char*>(std::realloc(buffer.m_pData, uiGrown));
+                if (!pGrown) WQZipThrowError(ZIP_ER_MEMORY);
+                buffer.m_pData = pGrown;
+                uiCapacity = uiGrown;
+            }
+            zip_int64_t iRead = zip_fread(reader.m_pFile, buffer.m_pData + uiDone, uiCapacity - uiDone);
+            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead == 0) break;
+            uiDone += static_cast<uint64_t>(iRead);
+        }
+        // One more read reaches the end of the data, where the library checks the CRC or the
+        // authentication code, and shows data beyond the declared size.
+        unsigned char uiExtra;
+        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
+        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+        if (iExtra > 0 || uiDone != uiSize) ThrowSizeMismatch();
+        zip_file_t* pFile = reader.m_pFile;
+        reader.m_pFile = nullptr;
+        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+        target.Adopt(buffer.Release(), static_cast<size_t>(uiSize));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+WQZipArchive::WQZipArchive() : m_pImpl(new Impl) {}
+
+WQZipArchive::~WQZipArchive() = default;
+
+void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
+{
+    Impl& impl = *m_pImpl;
+    if (impl.m_pZip) throw WQZipException("The archive is already open.");
+    int iFlags = 0;
+    switch (eMode)
+    {
+    case OPEN_READ_WRITE: iFlags = 0; break;
+    case OPEN_READ_ONLY: iFlags = ZIP_RDONLY; break;
+    case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
+    default: WQZipThrowError(ZIP_ER_INVAL);
+    }
+    if (eMode == OPEN_CREATE)
+    {
+        // The library writes nothing before close; create the file now so that a path that
+        // cannot be written fails here. The library writes next to it at close.
+        WriteEmptyArchive(sPath);
+        if (::access(DirectoryOf(sPath).c_str(), W_OK | X_OK) != 0) WQZipThrowError(ZIP_ER_TMPOPEN, errno);
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* pSource = zip_source_file_create(sPath.c_str(), 0, -1, &error);
+    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
+    if (!pZip)
+    {
+        if (pSource) zip_source_free(pSource);
+        std::string sText = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw WQZipException(sText);
+    }
+    zip_error_fini(&error);
+
+    impl.BeginSession(pZip);
+    impl.m_sPath = sPath;
+    impl.m_bReadOnly = eMode == OPEN_READ_ONLY;
+    impl.m_bCreated = eMode == OPEN_CREATE;
+}
+
+void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
+{
+    Impl& impl = *m_pImpl;
+    if (impl.m_pZip) throw WQZipException("The archive is already open.");
+    int iFlags = 0;
+    switch (eMode)
+    {
+    case OPEN_READ_WRITE: iFlags = 0; break;
+    case OPEN_READ_ONLY: iFlags = ZIP_RDONLY; break;
+    case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
+    default: WQZipThrowError(ZIP_ER_INVAL);
+    }
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* pSource = zip_source_buffer_create(memFile.GetData(), memFile.GetLength(), 0, &error);
+    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
+    if (!pZip)
+    {
+        if (pSource) zip_source_free(pSource);
+        std::string sText = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw WQZipException(sText);
+    }
+    zip_error_fini(&error);
+    zip_source_keep(pSource);
+
+    impl.BeginSession(pZip);
+    impl.m_pMemFile = &memFile;
+    impl.m_pMemSource = pSource;
+    impl.m_bReadOnly = eMode == OPEN_READ_ONLY;
+    impl.m_bCreated = eMode == OPEN_CREATE;
+}
+
+void WQZipArchive::Close()
+{
+    if (!m_pImpl->m_pZip) return;
+    m_pImpl->Commit();
+}
+
+void WQZipArchive::CloseAfterException()
+{
+    m_pImpl->Discard();
+}
+
+bool WQZipArchive::IsClosed() const
+{
+    return m_pImpl->m_pZip == nullptr;
+}
+
+int WQZipArchive::GetCount() const
+{
+    return static_cast<int>(m_pImpl->m_aLive.size());
+}
+
+bool WQZipArchive::GetFileInfo(int iIndex, WQZipEntryInfo& info) const
+{
+    const Impl& impl = *m_pImpl;
+    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    impl.FillInfo(impl.m_aLive[static_cast<size_t>(iIndex)], info);
+    return true;
+}
+
+int WQZipArchive::FindFile(const std::string& sName) const
+{
+    return m_pImpl->Find(sName);
+}
+
+std::string WQZipArchive::GetFolderPart(const std::string& sName)
+{
+    size_t uiLast = sName.find_last_of("/\\");
+    if (uiLast == std::string::npos) return std::string();
+    size_t uiBegin = sName.find_first_not_of("/\\");
+    size_t uiEnd = sName.find_last_not_of("/\\", uiLast);
+    if (uiBegin == std::string::npos || uiEnd == std::string::npos || uiEnd < uiBegin) return std::string();
+    return ToReportedName(sName.substr(uiBegin, uiEnd - uiBegin + 1));
+}
+
+bool WQZipArchive::ExtractFile(int iIndex, WQZipMemFile& target)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    zip_uint64_t uiIndex = impl.m_aLive[static_cast<size_t>(iIndex)];
+    if (const WQZipPendingEntry* pEntry = impl.PendingAt(uiIndex))
+        impl.ExtractPending(*pEntry, target);
+    else
+        impl.ExtractCommitted(uiIndex, target);
+    return true;
+}
+
+bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sName, int iLevel)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.IsWritable() || !IsValidLevel(iLevel)) return false;
+    impl.AddEntry(static_cast<const unsigned char*>(source.GetData()), source.GetLength(), sName, iLevel);
+    return true;
+}
+
+bool WQZipArchive::RemoveFile(int iIndex)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.IsWritable() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    impl.RemoveAt(static_cast<size_t>(iIndex));
+    return true;
+}
+
+bool WQZipArchive::OpenNewFile(const std::string& sName, int iLevel)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.IsWritable() || impl.m_bStreamOpen || !IsValidLevel(iLevel)) return false;
+    impl.m_bStreamOpen = true;
+    impl.m_sStreamName = sName;
+    impl.m_iStreamLevel = iLevel;
+    std::free(impl.m_streamData.Detach());
+    return true;
+}
+
+bool WQZipArchive::WriteNewFile(const void* pData, size_t uiLength)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.m_bStreamOpen || (!pData && uiLength > 0)) return false;
+    impl.m_streamData.Write(pData, uiLength);
+    return true;
+}
+
+bool WQZipArchive::CloseNewFile()
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.m_bStreamOpen) return false;
+    impl.m_bStreamOpen = false;
+    struct Release
+    {
+        WQZipMemFile& m_data;
+        ~Release() { std::free(m_data.Detach()); }
+    } release{impl.m_streamData};
+    impl.AddEntry(static_cast<const unsigned char*>(impl.m_streamData.GetData()), impl.m_streamData.GetLength(),
+                  impl.m_sStreamName, impl.m_iStreamLevel);
+    return true;
+}
+
+bool WQZipArchive::SetEncryptionMethod(EncryptionMethod eMethod)
+{
+    if (eMethod == ENCRYPTION_AES256)
+    {
+        if (!zip_encryption_method_supported(ZIP_EM_AES_256, 1)) return false;
+    }
+    else if (eMethod != ENCRYPTION_NONE)
+    {
+        return false;
+    }
+    m_pImpl->m_eEncryption = eMethod;
+    return true;
+}
+
+bool WQZipArchive::SetPassword(const std::string& sPassword)
+{
+    Impl& impl = *m_pImpl;
+    if (sPassword.find('\0') != std::string::npos) return false;
+    if (impl.m_pZip && zip_set_default_password(impl.m_pZip, sPassword.empty() ? nullptr : sPassword.c_str()) < 0)
+        return false;
+    impl.m_sPassword = sPassword;
+    return true;
+}
+
+std::string WQZipArchive::GetPassword() const
+{
+    return m_pImpl->m_sPassword;
+}

@@ -1,0 +1,115 @@
+#include "WQOZipPendingStore.h"
+
+#include "WQOZipException.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+void WQZipThrowError(int iZipError, int iSystemError)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_error_set(&error, iZipError, iSystemError);
+    std::string sText = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw WQZipException(sText);
+}
+
+WQZipPendingStore::WQZipPendingStore(const std::string& sTempDirectory)
+    : m_sTempDirectory(sTempDirectory), m_iSpoolFd(-1), m_uiSpoolEnd(0), m_uiMemoryUsed(0)
+{
+}
+
+WQZipPendingStore::~WQZipPendingStore()
+{
+    if (m_iSpoolFd >= 0)
+    {
+        ::close(m_iSpoolFd);
+        ::unlink(m_sSpoolPath.c_str());
+    }
+}
+
+const std::string& WQZipPendingStore::GetSpoolPath() const
+{
+    return m_sSpoolPath;
+}
+
+void WQZipPendingStore::OpenSpool()
+{
+    std::string sTemplate = m_sTempDirectory;
+    if (sTemplate.empty()) sTemplate = ".";
+    if (sTemplate.back() != '/') sTemplate += '/';
+    sTemplate += "wqzip-spool-XXXXXX";
+    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
+    aName.push_back('\0');
+    int iFd = ::mkostemp(aName.data(), O_CLOEXEC);
+    if (iFd < 0) WQZipThrowError(ZIP_ER_TMPOPEN, errno);
+    m_iSpoolFd = iFd;
+    m_sSpoolPath = aName.data();
+}
+
+void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
+{
+    entry.m_uiStoredSize = uiLength;
+    if (uiLength <= MEMORY_BUDGET - m_uiMemoryUsed)
+    {
+        entry.m_bSpooled = false;
+        entry.m_aMemory.assign(pData, pData + uiLength);
+        m_uiMemoryUsed += uiLength;
+        return;
+    }
+    if (m_iSpoolFd < 0) OpenSpool();
+    uint64_t uiOffset = m_uiSpoolEnd;
+    size_t uiDone = 0;
+    while (uiDone < uiLength)
+    {
+        ssize_t iWritten = ::pwrite(m_iSpoolFd, pData + uiDone, uiLength - uiDone,
+                                    static_cast<off_t>(uiOffset + uiDone));
+        if (iWritten < 0)
+        {
+            if (errno == EINTR) continue;
+            WQZipThrowError(ZIP_ER_WRITE, errno);
+        }
+        uiDone += static_cast<size_t>(iWritten);
+    }
+    m_uiSpoolEnd += uiLength;
+    entry.m_bSpooled = true;
+    entry.m_uiSpoolOffset = uiOffset;
+    entry.m_aMemory.clear();
+}
+
+void WQZipPendingStore::Forget(const WQZipPendingEntry& entry)
+{
+    if (!entry.m_bSpooled) m_uiMemoryUsed -= entry.m_aMemory.size();
+}
+
+void WQZipPendingStore::Get(const WQZipPendingEntry& entry, uint64_t uiOffset, void* pBuffer,
+                            size_t uiLength) const
+{
+    if (uiOffset > entry.m_uiStoredSize || uiLength > entry.m_uiStoredSize - uiOffset)
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    if (!entry.m_bSpooled)
+    {
+        if (uiLength > 0) std::memcpy(pBuffer, entry.m_aMemory.data() + uiOffset, uiLength);
+        return;
+    }
+    unsigned char* pOut = static_cast<unsigned char*>(pBuffer);
+    size_t uiDone = 0;
+    while (uiDone < uiLength)
+    {
+        ssize_t iRead = ::pread(m_iSpoolFd, pOut + uiDone, uiLength - uiDone,
+                                static_cast<off_t>(entry.m_uiSpoolOffset + uiOffset + uiDone));
+        if (iRead < 0)
+        {
+            if (errno == EINTR) continue;
+            WQZipThrowError(ZIP_ER_READ, errno);
+        }
+        if (iRead == 0) WQZipThrowError(ZIP_ER_EOF);
+        uiDone += static_cast<size_t>(iRead);
+    }
+}

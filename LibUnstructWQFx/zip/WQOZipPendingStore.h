@@ -1,0 +1,63 @@
+#pragma once
+
+// Internal to the archive classes.
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An entry written in the current session, already compressed, until the archive is committed.
+struct WQZipPendingEntry
+{
+    std::string m_sName;          // as stored, "/"-separated
+    uint64_t m_uiSize = 0;        // uncompressed
+    uint64_t m_uiStoredSize = 0;  // bytes held: deflated, or the data itself
+    uint32_t m_uiCrc = 0;
+    int m_iLevel = 0;             // effective level; 0 stored
+    bool m_bEncrypted = false;
+    time_t m_tModified = 0;
+
+    bool m_bSpooled = false;
+    uint64_t m_uiSpoolOffset = 0;
+    std::vector<unsigned char> m_aMemory;
+};
+
+// Holds the stored bytes of pending entries: in memory while they fit a small budget, beyond it
+// appended to one temporary spool file, which goes when the store goes.
+class WQZipPendingStore
+{
+public:
+    static const size_t MEMORY_BUDGET = 1024 * 1024;
+
+    explicit WQZipPendingStore(const std::string& sTempDirectory);
+    ~WQZipPendingStore();
+
+    WQZipPendingStore(const WQZipPendingStore&) = delete;
+    WQZipPendingStore& operator=(const WQZipPendingStore&) = delete;
+
+    // Copies the bytes into memory or the spool and records where in the entry.
+    void Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
+    // Gives back the memory budget of an entry that is no longer wanted.
+    void Forget(const WQZipPendingEntry& entry);
+    // Copies stored bytes [uiOffset, uiOffset + uiLength) of the entry.
+    void Get(const WQZipPendingEntry& entry, uint64_t uiOffset, void* pBuffer, size_t uiLength) const;
+
+    // Empty until the first entry was spooled.
+    const std::string& GetSpoolPath() const;
+
+private:
+    void OpenSpool();
+
+    std::string m_sTempDirectory;
+    std::string m_sSpoolPath;
+    int m_iSpoolFd;
+    uint64_t m_uiSpoolEnd;
+    size_t m_uiMemoryUsed;
+};
+
+// Throws a WQZipException with the archive library's text for its error code, and the
+// system's text for a system error number where one applies.
+[[noreturn]] void WQZipThrowError(int iZipError, int iSystemError = 0);

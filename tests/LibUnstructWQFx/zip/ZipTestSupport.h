@@ -1,0 +1,179 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "WQOZipArchive.h"
+
+// A fresh folder per test, also used as the temporary directory of the archive's spool.
+class ZipTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/wqzip-test-XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_dir = szTemplate;
+        const char* pSaved = std::getenv("TMP");
+        m_bHadTmp = pSaved != nullptr;
+        if (pSaved) m_sSavedTmp = pSaved;
+        m_spoolDir = m_dir / "spool";
+        std::filesystem::create_directory(m_spoolDir);
+        setenv("TMP", m_spoolDir.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (m_bHadTmp) setenv("TMP", m_sSavedTmp.c_str(), 1);
+        else unsetenv("TMP");
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    std::string Path(const std::string& sName) const { return (m_dir / sName).string(); }
+
+    // Files now in the spool directory.
+    std::vector<std::filesystem::path> SpoolFiles() const
+    {
+        std::vector<std::filesystem::path> aFiles;
+        for (const auto& entry : std::filesystem::directory_iterator(m_spoolDir)) aFiles.push_back(entry.path());
+        return aFiles;
+    }
+
+    std::filesystem::path m_dir;
+    std::filesystem::path m_spoolDir;
+
+private:
+    bool m_bHadTmp = false;
+    std::string m_sSavedTmp;
+};
+
+struct CommandResult
+{
+    int iStatus;
+    std::string sOutput;
+};
+
+// Runs a shell command, collecting stdout and stderr.
+inline CommandResult RunCommand(const std::string& sCommand)
+{
+    CommandResult result{-1, std::string()};
+    FILE* pPipe = popen((sCommand + " 2>&1").c_str(), "r");
+    if (!pPipe) return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pPipe)) > 0) result.sOutput.append(buffer, n);
+    int iStatus = pclose(pPipe);
+    result.iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    return result;
+}
+
+inline std::string Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
+
+inline bool AddText(WQZipArchive& zip, const std::string& sName, const std::string& sData, int iLevel = 5)
+{
+    WQZipMemFile source;
+    source.Attach(const_cast<char*>(sData.data()), sData.size());
+    bool bAdded = zip.AddNewFile(source, sName, iLevel);
+    source.Detach();
+    return bAdded;
+}
+
+// The entry's bytes, extracted the way the callers do: into a memory file, then detached and freed.
+inline std::string ReadText(WQZipArchive& zip, int iIndex)
+{
+    WQZipMemFile target;
+    EXPECT_TRUE(zip.ExtractFile(iIndex, target));
+    size_t uiLength = target.GetLength();
+    void* pData = target.Detach();
+    EXPECT_EQ(pData == nullptr, uiLength == 0);
+    std::string s(static_cast<const char*>(pData), uiLength);
+    std::free(pData);
+    return s;
+}
+
+inline std::string ReadText(WQZipArchive& zip, const std::string& sName)
+{
+    int iIndex = zip.FindFile(sName);
+    EXPECT_GE(iIndex, 0) << sName;
+    return iIndex >= 0 ? ReadText(zip, iIndex) : std::string();
+}
+
+inline std::vector<std::string> Names(const WQZipArchive& zip)
+{
+    std::vector<std::string> aNames;
+    for (int i = 0; i < zip.GetCount(); ++i)
+    {
+        WQZipEntryInfo info;
+        EXPECT_TRUE(zip.GetFileInfo(i, info));
+        aNames.push_back(info.GetFileName());
+    }
+    return aNames;
+}
+
+// Smooth, compressible text of about the given size.
+inline std::string Compressible(size_t uiSize, int iSeed = 0)
+{
+    std::string s;
+    s.reserve(uiSize + 32);
+    for (int i = 0; s.size() < uiSize; ++i) s += "value " + std::to_string(i / 7 + iSeed) + "\n";
+    s.resize(uiSize);
+    return s;
+}
+
+// Bytes deflate cannot shrink.
+inline std::string Incompressible(size_t uiSize, unsigned uiSeed = 1)
+{
+    std::string s(uiSize, '\0');
+    uint64_t x = 0x9E3779B97F4A7C15ull * (uiSeed + 1);
+    for (size_t i = 0; i < uiSize; ++i)
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        s[i] = static_cast<char>(x >> 56);
+    }
+    return s;
+}
+
+inline std::string ReadFileBytes(const std::string& sPath)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& sPath, const std::string& sBytes)
+{
+    std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
+    out.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
+}
+
+// The message of the exception the call raises; fails the test when it raises none.
+template <typename F>
+std::string ThrownText(F f)
+{
+    try
+    {
+        f();
+    }
+    catch (const WQZipException& e)
+    {
+        return e.GetErrorDescription();
+    }
+    ADD_FAILURE() << "no WQZipException";
+    return std::string();
+}

@@ -1,0 +1,444 @@
+#include "ZipTestSupport.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using Names_t = std::vector<std::string>;
+
+TEST_F(ZipTest, EntriesWrittenAreVisibleBeforeClose)
+{
+    const std::string sPath = Path("a.zip");
+    const std::string sMain = "<WQF/>";
+    const std::string sData = Compressible(20000);
+    WQZipArchive zip;
+    EXPECT_TRUE(zip.IsClosed());
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    EXPECT_FALSE(zip.IsClosed());
+    ASSERT_TRUE(AddText(zip, "WQF.xml", sMain));
+    ASSERT_TRUE(AddText(zip, "Database001\\Database.xml", sData, 9));
+    ASSERT_TRUE(AddText(zip, "Database001/Nodes/Nodes0001.dat", "raw", 0));
+
+    EXPECT_EQ(zip.GetCount(), 3);
+    EXPECT_EQ(Names(zip), (Names_t{"WQF.xml", "Database001\\Database.xml", "Database001\\Nodes\\Nodes0001.dat"}));
+    // Either separator finds the entry; the match is exact and whole-path.
+    EXPECT_EQ(zip.FindFile("Database001\\Database.xml"), 1);
+    EXPECT_EQ(zip.FindFile("Database001/Database.xml"), 1);
+    EXPECT_EQ(zip.FindFile("Database001\\Nodes\\Nodes0001.dat"), 2);
+    EXPECT_EQ(zip.FindFile("wqf.xml"), -1);
+    EXPECT_EQ(zip.FindFile("Database.xml"), -1);
+    EXPECT_EQ(zip.FindFile("Database001"), -1);
+
+    EXPECT_EQ(ReadText(zip, 0), sMain);
+    EXPECT_EQ(ReadText(zip, 1), sData);
+    EXPECT_EQ(ReadText(zip, 2), "raw");
+    WQZipEntryInfo info;
+    ASSERT_TRUE(zip.GetFileInfo(1, info));
+    EXPECT_EQ(info.GetUncompressedSize(), sData.size());
+    EXPECT_LT(info.GetCompressionRatio(), 50.0f);
+    EXPECT_FALSE(info.IsEncrypted());
+    EXPECT_FALSE(zip.GetFileInfo(3, info));
+    EXPECT_FALSE(zip.GetFileInfo(-1, info));
+    WQZipMemFile target;
+    EXPECT_FALSE(zip.ExtractFile(3, target));
+
+    zip.Close();
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_EQ(zip.GetCount(), 0);
+    EXPECT_EQ(zip.FindFile("WQF.xml"), -1);
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{"WQF.xml", "Database001\\Database.xml", "Database001\\Nodes\\Nodes0001.dat"}));
+    EXPECT_EQ(ReadText(zip, "Database001/Database.xml"), sData);
+    ASSERT_TRUE(zip.GetFileInfo(1, info));
+    EXPECT_EQ(info.GetUncompressedSize(), sData.size());
+    EXPECT_LT(info.GetCompressionRatio(), 50.0f);
+    // Nothing can be written to a read-only archive.
+    EXPECT_FALSE(AddText(zip, "x", "y"));
+    EXPECT_FALSE(zip.RemoveFile(0));
+    EXPECT_FALSE(zip.OpenNewFile("x", 5));
+    zip.Close();
+
+    CommandResult test = RunCommand("unzip -t " + Quote(sPath));
+    EXPECT_EQ(test.iStatus, 0) << test.sOutput;
+    CommandResult list = RunCommand("unzip -l " + Quote(sPath));
+    EXPECT_NE(list.sOutput.find("Database001/Database.xml"), std::string::npos) << list.sOutput;
+    EXPECT_NE(list.sOutput.find("Database001/Nodes/Nodes0001.dat"), std::string::npos) << list.sOutput;
+    EXPECT_EQ(list.sOutput.find('\\'), std::string::npos) << list.sOutput;
+}
+
+TEST_F(ZipTest, RemoveShiftsIndicesAndReAddingGoesLast)
+{
+    const std::string sPath = Path("order.zip");
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    for (const char* pszName : {"A", "B", "C", "D"}) ASSERT_TRUE(AddText(zip, pszName, std::string("old ") + pszName));
+
+    ASSERT_TRUE(zip.RemoveFile(0));
+    EXPECT_EQ(Names(zip), (Names_t{"B", "C", "D"}));
+    EXPECT_EQ(zip.FindFile("A"), -1);
+    EXPECT_EQ(zip.FindFile("C"), 1);
+    EXPECT_EQ(ReadText(zip, 0), "old B");
+
+    ASSERT_TRUE(AddText(zip, "A", "new A"));
+    EXPECT_EQ(Names(zip), (Names_t{"B", "C", "D", "A"}));
+    // Adding a name that exists replaces it, at the end.
+    ASSERT_TRUE(AddText(zip, "C", "new C"));
+    EXPECT_EQ(Names(zip), (Names_t{"B", "D", "A", "C"}));
+    EXPECT_EQ(ReadText(zip, "C"), "new C");
+    EXPECT_FALSE(zip.RemoveFile(4));
+    zip.Close();
+
+    // Committed entries behave the same in a later session.
+    zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    EXPECT_EQ(Names(zip), (Names_t{"B", "D", "A", "C"}));
+    ASSERT_TRUE(AddText(zip, "B", "new B"));
+    ASSERT_TRUE(zip.RemoveFile(zip.FindFile("D")));
+    EXPECT_EQ(Names(zip), (Names_t{"A", "C", "B"}));
+    zip.Close();
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{"A", "C", "B"}));
+    EXPECT_EQ(ReadText(zip, 0), "new A");
+    EXPECT_EQ(ReadText(zip, 1), "new C");
+    EXPECT_EQ(ReadText(zip, 2), "new B");
+    zip.Close();
+
+    CommandResult list = RunCommand("zipinfo -1 " + Quote(sPath));
+    EXPECT_EQ(list.sOutput, "A\nC\nB\n");
+}
+
+TEST_F(ZipTest, AppendKeepsEntriesAndAddsNewOnes)
+{
+    const std::string sPath = Path("append.zip");
+    const std::string sFirst = Compressible(5000, 1);
+    WQZipArchive writer;
+    writer.Open(sPath, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(writer, "WQF.xml", sFirst));
+    writer.Close();
+
+    WQZipArchive appender;
+    appender.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    EXPECT_EQ(appender.GetCount(), 1);
+    EXPECT_EQ(ReadText(appender, 0), sFirst);
+    ASSERT_TRUE(AddText(appender, "UserData\\notes.txt", "hello"));
+    EXPECT_EQ(ReadText(appender, "UserData\\notes.txt"), "hello");
+    EXPECT_EQ(ReadText(appender, 0), sFirst);
+    appender.Close();
+
+    WQZipArchive reader;
+    reader.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(reader), (Names_t{"WQF.xml", "UserData\\notes.txt"}));
+    EXPECT_EQ(ReadText(reader, 0), sFirst);
+    EXPECT_EQ(ReadText(reader, 1), "hello");
+    reader.Close();
+    EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
+}
+
+TEST_F(ZipTest, LevelsStoreOrDeflate)
+{
+    const std::string sPath = Path("levels.zip");
+    const std::string sData = Compressible(30000, 3);
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    for (int iLevel = -1; iLevel <= 9; ++iLevel)
+        ASSERT_TRUE(AddText(zip, "L" + std::to_string(iLevel) + ".txt", sData, iLevel)) << iLevel;
+    EXPECT_FALSE(AddText(zip, "bad.txt", sData, 10));
+    EXPECT_FALSE(AddText(zip, "bad.txt", sData, -2));
+    EXPECT_FALSE(zip.OpenNewFile("bad.txt", 10));
+    // Entries are compressed when written; the archive keeps those bytes as they are.
+    std::vector<uint64_t> aPendingSizes;
+    for (int i = 0; i < zip.GetCount(); ++i)
+    {
+        WQZipEntryInfo info;
+        ASSERT_TRUE(zip.GetFileInfo(i, info));
+        aPendingSizes.push_back(info.GetCompressedSize());
+    }
+    zip.Close();
+
+    CommandResult verbose = RunCommand("unzip -v " + Quote(sPath));
+    ASSERT_EQ(verbose.iStatus, 0) << verbose.sOutput;
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    for (int iLevel = -1; iLevel <= 9; ++iLevel)
+    {
+        const std::string sName = "L" + std::to_string(iLevel) + ".txt";
+        size_t uiLine = verbose.sOutput.find(sName);
+        ASSERT_NE(uiLine, std::string::npos) << sName;
+        std::string sLine = verbose.sOutput.substr(verbose.sOutput.rfind('\n', uiLine) + 1, uiLine - verbose.sOutput.rfind('\n', uiLine));
+        EXPECT_NE(sLine.find(iLevel == 0 ? "Stored" : "Defl:"), std::string::npos) << sLine;
+
+        int iIndex = zip.FindFile(sName);
+        WQZipEntryInfo info;
+        ASSERT_TRUE(zip.GetFileInfo(iIndex, info));
+        if (iLevel == 0) EXPECT_FLOAT_EQ(info.GetCompressionRatio(), 100.0f);
+        else EXPECT_LT(info.GetCompressionRatio(), 40.0f) << iLevel;
+        EXPECT_EQ(info.GetCompressedSize(), aPendingSizes[iIndex]) << iLevel;
+        EXPECT_EQ(ReadText(zip, iIndex), sData) << iLevel;
+    }
+    zip.Close();
+    EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
+}
+
+TEST_F(ZipTest, StreamedEntryCollectsItsPieces)
+{
+    const std::string sPath = Path("stream.zip");
+    WQZipArchive zip;
+    EXPECT_FALSE(zip.OpenNewFile("closed.txt", 5));
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, "Data.txt", "old"));
+    ASSERT_TRUE(AddText(zip, "Other.txt", "other"));
+
+    EXPECT_FALSE(zip.WriteNewFile("x", 1));
+    EXPECT_FALSE(zip.CloseNewFile());
+    ASSERT_TRUE(zip.OpenNewFile("Data.txt", 5));
+    EXPECT_FALSE(zip.OpenNewFile("Second.txt", 5));
+    std::string sExpected;
+    for (int i = 0; i < 1000; ++i)
+    {
+        std::string sLine = std::to_string(i * 0.5) + " " + std::to_string(i) + "\n";
+        ASSERT_TRUE(zip.WriteNewFile(sLine.data(), sLine.size()));
+        sExpected += sLine;
+    }
+    ASSERT_TRUE(zip.CloseNewFile());
+    EXPECT_FALSE(zip.CloseNewFile());
+    EXPECT_EQ(Names(zip), (Names_t{"Other.txt", "Data.txt"}));
+    EXPECT_EQ(ReadText(zip, "Data.txt"), sExpected);
+
+    // One left open when the archive closes is not written.
+    ASSERT_TRUE(zip.OpenNewFile("Unfinished.txt", 5));
+    ASSERT_TRUE(zip.WriteNewFile("abc", 3));
+    zip.Close();
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{"Other.txt", "Data.txt"}));
+    EXPECT_EQ(ReadText(zip, "Data.txt"), sExpected);
+    EXPECT_FALSE(zip.WriteNewFile("abc", 3));
+}
+
+TEST_F(ZipTest, EmptyEntriesAndEmptyArchives)
+{
+    const std::string sPath = Path("empty.zip");
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    WQZipMemFile nothing;
+    ASSERT_TRUE(zip.AddNewFile(nothing, "deflated", WQZipArchive::DEFAULT_LEVEL));
+    ASSERT_TRUE(zip.AddNewFile(nothing, "stored", 0));
+    ASSERT_TRUE(zip.OpenNewFile("streamed", 5));
+    ASSERT_TRUE(zip.CloseNewFile());
+    for (int i = 0; i < 3; ++i)
+    {
+        WQZipEntryInfo info;
+        ASSERT_TRUE(zip.GetFileInfo(i, info));
+        EXPECT_EQ(info.GetUncompressedSize(), 0u);
+        EXPECT_EQ(info.GetCompressionRatio(), 0.0f);
+        EXPECT_EQ(ReadText(zip, i), "");
+    }
+    zip.Close();
+    EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_EQ(zip.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadText(zip, i), "");
+    zip.Close();
+
+    // An archive closed without entries is still an archive, also when its last entry was removed.
+    const std::string sNone = Path("none.zip");
+    zip.Open(sNone, WQZipArchive::OPEN_CREATE);
+    zip.Close();
+    zip.Open(sNone, WQZipArchive::OPEN_READ_WRITE);
+    EXPECT_EQ(zip.GetCount(), 0);
+    ASSERT_TRUE(AddText(zip, "x", "y"));
+    zip.Close();
+    zip.Open(sNone, WQZipArchive::OPEN_READ_WRITE);
+    ASSERT_TRUE(zip.RemoveFile(0));
+    zip.Close();
+    zip.Open(sNone, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(zip.GetCount(), 0);
+    zip.Close();
+}
+
+TEST_F(ZipTest, CloseAfterExceptionDropsTheSession)
+{
+    const std::string sPath = Path("discard.zip");
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, "A", "a"));
+    zip.Close();
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    ASSERT_TRUE(AddText(zip, "B", Incompressible(3 << 20)));
+    ASSERT_TRUE(zip.RemoveFile(0));
+    zip.CloseAfterException();
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_TRUE(SpoolFiles().empty());
+    EXPECT_EQ(zip.GetCount(), 0);
+    EXPECT_EQ(zip.FindFile("B"), -1);
+    EXPECT_FALSE(AddText(zip, "C", "c"));
+    EXPECT_NO_THROW(zip.CloseAfterException());
+    EXPECT_NO_THROW(zip.Close());
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{"A"}));
+    EXPECT_EQ(ReadText(zip, 0), "a");
+    zip.Close();
+
+    // An archive object destroyed while open is discarded as well.
+    {
+        WQZipArchive other;
+        other.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+        ASSERT_TRUE(AddText(other, "Lost", "lost"));
+    }
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{"A"}));
+}
+
+TEST_F(ZipTest, FailedCloseLeavesTheArchiveClosed)
+{
+    const std::filesystem::path folder = m_dir / "gone";
+    std::filesystem::create_directory(folder);
+    WQZipArchive zip;
+    zip.Open((folder / "a.zip").string(), WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, "A", Incompressible(2 << 20), 0));
+    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(ThrownText([&] { zip.Close(); }).empty());
+    EXPECT_TRUE(zip.IsClosed());
+    EXPECT_TRUE(SpoolFiles().empty());
+    EXPECT_FALSE(AddText(zip, "B", "b"));
+}
+
+TEST_F(ZipTest, OpenFailuresCarryTheLibraryText)
+{
+    WQZipArchive zip;
+    struct Case
+    {
+        std::string sPath;
+        WQZipArchive::OpenMode eMode;
+        const char* pszText;
+    };
+    WriteFileBytes(Path("garbage.zip"), Incompressible(5000));
+    const Case aCases[] = {
+        {Path("missing/new.zip"), WQZipArchive::OPEN_CREATE, "Can't open file"},
+        {m_dir.string(), WQZipArchive::OPEN_CREATE, "Can't open file"},
+        {Path("absent.zip"), WQZipArchive::OPEN_READ_ONLY, "No such file"},
+        {Path("absent.zip"), WQZipArchive::OPEN_READ_WRITE, "No such file"},
+        {Path("garbage.zip"), WQZipArchive::OPEN_READ_ONLY, "Not a zip archive"},
+        {Path("garbage.zip"), WQZipArchive::OPEN_READ_WRITE, "Not a zip archive"},
+    };
+    for (const Case& c : aCases)
+    {
+        try
+        {
+            zip.Open(c.sPath, c.eMode);
+            ADD_FAILURE() << c.sPath << " opened";
+        }
+        catch (const WQZipException& e)
+        {
+            EXPECT_NE(e.GetErrorDescription().find(c.pszText), std::string::npos) << e.GetErrorDescription();
+        }
+        EXPECT_TRUE(zip.IsClosed());
+    }
+    // Creating replaces an existing file at once.
+    const std::string sPath = Path("replaced.zip");
+    WriteFileBytes(sPath, "not an archive");
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    EXPECT_EQ(zip.GetCount(), 0);
+    EXPECT_THROW(zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY), WQZipException);
+    EXPECT_FALSE(zip.IsClosed());
+    ASSERT_TRUE(AddText(zip, "A", "a"));
+    zip.Close();
+    EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
+}
+
+TEST_F(ZipTest, MemoryArchiveRoundTrip)
+{
+    WQZipMemFile memory;
+    WQZipArchive zip;
+    zip.Open(memory, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, "WQF.xml", "<WQF/>"));
+    ASSERT_TRUE(AddText(zip, "Case1\\Case.xml", Compressible(10000)));
+    EXPECT_EQ(ReadText(zip, 1), Compressible(10000));
+    zip.Close();
+    ASSERT_GT(memory.GetLength(), 22u);
+    EXPECT_EQ(std::memcmp(memory.GetData(), "PK\x03\x04", 4), 0);
+
+    zip.Open(memory, WQZipArchive::OPEN_READ_WRITE);
+    EXPECT_EQ(Names(zip), (Names_t{"WQF.xml", "Case1\\Case.xml"}));
+    ASSERT_TRUE(AddText(zip, "WQF.xml", "<WQF a=\"1\"/>"));
+    zip.Close();
+
+    zip.Open(memory, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{"Case1\\Case.xml", "WQF.xml"}));
+    EXPECT_EQ(ReadText(zip, 0), Compressible(10000));
+    EXPECT_EQ(ReadText(zip, 1), "<WQF a=\"1\"/>");
+    zip.Close();
+
+    const std::string sPath = Path("memory.zip");
+    WriteFileBytes(sPath, std::string(static_cast<const char*>(memory.GetData()), memory.GetLength()));
+    EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
+
+    // An archive added to an archive is an entry like any other, and its bytes stay the caller's.
+    WQZipMemFile outer;
+    zip.Open(outer, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(zip.AddNewFile(memory, "inner.zip", WQZipArchive::DEFAULT_LEVEL));
+    zip.Close();
+    EXPECT_EQ(memory.GetLength(), ReadFileBytes(sPath).size());
+
+    WQZipMemFile empty;
+    zip.Open(empty, WQZipArchive::OPEN_CREATE);
+    zip.Close();
+    EXPECT_EQ(empty.GetLength(), 22u);
+    zip.Open(empty, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(zip.GetCount(), 0);
+}
+
+TEST_F(ZipTest, MemFileOwnership)
+{
+    char szCaller[] = "caller";
+    WQZipMemFile file;
+    file.Attach(szCaller, 6);
+    EXPECT_EQ(file.GetLength(), 6u);
+    EXPECT_EQ(file.Detach(), szCaller);
+    EXPECT_EQ(file.GetLength(), 0u);
+    EXPECT_EQ(file.Detach(), nullptr);
+
+    // Writing to an attached buffer copies it first; the caller's bytes stay untouched.
+    file.Attach(szCaller, 6);
+    file.Write("!", 1);
+    EXPECT_STREQ(szCaller, "caller");
+    ASSERT_EQ(file.GetLength(), 7u);
+    void* pOwned = file.Detach();
+    EXPECT_NE(pOwned, szCaller);
+    EXPECT_EQ(std::string(static_cast<char*>(pOwned), 7), "caller!");
+    std::free(pOwned);
+}
+
+TEST(ZipFolderPart, FolderOfName)
+{
+    const std::pair<const char*, const char*> aCases[] = {
+        {"WQF.xml", ""},
+        {"Database001\\Database.xml", "Database001"},
+        {"Database001/Nodes/Nodes0001.dat", "Database001\\Nodes"},
+        {"Case1\\Textures/t.jpg", "Case1\\Textures"},
+        {"\\Lead\\x.txt", "Lead"},
+        {"Folder\\", "Folder"},
+        {"/x", ""},
+        {"", ""},
+    };
+    for (const auto& c : aCases) EXPECT_EQ(WQZipArchive::GetFolderPart(c.first), c.second) << c.first;
+}
+
+TEST_F(ZipTest, NonAsciiNamesUseUtf8)
+{
+    const std::string sPath = Path("utf8.zip");
+    const std::string sName = "Case\xc3\xa9\\Gr\xc3\xb6\xc3\x9f" "e \xe4\xb8\xad.txt";
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, sName, "x"));
+    zip.Close();
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    EXPECT_EQ(Names(zip), (Names_t{sName}));
+    EXPECT_EQ(zip.FindFile(sName), 0);
+    zip.Close();
+    // Bit 11 of the general purpose flags marks a UTF-8 name.
+    const std::string sBytes = ReadFileBytes(sPath);
+    ASSERT_GT(sBytes.size(), 8u);
+    EXPECT_TRUE(static_cast<unsigned char>(sBytes[7]) & 0x08);
+}
