@@ -1,0 +1,48 @@
+#include "WQOMatrixArray.h"
+
+#include <algorithm>
+
+#pragma GCC diagnostic ignored "-Wnonnull-compare"
+
+void WQMatrix4Array::SetAll(const WQMatrix4& mat)
+{
+    RVK_ASSERT(this);
+    // A matrix cannot be assigned to itself: copy the value first, since it may be an item.
+    const WQMatrix4 value(mat);
+    WQTypedArray::SetAll(value);
+}
+
+void WQMatrix4Array::SetAllIdentity()
+{
+    RVK_ASSERT(this);
+    RVK_ASSERT(m_pData);
+    for (int i = 0; i < m_iNumAllocated; i++)
+        m_pData[i].SetIdentity();
+}
+
+void WQMatrix4Array::SetData(const WQMatrix4* pData, int iNumItems, int iStartDstIndex)
+{
+    RVK_ASSERT(this);
+    if (!pData && iNumItems == 0)
+    {
+        RVK_ASSERT(iStartDstIndex >= 0);
+        if (iStartDstIndex > m_iNumAllocated)
+            Resize(iStartDstIndex, m_iGrowBy, false);
+        m_iNumItems = std::max(m_iNumItems, iStartDstIndex);
+        return;
+    }
+    WQTypedArray::SetData(pData, iNumItems, iStartDstIndex);
+}
+
+int WQMatrix4Array::Find(const WQMatrix4& mat) const
+{
+    RVK_ASSERT(this);
+    if (!m_pData)
+        return -1;
+    for (int i = 0; i < m_iNumItems; i++)
+    {
+        if (m_pData[i].Equals(mat, true))
+            return i;
+    }
+    return -1;
+}
