@@ -1,0 +1,4 @@
+#pragma once
+
+// Indexed face sets and their index builder.
+#include "WQOIFSGeometry.h"

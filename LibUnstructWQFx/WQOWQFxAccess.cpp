@@ -1,0 +1,1147 @@
+#include "WQOWQFxAccess.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "WQOArray.h"
+#include "WQOByteArray.h"
+#include "WQOFile.h"
+#include "WQOFloatArray.h"
+#include "WQOLinAlgebra.h"
+#include "WQOStringArray.h"
+#include "WQOUtils.h"
+#include "WQOVectorArray.h"
+#include "WQOWQFxMainDocument.h"
+#include "WQOWQFxDigitalSignature.h"
+#include "WQOZipArchive.h"
+#include "rvkArray.h"
+#include "rvkAssert.h"
+#include "rvkPropertySet.h"
+#include "rvkPropertyXmlSerializer.h"
+#include "rvkXmlDocument.h"
+
+// The message is composed only when the logger would write it.
+#define WQFX_LOG_ERROR(message)                                                       \
+    do                                                                                \
+    {                                                                                 \
+        if (m_logger->isErrorEnabled())                                               \
+            LogError((message), __FILE__, __PRETTY_FUNCTION__, __LINE__);             \
+    } while (false)
+
+#define WQFX_CLOSE_AFTER_ERROR(text, exception, log) \
+    CloseAfterError((text), (exception).GetErrorDescription(), (log), __FILE__, __PRETTY_FUNCTION__, __LINE__)
+
+namespace {
+
+const char* const LIB_ERROR = "Error returned from file access library : ";
+
+// Entries larger than this do not fit the 32-bit byte count of an extracted entry.
+const unsigned long long MAX_ENTRY_BYTES = 0xFFFFFFFFull;
+
+WQString BackslashName(const WQString& sName)
+{
+    WQString sResult(sName);
+    sResult.ReplaceChar(u'/', u'\\');
+    return sResult;
+}
+
+// Whether the entry folder is the folder itself or lies inside it.
+bool IsInFolder(const WQString& sEntryFolder, const WQString& sFolder)
+{
+    if (sEntryFolder == sFolder) return true;
+    const WQString sPrefix = sFolder + WQString(u"\\");
+    return sEntryFolder.Length() > sPrefix.Length() && sEntryFolder.Left(sPrefix.Length()) == sPrefix;
+}
+
+bool IsBelowFolder(const WQString& sEntryFolder, const WQString& sFolder)
+{
+    return sEntryFolder != sFolder && IsInFolder(sEntryFolder, sFolder);
+}
+
+}  // namespace
+
+// ---- WQFxZipMemFile, WQFxZipRawData ----
+
+WQFxZipMemFile::WQFxZipMemFile() {}
+
+WQFxZipMemFile::~WQFxZipMemFile() {}
+
+WQFxZipRawData::WQFxZipRawData() : m_pRawData(nullptr), m_uiNumBytes(0) {}
+
+WQFxZipRawData::~WQFxZipRawData()
+{
+    std::free(m_pRawData);
+    m_pRawData = nullptr;
+    m_uiNumBytes = 0;
+}
+
+void WQFxZipRawData::SetData(void* pMallocedRawData, unsigned int uiNumBytes)
+{
+    RVK_ASSERT((pMallocedRawData && uiNumBytes > 0) || (!pMallocedRawData && uiNumBytes == 0));
+    m_pRawData = pMallocedRawData;
+    m_uiNumBytes = uiNumBytes;
+}
+
+void WQFxZipRawData::SwapBytes(unsigned int uiItemSize)
+{
+    if (!m_pRawData || uiItemSize == 0) return;
+    const unsigned int uiNumItems = m_uiNumBytes / uiItemSize;
+    if (uiNumItems == 0) return;
+    WQBinaryFile::SwapBytes(m_pRawData, static_cast<int>(uiItemSize), static_cast<int>(uiNumItems));
+}
+
+// ---- WQFxAccess: the object and the archive ----
+
+WQFxAccess::WQFxAccess()
+    : m_sFilename(u""),
+      m_pMemFile(nullptr),
+      m_bReadOnly(false),
+      m_bOverwriteExisting(false),
+      m_pZipArchive(nullptr),
+      m_iCompressionLevel(-1),
+      m_iSmartness(7),
+      m_uiBufferSize2(65536),
+      m_uiBufferSize(65536),
+      m_bCreateDigitalSignature(false),
+      m_sChecksumSalt(WQFX_DEFAULT_CHECKSUM_SALT),
+      m_logger(rvk::LogManager::instance()->logger("tov.rvk.unstruct.wqfx"))
+{
+    m_pZipArchive = new WQZipArchive();
+    RVK_ASSERT(m_pZipArchive);
+    SetZipOptions(-1, 7, 65536, 65536);
+}
+
+WQFxAccess::~WQFxAccess()
+{
+    try
+    {
+        Close();
+    }
+    catch (const std::exception& e)
+    {
+        if (m_logger.notNull() && m_logger->isErrorEnabled())
+            LogError(rvk::String("Error closing file: ") + rvk::String(e.what()), __FILE__, __PRETTY_FUNCTION__,
+                     __LINE__);
+    }
+    catch (...)
+    {
+    }
+    delete m_pZipArchive;
+    m_pZipArchive = nullptr;
+    WQRefCountClass::Release(m_pMemFile);
+    m_pMemFile = nullptr;
+}
+
+void WQFxAccess::LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const
+{
+    const_cast<rvk::Logger*>(m_logger.p())->error(sMessage, rvk::CodeLocation(szFile, szFunction, iLine));
+}
+
+void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescription, bool bLog, const char* szFile,
+                                 const char* szFunction, int iLine)
+{
+    m_pZipArchive->CloseAfterException();
+    if (bLog && m_logger->isErrorEnabled())
+        LogError(rvk::String(szText) + rvk::String::fromUtf8(sDescription.c_str()), szFile, szFunction, iLine);
+}
+
+std::string WQFxAccess::ToUtf8(const WQString& sText)
+{
+    int iNumBytes = 0;
+    char* pBytes = WQStringToUtf8Buffer(sText, &iNumBytes);
+    if (!pBytes) return std::string();
+    std::string sResult(pBytes, iNumBytes > 0 ? static_cast<size_t>(iNumBytes - 1) : 0);
+    delete[] pBytes;
+    return sResult;
+}
+
+WQString WQFxAccess::FromUtf8(const std::string& sText)
+{
+    return WQStringFromUtf8Buffer(sText.data(), static_cast<int>(sText.size()));
+}
+
+bool WQFxAccess::IsWQFxFile(const WQString& sPath)
+{
+    if (WQGetFileExtension(WQToBackslashes(sPath)).CompareNoCase(WQString(u".wqfx")) != 0) return false;
+    if (!WQCheckFileAccess(sPath.AsWideChar(), 3)) return false;
+    try
+    {
+        WQZipArchive zip;
+        zip.Open(ToUtf8(sPath), WQZipArchive::OPEN_READ_ONLY);
+        if (zip.IsClosed() || zip.GetCount() <= 0) return false;
+        bool bFound = false;
+        for (int i = zip.GetCount() - 1; i >= 0 && !bFound; --i)
+        {
+            WQZipEntryInfo info;
+            if (zip.GetFileInfo(i, info) && info.GetFileName() == "WQF.xml") bFound = true;
+        }
+        zip.Close();
+        return bFound;
+    }
+    catch (const WQZipException&)
+    {
+        return false;
+    }
+}
+
+void WQFxAccess::SetZipOptions(int iCompressionLevel, int iSmartness, unsigned int uiBufferSize,
+                               unsigned int uiBufferSize2)
+{
+    m_iCompressionLevel = iCompressionLevel;
+    m_iSmartness = iSmartness;
+    m_uiBufferSize = uiBufferSize;
+    m_uiBufferSize2 = uiBufferSize2;
+}
+
+bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
+{
+    RVK_ASSERT(m_pZipArchive);
+    if (!m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("The archive is open, close it before opening."));
+        return false;
+    }
+    if (sPath.IsBlank())
+    {
+        WQFX_LOG_ERROR(rvk::String("No filename specified."));
+        return false;
+    }
+    if (eMode != WQ_ZIP_CREATE && !WQCheckFileAccess(sPath.AsWideChar(), 3))
+    {
+        WQFX_LOG_ERROR(rvk::String("File not found. '%1'").arg(sPath.ToRvkString()));
+        return false;
+    }
+
+    m_sFilename = sPath;
+    WQRefCountClass::Release(m_pMemFile);
+    m_pMemFile = nullptr;
+
+    try
+    {
+        switch (eMode)
+        {
+            case WQ_ZIP_CREATE:
+                m_pZipArchive->Open(ToUtf8(sPath), WQZipArchive::OPEN_CREATE);
+                m_bReadOnly = false;
+                break;
+            case WQ_ZIP_READ_ONLY:
+                m_pZipArchive->Open(ToUtf8(sPath), WQZipArchive::OPEN_READ_ONLY);
+                m_bReadOnly = true;
+                break;
+            case WQ_ZIP_READ_WRITE:
+                m_pZipArchive->Open(ToUtf8(sPath), WQZipArchive::OPEN_READ_WRITE);
+                m_bReadOnly = false;
+                break;
+            default:
+                break;
+        }
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(eMode == WQ_ZIP_CREATE ? "File creation error. Error returned from file access library : "
+                                                      : "Error opening file. Error returned from file access library : ",
+                               e, true);
+        return false;
+    }
+
+    if (m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("File still closed after opening it."));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode)
+{
+    RVK_ASSERT(m_pZipArchive && pMemFile);
+    if (!m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("The archive is open, close it before opening."));
+        return false;
+    }
+
+    m_sFilename = WQString(u"");
+    // Reopen passes the archive already held: take the new reference before dropping the old.
+    WQRefCountClass::AddRef(pMemFile);
+    WQRefCountClass::Release(m_pMemFile);
+    m_pMemFile = pMemFile;
+
+    try
+    {
+        switch (eMode)
+        {
+            case WQ_ZIP_CREATE:
+                m_pZipArchive->Open(pMemFile->GetZipMemFile(), WQZipArchive::OPEN_CREATE);
+                m_bReadOnly = false;
+                break;
+            case WQ_ZIP_READ_ONLY:
+                m_pZipArchive->Open(pMemFile->GetZipMemFile(), WQZipArchive::OPEN_READ_ONLY);
+                m_bReadOnly = true;
+                break;
+            case WQ_ZIP_READ_WRITE:
+                m_pZipArchive->Open(pMemFile->GetZipMemFile(), WQZipArchive::OPEN_READ_WRITE);
+                m_bReadOnly = false;
+                break;
+            default:
+                break;
+        }
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(eMode == WQ_ZIP_CREATE ? "File creation error. Error returned from file access library : "
+                                                      : "Error opening file. Error returned from file access library : ",
+                               e, true);
+    }
+
+    if (m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("File still closed after opening it."));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::Reopen()
+{
+    const WQZipAccessMode eMode = m_bReadOnly ? WQ_ZIP_READ_ONLY : WQ_ZIP_READ_WRITE;
+    if (m_pMemFile) return Open(m_pMemFile, eMode);
+    return Open(m_sFilename, eMode);
+}
+
+bool WQFxAccess::Close()
+{
+    if (m_pZipArchive->IsClosed()) return true;
+
+    // The archive is closed afterwards even when committing it fails.
+    auto commit = [this]() -> bool {
+        try
+        {
+            m_pZipArchive->Close();
+            return true;
+        }
+        catch (const WQZipException& e)
+        {
+            WQFX_CLOSE_AFTER_ERROR("Error writing file. Error returned from file access library : ", e, true);
+            return false;
+        }
+    };
+
+    if (m_bReadOnly) return commit();
+
+    const std::string sPassword = m_pZipArchive->GetPassword();
+    if (!commit()) return false;
+
+    Reopen();
+    m_pZipArchive->SetPassword(sPassword);
+
+    if (m_bCreateDigitalSignature)
+    {
+        WQString sSignature;
+        if (!CreateDigitalSignature(&sSignature))
+        {
+            commit();
+            return false;
+        }
+        if (!StoreDigitalSignature(sSignature))
+        {
+            commit();
+            return false;
+        }
+    }
+    return commit();
+}
+
+bool WQFxAccess::IsClosed() const
+{
+    return m_pZipArchive->IsClosed();
+}
+
+bool WQFxAccess::SetPassword(const WQString& sPassword)
+{
+    if (m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("Cannot set password, file is closed"));
+        return false;
+    }
+    if (!m_pZipArchive->SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256))
+    {
+        WQFX_LOG_ERROR(rvk::String("Failed to set archive encryption method"));
+        return false;
+    }
+    if (!m_pZipArchive->SetPassword(ToUtf8(sPassword)))
+    {
+        WQFX_LOG_ERROR(rvk::String("Failed to set password on file"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::IsEncrypted() const
+{
+    if (!m_pZipArchive || m_pZipArchive->IsClosed()) return false;
+    const int iCount = m_pZipArchive->GetCount();
+    for (int i = 0; i < iCount; ++i)
+    {
+        WQZipEntryInfo info;
+        if (m_pZipArchive->GetFileInfo(i, info) && info.IsEncrypted()) return true;
+    }
+    return false;
+}
+
+bool WQFxAccess::GetFileDetails(bool* pbCompressed, bool* pbSigned, bool* pbPassword, bool* pbBinary)
+{
+    bool bCompressed = false;
+    bool bBinary = false;
+    try
+    {
+        const int iCount = m_pZipArchive->GetCount();
+        for (int i = 0; i < iCount && !(bCompressed && bBinary); ++i)
+        {
+            WQZipEntryInfo info;
+            if (!m_pZipArchive->GetFileInfo(i, info)) continue;
+            if (info.GetCompressionRatio() < 100.0f) bCompressed = true;
+            if (WQGetFileExtension(FromUtf8(info.GetFileName())).AsUpper() == WQString(u".DAT")) bBinary = true;
+        }
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR("Error reading file. Error returned from file access library : ", e, true);
+        return false;
+    }
+
+    if (pbCompressed) *pbCompressed = bCompressed;
+    if (pbBinary) *pbBinary = bBinary;
+
+    WQString sSignature(u"");
+    ReadDigitalSignature(&sSignature);
+    if (pbSigned) *pbSigned = !sSignature.IsBlank();
+    if (pbPassword) *pbPassword = !FromUtf8(m_pZipArchive->GetPassword()).IsBlank();
+    return true;
+}
+
+bool WQFxAccess::FileExists(const WQString& sFilename)
+{
+    return InternalFindFile(sFilename, LOG_OFF) >= 0;
+}
+
+bool WQFxAccess::HasMainDocument()
+{
+    if (m_pZipArchive->IsClosed()) return false;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    return InternalReadXmlFile(WQString(u"WQF.xml"), LOG_OFF, doc.p());
+}
+
+bool WQFxAccess::FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames)
+{
+    RVK_ASSERT(pasFilenames);
+    const WQString sWanted = BackslashName(sFolder);
+    const int iFolderDepth = sWanted.CountChar(u'\\');
+    try
+    {
+        const int iCount = m_pZipArchive->GetCount();
+        for (int i = 0; i < iCount; ++i)
+        {
+            WQZipEntryInfo info;
+            if (!m_pZipArchive->GetFileInfo(i, info)) continue;
+            const WQString sEntryFolder = BackslashName(FromUtf8(WQZipArchive::GetFolderPart(info.GetFileName())));
+            if (sWanted.IsEmpty())
+            {
+                // Without subfolders only the root entries are in the root.
+                if (!bIncludeSubfolders && !sEntryFolder.IsEmpty()) continue;
+            }
+            else
+            {
+                // A folder whose name merely starts like the wanted one (UserData2) is another folder.
+                if (!IsInFolder(sEntryFolder, sWanted)) continue;
+                if (!bIncludeSubfolders && sEntryFolder.CountChar(u'\\') != iFolderDepth) continue;
+            }
+            pasFilenames->Append(FromUtf8(info.GetFileName()));
+        }
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR("Error while looking for files. Error returned from file access library : ", e, true);
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::FindSubFolders(const WQString& sFolder, bool bAllLevels, WQStringArray* pasSubFolders)
+{
+    RVK_ASSERT(pasSubFolders);
+    const WQString sWanted = BackslashName(sFolder);
+    const int iFolderDepth = sWanted.CountChar(u'\\');
+    try
+    {
+        const int iCount = m_pZipArchive->GetCount();
+        for (int i = 0; i < iCount; ++i)
+        {
+            WQString sEntryFolder;
+            if (!GetEntryFolder(i, &sEntryFolder) || sEntryFolder.IsEmpty()) continue;
+            const int iDepth = sEntryFolder.CountChar(u'\\');
+            if (sWanted.IsEmpty())
+            {
+                if (!bAllLevels && iDepth >= 1) continue;
+            }
+            else
+            {
+                if (!IsBelowFolder(sEntryFolder, sWanted)) continue;
+                if (!bAllLevels && iDepth != iFolderDepth + 1) continue;
+            }
+            pasSubFolders->Append(sEntryFolder);
+        }
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR("Error finding sub folders. Error returned from file access library : ", e, true);
+        return false;
+    }
+    pasSubFolders->Sort(true);
+    pasSubFolders->RemoveDuplicates(true);
+    return true;
+}
+
+int WQFxAccess::GetNextFolderNumber(const WQString& sFolder, const WQString& sPrefix)
+{
+    WQStringArray asSubFolders;
+    FindSubFolders(sFolder, false, &asSubFolders);
+    int iMax = 0;
+    for (int i = 0; i < asSubFolders.GetNumItems(); ++i)
+    {
+        const WQString& sPath = asSubFolders[i];
+        const int iSep = sPath.FindChar(u'\\', -1, false);
+        const WQString sName = iSep >= 0 ? sPath.SubString(iSep + 1) : sPath;
+        const int iStart = sName.FindNumberStart();
+        const WQString sHead = iStart >= 0 ? sName.Left(iStart) : sName;
+        if (sHead != sPrefix) continue;
+        const int iNumber = iStart >= 0 ? sName.SubString(iStart).AsInt(0) : 0;
+        if (iNumber > iMax) iMax = iNumber;
+    }
+    return iMax + 1;
+}
+
+bool WQFxAccess::AddMemFile(const WQFxZipMemFile* pMemFile, const WQString& sFilename)
+{
+    if (!pMemFile) return false;
+    return m_pZipArchive->AddNewFile(pMemFile->GetZipMemFile(), ToUtf8(sFilename), -1);
+}
+
+// ---- Entries: lookup and reading ----
+
+WQString WQFxPathSeparator()
+{
+    return WQString(u"\\");
+}
+
+int WQFxAccess::InternalFindFile(const WQString& sFilename, LogMode eLogMode)
+{
+    const WQString sName = BackslashName(sFilename);
+    if (m_pZipArchive->IsClosed())
+    {
+        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("Archive is not open."));
+        return -1;
+    }
+    if (sName.IsBlank())
+    {
+        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("No filename specified."));
+        return -1;
+    }
+    try
+    {
+        if (m_pZipArchive->GetCount() > 0)
+        {
+            const int iIndex = m_pZipArchive->FindFile(ToUtf8(sName));
+            if (iIndex != -1) return iIndex;
+        }
+        return -1;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, eLogMode == LOG_ON);
+        return -1;
+    }
+}
+
+bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData)
+{
+    RVK_ASSERT(m_pZipArchive);
+    RVK_ASSERT(rawData);
+    const int iIndex = InternalFindFile(sFilename, eLogMode);
+    if (iIndex < 0)
+    {
+        if (eLogMode == LOG_ON)
+            WQFX_LOG_ERROR(rvk::String("Unable to read raw data from '%1', file not found.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    try
+    {
+        // A declared size beyond the 32-bit count is refused before anything is allocated.
+        WQZipEntryInfo info;
+        if (m_pZipArchive->GetFileInfo(iIndex, info) && info.GetUncompressedSize() >= MAX_ENTRY_BYTES)
+        {
+            if (eLogMode == LOG_ON)
+                WQFX_LOG_ERROR(rvk::String("Unable to read raw data from '%1', the entry is too large (4 GiB or more).")
+                                   .arg(sFilename.ToRvkString()));
+            return false;
+        }
+        WQZipMemFile memFile;
+        if (!m_pZipArchive->ExtractFile(iIndex, memFile))
+        {
+            if (eLogMode == LOG_ON)
+                WQFX_LOG_ERROR(rvk::String("Unable to read raw data from '%1', extraction failed.").arg(sFilename.ToRvkString()));
+            return false;
+        }
+        const size_t numBytesRead = memFile.GetLength();
+        if (numBytesRead >= MAX_ENTRY_BYTES)
+        {
+            if (eLogMode == LOG_ON)
+                WQFX_LOG_ERROR(rvk::String("Unable to read raw data from '%1', the entry is too large (4 GiB or more).")
+                                   .arg(sFilename.ToRvkString()));
+            return false;
+        }
+        void* pData = memFile.Detach();
+        rawData->SetData(numBytesRead > 0 ? pData : nullptr, static_cast<unsigned int>(numBytesRead));
+        if (numBytesRead == 0) std::free(pData);
+        return true;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, eLogMode == LOG_ON);
+        return false;
+    }
+}
+
+bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc)
+{
+    RVK_ASSERT(pDoc);
+    pDoc->clear();
+    WQFxZipRawData rawData;
+    if (!InternalReadDataRaw(sFilename, eLogMode, &rawData)) return false;
+    if (rawData.GetNumBytes() == 0) return true;
+
+    rvk::Array<unsigned char> bytes(static_cast<const unsigned char*>(rawData.GetData()), rawData.GetNumBytes());
+    if (pDoc->parseBuffer(bytes)) return true;
+    pDoc->clear();
+    if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
+    return false;
+}
+
+bool WQFxAccess::ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData)
+{
+    return InternalReadDataRaw(sFilename, LOG_ON, rawData);
+}
+
+bool WQFxAccess::ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc)
+{
+    return InternalReadXmlFile(sFilename, LOG_ON, pDoc);
+}
+
+bool WQFxAccess::GetEntryFolder(int iIndex, WQString* psFolder) const
+{
+    WQZipEntryInfo info;
+    if (!m_pZipArchive->GetFileInfo(iIndex, info)) return false;
+    if (psFolder) *psFolder = BackslashName(FromUtf8(WQZipArchive::GetFolderPart(info.GetFileName())));
+    return true;
+}
+
+bool WQFxAccess::ReadDataInt(const WQString& sFilename, WQIntArray* paiData)
+{
+    RVK_ASSERT(paiData);
+    paiData->SetNumItems(0);
+    WQFxZipRawData rawData;
+    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    const unsigned int uiNumBytes = rawData.GetNumBytes();
+    if (uiNumBytes == 0) return true;
+    if (WQIsBigEndian()) rawData.SwapBytes(4);
+    const void* pRawData = rawData.GetData();
+    RVK_ASSERT(pRawData);
+    const int iNumItems = static_cast<int>(uiNumBytes / 4);
+    if (iNumItems > 0) paiData->SetData(static_cast<const int*>(pRawData), iNumItems, 0);
+    return true;
+}
+
+bool WQFxAccess::ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData)
+{
+    RVK_ASSERT(pafData);
+    pafData->SetNumItems(0);
+    WQFxZipRawData rawData;
+    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    const unsigned int uiNumBytes = rawData.GetNumBytes();
+    if (uiNumBytes == 0) return true;
+    if (WQIsBigEndian()) rawData.SwapBytes(4);
+    const void* pRawData = rawData.GetData();
+    RVK_ASSERT(pRawData);
+    const int iNumItems = static_cast<int>(uiNumBytes / 4);
+    if (iNumItems > 0) pafData->SetData(static_cast<const float*>(pRawData), iNumItems, 0);
+    return true;
+}
+
+bool WQFxAccess::ReadDataVectorAsFloat(const WQString& sFilename, WQVectorFloatArray* pavData)
+{
+    RVK_ASSERT(pavData);
+    pavData->SetNumItems(0);
+    WQFxZipRawData rawData;
+    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    const unsigned int uiNumBytes = rawData.GetNumBytes();
+    if (uiNumBytes == 0) return true;
+    if (WQIsBigEndian()) rawData.SwapBytes(4);
+    const float* floatArray = static_cast<const float*>(rawData.GetData());
+    RVK_ASSERT(floatArray);
+    const int iNumItems = static_cast<int>(uiNumBytes / 12);
+    if (iNumItems > 0) pavData->SetFloatData(floatArray, iNumItems, 0);
+    return true;
+}
+
+bool WQFxAccess::ReadData(const WQString& sFilename, WQUbyteArray* paubData)
+{
+    RVK_ASSERT(paubData);
+    paubData->SetNumItems(0);
+    WQFxZipRawData rawData;
+    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    const unsigned int uiNumBytes = rawData.GetNumBytes();
+    if (uiNumBytes == 0) return true;
+    const void* pRawData = rawData.GetData();
+    RVK_ASSERT(pRawData);
+    if (uiNumBytes > 0x7FFFFFFFu)
+    {
+        WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for a byte array.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    paubData->SetData(static_cast<const unsigned char*>(pRawData), static_cast<int>(uiNumBytes), 0);
+    return true;
+}
+
+bool WQFxAccess::ReadDataString(const WQString& sFilename, WQString* psData)
+{
+    RVK_ASSERT(psData);
+    *psData = WQString(u"");
+    WQFxZipRawData rawData;
+    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    const unsigned int uiNumBytes = rawData.GetNumBytes();
+    if (uiNumBytes == 0) return true;
+    const void* pRawData = rawData.GetData();
+    RVK_ASSERT(pRawData);
+    if (uiNumBytes > 0x7FFFFFFFu)
+    {
+        WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for a text.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    // The text ends at the first zero byte or at the end of the entry: a text written by
+    // another tool without the terminator keeps its last character.
+    *psData = WQStringFromUtf8Buffer(static_cast<const char*>(pRawData), static_cast<int>(uiNumBytes));
+    return true;
+}
+
+// ---- Entries: writing ----
+
+bool WQFxAccess::WriteDataRaw(const WQString& sFilename, const void* pData, const unsigned int uiNumBytes,
+                              bool bOverwrite)
+{
+    if (m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("Archive is not open."));
+        return false;
+    }
+    if (m_bReadOnly)
+    {
+        WQFX_LOG_ERROR(rvk::String("The file is read only."));
+        return false;
+    }
+    if (sFilename.IsBlank())
+    {
+        WQFX_LOG_ERROR(rvk::String("No filename specified."));
+        return false;
+    }
+
+    const std::string sName = ToUtf8(BackslashName(sFilename));
+    try
+    {
+        if (pData && uiNumBytes > 0)
+        {
+            WQZipMemFile memFile;
+            memFile.Attach(const_cast<void*>(pData), uiNumBytes);
+            if (bOverwrite || m_bOverwriteExisting)
+            {
+                const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+                if (iIndex >= 0) m_pZipArchive->RemoveFile(iIndex);
+            }
+            // The archive replaces any other entry of that name, so a name is never held twice.
+            const bool bAdded = m_pZipArchive->AddNewFile(memFile, sName, m_iCompressionLevel);
+            memFile.Detach();
+            if (!bAdded)
+            {
+                WQFX_LOG_ERROR(rvk::String("Could not add file '%1' to archive").arg(sFilename.ToRvkString()));
+                return false;
+            }
+            return true;
+        }
+
+        WQZipMemFile emptyFile;
+        if (!m_pZipArchive->AddNewFile(emptyFile, sName, -1))
+        {
+            WQFX_LOG_ERROR(rvk::String("Could not add empty file '%1' to archive").arg(sFilename.ToRvkString()));
+            return false;
+        }
+        return true;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, true);
+        return false;
+    }
+}
+
+bool WQFxAccess::WriteDataChecked(const WQString& sFilename, const void* pData, unsigned long long uiNumBytes)
+{
+    if (uiNumBytes >= MAX_ENTRY_BYTES)
+    {
+        WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for the archive (4 GiB or more).").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    return WriteDataRaw(sFilename, pData, static_cast<unsigned int>(uiNumBytes), false);
+}
+
+namespace {
+
+// Numbers are stored little-endian: a big-endian machine writes a swapped copy.
+std::vector<unsigned char> SwappedCopy(const void* pData, size_t uiNumBytes, int iItemSize)
+{
+    std::vector<unsigned char> aubCopy(static_cast<const unsigned char*>(pData),
+                                       static_cast<const unsigned char*>(pData) + uiNumBytes);
+    if (!aubCopy.empty())
+        WQBinaryFile::SwapBytes(aubCopy.data(), iItemSize, static_cast<int>(uiNumBytes / iItemSize));
+    return aubCopy;
+}
+
+}  // namespace
+
+bool WQFxAccess::WriteDataInt(const WQString& sFilename, const WQIntArray& aiData)
+{
+    const unsigned long long uiNumBytes = static_cast<unsigned long long>(aiData.GetNumItems()) * 4;
+    bool bWritten;
+    if (WQIsBigEndian() && uiNumBytes > 0 && uiNumBytes < MAX_ENTRY_BYTES)
+    {
+        std::vector<unsigned char> aubCopy = SwappedCopy(aiData.GetPtr(), uiNumBytes, 4);
+        bWritten = WriteDataChecked(sFilename, aubCopy.data(), uiNumBytes);
+    }
+    else
+    {
+        bWritten = WriteDataChecked(sFilename, aiData.GetPtr(), uiNumBytes);
+    }
+    if (!bWritten) WQFX_LOG_ERROR(rvk::String("Could not write integer data."));
+    return bWritten;
+}
+
+bool WQFxAccess::WriteDataFloat(const WQString& sFilename, const WQFloatArray& afData)
+{
+    const unsigned long long uiNumBytes = static_cast<unsigned long long>(afData.GetNumItems()) * 4;
+    bool bWritten;
+    if (WQIsBigEndian() && uiNumBytes > 0 && uiNumBytes < MAX_ENTRY_BYTES)
+    {
+        std::vector<unsigned char> aubCopy = SwappedCopy(afData.GetPtr(), uiNumBytes, 4);
+        bWritten = WriteDataChecked(sFilename, aubCopy.data(), uiNumBytes);
+    }
+    else
+    {
+        bWritten = WriteDataChecked(sFilename, afData.GetPtr(), uiNumBytes);
+    }
+    if (!bWritten) WQFX_LOG_ERROR(rvk::String("Could not write float data."));
+    return bWritten;
+}
+
+bool WQFxAccess::WriteDataVectorAsFloat(const WQString& sFilename, const WQVectorFloatArray& avData)
+{
+    const unsigned long long uiNumBytes = static_cast<unsigned long long>(avData.GetNumItems()) * 3 * 4;
+    bool bWritten;
+    if (WQIsBigEndian() && uiNumBytes > 0 && uiNumBytes < MAX_ENTRY_BYTES)
+    {
+        std::vector<unsigned char> aubCopy = SwappedCopy(avData.GetPtr(), uiNumBytes, 4);
+        bWritten = WriteDataChecked(sFilename, aubCopy.data(), uiNumBytes);
+    }
+    else
+    {
+        bWritten = WriteDataChecked(sFilename, avData.GetPtr(), uiNumBytes);
+    }
+    if (!bWritten) WQFX_LOG_ERROR(rvk::String("Could not write float vector integer data."));
+    return bWritten;
+}
+
+bool WQFxAccess::WriteData(const WQString& sFilename, const WQUbyteArray& aubData)
+{
+    const bool bWritten =
+        WriteDataChecked(sFilename, aubData.GetPtr(), static_cast<unsigned long long>(aubData.GetNumItems()));
+    if (!bWritten) WQFX_LOG_ERROR(rvk::String("Could not write unsigned byte data."));
+    return bWritten;
+}
+
+bool WQFxAccess::WriteDataString(const WQString& sFilename, const WQString& sText)
+{
+    int iNumBytes = 0;
+    char* pcData = WQStringToUtf8Buffer(sText, &iNumBytes);
+    if (!pcData)
+    {
+        // A text that cannot be encoded is not silently replaced by an empty one.
+        WQFX_LOG_ERROR(rvk::String("Could not write string."));
+        return false;
+    }
+    const bool bWritten = WriteDataRaw(sFilename, pcData, static_cast<unsigned int>(iNumBytes), false);
+    delete[] pcData;
+    if (!bWritten) WQFX_LOG_ERROR(rvk::String("Could not write string."));
+    return bWritten;
+}
+
+bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite)
+{
+    if (m_pZipArchive->IsClosed())
+    {
+        WQFX_LOG_ERROR(rvk::String("Cannot write Xml file '%1', archive is not open.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    if (m_bReadOnly)
+    {
+        WQFX_LOG_ERROR(rvk::String("The file is read only."));
+        return false;
+    }
+    if (sFilename.IsBlank())
+    {
+        WQFX_LOG_ERROR(rvk::String("No filename specified."));
+        return false;
+    }
+
+    try
+    {
+        const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+        if (iIndex >= 0)
+        {
+            if (!bOverwrite)
+            {
+                WQFX_LOG_ERROR(rvk::String("Xml file '%1' exists in archive, and overwrite flag is not set")
+                                   .arg(sFilename.ToRvkString()));
+                return false;
+            }
+            m_pZipArchive->RemoveFile(iIndex);
+        }
+
+        rvk::Array<unsigned char> bytes;
+        doc.printToBuffer(bytes);
+        WQZipMemFile memFile;
+        memFile.Attach(bytes.ptr(), bytes.size());
+        const bool bAdded = m_pZipArchive->AddNewFile(memFile, ToUtf8(BackslashName(sFilename)), m_iCompressionLevel);
+        memFile.Detach();
+        if (!bAdded)
+        {
+            WQFX_LOG_ERROR(rvk::String("Could not write Xml file '%1' to archive").arg(sFilename.ToRvkString()));
+            return false;
+        }
+        return true;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, true);
+        return false;
+    }
+}
+
+bool WQFxAccess::OpenNewFile(const WQString& sFilename)
+{
+    try
+    {
+        if (!m_pZipArchive->OpenNewFile(ToUtf8(BackslashName(sFilename)), m_iCompressionLevel))
+        {
+            WQFX_LOG_ERROR(rvk::String("Error opening new file"));
+            return false;
+        }
+        return true;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, true);
+        return false;
+    }
+}
+
+bool WQFxAccess::WriteNewFile(const WQString& sText)
+{
+    try
+    {
+        // The data lines are ASCII; anything else goes in as UTF-8 rather than being lost.
+        int iNumBytes = 0;
+        char* pcData = WQStringToUtf8Buffer(sText, &iNumBytes);
+        bool bWritten = false;
+        if (pcData)
+        {
+            bWritten = m_pZipArchive->WriteNewFile(pcData, static_cast<size_t>(iNumBytes - 1));
+            delete[] pcData;
+        }
+        if (!bWritten)
+        {
+            WQFX_LOG_ERROR(rvk::String("Error writing new file"));
+            return false;
+        }
+        return true;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, true);
+        return false;
+    }
+}
+
+bool WQFxAccess::CloseNewFile()
+{
+    try
+    {
+        if (!m_pZipArchive->CloseNewFile())
+        {
+            WQFX_LOG_ERROR(rvk::String("Error closing new file."));
+            return false;
+        }
+        return true;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, true);
+        return false;
+    }
+}
+
+// ---- Case documents ----
+
+bool WQFxAccess::WriteProperties(const WQString& sFilename, const rvk::PropertySetCollection& properties)
+{
+    if (sFilename.IsBlank())
+    {
+        WQFX_LOG_ERROR(rvk::String("No file name."));
+        return false;
+    }
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = doc->createRootElement("WQFxProperties", -1, rvk::XML_DEFAULT_NAMESPACE);
+    if (pRoot) rvk::PropertyXmlSerializer::toXml(properties, pRoot);
+    const bool bWritten = pRoot && WriteXmlFile(sFilename, *doc, true);
+    if (!bWritten) WQFX_LOG_ERROR(rvk::String("Unable to write properties Xml to archive"));
+    return bWritten;
+}
+
+bool WQFxAccess::ReadProperties(const WQString& sFilename, rvk::PropertySetCollection* properties)
+{
+    RVK_ASSERT(!sFilename.IsBlank());
+    RVK_ASSERT(properties);
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadXmlFile(sFilename, doc.p()))
+    {
+        WQFX_LOG_ERROR(rvk::String("Unable to read properties Xml from archive"));
+        return false;
+    }
+    const rvk::XmlElement* pRoot = doc->rootElement("WQFxProperties");
+    if (!pRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("No valid root element found in Xml"));
+        return false;
+    }
+    const rvk::XmlElement* pCollection = pRoot->firstChildElement("PropertySetCollection");
+    if (!pCollection)
+    {
+        WQFX_LOG_ERROR(rvk::String("No PropertySetCollection element found in Xml"));
+        return false;
+    }
+    rvk::PropertyXmlSerializer::fromXml(*pCollection, properties);
+    return true;
+}
+
+bool WQFxAccess::GetCaseDescription(int iCaseID, WQString* psDescription)
+{
+    RVK_ASSERT(psDescription);
+    *psDescription = WQString(u"");
+    WQFxInfoCase caseInfo;
+    if (!GetCaseByID(iCaseID, &caseInfo)) return false;
+    if (caseInfo.iID == -1)
+    {
+        WQFX_LOG_ERROR(rvk::String("The specified case does not exist (case ID %1)").arg(iCaseID));
+        return false;
+    }
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadXmlFile(caseInfo.sXmlFile, doc.p()))
+    {
+        WQFX_LOG_ERROR(rvk::String("Cannot read Case.xml (case ID %1)").arg(iCaseID));
+        return false;
+    }
+    const rvk::XmlElement* pRoot = doc->rootElement("Case");
+    if (!pRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Invalid Case.xml file (case ID %1)").arg(iCaseID));
+        return false;
+    }
+    const rvk::XmlElement* pDescription = pRoot->firstChildElement("Description");
+    if (!pDescription) return true;
+    const WQString sEntry(pDescription->valueText());
+    if (sEntry.IsEmpty()) return true;
+
+    const WQString sName = caseInfo.sFolder + WQFxPathSeparator() + sEntry;
+    if (InternalFindFile(sName, LOG_OFF) < 0)
+    {
+        WQFX_LOG_ERROR(rvk::String("Cannot find description (case ID %1)").arg(iCaseID));
+        return false;
+    }
+    if (!ReadDataString(sName, psDescription))
+    {
+        WQFX_LOG_ERROR(rvk::String("Error reading description(case ID %1)").arg(iCaseID));
+        return false;
+    }
+    return true;
+}
+
+// ---- XML helpers ----
+
+bool WQFxXmlWriteIntArray(rvk::XmlElement* pParent, const WQIntArray& aiValues)
+{
+    if (!pParent) return false;
+    for (int i = 0; i < aiValues.GetNumItems(); ++i)
+    {
+        rvk::XmlElement* pChild = pParent->addChildElement(WQString::Format("Value%d", i), rvk::String());
+        if (!pChild) return false;
+        pChild->setValueText(rvk::String::number(aiValues[i]));
+    }
+    return true;
+}
+
+void WQFxXmlReadIntArray(const rvk::XmlElement* pParent, WQIntArray* paiValues)
+{
+    RVK_ASSERT(paiValues);
+    if (!pParent) return;
+    for (const rvk::XmlElement* pChild = pParent->firstChildElement(); pChild; pChild = pChild->nextSiblingElement())
+        paiValues->Append(pChild->valueText().toInt());
+}
+
+bool WQFxXmlWriteMatrix(rvk::XmlElement* pParent, const WQMatrix4& matrix)
+{
+    if (!pParent) return false;
+    // Each row element holds one column of the stored matrix.
+    for (int k = 0; k < 4; ++k)
+    {
+        const WQString sText = WQString::Format("%f %f %f %f", matrix[0][k], matrix[1][k], matrix[2][k], matrix[3][k]);
+        if (!pParent->addChildElement(WQString::Format("Row%d", k + 1), sText)) return false;
+    }
+    return true;
+}
+
+bool WQFxXmlReadMatrix(const rvk::XmlElement* pParent, WQMatrix4* pMatrix)
+{
+    if (!pParent || !pMatrix) return true;
+    const float fInfinity = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < 4; ++k)
+    {
+        const rvk::XmlElement* pRow = pParent->firstChildElement(WQString::Format("Row%d", k + 1));
+        if (!pRow) continue;
+        WQString sText(pRow->valueText());
+        WQString sWord = sText.GetFirstWord();
+        for (int j = 0; j < 4; ++j)
+        {
+            (*pMatrix)[j][k] = static_cast<double>(sWord.AsFloat(fInfinity));
+            sWord = sText.GetNextWord();
+        }
+    }
+    return true;
+}

@@ -1,0 +1,202 @@
+#pragma once
+
+#include <string>
+
+#include "WQOBaseAPI.h"
+#include "WQOString.h"
+#include "WQOZipMemFile.h"
+#include "rvkLog.h"
+#include "rvkObject.h"
+
+namespace rvk {
+class XmlDocument;
+class XmlElement;
+class PropertySetCollection;
+}
+
+class WQZipArchive;
+class WQStringArray;
+class WQIntArray;
+class WQFloatArray;
+class WQUbyteArray;
+class WQVectorFloatArray;
+class WQMatrix4;
+class WQRGBImage;
+struct WQFxInfoDatabase;
+struct WQFxInfoCase;
+
+enum WQZipAccessMode
+{
+    WQ_ZIP_READ_WRITE = 0,
+    WQ_ZIP_READ_ONLY = 1,
+    WQ_ZIP_CREATE = 2
+};
+
+// An archive held in memory. The access object opens over it and writes it back on close.
+class WQFxZipMemFile : public WQRefCountClass
+{
+public:
+    WQFxZipMemFile();
+    ~WQFxZipMemFile() override;
+
+    WQZipMemFile& GetZipMemFile() const { return m_memFile; }
+
+private:
+    mutable WQZipMemFile m_memFile;
+};
+
+// The bytes of one extracted entry, owned (malloc'ed) and released with free.
+class WQFxZipRawData
+{
+public:
+    WQFxZipRawData();
+    ~WQFxZipRawData();
+
+    WQFxZipRawData(const WQFxZipRawData&) = delete;
+    WQFxZipRawData& operator=(const WQFxZipRawData&) = delete;
+
+    // Takes the block over; a block held before is not released.
+    void SetData(void* pMallocedRawData, unsigned int uiNumBytes);
+    // Reverses the bytes of every whole item in place.
+    void SwapBytes(unsigned int uiItemSize);
+    void* GetData() const { return m_pRawData; }
+    unsigned int GetNumBytes() const { return m_uiNumBytes; }
+
+private:
+    void* m_pRawData;
+    unsigned int m_uiNumBytes;
+};
+
+// The one handle through which the result-file layers reach a WQFx archive.
+class WQFxAccess
+{
+public:
+    enum LogMode
+    {
+        LOG_ON = 0,
+        LOG_OFF = 1
+    };
+
+    WQFxAccess();
+    virtual ~WQFxAccess();
+
+    WQFxAccess(const WQFxAccess&) = delete;
+    WQFxAccess& operator=(const WQFxAccess&) = delete;
+
+    static bool IsWQFxFile(const WQString& sPath);
+
+    // Archive
+    void SetZipOptions(int iCompressionLevel, int iSmartness, unsigned int uiBufferSize, unsigned int uiBufferSize2);
+    bool Open(const WQString& sPath, WQZipAccessMode eMode);
+    bool Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode);
+    bool Reopen();
+    bool Close();
+    bool IsClosed() const;
+    WQString GetFilename() const { return m_sFilename; }
+    void SetOverwriteExisting() { m_bOverwriteExisting = true; }
+    bool SetPassword(const WQString& sPassword);
+    bool IsEncrypted() const;
+    bool GetFileDetails(bool* pbCompressed, bool* pbSigned, bool* pbPassword, bool* pbBinary);
+    bool FileExists(const WQString& sFilename);
+    bool HasMainDocument();
+    bool FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames);
+    bool FindSubFolders(const WQString& sFolder, bool bAllLevels, WQStringArray* pasSubFolders);
+    int GetNextFolderNumber(const WQString& sFolder, const WQString& sPrefix);
+    bool AddMemFile(const WQFxZipMemFile* pMemFile, const WQString& sFilename);
+
+    // Main document "WQF.xml"
+    rvk::ref<rvk::XmlDocument> CreateMainDocument(const WQString& sExportApplication, const WQString& sVendorName,
+                                                  const int* piTime);
+    bool ReadAndValidateMainDocumentFile(rvk::XmlDocument* pDoc);
+    bool WriteMainDocument(const rvk::XmlDocument& doc);
+    static rvk::XmlElement* GetDatabasesRoot(rvk::XmlDocument* pDoc);
+    static rvk::XmlElement* GetCasesRoot(rvk::XmlDocument* pDoc);
+    static rvk::XmlElement* GetFileInfoElement(rvk::XmlDocument* pDoc, const WQString& sName);
+    bool GetNumDatabases(int* piNumDatabases);
+    bool GetNumCases(int* piNumCases);
+    bool GetDatabaseByIndex(int iIdx, WQFxInfoDatabase* pDBInfo);
+    bool GetDatabaseByID(int iID, WQFxInfoDatabase* pDBInfo);
+    bool GetCaseByIndex(int iIdx, WQFxInfoCase* pCaseInfo);
+    bool GetCaseByID(int iID, WQFxInfoCase* pCaseInfo);
+    bool AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite);
+    bool AddCase(const rvk::XmlDocument* pDoc, bool bOverwrite);
+    bool GetExportDateTime(int* piTime, bool* pbValid);
+    bool IsDisplayModelOnly(bool* pbDisplayModelOnly);
+
+    // Integrity checksum of the database and case entries, stored as the "digital signature"
+    void SetCreateDigitalSignature(bool bCreate) { m_bCreateDigitalSignature = bCreate; }
+    bool CreateDigitalSignature(WQString* psSignature);
+    bool StoreDigitalSignature(const WQString& sSignature);
+    bool ReadDigitalSignature(WQString* psSignature);
+    bool VerifyDigitalSignature();
+    // The text mixed into the checksum after the entries; writer and verifier must agree.
+    void SetChecksumSalt(const WQString& sSalt) { m_sChecksumSalt = sSalt; }
+    const WQString& GetChecksumSalt() const { return m_sChecksumSalt; }
+
+    // Entries
+    int InternalFindFile(const WQString& sFilename, LogMode eLogMode);
+    bool InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData);
+    bool InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc);
+    bool ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData);
+    bool ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc);
+    bool GetEntryFolder(int iIndex, WQString* psFolder) const;
+
+    bool ReadDataInt(const WQString& sFilename, WQIntArray* paiData);
+    bool ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData);
+    bool ReadDataVectorAsFloat(const WQString& sFilename, WQVectorFloatArray* pavData);
+    bool ReadDataString(const WQString& sFilename, WQString* psData);
+    bool ReadData(const WQString& sFilename, WQUbyteArray* paubData);
+
+    bool WriteDataRaw(const WQString& sFilename, const void* pData, const unsigned int uiNumBytes, bool bOverwrite);
+    bool WriteDataInt(const WQString& sFilename, const WQIntArray& aiData);
+    bool WriteDataFloat(const WQString& sFilename, const WQFloatArray& afData);
+    bool WriteDataVectorAsFloat(const WQString& sFilename, const WQVectorFloatArray& avData);
+    bool WriteDataString(const WQString& sFilename, const WQString& sText);
+    bool WriteData(const WQString& sFilename, const WQUbyteArray& aubData);
+    bool WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite);
+
+    bool OpenNewFile(const WQString& sFilename);
+    bool WriteNewFile(const WQString& sText);
+    bool CloseNewFile();
+
+    bool WriteProperties(const WQString& sFilename, const rvk::PropertySetCollection& properties);
+    bool ReadProperties(const WQString& sFilename, rvk::PropertySetCollection* properties);
+    bool GetCaseDescription(int iCaseID, WQString* psDescription);
+
+    // Snapshot images (JPEG, or ".raw" entries)
+    bool WriteImage(const WQString& sFilename, const WQRGBImage& image);
+    bool ReadImage(const WQString& sFilename, WQRGBImage* pImage);
+    bool GetCaseSnapshot(int iCaseID, WQRGBImage* pImage);
+
+private:
+    void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
+    // Typed writers: refuses byte counts that do not fit the entry's 32-bit size.
+    bool WriteDataChecked(const WQString& sFilename, const void* pData, unsigned long long uiNumBytes);
+    // Entry names and paths cross to the archive as UTF-8.
+    static std::string ToUtf8(const WQString& sText);
+    static WQString FromUtf8(const std::string& sText);
+    // Ends the session after an archive error and reports it after the given text.
+    void CloseAfterError(const char* szText, const std::string& sDescription, bool bLog, const char* szFile,
+                         const char* szFunction, int iLine);
+
+    WQString m_sFilename;
+    const WQFxZipMemFile* m_pMemFile;
+    bool m_bReadOnly;
+    bool m_bOverwriteExisting;
+    WQZipArchive* m_pZipArchive;
+    int m_iCompressionLevel;
+    int m_iSmartness;
+    unsigned int m_uiBufferSize2;
+    unsigned int m_uiBufferSize;
+    bool m_bCreateDigitalSignature;
+    WQString m_sChecksumSalt;
+    rvk::ref<rvk::Logger> m_logger;
+};
+
+// The separator of folders in entry names: one backslash.
+WQString WQFxPathSeparator();
+
+bool WQFxXmlWriteIntArray(rvk::XmlElement* pParent, const WQIntArray& aiValues);
+void WQFxXmlReadIntArray(const rvk::XmlElement* pParent, WQIntArray* paiValues);
+bool WQFxXmlWriteMatrix(rvk::XmlElement* pParent, const WQMatrix4& matrix);
+bool WQFxXmlReadMatrix(const rvk::XmlElement* pParent, WQMatrix4* pMatrix);

@@ -1,0 +1,177 @@
+#include "WQOWQFxDigitalSignature.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+
+#include "WQOUtils.h"
+#include "WQOWQFxAccess.h"
+#include "WQOZipArchive.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+#define WQFX_LOG_ERROR(message)                                                                  \
+    do                                                                                           \
+    {                                                                                            \
+        if (m_logger->isErrorEnabled())                                                          \
+            m_logger->error((message), rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__)); \
+    } while (false)
+
+// ---- WQODigitalSignature ----
+
+WQODigitalSignature::WQODigitalSignature(const WQString& sSalt) : m_bStarted(false), m_sSalt(sSalt)
+{
+    m_szHex[0] = 0;
+}
+
+WQODigitalSignature::~WQODigitalSignature()
+{
+    m_md5.Clear();
+}
+
+void WQODigitalSignature::Start()
+{
+    m_md5.Init();
+    m_bStarted = true;
+}
+
+void WQODigitalSignature::AddData(const void* pData, unsigned int uiNumBytes)
+{
+    if (!m_bStarted) Start();
+    if (pData && uiNumBytes > 0) m_md5.Update(pData, uiNumBytes);
+}
+
+void WQODigitalSignature::AddString(const WQString& sText)
+{
+    // One byte per character for ASCII text; other text goes in as UTF-8.
+    int iNumBytes = 0;
+    char* pcData = WQStringToUtf8Buffer(sText, &iNumBytes);
+    if (!m_bStarted) Start();
+    if (pcData && iNumBytes > 1) m_md5.Update(pcData, static_cast<size_t>(iNumBytes - 1));
+    delete[] pcData;
+}
+
+WQString WQODigitalSignature::GetSignature()
+{
+    AddString(m_sSalt);
+    unsigned char aubDigest[16];
+    m_md5.Final(aubDigest);
+    m_md5.Clear();
+    for (int i = 0; i < 16; ++i) std::snprintf(m_szHex + 2 * i, 3, "%02X", aubDigest[i]);
+    m_szHex[32] = 0;
+    return WQString(m_szHex);
+}
+
+WQString WQODigitalSignature::ComputeSignature(const WQString& sText)
+{
+    Start();
+    AddString(sText);
+    return GetSignature();
+}
+
+// ---- WQFxAccess: the checksum of the database and case entries ----
+
+namespace {
+
+// Entries of the database and case folders, at any depth, are covered.
+bool IsSignedFolder(const std::string& sFolder)
+{
+    auto startsWithNoCase = [&sFolder](const char* szPrefix) {
+        size_t i = 0;
+        for (; szPrefix[i]; ++i)
+        {
+            if (i >= sFolder.size()) return false;
+            char c = sFolder[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c != szPrefix[i]) return false;
+        }
+        return true;
+    };
+    return startsWithNoCase("DATABASE") || startsWithNoCase("CASE");
+}
+
+}  // namespace
+
+bool WQFxAccess::CreateDigitalSignature(WQString* psSignature)
+{
+    RVK_ASSERT(psSignature);
+    WQODigitalSignature checksum(m_sChecksumSalt);
+    try
+    {
+        const int iCount = m_pZipArchive->GetCount();
+        for (int i = 0; i < iCount; ++i)
+        {
+            WQZipEntryInfo info;
+            if (!m_pZipArchive->GetFileInfo(i, info)) continue;
+            if (!IsSignedFolder(WQZipArchive::GetFolderPart(info.GetFileName()))) continue;
+
+            WQZipMemFile memFile;
+            if (!m_pZipArchive->ExtractFile(i, memFile))
+            {
+                WQFX_LOG_ERROR(rvk::String("Error extracting file."));
+                return false;
+            }
+            const size_t uiLength = memFile.GetLength();
+            void* pData = memFile.Detach();
+            const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
+            // Fed in pieces that fit the 32-bit count; the digest is the same as in one piece.
+            size_t uiDone = 0;
+            do
+            {
+                const size_t uiPiece = std::min<size_t>(uiLength - uiDone, 0x40000000u);
+                checksum.AddData(pBytes ? pBytes + uiDone : nullptr, static_cast<unsigned int>(uiPiece));
+                uiDone += uiPiece;
+            } while (uiDone < uiLength);
+            std::free(pData);
+        }
+    }
+    catch (const WQZipException& e)
+    {
+        CloseAfterError("Error returned from file access library : ", e.GetErrorDescription(), true, __FILE__,
+                        __PRETTY_FUNCTION__, __LINE__);
+        return false;
+    }
+    *psSignature = checksum.GetSignature();
+    return true;
+}
+
+bool WQFxAccess::StoreDigitalSignature(const WQString& sSignature)
+{
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    rvk::XmlElement* pFileWQFlement = doc->rootElement("WQF");
+    RVK_ASSERT(pFileWQFlement);
+    rvk::XmlElement* pFileInfo = pFileWQFlement->firstChildElement("FileInfo");
+    if (!pFileInfo)
+    {
+        WQFX_LOG_ERROR(rvk::String("No <FileInfo> present"));
+        return false;
+    }
+    rvk::XmlElement* pSignature = pFileInfo->firstChildElement("DigitalSignature");
+    if (!pSignature) pSignature = pFileInfo->addChildElement("DigitalSignature", rvk::String());
+    if (!pSignature || !pSignature->setValueText(sSignature.ToRvkString()) || !WriteMainDocument(*doc))
+    {
+        WQFX_LOG_ERROR(rvk::String("Could not write main document with new digital signature."));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::ReadDigitalSignature(WQString* psSignature)
+{
+    if (psSignature) *psSignature = WQString(u"");
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pSignature = GetFileInfoElement(doc.p(), WQString(u"DigitalSignature"));
+    if (pSignature && psSignature) *psSignature = WQString(pSignature->valueText());
+    return true;
+}
+
+bool WQFxAccess::VerifyDigitalSignature()
+{
+    WQString sComputed;
+    if (!CreateDigitalSignature(&sComputed)) return false;
+    WQString sStored;
+    if (!ReadDigitalSignature(&sStored)) return false;
+    return sComputed == sStored;
+}

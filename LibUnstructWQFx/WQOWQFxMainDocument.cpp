@@ -1,0 +1,370 @@
+#include "WQOWQFxMainDocument.h"
+
+#include <cstdio>
+
+#include "WQOUtils.h"
+#include "WQOWQFxAccess.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+#define WQFX_LOG_ERROR(message)                                                                  \
+    do                                                                                           \
+    {                                                                                            \
+        if (m_logger->isErrorEnabled())                                                          \
+            m_logger->error((message), rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__)); \
+    } while (false)
+
+namespace {
+
+const char16_t* const MAIN_DOCUMENT = u"WQF.xml";
+
+rvk::String AttributeText(const rvk::XmlElement* pElement, const char* szName, const char* szDefault = "")
+{
+    return pElement->getAttributeString(szName, rvk::String(szDefault));
+}
+
+void FillDatabaseInfo(const rvk::XmlElement* pChild, WQFxInfoDatabase* pDBInfo)
+{
+    pDBInfo->iID = pChild->getAttributeInt("ID", -1);
+    pDBInfo->sFolder = WQString(AttributeText(pChild, "Folder"));
+    pDBInfo->sXmlFile = pDBInfo->sFolder + WQFxPathSeparator() + WQString(u"Database.xml");
+    pDBInfo->sName = WQString(AttributeText(pChild, "Name"));
+}
+
+void FillCaseInfo(const rvk::XmlElement* pChild, WQFxInfoCase* pCaseInfo, bool bWithFullDatabase)
+{
+    pCaseInfo->iID = pChild->getAttributeInt("ID", -1);
+    pCaseInfo->sFolder = WQString(AttributeText(pChild, "Folder"));
+    pCaseInfo->sXmlFile = pCaseInfo->sFolder + WQFxPathSeparator() + WQString(u"Case.xml");
+    pCaseInfo->sName = WQString(AttributeText(pChild, "Name"));
+    pCaseInfo->iDatabaseID = pChild->getAttributeInt("DatabaseID", -1);
+    if (bWithFullDatabase)
+    {
+        WQString sFull(AttributeText(pChild, "FullDatabase", "False"));
+        sFull.MakeLower();
+        pCaseInfo->bFullDatabase = sFull == WQString(u"true");
+    }
+}
+
+int CountChildren(const rvk::XmlElement* pParent)
+{
+    int iCount = 0;
+    for (const rvk::XmlElement* p = pParent->firstChildElement(); p; p = p->nextSiblingElement()) ++iCount;
+    return iCount;
+}
+
+}  // namespace
+
+rvk::ref<rvk::XmlDocument> WQFxAccess::CreateMainDocument(const WQString& sExportApplication,
+                                                         const WQString& sVendorName, const int* piTime)
+{
+    int aiTime[7] = {0, 0, 0, 0, 0, 0, 0};
+    if (piTime)
+    {
+        for (int i = 0; i < 7; ++i) aiTime[i] = piTime[i];
+    }
+    else
+    {
+        WQGetTime(aiTime, true);
+    }
+    const WQString sDate = WQString::Format("%.4d-%.2d-%.2d", aiTime[0], aiTime[1], aiTime[2]);
+    const WQString sTime = WQString::Format("%.2d:%.2d:%.2d", aiTime[3], aiTime[4], aiTime[5]);
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    RVK_ASSERT(doc.notNull());
+
+    rvk::XmlElement* pRoot = doc->createRootElement("WQF", -1, rvk::XML_DEFAULT_NAMESPACE);
+    if (!pRoot) return rvk::ref<rvk::XmlDocument>();
+    rvk::XmlElement* pFileInfo = pRoot->addChildElement("FileInfo", rvk::String());
+    if (!pFileInfo) return rvk::ref<rvk::XmlDocument>();
+    if (!pFileInfo->addChildElement("ExportDate", sDate) || !pFileInfo->addChildElement("ExportTime", sTime) ||
+        !pFileInfo->addChildElement("ExportApplication", sExportApplication) ||
+        !pFileInfo->addChildElement("VendorName", sVendorName) ||
+        !pFileInfo->addChildElement("DigitalSignature", rvk::String()))
+    {
+        return rvk::ref<rvk::XmlDocument>();
+    }
+    if (!pRoot->addChildElement("Cases", rvk::String()) || !pRoot->addChildElement("Databases", rvk::String()))
+        return rvk::ref<rvk::XmlDocument>();
+    return doc;
+}
+
+bool WQFxAccess::ReadAndValidateMainDocumentFile(rvk::XmlDocument* pDoc)
+{
+    RVK_ASSERT(pDoc);
+    if (!InternalReadXmlFile(WQString(MAIN_DOCUMENT), LOG_ON, pDoc))
+    {
+        WQFX_LOG_ERROR(rvk::String("Error reading main document (WQF.xml) file."));
+        return false;
+    }
+    if (!pDoc->rootElement("WQF"))
+    {
+        WQFX_LOG_ERROR(rvk::String("Error validating main document file, <WQF> missing"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::WriteMainDocument(const rvk::XmlDocument& doc)
+{
+    return WriteXmlFile(WQString(MAIN_DOCUMENT), doc, true);
+}
+
+rvk::XmlElement* WQFxAccess::GetDatabasesRoot(rvk::XmlDocument* pDoc)
+{
+    rvk::XmlElement* pRoot = pDoc ? pDoc->rootElement("WQF") : nullptr;
+    return pRoot ? pRoot->firstChildElement("Databases") : nullptr;
+}
+
+rvk::XmlElement* WQFxAccess::GetCasesRoot(rvk::XmlDocument* pDoc)
+{
+    rvk::XmlElement* pRoot = pDoc ? pDoc->rootElement("WQF") : nullptr;
+    return pRoot ? pRoot->firstChildElement("Cases") : nullptr;
+}
+
+rvk::XmlElement* WQFxAccess::GetFileInfoElement(rvk::XmlDocument* pDoc, const WQString& sName)
+{
+    rvk::XmlElement* pRoot = pDoc ? pDoc->rootElement("WQF") : nullptr;
+    rvk::XmlElement* pFileInfo = pRoot ? pRoot->firstChildElement("FileInfo") : nullptr;
+    return pFileInfo ? pFileInfo->firstChildElement(sName.ToRvkString()) : nullptr;
+}
+
+bool WQFxAccess::GetNumDatabases(int* piNumDatabases)
+{
+    RVK_ASSERT(piNumDatabases);
+    *piNumDatabases = 0;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(doc.p());
+    if (!pDatabaseRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Databases root not found in main document"));
+        return false;
+    }
+    *piNumDatabases = CountChildren(pDatabaseRoot);
+    return true;
+}
+
+bool WQFxAccess::GetNumCases(int* piNumCases)
+{
+    RVK_ASSERT(piNumCases);
+    *piNumCases = 0;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pCaseRoot = GetCasesRoot(doc.p());
+    if (!pCaseRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Cases root not found in main document"));
+        return false;
+    }
+    *piNumCases = CountChildren(pCaseRoot);
+    return true;
+}
+
+bool WQFxAccess::GetDatabaseByIndex(int iIdx, WQFxInfoDatabase* pDBInfo)
+{
+    RVK_ASSERT(iIdx >= 0);
+    RVK_ASSERT(pDBInfo);
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(doc.p());
+    RVK_ASSERT(pDatabaseRoot);
+    const rvk::XmlElement* pChild = pDatabaseRoot->firstChildElement();
+    RVK_ASSERT(pChild);
+    for (int i = 0; i < iIdx; ++i)
+    {
+        pChild = pChild->nextSiblingElement();
+        RVK_ASSERT(pChild);
+    }
+    FillDatabaseInfo(pChild, pDBInfo);
+    return true;
+}
+
+bool WQFxAccess::GetDatabaseByID(int iID, WQFxInfoDatabase* pDBInfo)
+{
+    RVK_ASSERT(pDBInfo);
+    pDBInfo->iID = -1;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(doc.p());
+    if (!pDatabaseRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Databases root not found in main document"));
+        return false;
+    }
+    for (const rvk::XmlElement* pChild = pDatabaseRoot->firstChildElement(); pChild;
+         pChild = pChild->nextSiblingElement())
+    {
+        if (pChild->getAttributeInt("ID", -1) == iID)
+        {
+            FillDatabaseInfo(pChild, pDBInfo);
+            break;
+        }
+    }
+    return true;
+}
+
+bool WQFxAccess::GetCaseByIndex(int iIdx, WQFxInfoCase* pCaseInfo)
+{
+    RVK_ASSERT(iIdx >= 0);
+    RVK_ASSERT(pCaseInfo);
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pCaseRoot = GetCasesRoot(doc.p());
+    RVK_ASSERT(pCaseRoot);
+    const rvk::XmlElement* pChild = pCaseRoot->firstChildElement();
+    RVK_ASSERT(pChild);
+    for (int i = 0; i < iIdx; ++i)
+    {
+        pChild = pChild->nextSiblingElement();
+        RVK_ASSERT(pChild);
+    }
+    FillCaseInfo(pChild, pCaseInfo, true);
+    return true;
+}
+
+bool WQFxAccess::GetCaseByID(int iID, WQFxInfoCase* pCaseInfo)
+{
+    RVK_ASSERT(pCaseInfo);
+    pCaseInfo->iID = -1;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pCaseRoot = GetCasesRoot(doc.p());
+    if (!pCaseRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Cases root not found in main document"));
+        return false;
+    }
+    for (const rvk::XmlElement* pChild = pCaseRoot->firstChildElement(); pChild; pChild = pChild->nextSiblingElement())
+    {
+        if (pChild->getAttributeInt("ID", -1) == iID)
+        {
+            FillCaseInfo(pChild, pCaseInfo, false);
+            break;
+        }
+    }
+    return true;
+}
+
+bool WQFxAccess::AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite)
+{
+    RVK_ASSERT(pDoc);
+    rvk::ref<rvk::XmlDocument> mainDoc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(mainDoc.p())) return false;
+
+    const rvk::XmlElement* pDatabase = pDoc->rootElement("Database");
+    if (!pDatabase)
+    {
+        WQFX_LOG_ERROR(rvk::String("<Database> not found in database Xml document."));
+        return false;
+    }
+    const WQString sEntry = WQString(AttributeText(pDatabase, "Folder")) + WQFxPathSeparator() + WQString(u"Database.xml");
+    if (!WriteXmlFile(sEntry, *pDoc, bOverwrite))
+    {
+        WQFX_LOG_ERROR(rvk::String("Error writing Xml file."));
+        return false;
+    }
+    rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(mainDoc.p());
+    if (!pDatabaseRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Database root not found in main document"));
+        return false;
+    }
+    rvk::XmlElement* pChild = pDatabaseRoot->addChildElement(pDatabase->name(), rvk::String());
+    if (pChild)
+    {
+        pChild->setAttributeString("ID", AttributeText(pDatabase, "ID"));
+        pChild->setAttributeString("Name", AttributeText(pDatabase, "Name"));
+        pChild->setAttributeString("Folder", AttributeText(pDatabase, "Folder"));
+    }
+    if (!pChild || !WriteMainDocument(*mainDoc))
+    {
+        WQFX_LOG_ERROR(rvk::String("Could not overwrite main document with new database info"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::AddCase(const rvk::XmlDocument* pDoc, bool bOverwrite)
+{
+    RVK_ASSERT(pDoc);
+    rvk::ref<rvk::XmlDocument> mainDoc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(mainDoc.p())) return false;
+
+    const rvk::XmlElement* pCase = pDoc->rootElement("Case");
+    if (!pCase)
+    {
+        WQFX_LOG_ERROR(rvk::String("<Case> not found in case Xml document."));
+        return false;
+    }
+    const WQString sEntry = WQString(AttributeText(pCase, "Folder")) + WQFxPathSeparator() + WQString(u"Case.xml");
+    if (!WriteXmlFile(sEntry, *pDoc, bOverwrite))
+    {
+        WQFX_LOG_ERROR(rvk::String("Error writing Xml file."));
+        return false;
+    }
+    rvk::XmlElement* pCaseRoot = GetCasesRoot(mainDoc.p());
+    if (!pCaseRoot)
+    {
+        WQFX_LOG_ERROR(rvk::String("Could not find case root element in main document"));
+        return false;
+    }
+    rvk::XmlElement* pChild = pCaseRoot->addChildElement(pCase->name(), rvk::String());
+    if (pChild)
+    {
+        pChild->setAttributeString("ID", AttributeText(pCase, "ID"));
+        pChild->setAttributeString("Name", AttributeText(pCase, "Name"));
+        pChild->setAttributeString("DatabaseID", AttributeText(pCase, "DatabaseID"));
+        pChild->setAttributeString("Folder", AttributeText(pCase, "Folder"));
+        pChild->setAttributeString("FullDatabase", AttributeText(pCase, "FullDatabase", "False"));
+    }
+    if (!pChild || !WriteMainDocument(*mainDoc))
+    {
+        WQFX_LOG_ERROR(rvk::String("Could not overwrite main document with new case info"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxAccess::GetExportDateTime(int* piTime, bool* pbValid)
+{
+    if (piTime)
+    {
+        for (int i = 0; i < 7; ++i) piTime[i] = 0;
+    }
+    if (pbValid) *pbValid = false;
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pRootElement = doc->rootElement("WQF");
+    RVK_ASSERT(pRootElement);
+
+    const rvk::XmlElement* pDate = GetFileInfoElement(doc.p(), WQString(u"ExportDate"));
+    const rvk::XmlElement* pTime = GetFileInfoElement(doc.p(), WQString(u"ExportTime"));
+    if (!pDate || !pTime) return true;
+    const rvk::String sDate = pDate->valueText();
+    const rvk::String sTime = pTime->valueText();
+    if (WQString(sDate).IsBlank() || WQString(sTime).IsBlank()) return true;
+
+    int aiTime[7] = {0, 0, 0, 0, 0, 0, 0};
+    const int iDateRead = std::sscanf(sDate.toUtf8().ptr(), "%d-%d-%d", &aiTime[0], &aiTime[1], &aiTime[2]);
+    const int iTimeRead = std::sscanf(sTime.toUtf8().ptr(), "%d:%d:%d", &aiTime[3], &aiTime[4], &aiTime[5]);
+    if (piTime)
+    {
+        for (int i = 0; i < 6; ++i) piTime[i] = aiTime[i];
+    }
+    if (pbValid) *pbValid = iDateRead == 3 && iTimeRead == 3;
+    return true;
+}
+
+bool WQFxAccess::IsDisplayModelOnly(bool* pbDisplayModelOnly)
+{
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    const rvk::XmlElement* pRootElement = doc->rootElement("WQF");
+    RVK_ASSERT(pRootElement);
+    const rvk::XmlElement* pExportType = GetFileInfoElement(doc.p(), WQString(u"ExportType"));
+    if (!pExportType) return false;
+    if (pbDisplayModelOnly) *pbDisplayModelOnly = pExportType->valueText() == rvk::String("DisplayModelOnly");
+    return true;
+}
