@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkArray.h"
 #include "rvkMatrix4.h"
@@ -14,23 +15,6 @@ namespace {
 
 using rvk::Plane;
 using rvk::Vec3d;
-
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
-
-#define EXPECT_ASSERTS(call, conditionText) \
-    EXPECT_NE(std::string::npos, failureOf([&] { call; }).find("Expression: " conditionText "\n")) << #call
 
 void expectPlane(const Plane& p, double a, double b, double c, double d)
 {
@@ -78,7 +62,7 @@ TEST(PlaneTest, ConstructionAndComparison)
     Plane p;
     p.set(0, 1, 0, -2);
     expectPlane(p, 0, 1, 0, -2);
-    EXPECT_ASSERTS(p.set(0, 0, 0, 1), "!(A == 0.0 && B == 0.0 && C == 0.0)");
+    EXPECT_RVK_ASSERT_STATEMENT(p.set(0, 0, 0, 1), "!(A == 0.0 && B == 0.0 && C == 0.0)");
     expectPlane(p, 0, 1, 0, -2);
 
     p.flip();
@@ -116,18 +100,18 @@ TEST(PlaneTest, InvalidPlaneRefusesNormalOperations)
 {
     const Plane p;
     Vec3d out;
-    EXPECT_ASSERTS(p.normal(), "!normal.isZero()");
-    EXPECT_ASSERTS(p.distance(Vec3d(0, 0, 0)), "factor > 0.0");
-    EXPECT_ASSERTS(p.distanceToOrigin(), "factor > 0.0");
-    EXPECT_ASSERTS(p.pointInPlane(), "factor > 0.0");
-    EXPECT_ASSERTS(p.projectVector(Vec3d(1, 0, 0), &out), "!normal.isZero()");
-    EXPECT_ASSERTS(p.intersect(Plane(0, 0, 1, 0), &out, nullptr), "!normal.isZero()");
-    EXPECT_ASSERTS(Plane(0, 0, 1, 0).intersect(p, &out, nullptr), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.normal(), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.distance(Vec3d(0, 0, 0)), "factor > 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(p.distanceToOrigin(), "factor > 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(p.pointInPlane(), "factor > 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(p.projectVector(Vec3d(1, 0, 0), &out), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.intersect(Plane(0, 0, 1, 0), &out, nullptr), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(Plane(0, 0, 1, 0).intersect(p, &out, nullptr), "!normal.isZero()");
     Plane q;
-    EXPECT_ASSERTS(q.transform(rvk::Mat4d()), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(q.transform(rvk::Mat4d()), "!normal.isZero()");
 
-    EXPECT_ASSERTS(Plane(0, 0, 1, 0).projectVector(Vec3d(1, 0, 0), nullptr), "projectedVector");
-    EXPECT_ASSERTS(Plane(0, 0, 1, 0).intersect(Plane(1, 0, 0, 0), nullptr, nullptr), "point");
+    EXPECT_RVK_ASSERT_STATEMENT(Plane(0, 0, 1, 0).projectVector(Vec3d(1, 0, 0), nullptr), "projectedVector");
+    EXPECT_RVK_ASSERT_STATEMENT(Plane(0, 0, 1, 0).intersect(Plane(1, 0, 0, 0), nullptr, nullptr), "point");
 }
 
 TEST(PlaneTest, Projections)

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkArray.h"
 #include "rvkBoundingBox.h"
@@ -17,24 +18,6 @@ namespace {
 using rvk::BoundingBox;
 using rvk::Vec3d;
 using rvk::Vec3f;
-
-// The text of the logic error a call throws, or an empty string when it throws nothing.
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
-
-#define EXPECT_ASSERTS(call, conditionText) \
-    EXPECT_NE(std::string::npos, failureOf([&] { call; }).find("Expression: " conditionText "\n")) << #call
 
 TEST(BoundingBoxTest, GrowsFromResetBox)
 {
@@ -95,14 +78,14 @@ TEST(BoundingBoxTest, InvalidBoxRefusesQueries)
     EXPECT_FALSE(box.isValid());
     EXPECT_FALSE(BoundingBox(Vec3d(0, 0, 0), Vec3d(1, std::nan(""), 1)).isValid());
 
-    EXPECT_ASSERTS(box.min(), "isValid()");
-    EXPECT_ASSERTS(box.max(), "isValid()");
-    EXPECT_ASSERTS(box.center(), "isValid()");
-    EXPECT_ASSERTS(box.extent(), "isValid()");
-    EXPECT_ASSERTS(box.radius(), "isValid()");
-    EXPECT_ASSERTS(box.contains(Vec3d(0, 0, 0)), "isValid()");
-    EXPECT_ASSERTS(box.intersects(BoundingBox(Vec3d(0, 0, 0), Vec3d(1, 1, 1))), "isValid()");
-    EXPECT_ASSERTS(BoundingBox(Vec3d(0, 0, 0), Vec3d(1, 1, 1)).intersects(box), "box.isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.min(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.max(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.center(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.extent(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.radius(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.contains(Vec3d(0, 0, 0)), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(box.intersects(BoundingBox(Vec3d(0, 0, 0), Vec3d(1, 1, 1))), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(BoundingBox(Vec3d(0, 0, 0), Vec3d(1, 1, 1)).intersects(box), "box.isValid()");
 }
 
 TEST(BoundingBoxTest, ContainsAndIntersectsIncludeBounds)

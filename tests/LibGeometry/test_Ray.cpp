@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkBoundingBox.h"
 #include "rvkMatrix4.h"
@@ -22,23 +23,6 @@ using rvk::RayPixelSizeInfo;
 using rvk::Vec3d;
 
 const double DMAX = std::numeric_limits<double>::max();
-
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
-
-#define EXPECT_ASSERTS(call, conditionText) \
-    EXPECT_NE(std::string::npos, failureOf([&] { call; }).find("Expression: " conditionText "\n")) << #call
 
 void expectNear(const Vec3d& expected, const Vec3d& actual, double tol = 1e-12)
 {
@@ -279,7 +263,7 @@ TEST(RayTest, PlaneIntersection)
     EXPECT_EQ(Vec3d(9, 9, 9), point);
 
     const Ray ray;
-    EXPECT_ASSERTS(ray.planeIntersect(rvk::Plane(), nullptr), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(ray.planeIntersect(rvk::Plane(), nullptr), "!normal.isZero()");
 }
 
 TEST(RayTest, TransformMovesLimitsAndViewDirection)
@@ -363,7 +347,7 @@ TEST(RayTest, ExpandedBoundingBox)
     EXPECT_DOUBLE_EQ(-tol / 2, persp.min().x());
     EXPECT_DOUBLE_EQ(1 + tol / 2, persp.max().z());
 
-    EXPECT_ASSERTS(ray.expandedBoundingBox(BoundingBox()), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(ray.expandedBoundingBox(BoundingBox()), "isValid()");
 }
 
 TEST(RayTest, DebugString)

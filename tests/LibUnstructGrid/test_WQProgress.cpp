@@ -4,26 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "WQOProgress.h"
 
 namespace {
-
-#define EXPECT_WQ_ASSERT(statement, condition)                                                    \
-    do                                                                                            \
-    {                                                                                             \
-        ConsoleCapture capture_;                                                                  \
-        try                                                                                       \
-        {                                                                                         \
-            statement;                                                                            \
-            ADD_FAILURE() << "no assertion for " condition;                                       \
-        }                                                                                         \
-        catch (const std::logic_error& e)                                                         \
-        {                                                                                         \
-            EXPECT_NE(std::string(e.what()).find("Expression: " condition "\n"), std::string::npos) \
-                << e.what();                                                                      \
-        }                                                                                         \
-    } while (false)
 
 class RecordingProgress : public WQProgress
 {
@@ -67,9 +52,9 @@ TEST(WQProgress, ProgressToPercent)
         EXPECT_EQ(progress.percents[0], c.expected) << c.iNum << "/" << c.iTotal;
     }
     RecordingProgress progress;
-    EXPECT_WQ_ASSERT(progress.SetProgress(5, 4), "iNum >= 0 && iNum <= iTotalNum");
-    EXPECT_WQ_ASSERT(progress.SetPercent(101), "iPctCompl >= 0 && iPctCompl <= 100");
-    EXPECT_WQ_ASSERT(progress.SetPercent(-1), "iPctCompl >= 0 && iPctCompl <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.SetProgress(5, 4), "iNum >= 0 && iNum <= iTotalNum");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.SetPercent(101), "iPctCompl >= 0 && iPctCompl <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.SetPercent(-1), "iPctCompl >= 0 && iPctCompl <= 100");
     EXPECT_TRUE(progress.percents.empty());
 }
 
@@ -96,10 +81,10 @@ TEST(WQProgress, NestedRangesCompose)
     EXPECT_EQ(progress.PopRange(r0), 0);
     EXPECT_EQ(progress.MapValue(37), 37);
 
-    EXPECT_WQ_ASSERT(progress.PushRange(50, 20), "iFromPct <= iToPct");
-    EXPECT_WQ_ASSERT(progress.PushRange(-1, 20), "iFromPct >= 0 && iFromPct <= 100");
-    EXPECT_WQ_ASSERT(progress.PushRange(0, 101), "iToPct >= 0 && iToPct <= 100");
-    EXPECT_WQ_ASSERT(progress.MapValue(101), "iValue >= 0 && iValue <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.PushRange(50, 20), "iFromPct <= iToPct");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.PushRange(-1, 20), "iFromPct >= 0 && iFromPct <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.PushRange(0, 101), "iToPct >= 0 && iToPct <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.MapValue(101), "iValue >= 0 && iValue <= 100");
     EXPECT_EQ(progress.GetRangeLevel(), 0);
 }
 
@@ -124,7 +109,7 @@ TEST(WQProgress, CancellationStopsReporting)
     EXPECT_EQ(progress.percents, (std::vector<int>{10}));
     EXPECT_TRUE(progress.IsCancelled());
     EXPECT_TRUE(WQProgress::IsCancelled(&progress));
-    EXPECT_WQ_ASSERT(progress.SetPercentAndCheckCancel(200), "iPctCompl >= 0 && iPctCompl <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(progress.SetPercentAndCheckCancel(200), "iPctCompl >= 0 && iPctCompl <= 100");
 
     WQProgress plain;  // the base never asks to stop
     EXPECT_FALSE(plain.SetPercentAndCheckCancel(50));
@@ -158,7 +143,7 @@ TEST(WQProgress, AbsentObjectDoesNothing)
     EXPECT_EQ(WQProgress::GetRangeLevel(pNone), 0);
 
     // Preconditions still hold without an object.
-    EXPECT_WQ_ASSERT(WQProgress::SetPercent(pNone, 101), "iPctCompl >= 0 && iPctCompl <= 100");
+    EXPECT_RVK_ASSERT_STATEMENT(WQProgress::SetPercent(pNone, 101), "iPctCompl >= 0 && iPctCompl <= 100");
 
     // Through the static forms a present object behaves as through its members.
     RecordingProgress progress;

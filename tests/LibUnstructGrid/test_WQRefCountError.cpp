@@ -6,27 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "WQOBaseAPI.h"
 #include "WQOError.h"
 
 namespace {
-
-#define EXPECT_WQ_ASSERT(statement, condition)                                                    \
-    do                                                                                            \
-    {                                                                                             \
-        ConsoleCapture capture_;                                                                  \
-        try                                                                                       \
-        {                                                                                         \
-            statement;                                                                            \
-            ADD_FAILURE() << "no assertion for " condition;                                       \
-        }                                                                                         \
-        catch (const std::logic_error& e)                                                         \
-        {                                                                                         \
-            EXPECT_NE(std::string(e.what()).find("Expression: " condition "\n"), std::string::npos) \
-                << e.what();                                                                      \
-        }                                                                                         \
-    } while (false)
 
 // Counts its destructions so a test sees exactly when the last release deletes it.
 class Tracked : public WQRefCountClass
@@ -69,7 +54,7 @@ TEST(WQRefCountClass, BrokenCountsFailTheirChecks)
 {
     std::atomic<int> deleted(0);
     Tracked* p = new Tracked(&deleted);
-    EXPECT_WQ_ASSERT(p->Release(), "m_refCount > 0");
+    EXPECT_RVK_ASSERT_STATEMENT(p->Release(), "m_refCount > 0");
     EXPECT_EQ(p->GetRefCount(), 0);
     EXPECT_EQ(deleted.load(), 0);
     delete p;  // never referenced: direct deletion is allowed, and silent
@@ -118,13 +103,13 @@ TEST(WQError, CodesAndAbsentObject)
     EXPECT_EQ(error.GetErrorCode(), WQ_ERR_NOT_SET);
     error.SetErrorCode(8);
     EXPECT_EQ(error.GetErrorCode(), 8);
-    EXPECT_WQ_ASSERT(error.SetErrorCode(0), "errorCode != WQ_ERR_NOT_SET");
+    EXPECT_RVK_ASSERT_STATEMENT(error.SetErrorCode(0), "errorCode != WQ_ERR_NOT_SET");
     EXPECT_EQ(error.GetErrorCode(), 8);
 
     WQError::SetErrorCode(&error, -3);
     EXPECT_EQ(error.GetErrorCode(), -3);
     WQError::SetErrorCode(nullptr, 8);  // no object: nothing stored, nothing fails
-    EXPECT_WQ_ASSERT(WQError::SetErrorCode(nullptr, 0), "errorCode != WQ_ERR_NOT_SET");
+    EXPECT_RVK_ASSERT_STATEMENT(WQError::SetErrorCode(nullptr, 0), "errorCode != WQ_ERR_NOT_SET");
 }
 
 }  // namespace

@@ -5,28 +5,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "WQOString.h"
 #include "rvkString.h"
 
 namespace {
-
-// Runs the statement and checks that it failed the assertion with exactly this condition.
-#define EXPECT_WQ_ASSERT(statement, condition)                                                    \
-    do                                                                                            \
-    {                                                                                             \
-        ConsoleCapture capture_;                                                                  \
-        try                                                                                       \
-        {                                                                                         \
-            statement;                                                                            \
-            ADD_FAILURE() << "no assertion for " condition;                                       \
-        }                                                                                         \
-        catch (const std::logic_error& e)                                                         \
-        {                                                                                         \
-            EXPECT_NE(std::string(e.what()).find("Expression: " condition "\n"), std::string::npos) \
-                << e.what();                                                                      \
-        }                                                                                         \
-    } while (false)
 
 std::u16string Text(const WQString& s)
 {
@@ -187,7 +171,7 @@ TEST_F(WQStringTest, SetBufferLengthKeepsWhatFits)
     EXPECT_FALSE(sNull.IsNull());
     EXPECT_EQ(sNull.Length(), 0);
 
-    EXPECT_WQ_ASSERT(s.SetBufferLength(0), "iLength > 0");
+    EXPECT_RVK_ASSERT_STATEMENT(s.SetBufferLength(0), "iLength > 0");
 }
 
 TEST_F(WQStringTest, CharacterAccessBounds)
@@ -195,19 +179,19 @@ TEST_F(WQStringTest, CharacterAccessBounds)
     WQString s(u"abc");
     EXPECT_EQ(s[0], u'a');
     EXPECT_EQ(s.GetAt(3), u'\0');  // the terminator may be read
-    EXPECT_WQ_ASSERT(s[-1], "iPos >= 0");
-    EXPECT_WQ_ASSERT(s.GetAt(4), "iPos < m_iBufferLength");
-    EXPECT_WQ_ASSERT(WQString()[0], "iPos < m_iBufferLength");
+    EXPECT_RVK_ASSERT_STATEMENT(s[-1], "iPos >= 0");
+    EXPECT_RVK_ASSERT_STATEMENT(s.GetAt(4), "iPos < m_iBufferLength");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString()[0], "iPos < m_iBufferLength");
     ASSERT_TRUE(s.SetBufferLength(10));
-    EXPECT_WQ_ASSERT(s[5], "iPos <= Length()");
+    EXPECT_RVK_ASSERT_STATEMENT(s[5], "iPos <= Length()");
 
     WQString t(u"abc");
     t.SetAt(1, u'X');
     EXPECT_EQ(Text(t), u"aXc");
     t.SetAt(3, u'\0');
     EXPECT_EQ(Text(t), u"aXc");
-    EXPECT_WQ_ASSERT(t.SetAt(3, u'y'), "iPos < Length() || (cChr == '\\0' && iPos == Length())");
-    EXPECT_WQ_ASSERT(t.SetAt(-1, u'y'), "iPos >= 0");
+    EXPECT_RVK_ASSERT_STATEMENT(t.SetAt(3, u'y'), "iPos < Length() || (cChr == '\\0' && iPos == Length())");
+    EXPECT_RVK_ASSERT_STATEMENT(t.SetAt(-1, u'y'), "iPos >= 0");
 }
 
 TEST_F(WQStringTest, CompareOrdersNullBeforeEmpty)
@@ -238,8 +222,8 @@ TEST_F(WQStringTest, CompareOrdersNullBeforeEmpty)
         EXPECT_EQ(c.a.Compare(c.b, c.iCount), c.compare) << Narrow(c.a) << " / " << Narrow(c.b);
         EXPECT_EQ(c.a.CompareNoCase(c.b, c.iCount), c.compareNoCase) << Narrow(c.a) << " / " << Narrow(c.b);
     }
-    EXPECT_WQ_ASSERT(WQString(u"a").Compare(WQString(u"a"), -2), "iCharCount >= -1");
-    EXPECT_WQ_ASSERT(WQString(u"a").CompareNoCase(WQString(u"a"), -2), "iCharCount >= -1");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString(u"a").Compare(WQString(u"a"), -2), "iCharCount >= -1");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString(u"a").CompareNoCase(WQString(u"a"), -2), "iCharCount >= -1");
 
     EXPECT_TRUE(WQString(u"") < WQString(u"a"));
     EXPECT_FALSE(WQString() < WQString(u""));
@@ -377,7 +361,7 @@ TEST_F(WQStringTest, PadInFrontBehindAndTruncating)
     EXPECT_TRUE(sNull.Pad(3, u'*', true, false));
     EXPECT_EQ(Text(sNull), u"***");
     WQString s(u"a");
-    EXPECT_WQ_ASSERT(s.Pad(-1, u' ', true, false), "iLength >= 0");
+    EXPECT_RVK_ASSERT_STATEMENT(s.Pad(-1, u' ', true, false), "iLength >= 0");
 }
 
 TEST_F(WQStringTest, QuotesAddedAndRemoved)
@@ -492,7 +476,7 @@ TEST_F(WQStringTest, RemoveChar)
     EXPECT_EQ(s.RemoveChar(u'-'), 0);
     WQString sNull;
     EXPECT_EQ(sNull.RemoveChar(u'x'), 0);
-    EXPECT_WQ_ASSERT(s.RemoveChar(u'\0'), "cChr != '\\0'");
+    EXPECT_RVK_ASSERT_STATEMENT(s.RemoveChar(u'\0'), "cChr != '\\0'");
 }
 
 TEST_F(WQStringTest, SubStringRanges)
@@ -577,7 +561,7 @@ TEST_F(WQStringTest, NarrowConversionsUseTheLocale)
     EXPECT_STREQ(buffer, "abc");
     EXPECT_TRUE(WQString().ToMultiByte(buffer, 7));
     EXPECT_STREQ(buffer, "");
-    EXPECT_WQ_ASSERT(WQString(u"a").ToMultiByte(nullptr, 4), "pszString");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString(u"a").ToMultiByte(nullptr, 4), "pszString");
 }
 
 TEST_F(WQStringTest, NarrowTextInTheCLocale)

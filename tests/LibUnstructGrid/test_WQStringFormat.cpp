@@ -6,26 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "WQOString.h"
 
 namespace {
-
-#define EXPECT_WQ_ASSERT(statement, condition)                                                    \
-    do                                                                                            \
-    {                                                                                             \
-        ConsoleCapture capture_;                                                                  \
-        try                                                                                       \
-        {                                                                                         \
-            statement;                                                                            \
-            ADD_FAILURE() << "no assertion for " condition;                                       \
-        }                                                                                         \
-        catch (const std::logic_error& e)                                                         \
-        {                                                                                         \
-            EXPECT_NE(std::string(e.what()).find("Expression: " condition "\n"), std::string::npos) \
-                << e.what();                                                                      \
-        }                                                                                         \
-    } while (false)
 
 std::u16string Text(const WQString& s)
 {
@@ -121,7 +106,7 @@ TEST_F(WQStringFormatTest, CharacterSeparatorKeepsEmptyTokens)
         parts.push_back(Text(p));
     EXPECT_EQ(parts, (std::vector<std::u16string>{u"x", u"yy", u"", u"z"}));
     EXPECT_FALSE(bFound);
-    EXPECT_WQ_ASSERT(sPath.GetFirstWord(WQString(u""), &bFound), "iNumCharsInSeparator > 0");
+    EXPECT_RVK_ASSERT_STATEMENT(sPath.GetFirstWord(WQString(u""), &bFound), "iNumCharsInSeparator > 0");
 }
 
 TEST_F(WQStringFormatTest, EscapedSeparatorsStayInTheToken)
@@ -138,8 +123,8 @@ TEST_F(WQStringFormatTest, EscapedSeparatorsStayInTheToken)
     EXPECT_EQ(Text(b.GetFirstWord(u';', u'[', u']')), u"[a;b]");
     EXPECT_EQ(Text(b.GetNextWord(u';', u'[', u']')), u"c");
 
-    EXPECT_WQ_ASSERT(s.GetFirstWord(u'"', u'"', u'\'', &bFound), "cSeparator != cStartEscape");
-    EXPECT_WQ_ASSERT(s.GetFirstWord(u',', u'(', u',', &bFound), "cSeparator != cEndEscape");
+    EXPECT_RVK_ASSERT_STATEMENT(s.GetFirstWord(u'"', u'"', u'\'', &bFound), "cSeparator != cStartEscape");
+    EXPECT_RVK_ASSERT_STATEMENT(s.GetFirstWord(u',', u'(', u',', &bFound), "cSeparator != cEndEscape");
 }
 
 TEST_F(WQStringFormatTest, WordAndLineCounts)
@@ -154,7 +139,7 @@ TEST_F(WQStringFormatTest, WordAndLineCounts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WQString(c.text).GetNumWords(u',', u'"', u'"'), c.escaped) << Narrow(WQString(c.text));
-    EXPECT_WQ_ASSERT(WQString(u"a").GetNumWords(u',', u',', u'"'), "cSeparator != cStartEscape");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString(u"a").GetNumWords(u',', u',', u'"'), "cSeparator != cStartEscape");
 
     EXPECT_EQ(WQString(u"1 , 2").GetNumWords(), 3);
     EXPECT_EQ(WQString(u"1,2").GetNumWords(), 2);
@@ -257,9 +242,9 @@ TEST_F(WQStringFormatTest, FormatWideTakesWideText)
     EXPECT_EQ(Text(WQString::Format("%s", "h\xc3\xa9")), u"h\u00e9");  // narrow output through the locale
 
     // The refused directive is a plain text search, before anything is formatted.
-    EXPECT_WQ_ASSERT(WQString::Format(u"%s", u"x"), "WQString(szFormat).Find(\"%s\") == -1");
-    EXPECT_WQ_ASSERT(WQString::Format(u"%%s"), "WQString(szFormat).Find(\"%s\") == -1");
-    EXPECT_WQ_ASSERT(WQString::Format("%ls", u"x"), "WQString(szFormat).Find(\"%ls\") == -1");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format(u"%s", u"x"), "WQString(szFormat).Find(\"%s\") == -1");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format(u"%%s"), "WQString(szFormat).Find(\"%s\") == -1");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format("%ls", u"x"), "WQString(szFormat).Find(\"%ls\") == -1");
 }
 
 WQString CallFormatV(const char16_t* szFormat, ...)
@@ -287,10 +272,10 @@ TEST_F(WQStringFormatTest, FormattedTextStaysBelowTheLimit)
     const std::string n3990(3990, 'a');
     const std::u16string s5000(5000, u'a');
     const std::string n5000(5000, 'a');
-    EXPECT_WQ_ASSERT(WQString::Format(u"%ls", s3990.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
-    EXPECT_WQ_ASSERT(WQString::Format("%s", n3990.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
-    EXPECT_WQ_ASSERT(WQString::Format(u"%ls", s5000.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
-    EXPECT_WQ_ASSERT(WQString::Format("%s", n5000.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format(u"%ls", s3990.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format("%s", n3990.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format(u"%ls", s5000.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
+    EXPECT_RVK_ASSERT_STATEMENT(WQString::Format("%s", n5000.c_str()), "iNumWritten < (WQ_MAX_FORMAT_LENGTH - 10)");
 }
 
 }  // namespace

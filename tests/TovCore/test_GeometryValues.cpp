@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkBoundingBox.h"
 #include "rvkRay.h"
@@ -24,23 +25,6 @@ using tov::Ray;
 using tov::Vec3d;
 
 const double UNDEF = tov::Globals::UNDEFINED_DOUBLE;
-
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
-
-#define EXPECT_ASSERTS(call, conditionText) \
-    EXPECT_NE(std::string::npos, failureOf([&] { call; }).find("Expression: " conditionText "\n")) << #call
 
 Ray makeRay(const Vec3d& origin, const Vec3d& direction)
 {
@@ -106,11 +90,11 @@ TEST(GeometryValuesTest, BoundingBoxTransformAndValidity)
     EXPECT_FALSE(invalid.isValid());
 
     const BoundingBox backwards(Vec3d(1, 1, 1), Vec3d(0, 0, 0));
-    EXPECT_ASSERTS(backwards.minimum(), "isValid()");
-    EXPECT_ASSERTS(backwards.maximum(), "isValid()");
-    EXPECT_ASSERTS(backwards.center(), "isValid()");
-    EXPECT_ASSERTS(backwards.extent(), "isValid()");
-    EXPECT_ASSERTS(backwards.radius(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(backwards.minimum(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(backwards.maximum(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(backwards.center(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(backwards.extent(), "isValid()");
+    EXPECT_RVK_ASSERT_STATEMENT(backwards.radius(), "isValid()");
 }
 
 TEST(GeometryValuesTest, BoundingBoxConversionsKeepValidity)
@@ -223,7 +207,7 @@ TEST(GeometryValuesTest, PlaneTransformAndProjection)
     EXPECT_NEAR(1.0, out.x(), 1e-12);
     EXPECT_NEAR(2.0, out.y(), 1e-12);
     EXPECT_NEAR(0.0, out.z(), 1e-12);
-    EXPECT_ASSERTS(p.projectVector(Vec3d(1, 2, 3), nullptr), "projectedVector");
+    EXPECT_RVK_ASSERT_STATEMENT(p.projectVector(Vec3d(1, 2, 3), nullptr), "projectedVector");
 }
 
 TEST(GeometryValuesTest, InvalidPlaneRefusesNormalOperations)
@@ -232,14 +216,14 @@ TEST(GeometryValuesTest, InvalidPlaneRefusesNormalOperations)
     Vec3d out;
     double distance = 0.0;
     const Ray ray;
-    EXPECT_ASSERTS(p.normal(), "!normal.isZero()");
-    EXPECT_ASSERTS(p.pointInPlane(), "factor > 0.0");
-    EXPECT_ASSERTS(p.distance(Vec3d(0, 0, 0)), "factor > 0.0");
-    EXPECT_ASSERTS(p.transform(tov::Mat4d()), "!normal.isZero()");
-    EXPECT_ASSERTS(p.rayIntersect(ray, &distance), "!normal.isZero()");
-    EXPECT_ASSERTS(p.rayIntersect(ray, &out), "!normal.isZero()");
-    EXPECT_ASSERTS(p.projectVector(Vec3d(1, 0, 0), &out), "!normal.isZero()");
-    EXPECT_ASSERTS(p.projectPoint(Vec3d(1, 0, 0)), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.normal(), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.pointInPlane(), "factor > 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(p.distance(Vec3d(0, 0, 0)), "factor > 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(p.transform(tov::Mat4d()), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.rayIntersect(ray, &distance), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.rayIntersect(ray, &out), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.projectVector(Vec3d(1, 0, 0), &out), "!normal.isZero()");
+    EXPECT_RVK_ASSERT_STATEMENT(p.projectPoint(Vec3d(1, 0, 0)), "!normal.isZero()");
     EXPECT_EQ(0.0, p.distanceSquared(Vec3d(1, 2, 3)));
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "tovAssertManager.h"
 #include "tovSymmetricTensor.h"
@@ -17,23 +18,6 @@ using tov::SymmetricTensor;
 using tov::Vec3d;
 
 const double UNDEF = tov::Globals::UNDEFINED_DOUBLE;
-
-std::string failureOf(const std::function<void()>& call)
-{
-    ConsoleCapture console;
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
-}
-
-#define EXPECT_ASSERTS(call, conditionText) \
-    EXPECT_NE(std::string::npos, failureOf([&] { call; }).find("Expression: " conditionText "\n")) << #call
 
 void expectNear(const Vec3d& expected, const Vec3d& actual, double tol = 1e-12)
 {
@@ -207,8 +191,8 @@ TEST(SymmetricTensorTest, ComparisonAndArithmetic)
 TEST(SymmetricTensorTest, DivisionByZeroIsRefused)
 {
     SymmetricTensor t(1, 2, 3, 4, 5, 6);
-    EXPECT_ASSERTS(t / 0.0, "scalar != 0.0");
-    EXPECT_ASSERTS(t /= -0.0, "scalar != 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(t / 0.0, "scalar != 0.0");
+    EXPECT_RVK_ASSERT_STATEMENT(t /= -0.0, "scalar != 0.0");
     expectComponents(t, 1, 2, 3, 4, 5, 6);
 }
 
@@ -283,12 +267,12 @@ protected:
 
 TEST_P(SharedMemoryNullTest, NullMemoryIsRefused)
 {
-    const std::string made = failureOf([] { SharedMemorySymmetricTensor t(nullptr); });
+    const std::string made = failureText([] { SharedMemorySymmetricTensor t(nullptr); });
     EXPECT_NE(std::string::npos, made.find("sharedData cannot be NULL")) << made;
 
     double memory[6] = {1, 2, 3, 4, 5, 6};
     SharedMemorySymmetricTensor t(memory);
-    const std::string reset = failureOf([&t] { t.setSharedData(nullptr); });
+    const std::string reset = failureText([&t] { t.setSharedData(nullptr); });
     EXPECT_NE(std::string::npos, reset.find("sharedData cannot be NULL")) << reset;
     EXPECT_EQ(memory, t.rawPointer());
     EXPECT_EQ(1.0, t.xx());

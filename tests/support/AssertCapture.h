@@ -30,3 +30,10 @@ std::string failureText(F&& call)
               failureText([&] { (void)(statement); })                                         \
                   .find(std::string("Expression: ") + (conditionText) + "\n"))                \
         << #statement
+
+// The same for a statement that is not an expression (a declaration, several calls).
+#define EXPECT_RVK_ASSERT_STATEMENT(statement, conditionText)                                 \
+    EXPECT_NE(std::string::npos,                                                              \
+              failureText([&] { statement; })                                                 \
+                  .find(std::string("Expression: ") + (conditionText) + "\n"))                \
+        << #statement

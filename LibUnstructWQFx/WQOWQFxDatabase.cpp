@@ -1,0 +1,235 @@
+#include "WQOWQFxDatabase.h"
+
+#include "WQOWQFxAccess.h"
+#include "WQOWQFxDataArray.h"
+#include "WQOWQFxMainDocument.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+#define WQFX_DATABASE_LOG_ERROR(message)                                    \
+    do                                                                      \
+    {                                                                       \
+        if (m_logger.notNull() && m_logger->isErrorEnabled())               \
+            LogError((message), __FILE__, __PRETTY_FUNCTION__, __LINE__);   \
+    } while (false)
+
+namespace {
+
+const char* const DATABASE_ROOT = "Database";
+const char* const TOC_ROOT = "DatabaseTOC";
+const char16_t* const TOC_ENTRY = u"Database-TOC.xml";
+
+}  // namespace
+
+WQFxBlockDB::~WQFxBlockDB()
+{
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
+    {
+        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
+        for (int i = 0; i < apBlocks.GetSize(); ++i) WQRefCountClass::Release(apBlocks[i]);
+        apBlocks.SetSize(0, -1);
+    }
+}
+
+WQFxDatabase::WQFxDatabase(WQFxAccess* pAccess)
+    : m_iID(-1),
+      m_sName(u""),
+      m_sFolder(u""),
+      m_sSourceName(u""),
+      m_pAccess(pAccess),
+      m_pBlockDB(nullptr),
+      m_logger(rvk::LogManager::instance()->logger("tov.rvk.unstruct.wqfx")),
+      m_bAsciiData(false)
+{
+    RVK_ASSERT(pAccess);
+}
+
+// Members then go in reverse order: logger, table of contents, the three strings.
+WQFxDatabase::~WQFxDatabase()
+{
+    delete m_pBlockDB;
+    m_pBlockDB = nullptr;
+}
+
+void WQFxDatabase::LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const
+{
+    const_cast<rvk::Logger*>(m_logger.p())->error(sMessage, rvk::CodeLocation(szFile, szFunction, iLine));
+}
+
+bool WQFxDatabase::Create(const WQString& sName, int iID, const WQString& sSourceName)
+{
+    WQFxInfoDatabase info;
+    if (!m_pAccess->GetDatabaseByID(iID, &info))
+    {
+        WQFX_DATABASE_LOG_ERROR(rvk::String("File structure error."));
+        return false;
+    }
+    if (info.iID != -1)
+    {
+        WQFX_DATABASE_LOG_ERROR(rvk::String("Database with ID=%1 already exists").arg(iID));
+        return false;
+    }
+
+    m_sName = sName;
+    m_sSourceName = sSourceName;
+    m_iID = iID;
+    m_sFolder = WQString::Format("Database%.3d", iID);
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = doc->createRootElement(DATABASE_ROOT, iID, rvk::XML_DEFAULT_NAMESPACE);
+    if (pRoot)
+    {
+        pRoot->setAttributeString("Name", m_sName.ToRvkString());
+        pRoot->setAttributeString("Folder", m_sFolder.ToRvkString());
+        pRoot->setAttributeString("SourceName", m_sSourceName.ToRvkString());
+    }
+
+    if (!pRoot || !m_pAccess->AddDatabase(doc.p(), false))
+    {
+        WQFX_DATABASE_LOG_ERROR(rvk::String("Error adding database."));
+        return false;
+    }
+
+    return CreateTOCDocument();
+}
+
+bool WQFxDatabase::CreateTOCDocument()
+{
+    m_tocDoc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = m_tocDoc->createRootElement(TOC_ROOT, -1, rvk::XML_DEFAULT_NAMESPACE);
+    if (pRoot) pRoot->setAttributeInt("DatabaseID", m_iID);
+    return true;
+}
+
+bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQString& sFilename,
+                              const rvk::XmlDocument& doc, bool bOverwrite)
+{
+    if (!WriteXmlEntry(sFilename, doc, bOverwrite))
+    {
+        WQFX_DATABASE_LOG_ERROR(rvk::String("Error writing block xml file (type '%1' ID %2)")
+                                    .arg(sBlockTypeName.ToRvkString())
+                                    .arg(iID));
+        return false;
+    }
+
+    if (m_tocDoc.notNull())
+    {
+        rvk::XmlElement* pRoot = m_tocDoc->rootElement(TOC_ROOT);
+        if (pRoot)
+        {
+            rvk::XmlElement* pRecord = pRoot->addChildElement(sBlockTypeName.ToRvkString(), rvk::String());
+            if (pRecord)
+            {
+                pRecord->setAttributeInt("ID", iID);
+                pRecord->setAttributeString("File", sFilename.ToRvkString());
+            }
+        }
+    }
+    return true;
+}
+
+bool WQFxDatabase::WriteTOC()
+{
+    if (m_tocDoc.isNull()) return false;
+    if (!WriteXmlEntry(WQString(TOC_ENTRY), *m_tocDoc, true))
+    {
+        WQFX_DATABASE_LOG_ERROR(rvk::String("Cannot write Database TOC to archive."));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc)
+{
+    WQString sEntry = sName;
+    if (!m_sFolder.IsEmpty()) sEntry = m_sFolder + WQFxPathSeparator() + sName;
+    return m_pAccess->ReadXmlFile(sEntry, pDoc);
+}
+
+bool WQFxDatabase::WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite)
+{
+    return m_pAccess->WriteXmlFile(m_sFolder + WQFxPathSeparator() + sName, doc, bOverwrite);
+}
+
+WQFxDataArrayEntries WQFxDatabase::DataArrays() const
+{
+    return WQFxDataArrayEntries(m_pAccess, m_sFolder, m_bAsciiData, const_cast<rvk::Logger*>(m_logger.p()));
+}
+
+WQString WQFxDatabase::GetDataFileName(const WQString& sName) const
+{
+    return DataArrays().GetDataFileName(sName);
+}
+
+bool WQFxDatabase::WriteDataInt(const WQString& sName, const WQIntArray& aiData, const unsigned int uiNumItemsPerLine)
+{
+    return DataArrays().WriteDataInt(sName, aiData, uiNumItemsPerLine);
+}
+
+bool WQFxDatabase::WriteDataFloat(const WQString& sName, const WQFloatArray& afData)
+{
+    return DataArrays().WriteDataFloat(sName, afData);
+}
+
+bool WQFxDatabase::WriteDataVector(const WQString& sName, const WQVectorFloatArray& avData)
+{
+    return DataArrays().WriteDataVector(sName, avData);
+}
+
+bool WQFxDatabase::WriteDataTensor(const WQString& sName, const WQFloatArray& afData)
+{
+    return DataArrays().WriteDataTensor(sName, afData);
+}
+
+bool WQFxDatabase::WriteData(const WQString& sName, const WQUbyteArray& aubData)
+{
+    return DataArrays().WriteData(sName, aubData);
+}
+
+bool WQFxDatabase::ReadDataInt(const WQString& sFilename, WQIntArray* paiData, const int iNumItems)
+{
+    return DataArrays().ReadDataInt(sFilename, paiData, iNumItems);
+}
+
+bool WQFxDatabase::ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData, const int iNumItems)
+{
+    return DataArrays().ReadDataFloat(sFilename, pafData, iNumItems);
+}
+
+bool WQFxDatabase::ReadDataVector(const WQString& sFilename, WQVectorFloatArray* pavData, const int iNumItems)
+{
+    return DataArrays().ReadDataVector(sFilename, pavData, iNumItems);
+}
+
+bool WQFxDatabase::ReadDataTensor(const WQString& sFilename, WQFloatArray* pafData, const int iNumItems)
+{
+    return DataArrays().ReadDataTensor(sFilename, pafData, iNumItems);
+}
+
+bool WQFxDatabase::ReadData(const WQString& sFilename, WQUbyteArray* paubData, const int iNumItems)
+{
+    return DataArrays().ReadData(sFilename, paubData, iNumItems);
+}
+
+bool WQFxDatabase::AddFileElement(rvk::XmlElement* pRoot, const WQString& sName, int iNumItems,
+                                  const WQString& sIDsName)
+{
+    return DataArrays().AddFileElement(pRoot, sName, iNumItems, sIDsName);
+}
+
+bool WQFxDatabase::AddFileElement(rvk::XmlElement* pRoot, const WQString& sElementName, const WQString& sName,
+                                  int iNumItems)
+{
+    return DataArrays().AddFileElement(pRoot, sElementName, sName, iNumItems);
+}
+
+bool WQFxDatabase::GetFileElement(rvk::XmlElement* pRoot, WQString* psFilename, int* piNumItems, WQString* psIDs)
+{
+    return WQFxDataArrayEntries::GetFileElement(pRoot, psFilename, piNumItems, psIDs);
+}
+
+bool WQFxDatabase::GetFileElement(rvk::XmlElement* pRoot, const WQString& sElementName, WQString* psFilename,
+                                  int* piNumItems)
+{
+    return WQFxDataArrayEntries::GetFileElement(pRoot, sElementName, psFilename, piNumItems);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// One database folder of a result file ("Database%.3d"): its database document, the table of
+// contents of its blocks, the block descriptors and the data-array entries.
+
+#include "WQOString.h"
+#include "WQOTemplateArray.h"
+#include "WQOWQFxBlock.h"
+#include "rvkLog.h"
+#include "rvkObject.h"
+
+namespace rvk {
+class XmlDocument;
+class XmlElement;
+}  // namespace rvk
+
+class WQFxAccess;
+class WQFxDataArrayEntries;
+class WQIntArray;
+class WQFloatArray;
+class WQUbyteArray;
+class WQVectorFloatArray;
+
+// The blocks of a parsed database, one list per block type; the store holds one reference on
+// every block it lists.
+class WQFxBlockDB
+{
+public:
+    WQFxBlockDB() = default;
+    ~WQFxBlockDB();
+
+    WQFxBlockDB(const WQFxBlockDB&) = delete;
+    WQFxBlockDB& operator=(const WQFxBlockDB&) = delete;
+
+    WQOArray<WQFxBlock*, WQFxBlock*> m_apBlocks[WQFX_NUM_BLOCK_TYPES];
+};
+
+class WQFxDatabase
+{
+public:
+    // Borrows the archive, which must outlive the database.
+    explicit WQFxDatabase(WQFxAccess* pAccess);
+    virtual ~WQFxDatabase();
+
+    WQFxDatabase(const WQFxDatabase&) = delete;
+    WQFxDatabase& operator=(const WQFxDatabase&) = delete;
+
+    void SetAsciiData(bool bAscii) { m_bAsciiData = bAscii; }
+    int GetID() const { return m_iID; }
+    const WQString& GetName() const { return m_sName; }
+    const WQString& GetSourceName() const { return m_sSourceName; }
+
+    // Writes the folder's "Database.xml" and registers the database in the main document.
+    bool Create(const WQString& sName, int iID, const WQString& sSourceName);
+    // Writes a block descriptor (sFilename relative to the folder) and records it in the
+    // table of contents.
+    bool WriteBlock(const WQString& sBlockTypeName, int iID, const WQString& sFilename, const rvk::XmlDocument& doc,
+                    bool bOverwrite);
+    // Writes the in-memory table of contents as "Database-TOC.xml".
+    bool WriteTOC();
+    bool ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc);
+    bool WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite);
+    bool CreateTOCDocument();
+
+    // Data-array entries of the folder; names are relative to the folder.
+    WQString GetDataFileName(const WQString& sName) const;
+    bool WriteDataInt(const WQString& sName, const WQIntArray& aiData, const unsigned int uiNumItemsPerLine);
+    bool WriteDataFloat(const WQString& sName, const WQFloatArray& afData);
+    bool WriteDataVector(const WQString& sName, const WQVectorFloatArray& avData);
+    bool WriteDataTensor(const WQString& sName, const WQFloatArray& afData);
+    bool WriteData(const WQString& sName, const WQUbyteArray& aubData);
+    bool ReadDataInt(const WQString& sFilename, WQIntArray* paiData, const int iNumItems);
+    bool ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData, const int iNumItems);
+    bool ReadDataVector(const WQString& sFilename, WQVectorFloatArray* pavData, const int iNumItems);
+    bool ReadDataTensor(const WQString& sFilename, WQFloatArray* pafData, const int iNumItems);
+    bool ReadData(const WQString& sFilename, WQUbyteArray* paubData, const int iNumItems);
+    bool AddFileElement(rvk::XmlElement* pRoot, const WQString& sName, int iNumItems, const WQString& sIDsName);
+    bool AddFileElement(rvk::XmlElement* pRoot, const WQString& sElementName, const WQString& sName, int iNumItems);
+    bool GetFileElement(rvk::XmlElement* pRoot, WQString* psFilename, int* piNumItems, WQString* psIDs);
+    bool GetFileElement(rvk::XmlElement* pRoot, const WQString& sElementName, WQString* psFilename,
+                        int* piNumItems);
+
+private:
+    WQFxDataArrayEntries DataArrays() const;
+    void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
+
+    int m_iID;
+    WQString m_sName;
+    WQString m_sFolder;
+    WQString m_sSourceName;
+    WQFxAccess* m_pAccess;
+    WQFxBlockDB* m_pBlockDB;
+    rvk::ref<rvk::XmlDocument> m_tocDoc;
+    rvk::ref<rvk::Logger> m_logger;
+    bool m_bAsciiData;
+};

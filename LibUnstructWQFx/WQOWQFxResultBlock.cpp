@@ -1,0 +1,196 @@
+#include "WQOWQFxResultBlock.h"
+
+#include "WQOWQFxAccess.h"
+#include "WQOWQFxBlockKeywords.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+WQFxResultBlock::WQFxResultBlock(WQFxDatabase* pDatabase, int iID)
+    : WQFxBlock(pDatabase, iID),
+      m_iResultType(WQFEM_RESULT_SCALAR),
+      m_iStrainType(WQFEM_STRAIN_NONE),
+      m_iResultMapping(WQFEM_RESMAPPING_UNDEFINED),
+      m_resultID(-1, -1),
+      m_fDefaultScaleFactor(1.0f),
+      m_bRelativeDisplacements(false),
+      m_iBaseResultID(-1),
+      m_iDeriveOperation(WQFEM_COMP_NONE),
+      m_iBaseResultType(0)
+{
+    m_blockType = WQFX_BLOCK_RESULTS;
+}
+
+WQFxResultBlock::~WQFxResultBlock()
+{
+    Clear();
+}
+
+bool WQFxResultBlock::AddState(WQFxResultState* pState)
+{
+    return m_apStates.Add(pState) >= 0;
+}
+
+WQFxResultState* WQFxResultBlock::FindState(int iStateID)
+{
+    return const_cast<WQFxResultState*>(static_cast<const WQFxResultBlock*>(this)->FindState(iStateID));
+}
+
+const WQFxResultState* WQFxResultBlock::FindState(int iStateID) const
+{
+    if (m_apStates.GetSize() == 1)
+    {
+        const WQFxResultState* pInfo = m_apStates.GetAt(0);
+        RVK_ASSERT(pInfo);
+        if (pInfo->m_iStateID == -1)
+            return pInfo;
+    }
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        const WQFxResultState* pInfo = m_apStates.GetAt(i);
+        RVK_ASSERT(pInfo);
+        if (pInfo->m_iStateID == iStateID)
+            return pInfo;
+    }
+    return nullptr;
+}
+
+WQIntArray WQFxResultBlock::GetStateIDs() const
+{
+    WQIntArray aiStateIDs;
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        const WQFxResultState* pState = m_apStates.GetAt(i);
+        RVK_ASSERT(pState);
+        aiStateIDs.Append(pState->m_iStateID);
+    }
+    return aiStateIDs;
+}
+
+bool WQFxResultBlock::DoReadMetaData(rvk::XmlElement* pRoot)
+{
+    RVK_ASSERT(pRoot);
+    m_sName = WQString(pRoot->getAttributeString("Name", rvk::String()));
+    m_iResultType = WQFxGetResultTypeFromName(WQString(pRoot->getAttributeString("ResultType", rvk::String())));
+    m_iStrainType = WQFxGetStrainTypeFromName(WQString(pRoot->getAttributeString("StrainType", rvk::String())));
+    m_iResultMapping =
+        WQFxGetResultMappingFromName(WQString(pRoot->getAttributeString("ResultMapping", rvk::String())));
+    m_resultID.iResultID = pRoot->getAttributeInt("ResultID", -1);
+    m_resultID.iSectionID = pRoot->getAttributeInt("SectionID", -1);
+    m_fDefaultScaleFactor = pRoot->getAttributeFloat("DefaultScaleFactor", 1.0f);
+    m_iBaseResultID = pRoot->getAttributeInt("BaseResultID", -1);
+    m_iBaseResultType =
+        WQFxGetResultTypeFromName(WQString(pRoot->getAttributeString("BaseResultType", rvk::String("Unknown"))));
+    m_iDeriveOperation =
+        WQFxGetComponentFromName(WQString(pRoot->getAttributeString("DeriveOperation", rvk::String("None"))));
+    m_bRelativeDisplacements = pRoot->getAttributeBool("RelativeDisplacements", false);
+    return true;
+}
+
+bool WQFxResultBlock::ReadMetaData()
+{
+    if (m_bMetaDataRead)
+        return true;
+    WQFxBlock::ReadMetaData();
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    if (!pRoot)
+        return false;
+    return DoReadMetaData(pRoot);
+}
+
+bool WQFxResultBlock::ReadBlock()
+{
+    RVK_ASSERT(m_pDatabase);
+    if (m_bRead)
+        return true;
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    if (!pRoot)
+        return false;
+    if (!DoReadMetaData(pRoot))
+        return false;
+
+    for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
+         pStateElem = pStateElem->nextSiblingElement("State"))
+    {
+        WQFxResultState* pState = new WQFxResultState;
+        pState->m_iStateID = pStateElem->getAttributeInt("ID", -1);
+        const rvk::XmlElement* pValues = pStateElem->firstChildElement("ResultValues");
+        if (pValues)
+            WQFxXmlReadIntArray(pValues, &pState->m_aiBlockIDs);
+        if (m_apStates.Add(pState) < 0)
+        {
+            delete pState;
+            return false;
+        }
+    }
+
+    m_bRead = true;
+    return true;
+}
+
+bool WQFxResultBlock::WriteBlock()
+{
+    RVK_ASSERT(m_pDatabase);
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = CreateRootElement(doc.p());
+    if (!pRoot)
+        return false;
+
+    pRoot->setAttributeString("Name", m_sName.ToRvkString());
+    pRoot->setAttributeString("ResultType",
+                              WQFxGetResultTypeName(static_cast<WQFEMResultType>(m_iResultType)).ToRvkString());
+    if (m_iStrainType != WQFEM_STRAIN_NONE)
+        pRoot->setAttributeString("StrainType",
+                                  WQFxGetStrainTypeName(static_cast<WQFEMStrainType>(m_iStrainType)).ToRvkString());
+    pRoot->setAttributeString(
+        "ResultMapping",
+        WQFxGetResultMappingName(static_cast<WQFEMResultMappingType>(m_iResultMapping)).ToRvkString());
+    pRoot->setAttributeInt("ResultID", m_resultID.iResultID);
+    pRoot->setAttributeInt("SectionID", m_resultID.iSectionID);
+    pRoot->setAttributeFloat("DefaultScaleFactor", m_fDefaultScaleFactor);
+    pRoot->setAttributeBool("RelativeDisplacements", m_bRelativeDisplacements);
+    pRoot->setAttributeInt("BaseResultID", m_iBaseResultID);
+    pRoot->setAttributeString(
+        "BaseResultType", WQFxGetResultTypeName(static_cast<WQFEMResultType>(m_iBaseResultType)).ToRvkString());
+    pRoot->setAttributeString(
+        "DeriveOperation",
+        WQFxGetComponentName(static_cast<WQFEMResultComponent>(m_iDeriveOperation)).ToRvkString());
+
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        const WQFxResultState* pState = m_apStates.GetAt(i);
+        RVK_ASSERT(pState);
+        rvk::XmlElement* pStateElem = pRoot->addChildElement("State", rvk::String());
+        if (!pStateElem)
+            return false;
+        pStateElem->setAttributeInt("ID", pState->m_iStateID);
+        if (pState->m_aiBlockIDs.GetNumItems() > 0)
+        {
+            rvk::XmlElement* pValues = pStateElem->addChildElement("ResultValues", rvk::String());
+            if (!pValues)
+                return false;
+            WQFxXmlWriteIntArray(pValues, pState->m_aiBlockIDs);
+        }
+    }
+
+    if (!WriteDescriptor(*doc))
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("File write error"));
+        return false;
+    }
+    return true;
+}
+
+void WQFxResultBlock::Clear()
+{
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        delete m_apStates[i];
+        m_apStates[i] = nullptr;
+    }
+    m_apStates.SetSize(0, -1);
+    m_bRead = false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The states of one database and their groups, with a few export options per state.
+
+#include <cfloat>
+
+#include "WQOArray.h"
+#include "WQODataMetaData.h"  // WQFEMReferenceType
+#include "WQOTemplateArray.h"
+#include "WQOWQFxBlock.h"
+
+// One state, or a group of states: both share one ID space.
+class WQFxStateInfo
+{
+public:
+    WQFxStateInfo()
+        : m_iID(-1),
+          m_fRefValue(FLT_MAX),
+          m_refType(WQFEM_REFERENCE_TIME),
+          m_iParentID(-1),
+          m_bGroup(false),
+          m_bPolygonModel(true),
+          m_bVisiblePartsOnly(false),
+          m_bFirstOrderNodesOnly(false)
+    {
+    }
+    virtual ~WQFxStateInfo() {}
+
+    int m_iID;
+    WQString m_sName;
+    float m_fRefValue;  // FLT_MAX when undefined
+    WQFEMReferenceType m_refType;
+    int m_iParentID;  // the group the state belongs to, -1 for none
+    bool m_bGroup;
+    bool m_bPolygonModel;
+    bool m_bVisiblePartsOnly;
+    bool m_bFirstOrderNodesOnly;
+    WQIntArray m_aiVisibleSetIDs;
+    WQIntArray m_aiPartFlags;
+};
+
+class WQFxStateInfoBlock : public WQFxBlock
+{
+public:
+    WQFxStateInfoBlock(WQFxDatabase* pDatabase, int iID);
+    ~WQFxStateInfoBlock() override;
+
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    using WQFxBlock::WriteBlock;
+    void Clear() override;
+
+    int GetNumStateInfos() const { return m_apStateInfo.GetSize(); }
+    WQFxStateInfo* GetStateInfo(int iIndex) { return m_apStateInfo.GetAt(iIndex); }
+    const WQFxStateInfo* GetStateInfo(int iIndex) const { return m_apStateInfo.GetAt(iIndex); }
+    // The first record with the ID, states and groups alike; null when none.
+    WQFxStateInfo* FindStateInfo(int iStateID);
+    const WQFxStateInfo* FindStateInfo(int iStateID) const;
+    // The block owns an appended record; on false the caller keeps it.
+    bool AddStateInfo(WQFxStateInfo* pStateInfo);
+
+    // Any word other than the four keywords reads as "other".
+    WQFEMReferenceType GetReferenceTypeFromName(const WQString& sName) const;
+    WQString GetReferenceTypeName(WQFEMReferenceType refType) const;
+
+private:
+    WQOArray<WQFxStateInfo*, WQFxStateInfo*> m_apStateInfo;
+};
