@@ -1,0 +1,426 @@
+#include "WQOWQFxGeometryBlock.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "WQODataMetaData.h"
+#include "WQOError.h"
+#include "WQOWQFxDatabase.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+// The width of the counts in the index checks.
+typedef int WQint;
+
+namespace {
+
+// The count comes from a file and sizes two lists per state record; beyond this it can only be
+// a broken descriptor.
+const int MAX_GEOMETRY_COUNT_PER_STATE = 1000000;
+
+// Skipped among the parts of an older-form state.
+const char* const LEGACY_API_GEOMETRY_IDS = "OstrixAPIGeometryIDs";
+
+}  // namespace
+
+//--------------------------------------------------------------------------------------------------
+// WQFxGeometryState
+//--------------------------------------------------------------------------------------------------
+
+WQFxGeometryState::WQFxGeometryState(int iStateID, int iGeometryCountPerState)
+    : m_iStateID(iStateID),
+      m_aiAPIGeometryIDs(iGeometryCountPerState > 0 ? iGeometryCountPerState : 0, -1),
+      m_geometryParts(iGeometryCountPerState > 0 ? iGeometryCountPerState : 0)
+{
+}
+
+void WQFxGeometryState::CheckIndex(int iGlobalGeometryIndex) const
+{
+    RVK_ASSERT(iGlobalGeometryIndex >= 0 && iGlobalGeometryIndex < GetGeometryCountPerState());
+}
+
+int WQFxGeometryState::GetAPIGeometryID(int iGlobalGeometryIndex) const
+{
+    CheckIndex(iGlobalGeometryIndex);
+    return m_aiAPIGeometryIDs[iGlobalGeometryIndex];
+}
+
+void WQFxGeometryState::SetAPIGeometryID(int iGlobalGeometryIndex, int iID)
+{
+    CheckIndex(iGlobalGeometryIndex);
+    m_aiAPIGeometryIDs[iGlobalGeometryIndex] = iID;
+}
+
+WQFxGeometryPartList WQFxGeometryState::GetGeometryParts(int iGlobalGeometryIndex) const
+{
+    CheckIndex(iGlobalGeometryIndex);
+    return m_geometryParts[iGlobalGeometryIndex];
+}
+
+void WQFxGeometryState::SetGeometryParts(int iGlobalGeometryIndex, const WQFxGeometryPartList& parts)
+{
+    CheckIndex(iGlobalGeometryIndex);
+    m_geometryParts[iGlobalGeometryIndex] = parts;
+}
+
+void WQFxGeometryState::AddGeometryPart(int iGlobalGeometryIndex, const WQFxGeometryPart& part)
+{
+    CheckIndex(iGlobalGeometryIndex);
+    m_geometryParts[iGlobalGeometryIndex].push_back(part);
+}
+
+int WQFxGeometryState::GetNumGeometryParts(int iGlobalGeometryIndex) const
+{
+    CheckIndex(iGlobalGeometryIndex);
+    return static_cast<int>(m_geometryParts[iGlobalGeometryIndex].size());
+}
+
+WQFxGeometryPart WQFxGeometryState::GetGeometryPart(int iGlobalGeometryIndex, int iPartIndex) const
+{
+    CheckIndex(iGlobalGeometryIndex);
+    RVK_ASSERT(iPartIndex >= 0 && iPartIndex < static_cast<WQint>(m_geometryParts[iGlobalGeometryIndex].size()));
+    return m_geometryParts[iGlobalGeometryIndex][iPartIndex];
+}
+
+WQFxGeometryPart WQFxGeometryState::FindGeometryPart(int iGlobalGeometryIndex, int iPartID) const
+{
+    CheckIndex(iGlobalGeometryIndex);
+    for (const WQFxGeometryPart& part : m_geometryParts[iGlobalGeometryIndex])
+        if (part.iPartID == iPartID)
+            return part;
+    return WQFxGeometryPart();
+}
+
+std::vector<int> WQFxGeometryState::GetBlockIDs(int iGlobalGeometryIndex) const
+{
+    CheckIndex(iGlobalGeometryIndex);
+    std::vector<int> aiBlockIDs;
+    for (const WQFxGeometryPart& part : m_geometryParts[iGlobalGeometryIndex])
+        aiBlockIDs.push_back(part.iBlockID);
+    return aiBlockIDs;
+}
+
+//--------------------------------------------------------------------------------------------------
+// WQFxGeometryBlock
+//--------------------------------------------------------------------------------------------------
+
+WQFxGeometryBlock::WQFxGeometryBlock(WQFxDatabase* pDatabase, int iID)
+    : WQFxBlock(pDatabase, iID), m_iGeometryCountPerState(0)
+{
+    m_blockType = WQFX_BLOCK_GEOMETRY;
+}
+
+WQFxGeometryBlock::~WQFxGeometryBlock()
+{
+    Clear();
+}
+
+void WQFxGeometryBlock::Clear()
+{
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+        delete m_apStates[i];
+    m_apStates.RemoveAll();
+    m_legacyBlockIDLists.clear();
+    m_bRead = false;
+}
+
+bool WQFxGeometryBlock::AddState(WQFxGeometryState* pState)
+{
+    return m_apStates.Add(pState) >= 0;
+}
+
+WQFxGeometryState* WQFxGeometryBlock::FindState(int iStateID)
+{
+    return const_cast<WQFxGeometryState*>(static_cast<const WQFxGeometryBlock*>(this)->FindState(iStateID));
+}
+
+const WQFxGeometryState* WQFxGeometryBlock::FindState(int iStateID) const
+{
+    if (m_apStates.GetSize() == 1)
+    {
+        const WQFxGeometryState* pInfo = m_apStates[0];
+        RVK_ASSERT(pInfo);
+        return pInfo;
+    }
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        const WQFxGeometryState* pInfo = m_apStates[i];
+        RVK_ASSERT(pInfo);
+        if (pInfo->GetStateID() == iStateID)
+            return pInfo;
+    }
+    return nullptr;
+}
+
+bool WQFxGeometryBlock::HasState(int iStateID) const
+{
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+        if (m_apStates[i] && m_apStates[i]->GetStateID() == iStateID)
+            return true;
+    return false;
+}
+
+int WQFxGeometryBlock::GetPartBlockID(int iAPIGeometryID, int iPartID, int* piBlockType) const
+{
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        const WQFxGeometryState* pState = m_apStates[i];
+        RVK_ASSERT(pState);
+        for (int g = 0; g < pState->GetGeometryCountPerState(); g++)
+        {
+            if (pState->GetAPIGeometryID(g) != iAPIGeometryID)
+                continue;
+            for (int p = 0; p < pState->GetNumGeometryParts(g); p++)
+            {
+                const WQFxGeometryPart part = pState->GetGeometryPart(g, p);
+                if (part.iPartID != iPartID)
+                    continue;
+                if (piBlockType)
+                    *piBlockType = part.blockType;
+                return part.iBlockID;
+            }
+        }
+    }
+    return -1;
+}
+
+int WQFxGeometryBlock::GetLegacyGeometryID(const std::vector<int>& aiBlockIDs)
+{
+    auto it = std::find(m_legacyBlockIDLists.begin(), m_legacyBlockIDLists.end(), aiBlockIDs);
+    if (it != m_legacyBlockIDLists.end())
+        return static_cast<int>(it - m_legacyBlockIDLists.begin());
+    m_legacyBlockIDLists.push_back(aiBlockIDs);
+    return static_cast<int>(m_legacyBlockIDLists.size()) - 1;
+}
+
+void WQFxGeometryBlock::UpdateLegacyGeometryInfo(WQDataFEMGeometryInfoINPArray* pGeoInfos,
+                                                 WQDataStateInfoINPArray* pStateInfos)
+{
+    RVK_ASSERT(pGeoInfos && pStateInfos);
+    const int iNumGeometryStates = m_apStates.GetSize();
+    const int iNumStates = pStateInfos->GetSize();
+    RVK_ASSERT(iNumGeometryStates == iNumStates || iNumGeometryStates == 1);
+    RVK_ASSERT(pGeoInfos->GetSize() == GetGeometryCountPerState());
+
+    for (int g = 0; g < pGeoInfos->GetSize(); g++)
+    {
+        WQDataFEMGeometryInfo* pGeoInfo = pGeoInfos->GetAt(g);
+        RVK_ASSERT(pGeoInfo);
+        pGeoInfo->ClearIDs();
+    }
+
+    const int iCount = GetGeometryCountPerState();
+    for (int s = 0; s < iNumStates; s++)
+    {
+        const WQFxGeometryState* pState = m_apStates[iNumGeometryStates > 1 ? s : 0];
+        WQDataStateInfo* pStateInfo = pStateInfos->GetAt(s);
+        RVK_ASSERT(pState);
+        RVK_ASSERT(pStateInfo);
+
+        WQIntArray aiGeometryIDs;
+        WQIntArray aiGeometryIndices;
+        for (int g = 0; g < iCount; g++)
+        {
+            const int iAPIGeometryID = pState->GetAPIGeometryID(g);
+            const int iGeometryID = iAPIGeometryID >= 0 ? iAPIGeometryID : GetLegacyGeometryID(pState->GetBlockIDs(g));
+            aiGeometryIDs.Append(iGeometryID);
+            aiGeometryIndices.Append(g);
+
+            WQDataFEMGeometryInfo* pGeoInfo = pGeoInfos->GetAt(g);
+            WQIntArray aiIDs(pGeoInfo->GetIDs());
+            aiIDs.AppendUnique(iGeometryID);
+            pGeoInfo->SetIDs(aiIDs);
+        }
+        pStateInfo->SetFEMModelIDs(aiGeometryIndices);
+        pStateInfo->SetFEMGeometryIDs(aiGeometryIDs);
+    }
+}
+
+bool WQFxGeometryBlock::ReadPart(rvk::XmlElement* pPartElement, WQFxGeometryPart* pPart)
+{
+    const WQFxBlockType blockType = WQFxGetBlockTypeFromName(WQString(pPartElement->name()));
+    if (blockType != WQFX_BLOCK_ELEMENTS && blockType != WQFX_BLOCK_INDEXED_FACE_SET)
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("Only Elements and Indexed face sets are allowed in geometry spec"));
+        return false;
+    }
+    pPart->blockType = blockType;
+    pPart->iBlockID = pPartElement->getAttributeInt("BlockID", -1);
+    pPart->iPartID = pPartElement->getAttributeInt("PartID", -1);
+    return true;
+}
+
+bool WQFxGeometryBlock::ReadBlock()
+{
+    RVK_ASSERT(m_pDatabase);
+    if (m_bRead)
+        return true;
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    if (!pRoot)
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
+        return false;
+    }
+
+    bool bCurrentForm = false;
+    const int iCount = pRoot->getAttributeInt("GeometryCountPerState", 1, &bCurrentForm);
+    if (iCount < 0 || iCount > MAX_GEOMETRY_COUNT_PER_STATE)
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
+        return false;
+    }
+    m_iGeometryCountPerState = iCount;
+
+    for (rvk::XmlElement* pStateElement = pRoot->firstChildElement("State"); pStateElement;
+         pStateElement = pStateElement->nextSiblingElement("State"))
+    {
+        std::unique_ptr<WQFxGeometryState> pState(
+            new WQFxGeometryState(pStateElement->getAttributeInt("ID", -1), m_iGeometryCountPerState));
+
+        if (bCurrentForm)
+        {
+            for (rvk::XmlElement* pGeometry = pStateElement->firstChildElement("Geometry"); pGeometry;
+                 pGeometry = pGeometry->nextSiblingElement("Geometry"))
+            {
+                const int iIndex = pGeometry->getAttributeInt("Index", -1);
+                if (iIndex < 0 || iIndex >= m_iGeometryCountPerState)
+                {
+                    WQFX_BLOCK_LOG_ERROR(
+                        rvk::String("Illegal Geometry Index specified in Geometry::State::Geometry block"));
+                    return false;
+                }
+                const int iAPIGeometryID = pGeometry->getAttributeInt("APIGeometryID", -1);
+                if (iAPIGeometryID >= 0)
+                    pState->SetAPIGeometryID(iIndex, iAPIGeometryID);
+
+                WQFxGeometryPartList parts;
+                for (rvk::XmlElement* pPart = pGeometry->firstChildElement(); pPart; pPart = pPart->nextSiblingElement())
+                {
+                    WQFxGeometryPart part;
+                    if (!ReadPart(pPart, &part))
+                        return false;
+                    parts.push_back(part);
+                }
+                pState->SetGeometryParts(iIndex, parts);
+            }
+        }
+        else
+        {
+            RVK_ASSERT(m_iGeometryCountPerState == 1);
+            for (rvk::XmlElement* pPart = pStateElement->firstChildElement(); pPart; pPart = pPart->nextSiblingElement())
+            {
+                if (pPart->name() == rvk::String(LEGACY_API_GEOMETRY_IDS))
+                    continue;
+                WQFxGeometryPart part;
+                if (!ReadPart(pPart, &part))
+                    return false;
+                pState->AddGeometryPart(0, part);
+            }
+        }
+        m_apStates.Add(pState.release());
+    }
+
+    m_bRead = true;
+    return true;
+}
+
+bool WQFxGeometryBlock::WriteBlock()
+{
+    RVK_ASSERT(m_pDatabase);
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = CreateRootElement(doc.p());
+    pRoot->setAttributeInt("GeometryCountPerState", m_iGeometryCountPerState);
+
+    for (int i = 0; i < m_apStates.GetSize(); i++)
+    {
+        const WQFxGeometryState* pState = m_apStates[i];
+        RVK_ASSERT(pState);
+        rvk::XmlElement* pStateElement = pRoot->addChildElement("State", rvk::String());
+        pStateElement->setAttributeInt("ID", pState->GetStateID());
+        for (int g = 0; g < m_iGeometryCountPerState; g++)
+        {
+            rvk::XmlElement* pGeometry = pStateElement->addChildElement("Geometry", rvk::String());
+            pGeometry->setAttributeInt("Index", g);
+            if (g >= pState->GetGeometryCountPerState())
+                continue;  // a record made for a smaller count has nothing more to say
+            if (pState->GetAPIGeometryID(g) >= 0)
+                pGeometry->setAttributeInt("APIGeometryID", pState->GetAPIGeometryID(g));
+            for (int p = 0; p < pState->GetNumGeometryParts(g); p++)
+            {
+                const WQFxGeometryPart part = pState->GetGeometryPart(g, p);
+                rvk::XmlElement* pPart = pGeometry->addChildElement(WQFxGetBlockTypeName(part.blockType), rvk::String());
+                pPart->setAttributeInt("BlockID", part.iBlockID);
+                pPart->setAttributeInt("PartID", part.iPartID);
+            }
+        }
+    }
+
+    if (!WriteDescriptor(*doc))
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("File write error"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFxGeometryBlock::HasGeometryCountPerState()
+{
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    if (!pRoot)
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
+        return false;
+    }
+    bool bFound = false;
+    pRoot->getAttributeInt("GeometryCountPerState", 0, &bFound);
+    return bFound;
+}
+
+bool WQFxGeometryBlock::GetLegacyGeometryInfo(WQDataFEMGeometryInfoINPArray* pInfos, WQError* pError)
+{
+    RVK_ASSERT(m_pDatabase);
+    RVK_ASSERT(pInfos);
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    if (!pRoot)
+    {
+        WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
+        return false;
+    }
+
+    rvk::XmlElement* pStateElement = pRoot->firstChildElement("State");
+    if (!pStateElement)
+        return true;
+
+    std::unique_ptr<WQDataFEMGeometryInfo> pGeoInfo(new WQDataFEMGeometryInfo);
+    pGeoInfo->SetID(pInfos->GetSize());
+
+    for (rvk::XmlElement* pPart = pStateElement->firstChildElement(); pPart; pPart = pPart->nextSiblingElement())
+    {
+        if (pPart->name() == rvk::String(LEGACY_API_GEOMETRY_IDS))
+            continue;
+        const WQFxBlockType blockType = WQFxGetBlockTypeFromName(WQString(pPart->name()));
+        if (blockType != WQFX_BLOCK_ELEMENTS && blockType != WQFX_BLOCK_INDEXED_FACE_SET)
+        {
+            WQFX_BLOCK_LOG_ERROR(rvk::String("Only Elements and Indexed face sets are allowed in geometry spec"));
+            WQError::SetErrorCode(pError, 8);
+            return false;
+        }
+        const int iNumPartInfos = pGeoInfo->GetPartInfos()->GetSize();
+        int iPartID = pPart->getAttributeInt("PartID", iNumPartInfos);
+        if (iPartID < 0)
+            iPartID = iNumPartInfos + 1;
+        std::unique_ptr<WQDataFEMPartInfo> pPartInfo(new WQDataFEMPartInfo);
+        pPartInfo->SetID(iPartID);
+        pPartInfo->SetName(WQString(pPart->getAttributeString("PartName", rvk::String())));
+        pPartInfo->SetFlag(false);
+        pGeoInfo->GetPartInfos()->Add(pPartInfo.release());
+    }
+
+    pInfos->Add(pGeoInfo.release());
+    return true;
+}
+
