@@ -112,20 +112,8 @@ bool WQFxResultBlock::ReadBlock()
     if (!DoReadMetaData(pRoot))
         return false;
 
-    for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
-         pStateElem = pStateElem->nextSiblingElement("State"))
-    {
-        WQFxResultState* pState = new WQFxResultState;
-        pState->m_iStateID = pStateElem->getAttributeInt("ID", -1);
-        const rvk::XmlElement* pValues = pStateElem->firstChildElement("ResultValues");
-        if (pValues)
-            WQFxXmlReadIntArray(pValues, &pState->m_aiBlockIDs);
-        if (m_apStates.Add(pState) < 0)
-        {
-            delete pState;
-            return false;
-        }
-    }
+    if (!WQFxReadResultStates(pRoot, m_apStates))
+        return false;
 
     m_bRead = true;
     return true;
@@ -159,9 +147,49 @@ bool WQFxResultBlock::WriteBlock()
         "DeriveOperation",
         WQFxGetComponentName(static_cast<WQFEMResultComponent>(m_iDeriveOperation)).ToRvkString());
 
-    for (int i = 0; i < m_apStates.GetSize(); i++)
+    if (!WQFxWriteResultStates(pRoot, m_apStates))
+        return false;
+
+    if (!WriteDescriptor(*doc))
     {
-        const WQFxResultState* pState = m_apStates.GetAt(i);
+        WQFX_BLOCK_LOG_ERROR(rvk::String("File write error"));
+        return false;
+    }
+    return true;
+}
+
+void WQFxResultBlock::Clear()
+{
+    WQFxClearResultStates(m_apStates);
+    m_bRead = false;
+}
+
+bool WQFxReadResultStates(const rvk::XmlElement* pRoot, WQFxResultStateArray& apStates)
+{
+    RVK_ASSERT(pRoot);
+    for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
+         pStateElem = pStateElem->nextSiblingElement("State"))
+    {
+        WQFxResultState* pState = new WQFxResultState;
+        pState->m_iStateID = pStateElem->getAttributeInt("ID", -1);
+        const rvk::XmlElement* pValues = pStateElem->firstChildElement("ResultValues");
+        if (pValues)
+            WQFxXmlReadIntArray(pValues, &pState->m_aiBlockIDs);
+        if (apStates.Add(pState) < 0)
+        {
+            delete pState;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WQFxWriteResultStates(rvk::XmlElement* pRoot, const WQFxResultStateArray& apStates)
+{
+    RVK_ASSERT(pRoot);
+    for (int i = 0; i < apStates.GetSize(); i++)
+    {
+        const WQFxResultState* pState = apStates.GetAt(i);
         RVK_ASSERT(pState);
         rvk::XmlElement* pStateElem = pRoot->addChildElement("State", rvk::String());
         if (!pStateElem)
@@ -175,22 +203,15 @@ bool WQFxResultBlock::WriteBlock()
             WQFxXmlWriteIntArray(pValues, pState->m_aiBlockIDs);
         }
     }
-
-    if (!WriteDescriptor(*doc))
-    {
-        WQFX_BLOCK_LOG_ERROR(rvk::String("File write error"));
-        return false;
-    }
     return true;
 }
 
-void WQFxResultBlock::Clear()
+void WQFxClearResultStates(WQFxResultStateArray& apStates)
 {
-    for (int i = 0; i < m_apStates.GetSize(); i++)
+    for (int i = 0; i < apStates.GetSize(); i++)
     {
-        delete m_apStates[i];
-        m_apStates[i] = nullptr;
+        delete apStates[i];
+        apStates[i] = nullptr;
     }
-    m_apStates.SetSize(0, -1);
-    m_bRead = false;
+    apStates.SetSize(0, -1);
 }

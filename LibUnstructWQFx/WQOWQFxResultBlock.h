@@ -19,6 +19,16 @@ public:
     WQIntArray m_aiBlockIDs;
 };
 
+typedef WQOArray<WQFxResultState*, WQFxResultState*> WQFxResultStateArray;
+
+namespace rvk { class XmlElement; }
+
+// The per-state lists shared by the result and transformation result descriptors: "State"
+// elements with an "ID" and an optional "ResultValues" list of block IDs.
+bool WQFxReadResultStates(const rvk::XmlElement* pRoot, WQFxResultStateArray& apStates);
+bool WQFxWriteResultStates(rvk::XmlElement* pRoot, const WQFxResultStateArray& apStates);
+void WQFxClearResultStates(WQFxResultStateArray& apStates);
+
 class WQFxResultBlock : public WQFxBlock
 {
 public:
@@ -75,5 +85,5 @@ private:
     int m_iBaseResultID;
     int m_iDeriveOperation;
     int m_iBaseResultType;
-    WQOArray<WQFxResultState*, WQFxResultState*> m_apStates;
+    WQFxResultStateArray m_apStates;
 };

@@ -163,20 +163,8 @@ bool WQFxTransformationResultsBlock::ReadBlock()
     }
     DoReadMetaData(pRoot);
 
-    for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
-         pStateElem = pStateElem->nextSiblingElement("State"))
-    {
-        WQFxResultState* pState = new WQFxResultState;
-        pState->m_iStateID = pStateElem->getAttributeInt("ID", -1);
-        const rvk::XmlElement* pValues = pStateElem->firstChildElement("ResultValues");
-        if (pValues)
-            WQFxXmlReadIntArray(pValues, &pState->m_aiBlockIDs);
-        if (m_apStates.Add(pState) < 0)
-        {
-            delete pState;
-            return false;
-        }
-    }
+    if (!WQFxReadResultStates(pRoot, m_apStates))
+        return false;
 
     m_bRead = true;
     return true;
@@ -193,22 +181,8 @@ bool WQFxTransformationResultsBlock::WriteBlock()
     pRoot->setAttributeString("Name", m_sName.ToRvkString());
     pRoot->setAttributeInt("ResultID", m_iResultID);
 
-    for (int i = 0; i < m_apStates.GetSize(); i++)
-    {
-        const WQFxResultState* pState = m_apStates.GetAt(i);
-        RVK_ASSERT(pState);
-        rvk::XmlElement* pStateElem = pRoot->addChildElement("State", rvk::String());
-        if (!pStateElem)
-            return false;
-        pStateElem->setAttributeInt("ID", pState->m_iStateID);
-        if (pState->m_aiBlockIDs.GetNumItems() > 0)
-        {
-            rvk::XmlElement* pValues = pStateElem->addChildElement("ResultValues", rvk::String());
-            if (!pValues)
-                return false;
-            WQFxXmlWriteIntArray(pValues, pState->m_aiBlockIDs);
-        }
-    }
+    if (!WQFxWriteResultStates(pRoot, m_apStates))
+        return false;
 
     if (!WriteDescriptor(*doc))
     {
@@ -220,12 +194,7 @@ bool WQFxTransformationResultsBlock::WriteBlock()
 
 void WQFxTransformationResultsBlock::Clear()
 {
-    for (int i = 0; i < m_apStates.GetSize(); i++)
-    {
-        delete m_apStates[i];
-        m_apStates[i] = nullptr;
-    }
-    m_apStates.SetSize(0, -1);
+    WQFxClearResultStates(m_apStates);
     // Emptied records must be read again, not reported as read.
     m_bRead = false;
 }

@@ -65,5 +65,5 @@ public:
 private:
     WQString m_sName;
     int m_iResultID;
-    WQOArray<WQFxResultState*, WQFxResultState*> m_apStates;
+    WQFxResultStateArray m_apStates;
 };
