@@ -18,6 +18,13 @@ class WQFxAccess;
 class WQFxDataArrayEntries;
 class WQIntArray;
 class WQFloatArray;
+class WQProgress;
+class WQResultID;
+class WQFxResultBlock;
+class WQFxTransformationResultsBlock;
+class WQFxGeometryBlock;
+class WQFxStateInfoBlock;
+class WQFxGeometryInfoBlock;
 class WQUbyteArray;
 class WQVectorFloatArray;
 
@@ -33,6 +40,25 @@ public:
     WQFxBlockDB& operator=(const WQFxBlockDB&) = delete;
 
     WQOArray<WQFxBlock*, WQFxBlock*> m_apBlocks[WQFX_NUM_BLOCK_TYPES];
+
+    // ---- Lookups and filling (each list ascending by block ID, one block per ID) ----------
+    // A type outside the table holds no blocks and accepts none.
+    void Clear();
+    // Takes a reference; a block with the same type and ID is released and replaced, and then
+    // *pbReplaced is set (never cleared).
+    bool AddBlock(WQFxBlock* pBlock, bool* pbReplaced);
+    // Where a block of that ID would go; -1 when the ID is present.
+    int FindInsertIndex(WQFxBlockType type, int iID) const;
+    int FindBlockIndex(WQFxBlockType type, int iID) const;
+    int GetNumBlocks(WQFxBlockType type) const;
+    int GetNumBlocks() const;
+    WQFxBlock* GetBlock(WQFxBlockType type, int iIndex) const;
+    WQFxBlock* GetBlockByID(WQFxBlockType type, int iID) const;
+    // Running index over all types, type 0 first.
+    WQFxBlock* GetBlockByIndex(int iIndex) const;
+    // Largest ID + 1, 0 for a type without blocks.
+    int GetUnusedBlockID(WQFxBlockType type) const;
+    // ---------------------------------------------------------------------------------------
 };
 
 class WQFxDatabase
@@ -79,6 +105,29 @@ public:
     bool GetFileElement(rvk::XmlElement* pRoot, WQString* psFilename, int* piNumItems, WQString* psIDs);
     bool GetFileElement(rvk::XmlElement* pRoot, const WQString& sElementName, WQString* psFilename,
                         int* piNumItems);
+
+    // ---- Parsing an existing database and its block store ---------------------------------
+    // sDatabaseXmlPath: the full entry name of the folder's "Database.xml"; pProgress may be null.
+    bool Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress);
+    bool ParseTOC(const WQString& sTOCPath);
+    // Rebuilds the block list from the folder's descriptors when there is no table of contents.
+    bool ParseArchive();
+
+    // Blocks stay referenced by the store; a caller that keeps one takes its own reference.
+    int GetNumBlocks(WQFxBlockType type) const;
+    WQFxBlock* GetBlock(WQFxBlockType type, int iIndex);
+    WQFxBlock* GetBlockByID(WQFxBlockType type, int iID);
+    int FindBlockIndex(WQFxBlockType type, int iID);
+    // Largest ID + 1, 1 for a type without blocks.
+    int GetUnusedBlockID(WQFxBlockType type);
+    // From the blocks' meta data; the blocks need not be read.
+    WQFxResultBlock* FindResultBlock(int iResultType, const WQResultID& resultID);
+    WQFxTransformationResultsBlock* FindTransformationResultsBlock(int iResultID);
+    // The first block of the type, or null.
+    WQFxGeometryBlock* GetGeometryBlock();
+    WQFxStateInfoBlock* GetStateInfoBlock();
+    WQFxGeometryInfoBlock* GetGeometryInfoBlock();
+    // ---------------------------------------------------------------------------------------
 
 private:
     WQFxDataArrayEntries DataArrays() const;

@@ -64,6 +64,15 @@ public:
     WQIntArray* GetUserProperties(int iPropertiesIdx);
     bool AddUserProperties(const WQIntArray& aiProperties);
 
+    // Queries and conversion
+    // Position in group order (element indices are not consulted), or -1.
+    int GetElementIndex(int iElementID);
+    // Every group must carry IDs.
+    bool GetElementIDs(WQIntArray* paiElementIDs);
+    // The whole block as one element list the caller owns; null when the groups disagree with
+    // themselves (counts, element indices, IDs), as a damaged file can make them.
+    class WQDataFEMElements* CreateDataFEMElements();
+
 private:
     bool ReadElementGroup(rvk::XmlElement* pGroupElement);
     bool WriteElementGroup(rvk::XmlElement* pRoot, const WQString& sBaseName, int iGroupNumber,

@@ -1,0 +1,19 @@
+#pragma once
+
+// Creates the block object for a block type read from a database's table of contents or found
+// by scanning its folder.
+
+#include "WQOWQFxBlock.h"
+
+class WQFxBlockFactory
+{
+public:
+    // A new block of the type's class, bound to pDatabase, with no reference yet (the caller
+    // takes the first). Null when the allocation fails. A type
+    // without a class (HasBlockClass false) fails the assertion "0".
+    static WQFxBlock* CreateBlock(WQFxBlockType blockType, WQFxDatabase* pDatabase, int iID);
+
+    // False for the table rows that have no class and for values outside the table, so that
+    // readers can refuse them before creating.
+    static bool HasBlockClass(WQFxBlockType blockType);
+};

@@ -1,0 +1,462 @@
+// Parsing an existing database folder into its block store, and the lookups over the store.
+
+#include "WQOWQFxDatabase.h"
+
+#include "WQOFile.h"
+#include "WQOProgress.h"
+#include "WQOStringArray.h"
+#include "WQOWQFxAccess.h"
+#include "WQOWQFxBlockFactory.h"
+#include "WQOWQFxGeometryBlock.h"
+#include "WQOWQFxGeometryInfoBlock.h"
+#include "WQOWQFxResultBlock.h"
+#include "WQOWQFxStateInfoBlock.h"
+#include "WQOWQFxTransformationBlocks.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+#define WQFX_PARSE_LOG_ERROR(message)                                     \
+    do                                                                    \
+    {                                                                     \
+        if (m_logger.notNull() && m_logger->isErrorEnabled())             \
+            LogError((message), __FILE__, __PRETTY_FUNCTION__, __LINE__); \
+    } while (false)
+
+namespace {
+
+const char* const DATABASE_ROOT = "Database";
+const char* const TOC_ROOT = "DatabaseTOC";
+
+bool IsStoreType(WQFxBlockType type)
+{
+    return type >= 0 && type < WQFX_NUM_BLOCK_TYPES;
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------------------------------
+// Block store
+//--------------------------------------------------------------------------------------------------
+
+void WQFxBlockDB::Clear()
+{
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
+    {
+        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
+        for (int i = 0; i < apBlocks.GetSize(); ++i) WQRefCountClass::Release(apBlocks[i]);
+        apBlocks.SetSize(0, -1);
+    }
+}
+
+bool WQFxBlockDB::AddBlock(WQFxBlock* pBlock, bool* pbReplaced)
+{
+    if (!pBlock) return false;
+    const WQFxBlockType type = pBlock->GetBlockType();
+    if (!IsStoreType(type)) return false;
+
+    pBlock->AddRef();
+    const int iID = pBlock->GetID();
+    WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
+    int iIndex = FindInsertIndex(type, iID);
+    if (iIndex < 0)
+    {
+        if (pbReplaced) *pbReplaced = true;
+        const int iOld = FindBlockIndex(type, iID);
+        RVK_ASSERT(iOld >= 0);
+        WQFxBlock* pOld = apBlocks[iOld];
+        apBlocks.RemoveAt(iOld, 1);
+        WQRefCountClass::Release(pOld);
+        iIndex = FindInsertIndex(type, iID);
+        RVK_ASSERT(iIndex >= 0);
+    }
+    if (!apBlocks.InsertAt(iIndex, pBlock, 1))
+    {
+        // The store keeps no reference: a block nobody else holds is gone.
+        WQRefCountClass::Release(pBlock);
+        return false;
+    }
+    return true;
+}
+
+int WQFxBlockDB::FindInsertIndex(WQFxBlockType type, int iID) const
+{
+    if (!IsStoreType(type)) return -1;
+    const WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
+    const int iCount = apBlocks.GetSize();
+    if (iCount == 0) return 0;
+    if (iID > apBlocks[iCount - 1]->GetID()) return iCount;
+    if (iID < apBlocks[0]->GetID()) return 0;
+
+    int iLow = 0;
+    int iHigh = iCount - 1;
+    while (iLow <= iHigh)
+    {
+        const int iMid = iLow + (iHigh - iLow) / 2;
+        const int iMidID = apBlocks[iMid]->GetID();
+        if (iMidID == iID) return -1;
+        if (iMidID < iID) iLow = iMid + 1;
+        else iHigh = iMid - 1;
+    }
+    return iLow;
+}
+
+int WQFxBlockDB::FindBlockIndex(WQFxBlockType type, int iID) const
+{
+    if (!IsStoreType(type) || iID < 0) return -1;
+    const WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
+    const int iCount = apBlocks.GetSize();
+    if (iCount == 0) return -1;
+
+    // The common numberings 0, 1, 2, ... and 1, 2, 3, ...
+    if (iID < iCount && apBlocks[iID]->GetID() == iID) return iID;
+    if (iID >= 1 && iID <= iCount && apBlocks[iID - 1]->GetID() == iID) return iID - 1;
+
+    int iLow = 0;
+    int iHigh = iCount - 1;
+    while (iLow <= iHigh)
+    {
+        const int iMid = iLow + (iHigh - iLow) / 2;
+        const int iMidID = apBlocks[iMid]->GetID();
+        if (iMidID == iID) return iMid;
+        if (iMidID < iID) iLow = iMid + 1;
+        else iHigh = iMid - 1;
+    }
+    return -1;
+}
+
+int WQFxBlockDB::GetNumBlocks(WQFxBlockType type) const
+{
+    return IsStoreType(type) ? m_apBlocks[type].GetSize() : 0;
+}
+
+int WQFxBlockDB::GetNumBlocks() const
+{
+    int iTotal = 0;
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType) iTotal += m_apBlocks[iType].GetSize();
+    return iTotal;
+}
+
+WQFxBlock* WQFxBlockDB::GetBlock(WQFxBlockType type, int iIndex) const
+{
+    if (!IsStoreType(type)) return nullptr;
+    const WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
+    if (iIndex >= apBlocks.GetSize()) return nullptr;
+    return apBlocks[iIndex];
+}
+
+WQFxBlock* WQFxBlockDB::GetBlockByID(WQFxBlockType type, int iID) const
+{
+    const int iIndex = FindBlockIndex(type, iID);
+    return iIndex >= 0 ? m_apBlocks[type][iIndex] : nullptr;
+}
+
+WQFxBlock* WQFxBlockDB::GetBlockByIndex(int iIndex) const
+{
+    int iNumAccumBlocks = 0;
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
+    {
+        const int iCount = m_apBlocks[iType].GetSize();
+        if (iIndex < iNumAccumBlocks + iCount)
+        {
+            RVK_ASSERT((iIndex - iNumAccumBlocks) >= 0);
+            return m_apBlocks[iType][iIndex - iNumAccumBlocks];
+        }
+        iNumAccumBlocks += iCount;
+    }
+    return nullptr;
+}
+
+int WQFxBlockDB::GetUnusedBlockID(WQFxBlockType type) const
+{
+    int iMaxID = -1;
+    const int iCount = GetNumBlocks(type);
+    for (int i = 0; i < iCount; ++i)
+    {
+        const int iID = m_apBlocks[type][i]->GetID();
+        if (iID > iMaxID) iMaxID = iID;
+    }
+    return iMaxID + 1;
+}
+
+//--------------------------------------------------------------------------------------------------
+// Parsing
+//--------------------------------------------------------------------------------------------------
+
+bool WQFxDatabase::Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress)
+{
+    if (pProgress) pProgress->SetMessage(WQString(u"Parsing WQFx file..."));
+
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!m_pAccess->ReadXmlFile(sDatabaseXmlPath, doc.p()))
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Database Xml file not found."));
+        return false;
+    }
+    const rvk::XmlElement* pRoot = doc->rootElement(DATABASE_ROOT);
+    if (!pRoot)
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Illegal root element in database.xml file."));
+        return false;
+    }
+
+    m_iID = pRoot->getAttributeInt("ID", -1);
+    m_sName = WQString(pRoot->getAttributeString("Name", rvk::String()));
+    m_sFolder = WQString(pRoot->getAttributeString("Folder", rvk::String()));
+    m_sSourceName = WQString(pRoot->getAttributeString("SourceName", rvk::String()));
+
+    if (m_iID < 0)
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Invalid Database ID %1 specified").arg(m_iID));
+        return false;
+    }
+    if (m_sFolder.IsBlank())
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Invalid Database Folder, is blank."));
+        return false;
+    }
+
+    delete m_pBlockDB;
+    m_pBlockDB = nullptr;
+    m_pBlockDB = new WQFxBlockDB;
+    CreateTOCDocument();
+
+    const WQString sTOCPath = m_sFolder + WQFxPathSeparator() + WQString(u"Database-TOC.xml");
+    if (m_pAccess->FileExists(sTOCPath)) return ParseTOC(sTOCPath);
+    return ParseArchive();
+}
+
+namespace {
+
+// Appends a record to the in-memory table of contents, so that a later write keeps it.
+void AppendTOCRecord(rvk::XmlDocument* pTOC, const rvk::String& sTypeName, int iID, const WQString& sFile)
+{
+    rvk::XmlElement* pTOCRoot = pTOC ? pTOC->rootElement(TOC_ROOT) : nullptr;
+    rvk::XmlElement* pRecord = pTOCRoot ? pTOCRoot->addChildElement(sTypeName, rvk::String()) : nullptr;
+    if (!pRecord) return;
+    pRecord->setAttributeInt("ID", iID);
+    pRecord->setAttributeString("File", sFile.ToRvkString());
+}
+
+// A new block that never reached the store has no reference yet.
+void DropUnstored(WQFxBlock* pBlock)
+{
+    if (pBlock && pBlock->GetRefCount() == 0) delete pBlock;
+}
+
+}  // namespace
+
+bool WQFxDatabase::ParseTOC(const WQString& sTOCPath)
+{
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    if (!m_pAccess->ReadXmlFile(sTOCPath, doc.p()))
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Cannot find database TOC file."));
+        return false;
+    }
+    const rvk::XmlElement* pRoot = doc->rootElement(TOC_ROOT);
+    if (!pRoot)
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Illegal root element in database TOC file."));
+        return false;
+    }
+    if (pRoot->getAttributeInt("DatabaseID", -1) != m_iID)
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Illegal database ID in TOC file."));
+        return false;
+    }
+    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB;
+
+    for (const rvk::XmlElement* pRecord = pRoot->firstChildElement(); pRecord; pRecord = pRecord->nextSiblingElement())
+    {
+        const int iID = pRecord->getAttributeInt("ID", -1);
+        const WQString sFile(pRecord->getAttributeString("File", rvk::String()));
+        const rvk::String sTypeName = pRecord->name();
+        const WQFxBlockType type = WQFxGetBlockTypeFromName(WQString(sTypeName));
+
+        if (sFile.IsBlank())
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("No filename specified for block."));
+            return false;
+        }
+        if (iID < 0)
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Invalid ID %1 specified for block").arg(iID));
+            return false;
+        }
+        // A type without a class is file content, not a broken precondition: refused like a name.
+        if (type == WQFX_BLOCK_NONE || !WQFxBlockFactory::HasBlockClass(type))
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
+            return false;
+        }
+
+        WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
+        if (!pBlock)
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
+        pBlock->SetFilename(sFile);
+        if (!pBlock->ReadMetaData())
+        {
+            DropUnstored(pBlock);
+            WQFX_PARSE_LOG_ERROR(rvk::String("Error reading block meta data."));
+            return false;
+        }
+        bool bReplaced = false;
+        if (!m_pBlockDB->AddBlock(pBlock, &bReplaced))
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
+        AppendTOCRecord(m_tocDoc.p(), sTypeName, iID, sFile);
+    }
+    return true;
+}
+
+bool WQFxDatabase::ParseArchive()
+{
+    WQStringArray asEntries;
+    if (!m_pAccess->FindFiles(m_sFolder, true, &asEntries)) return false;
+    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB;
+
+    for (int i = 0; i < asEntries.GetNumItems(); ++i)
+    {
+        const WQString sEntry = WQToBackslashes(asEntries[i]);
+        WQString sExtension = WQGetFileExtension(sEntry);
+        sExtension.MakeLower();
+        sExtension.Trim();
+        WQString sName = WQGetFileName(sEntry, true);
+        sName.MakeLower();
+        sName.Trim();
+        if (sExtension != WQString(u".xml") || sName == WQString(u"database.xml") ||
+            sName == WQString(u"database-toc.xml"))
+            continue;
+
+        rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+        if (!m_pAccess->ReadXmlFile(sEntry, doc.p())) return false;
+        const rvk::XmlElement* pRoot = doc->rootElement(rvk::String());
+        if (!pRoot) continue;
+        const rvk::String sTypeName = pRoot->name();
+        const WQFxBlockType type = WQFxGetBlockTypeFromName(WQString(sTypeName));
+        if (type == WQFX_BLOCK_NONE) continue;
+
+        const int iID = pRoot->getAttributeInt("ID", -1);
+        if (iID < 0)
+        {
+            WQFX_PARSE_LOG_ERROR(
+                rvk::String("Invalid ID specified for block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
+        if (!WQFxBlockFactory::HasBlockClass(type))
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
+            return false;
+        }
+
+        WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
+        if (!pBlock)
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
+        // The descriptor name is relative to the database folder.
+        const int iSep = sEntry.FindChar(u'\\');
+        const WQString sFile = iSep >= 0 ? sEntry.Mid(iSep + 1) : sEntry;
+        pBlock->SetFilename(sFile);
+        if (!pBlock->ReadMetaData())
+        {
+            DropUnstored(pBlock);
+            WQFX_PARSE_LOG_ERROR(
+                rvk::String("Error reading block meta data (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
+        bool bReplaced = false;
+        if (!m_pBlockDB->AddBlock(pBlock, &bReplaced))
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
+        AppendTOCRecord(m_tocDoc.p(), sTypeName, iID, sFile);
+    }
+    return true;
+}
+
+//--------------------------------------------------------------------------------------------------
+// Blocks of a parsed database
+//--------------------------------------------------------------------------------------------------
+
+int WQFxDatabase::GetNumBlocks(WQFxBlockType type) const
+{
+    return m_pBlockDB ? m_pBlockDB->GetNumBlocks(type) : 0;
+}
+
+WQFxBlock* WQFxDatabase::GetBlock(WQFxBlockType type, int iIndex)
+{
+    RVK_ASSERT(m_pBlockDB);
+    return m_pBlockDB->GetBlock(type, iIndex);
+}
+
+WQFxBlock* WQFxDatabase::GetBlockByID(WQFxBlockType type, int iID)
+{
+    return m_pBlockDB ? m_pBlockDB->GetBlockByID(type, iID) : nullptr;
+}
+
+int WQFxDatabase::FindBlockIndex(WQFxBlockType type, int iID)
+{
+    RVK_ASSERT(m_pBlockDB);
+    return m_pBlockDB->FindBlockIndex(type, iID);
+}
+
+int WQFxDatabase::GetUnusedBlockID(WQFxBlockType type)
+{
+    int iMaxID = 0;
+    const int iCount = GetNumBlocks(type);
+    for (int i = 0; i < iCount; ++i)
+    {
+        const int iID = m_pBlockDB->GetBlock(type, i)->GetID();
+        if (iID > iMaxID) iMaxID = iID;
+    }
+    return iMaxID + 1;
+}
+
+WQFxResultBlock* WQFxDatabase::FindResultBlock(int iResultType, const WQResultID& resultID)
+{
+    const int iCount = GetNumBlocks(WQFX_BLOCK_RESULTS);
+    for (int i = 0; i < iCount; ++i)
+    {
+        WQFxResultBlock* pResult = static_cast<WQFxResultBlock*>(m_pBlockDB->GetBlock(WQFX_BLOCK_RESULTS, i));
+        if (pResult && pResult->GetResultType() == iResultType && pResult->GetResultID() == resultID) return pResult;
+    }
+    return nullptr;
+}
+
+WQFxTransformationResultsBlock* WQFxDatabase::FindTransformationResultsBlock(int iResultID)
+{
+    const int iCount = GetNumBlocks(WQFX_BLOCK_TRANSFORMATION_RESULTS);
+    for (int i = 0; i < iCount; ++i)
+    {
+        WQFxTransformationResultsBlock* pResults = static_cast<WQFxTransformationResultsBlock*>(
+            m_pBlockDB->GetBlock(WQFX_BLOCK_TRANSFORMATION_RESULTS, i));
+        if (pResults && pResults->GetResultID() == iResultID) return pResults;
+    }
+    return nullptr;
+}
+
+WQFxGeometryBlock* WQFxDatabase::GetGeometryBlock()
+{
+    RVK_ASSERT(m_pBlockDB);
+    return static_cast<WQFxGeometryBlock*>(m_pBlockDB->GetBlock(WQFX_BLOCK_GEOMETRY, 0));
+}
+
+WQFxStateInfoBlock* WQFxDatabase::GetStateInfoBlock()
+{
+    RVK_ASSERT(m_pBlockDB);
+    return static_cast<WQFxStateInfoBlock*>(m_pBlockDB->GetBlock(WQFX_BLOCK_STATE_INFO, 0));
+}
+
+WQFxGeometryInfoBlock* WQFxDatabase::GetGeometryInfoBlock()
+{
+    RVK_ASSERT(m_pBlockDB);
+    return static_cast<WQFxGeometryInfoBlock*>(m_pBlockDB->GetBlock(WQFX_BLOCK_GEOMETRY_INFO, 0));
+}
