@@ -647,15 +647,27 @@ bool WQFxAccess::GetEntryFolder(int iIndex, WQString* psFolder) const
     return true;
 }
 
+namespace {
+
+// Reads an entry of 32-bit little-endian words into host order. False when the read fails;
+// true with no bytes for an empty entry.
+bool ReadWordEntry(WQFxAccess& access, const WQString& sFilename, WQFxZipRawData* pRawData)
+{
+    if (!access.ReadDataRaw(sFilename, pRawData)) return false;
+    if (pRawData->GetNumBytes() > 0 && WQIsBigEndian()) pRawData->SwapBytes(4);
+    return true;
+}
+
+}  // namespace
+
 bool WQFxAccess::ReadDataInt(const WQString& sFilename, WQIntArray* paiData)
 {
     RVK_ASSERT(paiData);
     paiData->SetNumItems(0);
     WQFxZipRawData rawData;
-    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    if (!ReadWordEntry(*this, sFilename, &rawData)) return false;
     const unsigned int uiNumBytes = rawData.GetNumBytes();
     if (uiNumBytes == 0) return true;
-    if (WQIsBigEndian()) rawData.SwapBytes(4);
     const void* pRawData = rawData.GetData();
     RVK_ASSERT(pRawData);
     const int iNumItems = static_cast<int>(uiNumBytes / 4);
@@ -668,10 +680,9 @@ bool WQFxAccess::ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData)
     RVK_ASSERT(pafData);
     pafData->SetNumItems(0);
     WQFxZipRawData rawData;
-    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    if (!ReadWordEntry(*this, sFilename, &rawData)) return false;
     const unsigned int uiNumBytes = rawData.GetNumBytes();
     if (uiNumBytes == 0) return true;
-    if (WQIsBigEndian()) rawData.SwapBytes(4);
     const void* pRawData = rawData.GetData();
     RVK_ASSERT(pRawData);
     const int iNumItems = static_cast<int>(uiNumBytes / 4);
@@ -684,10 +695,9 @@ bool WQFxAccess::ReadDataVectorAsFloat(const WQString& sFilename, WQVectorFloatA
     RVK_ASSERT(pavData);
     pavData->SetNumItems(0);
     WQFxZipRawData rawData;
-    if (!ReadDataRaw(sFilename, &rawData)) return false;
+    if (!ReadWordEntry(*this, sFilename, &rawData)) return false;
     const unsigned int uiNumBytes = rawData.GetNumBytes();
     if (uiNumBytes == 0) return true;
-    if (WQIsBigEndian()) rawData.SwapBytes(4);
     const float* floatArray = static_cast<const float*>(rawData.GetData());
     RVK_ASSERT(floatArray);
     const int iNumItems = static_cast<int>(uiNumBytes / 12);
