@@ -96,6 +96,9 @@ public:
     const WQString& GetFilename() const { return m_sFilename; }
     int GetID() const { return m_iID; }
     WQFxBlockType GetBlockType() const { return m_blockType; }
+    // Called by a database that goes away or loses its archive while others still hold the
+    // block: a later read then fails instead of reaching a database that is gone.
+    void DetachDatabase() { m_pDatabase = nullptr; }
 
     // Reads the descriptor m_sFilename into pDoc; its root when the name and ID match, else null.
     rvk::XmlElement* GetRootElement(rvk::XmlDocument* pDoc);

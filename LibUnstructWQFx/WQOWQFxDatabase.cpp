@@ -23,12 +23,7 @@ const char16_t* const TOC_ENTRY = u"Database-TOC.xml";
 
 WQFxBlockDB::~WQFxBlockDB()
 {
-    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
-    {
-        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
-        for (int i = 0; i < apBlocks.GetSize(); ++i) WQRefCountClass::Release(apBlocks[i]);
-        apBlocks.SetSize(0, -1);
-    }
+    Clear();
 }
 
 WQFxDatabase::WQFxDatabase(WQFxAccess* pAccess)
@@ -45,6 +40,12 @@ WQFxDatabase::WQFxDatabase(WQFxAccess* pAccess)
 }
 
 // Members then go in reverse order: logger, table of contents, the three strings.
+void WQFxDatabase::DetachAccess()
+{
+    m_pAccess = nullptr;
+    if (m_pBlockDB) m_pBlockDB->DetachDatabase();
+}
+
 WQFxDatabase::~WQFxDatabase()
 {
     delete m_pBlockDB;
@@ -58,6 +59,7 @@ void WQFxDatabase::LogError(const rvk::String& sMessage, const char* szFile, con
 
 bool WQFxDatabase::Create(const WQString& sName, int iID, const WQString& sSourceName)
 {
+    if (!m_pAccess) return false;
     WQFxInfoDatabase info;
     if (!m_pAccess->GetDatabaseByID(iID, &info))
     {
@@ -143,12 +145,12 @@ bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc)
 {
     WQString sEntry = sName;
     if (!m_sFolder.IsEmpty()) sEntry = m_sFolder + WQFxPathSeparator() + sName;
-    return m_pAccess->ReadXmlFile(sEntry, pDoc);
+    return m_pAccess && m_pAccess->ReadXmlFile(sEntry, pDoc);
 }
 
 bool WQFxDatabase::WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite)
 {
-    return m_pAccess->WriteXmlFile(m_sFolder + WQFxPathSeparator() + sName, doc, bOverwrite);
+    return m_pAccess && m_pAccess->WriteXmlFile(m_sFolder + WQFxPathSeparator() + sName, doc, bOverwrite);
 }
 
 WQFxDataArrayEntries WQFxDatabase::DataArrays() const
@@ -163,51 +165,61 @@ WQString WQFxDatabase::GetDataFileName(const WQString& sName) const
 
 bool WQFxDatabase::WriteDataInt(const WQString& sName, const WQIntArray& aiData, const unsigned int uiNumItemsPerLine)
 {
+    if (!m_pAccess) return false;
     return DataArrays().WriteDataInt(sName, aiData, uiNumItemsPerLine);
 }
 
 bool WQFxDatabase::WriteDataFloat(const WQString& sName, const WQFloatArray& afData)
 {
+    if (!m_pAccess) return false;
     return DataArrays().WriteDataFloat(sName, afData);
 }
 
 bool WQFxDatabase::WriteDataVector(const WQString& sName, const WQVectorFloatArray& avData)
 {
+    if (!m_pAccess) return false;
     return DataArrays().WriteDataVector(sName, avData);
 }
 
 bool WQFxDatabase::WriteDataTensor(const WQString& sName, const WQFloatArray& afData)
 {
+    if (!m_pAccess) return false;
     return DataArrays().WriteDataTensor(sName, afData);
 }
 
 bool WQFxDatabase::WriteData(const WQString& sName, const WQUbyteArray& aubData)
 {
+    if (!m_pAccess) return false;
     return DataArrays().WriteData(sName, aubData);
 }
 
 bool WQFxDatabase::ReadDataInt(const WQString& sFilename, WQIntArray* paiData, const int iNumItems)
 {
+    if (!m_pAccess) return false;
     return DataArrays().ReadDataInt(sFilename, paiData, iNumItems);
 }
 
 bool WQFxDatabase::ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData, const int iNumItems)
 {
+    if (!m_pAccess) return false;
     return DataArrays().ReadDataFloat(sFilename, pafData, iNumItems);
 }
 
 bool WQFxDatabase::ReadDataVector(const WQString& sFilename, WQVectorFloatArray* pavData, const int iNumItems)
 {
+    if (!m_pAccess) return false;
     return DataArrays().ReadDataVector(sFilename, pavData, iNumItems);
 }
 
 bool WQFxDatabase::ReadDataTensor(const WQString& sFilename, WQFloatArray* pafData, const int iNumItems)
 {
+    if (!m_pAccess) return false;
     return DataArrays().ReadDataTensor(sFilename, pafData, iNumItems);
 }
 
 bool WQFxDatabase::ReadData(const WQString& sFilename, WQUbyteArray* paubData, const int iNumItems)
 {
+    if (!m_pAccess) return false;
     return DataArrays().ReadData(sFilename, paubData, iNumItems);
 }
 

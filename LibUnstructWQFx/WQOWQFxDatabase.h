@@ -58,7 +58,12 @@ public:
     WQFxBlock* GetBlockByIndex(int iIndex) const;
     // Largest ID + 1, 0 for a type without blocks.
     int GetUnusedBlockID(WQFxBlockType type) const;
+    // Cuts every stored block off the database (they stay stored).
+    void DetachDatabase();
     // ---------------------------------------------------------------------------------------
+
+private:
+    static void ReleaseStoredBlock(WQFxBlock* pBlock);
 };
 
 class WQFxDatabase
@@ -72,6 +77,9 @@ public:
     WQFxDatabase& operator=(const WQFxDatabase&) = delete;
 
     void SetAsciiData(bool bAscii) { m_bAsciiData = bAscii; }
+    // The archive is going away: afterwards nothing reaches it, through the database or any
+    // block it read, and operations that need it fail.
+    void DetachAccess();
     int GetID() const { return m_iID; }
     const WQString& GetName() const { return m_sName; }
     const WQString& GetSourceName() const { return m_sSourceName; }

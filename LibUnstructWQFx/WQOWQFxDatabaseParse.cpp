@@ -43,9 +43,25 @@ void WQFxBlockDB::Clear()
     for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
     {
         WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
-        for (int i = 0; i < apBlocks.GetSize(); ++i) WQRefCountClass::Release(apBlocks[i]);
+        for (int i = 0; i < apBlocks.GetSize(); ++i) ReleaseStoredBlock(apBlocks[i]);
         apBlocks.SetSize(0, -1);
     }
+}
+
+void WQFxBlockDB::DetachDatabase()
+{
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
+    {
+        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
+        for (int i = 0; i < apBlocks.GetSize(); ++i) apBlocks[i]->DetachDatabase();
+    }
+}
+
+void WQFxBlockDB::ReleaseStoredBlock(WQFxBlock* pBlock)
+{
+    // Another holder keeps the block alive; it must not reach this store's database afterwards.
+    if (pBlock) pBlock->DetachDatabase();
+    WQRefCountClass::Release(pBlock);
 }
 
 bool WQFxBlockDB::AddBlock(WQFxBlock* pBlock, bool* pbReplaced)
@@ -65,7 +81,7 @@ bool WQFxBlockDB::AddBlock(WQFxBlock* pBlock, bool* pbReplaced)
         RVK_ASSERT(iOld >= 0);
         WQFxBlock* pOld = apBlocks[iOld];
         apBlocks.RemoveAt(iOld, 1);
-        WQRefCountClass::Release(pOld);
+        ReleaseStoredBlock(pOld);
         iIndex = FindInsertIndex(type, iID);
         RVK_ASSERT(iIndex >= 0);
     }
@@ -187,7 +203,7 @@ bool WQFxDatabase::Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress
     if (pProgress) pProgress->SetMessage(WQString(u"Parsing WQFx file..."));
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!m_pAccess->ReadXmlFile(sDatabaseXmlPath, doc.p()))
+    if (!m_pAccess || !m_pAccess->ReadXmlFile(sDatabaseXmlPath, doc.p()))
     {
         WQFX_PARSE_LOG_ERROR(rvk::String("Database Xml file not found."));
         return false;

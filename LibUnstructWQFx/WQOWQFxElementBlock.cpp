@@ -330,12 +330,21 @@ bool WQFxElementBlock::WriteElementGroup(rvk::XmlElement* pRoot, const WQString&
     }
     else
     {
-        // 1-based in the file.
-        WQIntArray aiOneBased(pGroup->aiElementNodes);
-        int* piNodes = aiOneBased.GetPtr();
-        for (int i = 0; i < aiOneBased.GetNumItems(); i++)
-            piNodes[i] += 1;
-        if (!m_pDatabase->WriteDataInt(sName, aiOneBased, 1))
+        // 1-based in the file. Shifted in place for the write and back afterwards, also when the
+        // write throws: a copy would double the memory of the block's largest array.
+        WQIntArray& aiNodes = const_cast<WQIntArray&>(pGroup->aiElementNodes);
+        struct CShift
+        {
+            WQIntArray& aiData;
+            explicit CShift(WQIntArray& a) : aiData(a) { Add(1); }
+            ~CShift() { Add(-1); }
+            void Add(int iDelta)
+            {
+                int* piData = aiData.GetPtr();
+                for (int i = 0; i < aiData.GetNumItems(); i++) piData[i] += iDelta;
+            }
+        } shift(aiNodes);
+        if (!m_pDatabase->WriteDataInt(sName, aiNodes, 1))
             return false;
     }
 

@@ -232,6 +232,13 @@ public:
         return m_pData;
     }
 
+    // A mapped buffer goes back to the system at once: it is as large as the largest entry,
+    // and keeping it would add that much to every later write.
+    void ReleaseMapped()
+    {
+        if (m_bMapped) Free();
+    }
+
     void Free()
     {
         if (m_pData)
@@ -556,6 +563,7 @@ struct WQZipArchive::Impl
             size_t uiCompressed = libdeflate_deflate_compress(pCompressor, pData, uiLength, pOut, uiBound);
             if (uiCompressed == 0) WQZipThrowError(ZIP_ER_INTERNAL);
             m_pStore->Put(*pEntry, pOut, uiCompressed);
+            m_scratch.ReleaseMapped();
         }
 
         // Never two entries of one name: the old one goes and the new one comes last.
