@@ -1,5 +1,7 @@
 #include "tovCoreComponent.h"
 
+#include <string>
+
 #include "rvkAssert.h"
 #include "rvkLog.h"
 
@@ -18,18 +20,21 @@ bool s_componentInitialized = false;
 // ---------------------------------------------------------------------------------------------
 // Instance
 
-Instance::Instance() {}
+Instance::Instance() : m_version(CoreComponent::version()) {}
+
+Instance::Instance(int version) : m_version(version) {}
 
 Instance::~Instance() {}
 
 int Instance::version() const
 {
-    return CoreComponent::version();
+    return m_version;
 }
 
 Str Instance::versionString() const
 {
-    return CoreComponent::versionString();
+    return Str(std::to_string(m_version >> 16) + "." + std::to_string((m_version >> 8) & 0xff) + "." +
+               std::to_string(m_version & 0xff));
 }
 
 // ---------------------------------------------------------------------------------------------

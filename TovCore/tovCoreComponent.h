@@ -18,9 +18,16 @@ public:
     int version() const;
     Str versionString() const;
 
+protected:
+    // A handle carries the version of the core that made it; other components compare it
+    // with their own.
+    explicit Instance(int version);
+
 private:
     friend class CoreComponent;
     Instance();
+
+    int m_version;
 };
 
 class CoreComponent
