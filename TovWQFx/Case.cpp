@@ -1,0 +1,114 @@
+#include "Case.h"
+
+#include "Case_p.h"
+#include "File.h"
+#include "File_p.h"
+#include "Log_p.h"
+
+namespace tov {
+namespace wqfx {
+
+// Only a case whose checks passed is registered; one the file refuses (its id is taken) is
+// cut off from the file, so it can neither reach the archive nor outlive the file's container.
+Case::Case(File* file, const Str& name, int caseId, int databaseId)
+    : m_private(new CasePrivate(file, name, caseId, databaseId))
+{
+    if (!m_private->isAccepted()) return;
+    if (!file->m_private->addCase(this))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance. (case id %1).").arg(caseId));
+        m_private->detachFile();
+    }
+}
+
+Case::Case(File* file, int caseIndex) : m_private(new CasePrivate(file, caseIndex))
+{
+    if (!m_private->isAccepted())
+    {
+        m_private->detachFile();
+        return;
+    }
+    if (!file->m_private->addCase(this))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance."));
+        m_private->detachFile();
+    }
+}
+
+Case::~Case()
+{
+    delete m_private;
+}
+
+int Case::id() const
+{
+    return m_private->id();
+}
+
+int Case::databaseId() const
+{
+    return m_private->databaseId();
+}
+
+Str Case::name() const
+{
+    return m_private->name();
+}
+
+void Case::setName(const Str& name)
+{
+    m_private->setName(name);
+}
+
+Str Case::description() const
+{
+    return m_private->description();
+}
+
+void Case::setDescription(const Str& text)
+{
+    m_private->setDescription(text);
+}
+
+const Image* Case::snapshot() const
+{
+    return m_private->snapshot();
+}
+
+void Case::setSnapshot(Image* image)
+{
+    m_private->setSnapshot(image);
+}
+
+size_t Case::imageCount() const
+{
+    return m_private->imageCount();
+}
+
+Str Case::imageName(size_t index) const
+{
+    return m_private->imageName(index);
+}
+
+const Image* Case::image(size_t index) const
+{
+    return m_private->image(index);
+}
+
+bool Case::addImage(const Str& name, Image* image)
+{
+    return m_private->addImage(name, image);
+}
+
+PropertySetCollection* Case::properties()
+{
+    return m_private->properties();
+}
+
+bool Case::setProperties(PropertySetCollection* properties)
+{
+    return m_private->setProperties(properties);
+}
+
+}  // namespace wqfx
+}  // namespace tov

@@ -1,0 +1,540 @@
+#include "Case_p.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "rvkAssert.h"
+#include "rvkPropertySet.h"
+#include "rvkXmlDocument.h"
+
+#include "Convert_p.h"
+#include "File.h"
+#include "Log_p.h"
+#include "WQOImage.h"
+#include "WQOFile.h"
+#include "WQOStringArray.h"
+#include "WQOWQFxAccess.h"
+#include "WQOWQFxCasePropertyValidation.h"
+#include "WQOWQFxMainDocument.h"
+#include "tovPropertyConvert.h"
+
+namespace tov {
+namespace wqfx {
+
+namespace {
+
+// The RGB pixels of a public image; a 0 x 0 image stays empty. False when the pixels do not
+// fit the grid library's image.
+bool toRgbImage(const Image& image, WQRGBImage* rgb)
+{
+    const unsigned int width = image.width();
+    const unsigned int height = image.height();
+    if (width == 0 || height == 0) return true;
+    const size_t byteCount = static_cast<size_t>(width) * 3 * static_cast<size_t>(height);
+    std::vector<unsigned char> buffer(byteCount);
+    image.getAsRgb(buffer.data(), buffer.size());
+    return rgb->SetData(buffer.data(), static_cast<int>(width), static_cast<int>(height));
+}
+
+// A new public image (count 0) from RGB pixels, or null when there are none.
+const Image* fromRgbImage(const WQRGBImage& rgb)
+{
+    const WQIntSize2D size = rgb.GetSize();
+    if (size.x <= 0 || size.y <= 0 || !rgb.GetData() || rgb.GetNumComponents() != 3) return nullptr;
+    const uint64_t byteCount = static_cast<uint64_t>(size.x) * static_cast<uint64_t>(size.y) * 3;
+    if (static_cast<uint64_t>(rgb.GetDataSize()) < byteCount) return nullptr;
+    Image* image = new Image();
+    image->setFromRgb(rgb.GetData(), static_cast<unsigned int>(size.x), static_cast<unsigned int>(size.y));
+    return image;
+}
+
+// The framework form of a collection; empty entries are left out (the schema skips them too).
+rvk::ref<rvk::PropertySetCollection> toFrameworkCollection(const PropertySetCollection& collection)
+{
+    rvk::ref<rvk::PropertySetCollection> converted = new rvk::PropertySetCollection();
+    for (size_t i = 0; i < collection.count(); ++i)
+    {
+        const PropertySet* set = collection.propertySet(i);
+        if (!set) continue;
+        rvk::ref<rvk::PropertySet> convertedSet = PropertyConvert::toRvkPropertySet(*set);
+        converted->addPropertySet(convertedSet.p());
+    }
+    return converted;
+}
+
+// A texture name becomes part of an entry name: it must stay a plain name inside the
+// texture folder, so that it can neither leave that folder (nor a folder the archive is
+// extracted to) nor overwrite another entry.
+bool isPlainEntryName(const Str& name)
+{
+    if (name.isEmpty()) return false;
+    if (name.find(Str("..")) != Str::npos) return false;
+    const char16_t* text = name.c_str();
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':') return false;
+    }
+    return true;
+}
+
+const char16_t* const TEXTURE_FOLDER = u"Textures";
+const char16_t* const TEXTURE_PREFIX = u"PartTexture_";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+CasePrivate::CasePrivate(File* file, const Str& name, int caseId, int databaseId)
+    : m_file(nullptr),
+      m_caseId(caseId),
+      m_databaseId(databaseId),
+      m_name(name),
+      m_description(),
+      m_isExisting(false),
+      m_descriptionChanged(false),
+      m_snapshotChanged(false),
+      m_propertiesChanged(false),
+      m_caseDocumentWritten(false)
+{
+    if (!file)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file pointer was NULL. (case id %1).").arg(caseId));
+        return;
+    }
+    if (name.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given case name was empty. (case id %1).").arg(caseId));
+        return;
+    }
+    if (caseId < 0)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given case id was negative. (case id %1).").arg(caseId));
+        return;
+    }
+    if (databaseId < 0)
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String("Given database id was negative. (case id %1, database id %2).").arg(caseId).arg(databaseId));
+        return;
+    }
+    if (!file->wqfxAccess())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file was in invalid state. (case id %1). File must be created or "
+                                       "opened for append before adding a case.")
+                               .arg(caseId));
+        return;
+    }
+
+    m_file = file;
+    if (!createCaseDocument()) TOV_WQFX_LOG_ERROR(rvk::String("Could not create case xml file for id %1.").arg(caseId));
+}
+
+CasePrivate::CasePrivate(File* file, int caseIndex)
+    : m_file(nullptr),
+      m_caseId(-1),
+      m_databaseId(-1),
+      m_name(),
+      m_description(),
+      m_isExisting(true),
+      m_descriptionChanged(false),
+      m_snapshotChanged(false),
+      m_propertiesChanged(false),
+      m_caseDocumentWritten(false)
+{
+    if (!file)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file pointer was NULL."));
+        return;
+    }
+    if (caseIndex < 0)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given case index was negative."));
+        return;
+    }
+    if (!file->wqfxAccess())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String(
+            "Given file was in invalid state. File must be created or opened for append before adding a case."));
+        return;
+    }
+
+    m_file = file;
+    // A failed read is logged there; the case keeps what it had read.
+    readFromFile(caseIndex);
+}
+
+CasePrivate::~CasePrivate() {}
+
+void CasePrivate::detachFile()
+{
+    m_file = nullptr;
+}
+
+WQFxAccess* CasePrivate::access() const
+{
+    return m_file ? m_file->wqfxAccess() : nullptr;
+}
+
+WQFxAccess* CasePrivate::accessOrLog() const
+{
+    WQFxAccess* wqfxAccess = access();
+    if (!wqfxAccess)
+        TOV_WQFX_LOG_ERROR(rvk::String("Case is not part of an open file. (case id %1).").arg(m_caseId));
+    return wqfxAccess;
+}
+
+WQString CasePrivate::folderName() const
+{
+    return WQString::Format("Case%d", m_caseId);
+}
+
+WQString CasePrivate::entryName(const char16_t* fileName) const
+{
+    return folderName() + WQFxPathSeparator() + WQString(fileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values kept until the close
+
+void CasePrivate::setName(const Str& name)
+{
+    m_name = name;
+}
+
+void CasePrivate::setDescription(const Str& text)
+{
+    m_descriptionChanged = true;
+    m_description = text;
+}
+
+void CasePrivate::setSnapshot(Image* image)
+{
+    m_snapshot = image;
+    m_snapshotChanged = true;
+}
+
+bool CasePrivate::setProperties(PropertySetCollection* properties)
+{
+    if (!properties)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given property set collection was NULL. (case id %1).").arg(m_caseId));
+        return false;
+    }
+
+    // A collection the schema rejects is neither kept nor written: the case keeps what it had.
+    rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*properties);
+    std::vector<rvk::String> messages;
+    if (!WQFxValidateCaseProperties(*converted, &messages))
+    {
+        for (const rvk::String& message : messages) TOV_WQFX_LOG_ERROR(message);
+        return false;
+    }
+
+    m_properties = properties;
+    m_propertiesChanged = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Images read from and written to the archive
+
+const Image* CasePrivate::snapshot() const
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return nullptr;
+
+    WQRGBImage rgb;
+    if (!wqfxAccess->ReadImage(entryName(u"Snapshot.jpeg"), &rgb))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Not able to read snapshot image"));
+        return nullptr;
+    }
+    return fromRgbImage(rgb);
+}
+
+bool CasePrivate::listTextures(WQFxAccess* wqfxAccess, WQStringArray* names) const
+{
+    const WQString folder = folderName() + WQFxPathSeparator() + WQString(TEXTURE_FOLDER);
+    return wqfxAccess->FindFiles(folder, false, names);
+}
+
+size_t CasePrivate::imageCount() const
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return 0;
+
+    WQStringArray names;
+    listTextures(wqfxAccess, &names);
+    return static_cast<size_t>(names.GetNumItems());
+}
+
+Str CasePrivate::imageName(size_t index) const
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return Str();
+
+    WQStringArray names;
+    listTextures(wqfxAccess, &names);
+    if (index >= static_cast<size_t>(names.GetNumItems()))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("No image was found at index %1").arg(static_cast<unsigned long long>(index)));
+        return Str();
+    }
+    WQString name = WQGetFileName(names[index], false);
+    name.Replace(WQString(TEXTURE_PREFIX), WQString(u""), 0, true);
+    return Convert::toStr(name);
+}
+
+const Image* CasePrivate::image(size_t index) const
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return nullptr;
+
+    WQStringArray names;
+    listTextures(wqfxAccess, &names);
+    if (index >= static_cast<size_t>(names.GetNumItems()))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("No image was found at index %1").arg(static_cast<unsigned long long>(index)));
+        return nullptr;
+    }
+    // The container checks a raw entry against its header; a 0 x 0 or damaged one is refused.
+    WQRGBImage rgb;
+    if (!wqfxAccess->ReadImage(names[index], &rgb))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Not able to read image: %1").arg(names[index].ToRvkString()));
+        return nullptr;
+    }
+    return fromRgbImage(rgb);
+}
+
+bool CasePrivate::addImage(const Str& name, Image* image)
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return false;
+
+    if (!image)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Image object is invalid. Image pointer is NULL."));
+        return false;
+    }
+    if (!isPlainEntryName(name))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Invalid image name '%1'. An image name must not be empty nor hold '\\', "
+                                       "'/', '..', ':' or control characters. (case id %2)")
+                               .arg(Convert::toWQString(name).ToRvkString())
+                               .arg(m_caseId));
+        return false;
+    }
+    if (m_caseDocument.isNull())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Case document did not exist, call create() before if using delayed writing."));
+        return false;
+    }
+    const rvk::XmlElement* caseRoot = m_caseDocument->rootElement("Case");
+    RVK_ASSERT_MSG(caseRoot, "Case document is invalid. Case folder not found.");
+
+    const WQString entry = folderName() + WQFxPathSeparator() + WQString(TEXTURE_FOLDER) + WQFxPathSeparator() +
+                           WQString(TEXTURE_PREFIX) + Convert::toWQString(name) + WQString(u".raw");
+    WQRGBImage rgb;
+    if (!toRgbImage(*image, &rgb) || !wqfxAccess->WriteImage(entry, rgb))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Error writing the image to the WQFx file."));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Final write
+
+bool CasePrivate::doFinalWrite()
+{
+    // A new case not yet entered is written in full; afterwards (and for a case read from the
+    // file) only what changed since is written again.
+    if (!m_isExisting && !m_caseDocumentWritten)
+    {
+        if (!writeToFile())
+        {
+            // The text is logged as it always has been, spelling included.
+            TOV_WQFX_LOG_ERROR(rvk::String("Eror writing case."));
+            return false;
+        }
+        return true;
+    }
+
+    if (!m_descriptionChanged && !m_snapshotChanged && !m_propertiesChanged) return true;
+    if (!writeToFile())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Error writing case."));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Case documents
+
+bool CasePrivate::createCaseDocument()
+{
+    if (m_caseId < 0)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Case id %1 is invalid.").arg(m_caseId));
+        return false;
+    }
+    if (m_caseDocument.notNull())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Case document already created"));
+        return false;
+    }
+    m_caseDocument = rvk::XmlDocument::create();
+    if (m_caseDocument.isNull())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Failed to create case document"));
+        return false;
+    }
+    return m_caseDocument->createRootElement("Case", m_caseId, rvk::XML_DEFAULT_NAMESPACE) != nullptr;
+}
+
+bool CasePrivate::writeToFile()
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return false;
+
+    if (m_caseDocument.isNull())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Case document did not exist, call create() before if using delayed writing."));
+        return false;
+    }
+    rvk::XmlElement* root = m_caseDocument->rootElement("Case");
+    if (!root)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not find root element for case."));
+        return false;
+    }
+
+    const rvk::String name = m_name.isEmpty() ? rvk::String("Case %1").arg(m_caseId) : Convert::toWQString(m_name).ToRvkString();
+    root->setAttributeString("Name", name);
+    root->setAttributeInt("DatabaseID", m_databaseId);
+    root->setAttributeString("Folder", folderName().ToRvkString());
+    root->setAttributeString("WQFxProperties", "WQFxProperties.xml");
+    root->setAttributeString("FullDatabase", "true");
+
+    if (!m_description.isEmpty())
+    {
+        rvk::XmlElement* description = root->firstChildElement("Description");
+        if (!description) description = root->addChildElement("Description", "Description.html");
+        if (!description) return false;
+        if (!wqfxAccess->WriteDataString(entryName(u"Description.html"), Convert::toWQString(m_description)))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Error writing the case description image to the WQFx file."));
+            return false;
+        }
+    }
+
+    if (m_snapshot.get())
+    {
+        // One element, also when a failed close made this run a second time.
+        if (!root->firstChildElement("Snapshot")) root->addChildElement("Snapshot", "Snapshot.jpeg");
+        WQRGBImage rgb;
+        if (!toRgbImage(*m_snapshot.get(), &rgb) || !wqfxAccess->WriteImage(entryName(u"Snapshot.jpeg"), rgb))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Error writing the snapshot image to the WQFx file."));
+            return false;
+        }
+    }
+
+    if (!m_isExisting && !m_caseDocumentWritten)
+    {
+        if (!wqfxAccess->AddCase(m_caseDocument.p(), true))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Error adding the case document to the WQFx file."));
+            return false;
+        }
+        m_caseDocumentWritten = true;
+    }
+
+    if (m_properties.get())
+    {
+        rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*m_properties.get());
+        if (!wqfxAccess->WriteProperties(entryName(u"WQFxProperties.xml"), *converted)) return false;
+    }
+
+    // Written: a later close writes only what changes from now on.
+    m_descriptionChanged = false;
+    m_snapshotChanged = false;
+    m_propertiesChanged = false;
+    return true;
+}
+
+bool CasePrivate::readFromFile(int caseIndex)
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return false;
+
+    int caseCount = 0;
+    if (!wqfxAccess->GetNumCases(&caseCount) || caseIndex < 0 || caseIndex >= caseCount) return false;
+
+    WQFxInfoCase info;
+    if (!wqfxAccess->GetCaseByIndex(caseIndex, &info))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not find case at index %1.").arg(caseIndex));
+        return false;
+    }
+    m_caseId = info.iID;
+    m_databaseId = info.iDatabaseID;
+    m_name = Convert::toStr(info.sName);
+
+    RVK_ASSERT(m_caseDocument.isNull());
+    m_caseDocument = rvk::XmlDocument::create();
+    if (!wqfxAccess->ReadXmlFile(info.sXmlFile, m_caseDocument.p()))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not extract case document for case at index %1.").arg(caseIndex));
+        return false;
+    }
+    const rvk::XmlElement* root = m_caseDocument->rootElement("Case");
+    if (!root)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Invalid Case.xml file."));
+        return false;
+    }
+
+    m_description = Str();
+    if (const rvk::XmlElement* description = root->firstChildElement("Description"))
+    {
+        const WQString entry = info.sFolder + WQFxPathSeparator() + WQString(description->valueText());
+        if (wqfxAccess->FileExists(entry))
+        {
+            WQString text;
+            if (!wqfxAccess->ReadDataString(entry, &text))
+            {
+                TOV_WQFX_LOG_ERROR(rvk::String("Could not read case description specified in Case.xml."));
+                return false;
+            }
+            m_description = Convert::toStr(text);
+        }
+    }
+
+    // A properties entry that cannot be read leaves the case without properties.
+    const WQString propertiesEntry = entryName(u"WQFxProperties.xml");
+    if (wqfxAccess->FileExists(propertiesEntry))
+    {
+        rvk::ref<rvk::PropertySetCollection> read = new rvk::PropertySetCollection();
+        if (wqfxAccess->ReadProperties(propertiesEntry, read.p()))
+        {
+            if (!m_properties.get()) m_properties = new PropertySetCollection();
+            for (size_t i = 0; i < read->count(); ++i)
+            {
+                const rvk::PropertySet* set = read->propertySet(i);
+                RVK_ASSERT(set);
+                PtrRef<PropertySet> converted = PropertyConvert::fromRvkPropertySet(*set);
+                m_properties->addPropertySet(converted.get());
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace wqfx
+}  // namespace tov

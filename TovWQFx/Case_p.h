@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+
+#include "rvkObject.h"
+#include "tovImage.h"
+#include "tovPropertySet.h"
+#include "tovRefCountedObject.h"
+#include "tovStr.h"
+
+class WQFxAccess;
+class WQString;
+class WQStringArray;
+
+namespace rvk {
+class XmlDocument;
+}
+
+namespace tov {
+namespace wqfx {
+
+class File;
+
+class CasePrivate
+{
+public:
+    CasePrivate(File* file, const Str& name, int caseId, int databaseId);
+    CasePrivate(File* file, int caseIndex);
+    ~CasePrivate();
+
+    int id() const { return m_caseId; }
+    int databaseId() const { return m_databaseId; }
+    Str name() const { return m_name; }
+    void setName(const Str& name);
+    Str description() const { return m_description; }
+    void setDescription(const Str& text);
+
+    const Image* snapshot() const;
+    void setSnapshot(Image* image);
+
+    size_t imageCount() const;
+    Str imageName(size_t index) const;
+    const Image* image(size_t index) const;
+    bool addImage(const Str& name, Image* image);
+
+    PropertySetCollection* properties() const { return m_properties.get(); }
+    bool setProperties(PropertySetCollection* properties);
+
+    // Run by the file's close for a file created or opened for appending.
+    bool doFinalWrite();
+    bool isExisting() const { return m_isExisting; }
+    // The file goes away or forgets this case: the container is out of reach from now on.
+    void detachFile();
+    // The constructor's checks passed (and, for a read case, its id was read): the file may
+    // register the case.
+    bool isAccepted() const { return m_file != nullptr && m_caseId >= 0; }
+
+    // The case documents.
+    bool createCaseDocument();
+    bool writeToFile();
+    bool readFromFile(int caseIndex);
+
+private:
+    // The file's open container; null once the case is cut off or the file closed.
+    WQFxAccess* access() const;
+    // The same, logging why an archive operation cannot run when there is none.
+    WQFxAccess* accessOrLog() const;
+    // "Case<id>" and entries inside it.
+    WQString folderName() const;
+    WQString entryName(const char16_t* fileName) const;
+    // The part texture entries, full names in archive order.
+    bool listTextures(WQFxAccess* access, WQStringArray* names) const;
+
+    File* m_file;
+    int m_caseId;
+    int m_databaseId;
+    Str m_name;
+    Str m_description;
+    bool m_isExisting;
+    bool m_descriptionChanged;
+    bool m_snapshotChanged;
+    bool m_propertiesChanged;
+    PtrRef<PropertySetCollection> m_properties;
+    PtrRef<Image> m_snapshot;
+    rvk::ref<rvk::XmlDocument> m_caseDocument;
+    // A new case whose case document and main-document entry are in the archive: a later
+    // close (after one that failed) must not enter it a second time.
+    bool m_caseDocumentWritten;
+};
+
+}  // namespace wqfx
+}  // namespace tov

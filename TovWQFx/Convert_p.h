@@ -1,0 +1,46 @@
+#pragma once
+
+// Fixed tables between the public enumerations of the result-file API and the lower block
+// layer's numbers, and the string conversions between the two layers.
+
+#include "ElementBlock.h"
+#include "ResultBlock.h"
+#include "StateInfoBlock.h"
+#include "WQODataMetaData.h"
+#include "WQOFEMElement.h"
+#include "WQOString.h"
+#include "WQOWQFxBlock.h"
+#include "tovStr.h"
+
+namespace tov {
+namespace wqfx {
+
+class Convert
+{
+public:
+    // A lower block or element type outside its table fails an assertion; any other value
+    // outside its table is logged and replaced by a neutral value.
+    static Block::BlockType apiBinaryIdFromWQFxBlockType(WQFxBlockType blockType);
+    static WQFxBlockType apiWQFxBlockTypeFromBinaryId(Block::BlockType blockType);
+
+    static ElementBlock::ElementType binaryIdFromElementType(WQFEMElementType elementType);
+    static WQFEMElementType elementTypeFromBinaryId(ElementBlock::ElementType elementType);
+
+    static ResultBlock::ResultMapping apiBinaryIdFromResultMappingType(WQFEMResultMappingType mapping);
+    static WQFEMResultMappingType apiResultMappingTypeFromBinaryId(ResultBlock::ResultMapping mapping);
+
+    static ResultBlock::ResultType apiBinaryIdFromResultType(WQFEMResultType resultType);
+    static WQFEMResultType apiResultTypeFromBinaryId(ResultBlock::ResultType resultType);
+
+    static StateInfoBlock::ReferenceValueType binaryIdFromReferenceValueType(WQFEMReferenceType referenceType);
+    static WQFEMReferenceType referenceValueTypeFromBinaryId(StateInfoBlock::ReferenceValueType referenceType);
+
+    static WQString toWQString(const Str& text);
+    static Str toStr(const WQString& text);
+
+private:
+    Convert() = delete;
+};
+
+}  // namespace wqfx
+}  // namespace tov

@@ -1,0 +1,93 @@
+#include "Database.h"
+
+#include "Database_p.h"
+#include "File.h"
+#include "File_p.h"
+#include "Log_p.h"
+#include "rvkAssert.h"
+
+namespace tov {
+namespace wqfx {
+
+Database::Database(File* file, const Str& name, int databaseId)
+    : m_private(new DatabasePrivate(file, name, databaseId))
+{
+    if (!file) return;
+    // A database its checks rejected stays out of the file: it would block the file's close.
+    if (!m_private->m_accepted)
+    {
+        m_private->detachFile();
+        return;
+    }
+    if (!file->m_private->addDatabase(this))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance. (Database id %1).").arg(databaseId));
+        m_private->detachFile();
+    }
+}
+
+Database::Database(File* file, int databaseId) : m_private(new DatabasePrivate(file, databaseId))
+{
+    if (!file) return;
+    if (!m_private->m_accepted)
+    {
+        m_private->detachFile();
+        return;
+    }
+    if (!file->m_private->addDatabase(this))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance."));
+        m_private->detachFile();
+    }
+}
+
+Database::~Database()
+{
+    delete m_private;
+    m_private = nullptr;
+}
+
+int Database::id() const
+{
+    return m_private->id();
+}
+
+Str Database::name() const
+{
+    return m_private->name();
+}
+
+bool Database::writeBlock(const Block* block)
+{
+    RVK_ASSERT(block);
+    if (!block->checkValidity())
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String("Cannot write block, weak validity check failed. (block id %1).").arg(block->blockId()));
+        return false;
+    }
+    return m_private->writeBlock(block);
+}
+
+size_t Database::blockCount(Block::BlockType type) const
+{
+    return m_private->blockCount(type);
+}
+
+PtrRef<Block> Database::blockByIndex(Block::BlockType type, size_t index) const
+{
+    return m_private->blockByIndex(type, index);
+}
+
+PtrRef<Block> Database::blockById(Block::BlockType type, int blockId) const
+{
+    return m_private->blockById(type, blockId);
+}
+
+bool Database::parse()
+{
+    return m_private->parse();
+}
+
+}  // namespace wqfx
+}  // namespace tov

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+
+#include "Block.h"
+#include "tovStr.h"
+
+class WQFxAccess;
+class WQFxBlock;
+class WQFxDatabase;
+
+namespace tov {
+namespace wqfx {
+
+class File;
+
+class DatabasePrivate
+{
+public:
+    DatabasePrivate(File* file, const Str& name, int databaseId);
+    DatabasePrivate(File* file, int databaseId);
+    virtual ~DatabasePrivate();
+
+    int id() const;
+    Str name() const;
+    bool writeBlock(const Block* block);
+    size_t blockCount(Block::BlockType type) const;
+    PtrRef<Block> blockByIndex(Block::BlockType type, size_t index) const;
+    PtrRef<Block> blockById(Block::BlockType type, int blockId) const;
+    bool parse();
+
+    // Run by the file's close for a created or appended file.
+    bool doFinalWrite();
+    bool isExisting() const;
+    // The file goes away or forgets this database: the container is out of reach from now on.
+    void detachFile();
+    // The container goes away while the database stays registered: nothing may reach it.
+    void detachContainer();
+
+    // The block factory: a new public block of the type over the lower block (read already).
+    static PtrRef<Block> createBlock(WQFxBlock* block, Block::BlockType type);
+
+    // The file's container while the file holds this database; null once cut off.
+    WQFxAccess* access() const;
+
+    File* m_file;
+    WQFxDatabase* m_wqfxDatabase;
+    int m_databaseId;
+    bool m_isExisting;
+    bool m_stateInfoWritten;
+    bool m_geometryWritten;
+    // The constructor's checks passed: the file may register the database.
+    bool m_accepted;
+};
+
+}  // namespace wqfx
+}  // namespace tov

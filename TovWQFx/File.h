@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+
+#include "tovRefCountedObject.h"
+#include "tovStr.h"
+
+class WQFxAccess;
+
+namespace tov {
+namespace wqfx {
+
+class Case;
+class CasePrivate;
+class Database;
+class DatabasePrivate;
+class FilePrivate;
+
+// The settings of a new result file.
+class FileSettings
+{
+public:
+    FileSettings();
+
+    bool binary;                  // data arrays as binary entries; false writes text entries
+    bool createDigitalSignature;  // store a digest of the database and case entries at close
+    int compressionLevel;         // deflate level, clamped to 0..9 by File::create
+    Str vendorName;
+    Str applicationName;
+    Str password;                 // when not empty, the entries are encrypted with it
+};
+
+// One result file. While a container is open the file owns the access object through which
+// its databases and cases reach the archive; it holds one reference on each database and case
+// registered with it.
+class File : public RefCountedObject
+{
+public:
+    File();
+    // A container still open is closed first (and the error is logged).
+    ~File() override;
+
+    bool create(const Str& filename, const FileSettings& settings);
+    // The password is needed for a file whose entries are encrypted.
+    bool open(const Str& fileName, const Str& password = Str());
+    bool openForAppend(const Str& filename, const Str& password = Str());
+    bool close();
+
+    size_t databaseCount() const;
+    Database* database(size_t index) const;
+    int unusedDatabaseId() const;
+
+    size_t fileCaseCount() const;
+    Case* fileCase(size_t index) const;
+    int unusedFileCaseId() const;
+
+    size_t userTextFileCount() const;
+    Str userTextFileName(size_t index) const;
+    Str userTextFileContent(size_t index) const;
+    bool addUserTextFile(const Str& name, const Str& content);
+
+    const FileSettings& settings() const;
+
+    static bool isWQFxFile(const Str& fileName);
+
+    // For the component's own classes: the open container, or null.
+    WQFxAccess* wqfxAccess() const;
+
+private:
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    friend class Database;
+    friend class DatabasePrivate;
+    friend class Case;
+    friend class CasePrivate;
+    friend class FilePrivate;
+
+    FilePrivate* m_private;
+};
+
+}  // namespace wqfx
+}  // namespace tov

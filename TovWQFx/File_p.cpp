@@ -1,0 +1,522 @@
+#include "File_p.h"
+
+#include <string>
+#include <utility>
+
+#include "Case.h"
+#include "Case_p.h"
+#include "Convert_p.h"
+#include "Database.h"
+#include "Database_p.h"
+#include "Log_p.h"
+#include "WQFxComponent.h"
+#include "WQOFile.h"
+#include "WQOStringArray.h"
+#include "WQOWQFxAccess.h"
+#include "WQOWQFxMainDocument.h"
+#include "rvkAssert.h"
+#include "rvkXmlDocument.h"
+
+namespace tov {
+namespace wqfx {
+
+namespace {
+
+const char16_t* const MAIN_DOCUMENT = u"WQF.xml";
+const char16_t* const USER_DATA_FOLDER = u"UserData";
+
+void assertInitialized()
+{
+    if (!WQFxComponent::isInitialized()) RVK_FAIL_MSG("WQFx Component has not been properly initialized.");
+}
+
+// A user text file name becomes part of an entry path: it must not leave "UserData" nor
+// produce a path that escapes a folder the archive is extracted into.
+bool isSafeEntryName(const Str& name)
+{
+    const std::u16string units = name.toStdWString();
+    if (units.find(u"..") != std::u16string::npos) return false;
+    for (char16_t c : units)
+    {
+        if (c == u'\\' || c == u'/' || c == u':' || c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+int clampedLevel(int level)
+{
+    if (level < 0) return 0;
+    if (level > 9) return 9;
+    return level;
+}
+
+}  // namespace
+
+FilePrivate::FilePrivate(File* owner)
+    : m_databases(), m_cases(), m_wqfxAccess(nullptr), m_settings(), m_readOnly(false), m_owner(owner)
+{
+}
+
+FilePrivate::~FilePrivate()
+{
+    // The owner closes the container before; an access object left here only goes.
+    delete m_wqfxAccess;
+    m_wqfxAccess = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registries
+
+bool FilePrivate::addDatabase(Database* database)
+{
+    const int id = database->id();
+    for (const Database* entry : m_databases)
+    {
+        if (entry && entry->id() == id)
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Database with id %1 already registered.").arg(id));
+            return false;
+        }
+    }
+    m_databases.push_back(database);
+    database->addRef();
+    return true;
+}
+
+bool FilePrivate::addCase(Case* fileCase)
+{
+    const int id = fileCase->id();
+    for (const Case* entry : m_cases)
+    {
+        if (entry && entry->id() == id)
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Case with id %1 already registered.").arg(id));
+            return false;
+        }
+    }
+    m_cases.push_back(fileCase);
+    fileCase->addRef();
+    return true;
+}
+
+void FilePrivate::clearRegistries()
+{
+    std::vector<Database*> databases;
+    std::vector<Case*> cases;
+    databases.swap(m_databases);
+    cases.swap(m_cases);
+    for (Database* database : databases)
+    {
+        if (database) database->m_private->detachFile();
+    }
+    for (Case* fileCase : cases)
+    {
+        if (fileCase) fileCase->m_private->detachFile();
+    }
+    for (Database* database : databases) RefCountedObject::release(database);
+    for (Case* fileCase : cases) RefCountedObject::release(fileCase);
+}
+
+int FilePrivate::unusedDatabaseId() const
+{
+    RVK_ASSERT(m_wqfxAccess);
+    int largest = -1;
+    for (const Database* entry : m_databases)
+    {
+        if (entry && entry->id() > largest) largest = entry->id();
+    }
+    return largest + 1;
+}
+
+int FilePrivate::unusedFileCaseId() const
+{
+    RVK_ASSERT(m_wqfxAccess);
+    int largest = -1;
+    for (const Case* entry : m_cases)
+    {
+        if (entry && entry->id() > largest) largest = entry->id();
+    }
+    return largest + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening and closing
+
+void FilePrivate::detachContainers()
+{
+    // Databases the client still holds, and the blocks they read, must not reach it any more.
+    for (Database* database : m_databases)
+    {
+        if (database) database->m_private->detachContainer();
+    }
+}
+
+void FilePrivate::discardAccess()
+{
+    if (!m_wqfxAccess) return;
+    try
+    {
+        m_wqfxAccess->Close();
+    }
+    catch (...)
+    {
+    }
+    detachContainers();
+    delete m_wqfxAccess;
+    m_wqfxAccess = nullptr;
+}
+
+void FilePrivate::closeLeftOpenContainer(bool logNotClosed)
+{
+    if (!m_wqfxAccess) return;
+    if (logNotClosed) TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
+    if (!m_readOnly)
+    {
+        try
+        {
+            if (close()) return;
+        }
+        catch (...)
+        {
+        }
+    }
+    // Closing the container still finishes a writable archive, without what failed above.
+    discardAccess();
+}
+
+bool FilePrivate::applyPassword(const Str& password, bool forAppend)
+{
+    if (!password.isEmpty())
+    {
+        if (!m_wqfxAccess->SetPassword(Convert::toWQString(password)))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String(forAppend ? "Error creating file." : "Error opening file."));
+            discardAccess();
+            return false;
+        }
+        if (m_wqfxAccess->IsEncrypted() && m_wqfxAccess->FileExists(WQString(MAIN_DOCUMENT)) &&
+            !m_wqfxAccess->HasMainDocument())
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not read the file with the given password."));
+            discardAccess();
+            return false;
+        }
+        return true;
+    }
+    if (m_wqfxAccess->IsEncrypted())
+    {
+        // Entries added in the clear would leak the data of an encrypted file.
+        TOV_WQFX_LOG_ERROR(rvk::String(forAppend ? "The file is encrypted. A password is needed to append to it."
+                                                 : "The file is encrypted. A password is needed to open it."));
+        discardAccess();
+        return false;
+    }
+    return true;
+}
+
+bool FilePrivate::readDatabasesAndCases()
+{
+    int numDatabases = 0;
+    if (!m_wqfxAccess->GetNumDatabases(&numDatabases)) numDatabases = 0;
+    for (int i = 0; i < numDatabases; ++i)
+    {
+        WQFxInfoDatabase info;
+        if (!m_wqfxAccess->GetDatabaseByIndex(i, &info))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Error reading database (index %1) from file.").arg(i));
+            return false;
+        }
+        Database* tmp = new Database(m_owner, info.iID);
+        RVK_ASSERT(tmp);
+        // The registry holds its own reference; one that was not registered goes with this.
+        PtrRef<Database> held(tmp);
+        if (!tmp->parse())
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Error reading database (index %1) from file.").arg(i));
+            return false;
+        }
+    }
+
+    int numCases = 0;
+    if (!m_wqfxAccess->GetNumCases(&numCases)) numCases = 0;
+    for (int j = 0; j < numCases; ++j)
+    {
+        Case* tmp = new Case(m_owner, j);
+        RVK_ASSERT(tmp);
+        PtrRef<Case> held(tmp);
+    }
+    return true;
+}
+
+bool FilePrivate::create(const Str& filename, const FileSettings& settings)
+{
+    assertInitialized();
+    closeLeftOpenContainer(false);
+    clearRegistries();
+
+    if (filename.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("File name string is NULL."));
+        RVK_ASSERT(!filename.isEmpty());
+    }
+
+    m_settings = settings;
+    m_readOnly = false;
+
+    m_wqfxAccess = new WQFxAccess();
+    RVK_ASSERT(m_wqfxAccess);
+    if (!m_wqfxAccess->Open(Convert::toWQString(filename), WQ_ZIP_CREATE))
+    {
+        m_wqfxAccess->Close();
+        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
+        return false;
+    }
+    if (m_wqfxAccess->IsClosed())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Unknown error while creating the WQFx file."));
+        return false;
+    }
+
+    m_wqfxAccess->SetZipOptions(clampedLevel(m_settings.compressionLevel), 7, 65536, 65536);
+
+    if (!m_settings.password.isEmpty() && !m_wqfxAccess->SetPassword(Convert::toWQString(m_settings.password)))
+    {
+        m_wqfxAccess->Close();
+        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
+        return false;
+    }
+
+    m_wqfxAccess->SetCreateDigitalSignature(m_settings.createDigitalSignature);
+
+    rvk::ref<rvk::XmlDocument> mainDocument = m_wqfxAccess->CreateMainDocument(
+        Convert::toWQString(m_settings.applicationName), Convert::toWQString(m_settings.vendorName), nullptr);
+    if (mainDocument.isNull())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
+        return false;
+    }
+    if (!m_wqfxAccess->WriteXmlFile(WQString(MAIN_DOCUMENT), *mainDocument, false))
+    {
+        m_wqfxAccess->Close();
+        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
+        return false;
+    }
+    return true;
+}
+
+bool FilePrivate::open(const Str& fileName, const Str& password)
+{
+    assertInitialized();
+    if (fileName.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("File name string is empty."));
+        return false;
+    }
+
+    closeLeftOpenContainer(true);
+    clearRegistries();
+
+    m_wqfxAccess = new WQFxAccess();
+    RVK_ASSERT(m_wqfxAccess);
+    // Read-only from the start, so that a close after an open that failed part-way runs no
+    // final writes against the read-only container.
+    m_readOnly = true;
+    if (!m_wqfxAccess->Open(Convert::toWQString(fileName), WQ_ZIP_READ_ONLY))
+    {
+        m_wqfxAccess->Close();
+        TOV_WQFX_LOG_ERROR(rvk::String("Error opening file."));
+        return false;
+    }
+    if (m_wqfxAccess->IsClosed())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Unknown error while opening the WQFx file."));
+        return false;
+    }
+    if (!applyPassword(password, false)) return false;
+
+    return readDatabasesAndCases();
+}
+
+bool FilePrivate::openForAppend(const Str& filename, const Str& password)
+{
+    assertInitialized();
+    closeLeftOpenContainer(false);
+    clearRegistries();
+
+    if (filename.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("File name string is empty."));
+        RVK_ASSERT(!filename.isEmpty());
+    }
+
+    m_readOnly = false;
+
+    m_wqfxAccess = new WQFxAccess();
+    RVK_ASSERT(m_wqfxAccess);
+    if (!m_wqfxAccess->Open(Convert::toWQString(filename), WQ_ZIP_READ_WRITE))
+    {
+        m_wqfxAccess->Close();
+        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
+        return false;
+    }
+    if (m_wqfxAccess->IsClosed())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Unknown error while opening the WQFx file."));
+        return false;
+    }
+    if (!applyPassword(password, true)) return false;
+
+    m_wqfxAccess->SetOverwriteExisting();
+
+    // A file that carries a digital signature gets a new one at close.
+    bool isSigned = false;
+    if (!m_wqfxAccess->GetFileDetails(nullptr, &isSigned, nullptr, nullptr)) isSigned = false;
+    m_wqfxAccess->SetCreateDigitalSignature(isSigned);
+
+    return readDatabasesAndCases();
+}
+
+bool FilePrivate::close()
+{
+    if (!m_wqfxAccess) return false;
+
+    if (!m_readOnly)
+    {
+        for (size_t i = 0; i < m_databases.size(); ++i)
+        {
+            RVK_ASSERT(m_databases.at(i) != 0);
+            Database* database = m_databases.at(i);
+            if (!database->m_private->doFinalWrite())
+            {
+                TOV_WQFX_LOG_ERROR(rvk::String("Could not write database (id %1) to file.").arg(database->id()));
+                return false;
+            }
+        }
+        for (size_t i = 0; i < m_cases.size(); ++i)
+        {
+            RVK_ASSERT(m_cases.at(i) != 0);
+            Case* fileCase = m_cases.at(i);
+            if (!fileCase->m_private->doFinalWrite())
+            {
+                TOV_WQFX_LOG_ERROR(rvk::String("Could not write case (id %1) to file.").arg(fileCase->id()));
+                return false;
+            }
+        }
+    }
+
+    // Objects read from the file are dropped from the registries; the entries stay, as nulls.
+    for (size_t i = 0; i < m_databases.size(); ++i)
+    {
+        RVK_ASSERT(m_databases.at(i) != 0);
+        Database* database = m_databases.at(i);
+        if (database->m_private->isExisting())
+        {
+            database->m_private->detachFile();
+            m_databases[i] = nullptr;
+            database->release();
+        }
+    }
+    for (size_t i = 0; i < m_cases.size(); ++i)
+    {
+        RVK_ASSERT(m_cases.at(i) != 0);
+        Case* fileCase = m_cases.at(i);
+        if (fileCase->m_private->isExisting())
+        {
+            fileCase->m_private->detachFile();
+            m_cases[i] = nullptr;
+            fileCase->release();
+        }
+    }
+
+    if (!m_wqfxAccess->Close())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Error writing file."));
+        return false;
+    }
+    detachContainers();
+    delete m_wqfxAccess;
+    m_wqfxAccess = nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// User text files
+
+namespace {
+
+void listUserTextFiles(WQFxAccess* access, WQStringArray* names)
+{
+    access->FindFiles(WQString(USER_DATA_FOLDER), false, names);
+}
+
+}  // namespace
+
+size_t FilePrivate::userTextFileCount() const
+{
+    RVK_ASSERT(m_wqfxAccess);
+    WQStringArray names;
+    listUserTextFiles(m_wqfxAccess, &names);
+    return static_cast<size_t>(names.GetNumItems());
+}
+
+Str FilePrivate::userTextFileName(size_t index) const
+{
+    RVK_ASSERT(m_wqfxAccess);
+    WQStringArray names;
+    listUserTextFiles(m_wqfxAccess, &names);
+    if (index < static_cast<size_t>(names.GetNumItems())) return Convert::toStr(WQGetFileName(names[index], false));
+    TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
+    return Str();
+}
+
+Str FilePrivate::userTextFileContent(size_t index) const
+{
+    RVK_ASSERT(m_wqfxAccess);
+    WQStringArray names;
+    listUserTextFiles(m_wqfxAccess, &names);
+    if (index >= static_cast<size_t>(names.GetNumItems()))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
+        return Str();
+    }
+    WQString text;
+    if (!m_wqfxAccess->ReadDataString(names[index], &text))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Not able to read user text file : %1").arg(names[index].ToRvkString()));
+        return Str();
+    }
+    return Convert::toStr(text);
+}
+
+bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
+{
+    if (!m_wqfxAccess) return false;
+    if (name.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file name string was empty."));
+        return false;
+    }
+    if (!isSafeEntryName(name))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file name is not allowed. It must not contain '\\', '/', '..', ':' "
+                                       "or control characters."));
+        return false;
+    }
+    if (content.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file content string was empty."));
+        return false;
+    }
+
+    // The archive replaces an entry of the same name, so a name is never held twice.
+    const WQString entryName = WQString(USER_DATA_FOLDER) + WQFxPathSeparator() + Convert::toWQString(name) + u".txt";
+    if (!m_wqfxAccess->WriteDataString(entryName, Convert::toWQString(content)))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Error writing the user file to the WQFx file."));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace wqfx
+}  // namespace tov

@@ -1,0 +1,159 @@
+#include "NodeBlock_p.h"
+
+#include <climits>
+
+#include "rvkAssert.h"
+
+#include "Log_p.h"
+#include "WQOArray.h"
+#include "WQOLinAlgebra.h"
+#include "WQOVectorArray.h"
+#include "WQOWQFxNodeBlock.h"
+
+namespace tov {
+namespace wqfx {
+
+NodeBlockPrivate::NodeBlockPrivate(int blockId, bool withNodeIds)
+    : m_nodeBlock(new WQFxNodeBlock(nullptr, blockId)), m_withNodeIds(withNodeIds), m_blockId(blockId)
+{
+    RVK_ASSERT(m_nodeBlock);
+    WQRefCountClass::AddRef(m_nodeBlock);
+}
+
+NodeBlockPrivate::NodeBlockPrivate(WQFxNodeBlock* block, int blockId)
+    : m_nodeBlock(nullptr), m_withNodeIds(false), m_blockId(blockId)
+{
+    RVK_ASSERT(block);
+    m_nodeBlock = block;
+    WQRefCountClass::AddRef(m_nodeBlock);
+    m_withNodeIds = m_nodeBlock->HasIDs();
+}
+
+NodeBlockPrivate::~NodeBlockPrivate()
+{
+    // A failed check of the lower layer is reported there; it must not leave a destructor.
+    try
+    {
+        if (m_nodeBlock) m_nodeBlock->Clear();
+        WQRefCountClass::Release(m_nodeBlock);
+    }
+    catch (...)
+    {
+    }
+    m_nodeBlock = nullptr;
+}
+
+size_t NodeBlockPrivate::nodeCount() const
+{
+    return static_cast<size_t>(m_nodeBlock->GetNodes()->GetNumItems());
+}
+
+std::vector<Vec3f> NodeBlockPrivate::nodes() const
+{
+    const WQVectorFloatArray& coordinates = *m_nodeBlock->GetNodes();
+    const int count = coordinates.GetNumItems();
+    std::vector<Vec3f> result;
+    result.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; i++)
+    {
+        const WQVectorFloat& node = coordinates[i];
+        result.emplace_back(node.x, node.y, node.z);
+    }
+    return result;
+}
+
+std::vector<int> NodeBlockPrivate::nodeIds() const
+{
+    const WQIntArray* ids = m_nodeBlock->GetNodeIDs();
+    if (!ids || ids->GetNumItems() < 1) return std::vector<int>();
+    return std::vector<int>(ids->GetPtr(), ids->GetPtr() + ids->GetNumItems());
+}
+
+bool NodeBlockPrivate::checkCounts(size_t nodeCount, size_t idCount) const
+{
+    if (nodeCount > static_cast<size_t>(INT_MAX))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Node count %1 is more than a node block can hold. (block id %2)")
+                               .arg(static_cast<unsigned long long>(nodeCount))
+                               .arg(m_blockId));
+        return false;
+    }
+    if (m_withNodeIds && idCount < nodeCount)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Too few node ids given: %1 ids for %2 nodes. (block id %3)")
+                               .arg(static_cast<unsigned long long>(idCount))
+                               .arg(static_cast<unsigned long long>(nodeCount))
+                               .arg(m_blockId));
+        return false;
+    }
+    return true;
+}
+
+bool NodeBlockPrivate::setNodes(const std::vector<float>& coordinates, const std::vector<int>& nodeIds)
+{
+    RVK_ASSERT((!nodeIds.empty() && m_withNodeIds) || (nodeIds.empty() && !m_withNodeIds));
+    if (coordinates.empty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given pointer to node coordinates was NULL. (block id %1)").arg(m_blockId));
+        RVK_ASSERT(!coordinates.empty());
+    }
+
+    const size_t count = coordinates.size() / 3;
+    if (!checkCounts(count, nodeIds.size())) return false;
+
+    // A set replaces the whole list: nodes left over from before would no longer match the ids.
+    m_nodeBlock->GetNodes()->Free();
+    return m_nodeBlock->SetNodes(coordinates.data(), static_cast<int>(count), m_withNodeIds ? nodeIds.data() : nullptr);
+}
+
+bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std::vector<int>& nodeIds)
+{
+    RVK_ASSERT((!nodeIds.empty() && m_withNodeIds) || (nodeIds.empty() && !m_withNodeIds));
+    if (coordinates.empty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given pointer to node coordinates was NULL. (block id %1)").arg(m_blockId));
+        RVK_ASSERT(!coordinates.empty());
+    }
+
+    const size_t count = coordinates.size();
+    if (!checkCounts(count, nodeIds.size())) return false;
+    const int n = static_cast<int>(count);
+
+    WQVectorFloatArray nodeArray;
+    nodeArray.Allocate(n, -1, true);
+    for (int i = 0; i < n; i++)
+    {
+        const Vec3f& node = coordinates[static_cast<size_t>(i)];
+        nodeArray.Set(i, node.x(), node.y(), node.z());
+    }
+
+    // One id per node: surplus ids would make the written id list disagree with the nodes.
+    WQIntArray idArray;
+    if (m_withNodeIds) idArray.SetData(nodeIds.data(), n, 0);
+
+    m_nodeBlock->GetNodes()->Free();
+    return m_nodeBlock->SetNodes(nodeArray, m_withNodeIds ? &idArray : nullptr);
+}
+
+bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
+{
+    if (!checkCounts(nodeCount, nodeCount)) return false;
+    return m_nodeBlock->AllocateNodes(static_cast<int>(nodeCount), m_withNodeIds);
+}
+
+bool NodeBlockPrivate::addNode(const Vec3f& node, int nodeId)
+{
+    RVK_ASSERT(((nodeId >= 0) && m_withNodeIds) || ((nodeId < 0) && !m_withNodeIds));
+    if (nodeId >= 0)
+    {
+        const WQIntArray* ids = m_nodeBlock->GetNodeIDs();
+        if (!ids) return false;
+        // The lower block would keep the node without its id.
+        if (ids->GetNumItems() >= ids->GetNumAllocated()) return false;
+    }
+    const WQVectorFloat lowerNode(WQVector(node.x(), node.y(), node.z()));
+    return m_nodeBlock->AddNode(lowerNode, nodeId);
+}
+
+}  // namespace wqfx
+}  // namespace tov

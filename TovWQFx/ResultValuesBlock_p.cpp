@@ -1,0 +1,184 @@
+#include "ResultValuesBlock_p.h"
+
+#include "rvkAssert.h"
+
+#include "Log_p.h"
+#include "WQOArray.h"
+#include "WQOFloatArray.h"
+#include "WQOVectorArray.h"
+#include "WQOWQFxResultValuesBlock.h"
+
+namespace tov {
+namespace wqfx {
+
+ResultValuesBlockPrivate::ResultValuesBlockPrivate(int blockId, ResultValuesBlock::ResultValueDimension dimension,
+                                                   bool mapToItemIds)
+    : m_mapToItemIds(mapToItemIds), m_resultValuesBlock(new WQFxResultValuesBlock(nullptr, blockId))
+{
+    RVK_ASSERT(m_resultValuesBlock);
+    m_resultValuesBlock->AddRef();
+
+    if (dimension != ResultValuesBlock::SCALAR1D && dimension != ResultValuesBlock::VECTOR3D &&
+        dimension != ResultValuesBlock::TENSOR6D)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Invalid dimension supplied."));
+        dimension = ResultValuesBlock::SCALAR1D;
+    }
+    m_resultValuesBlock->SetNumDimensions(dimension);
+}
+
+ResultValuesBlockPrivate::ResultValuesBlockPrivate(WQFxResultValuesBlock* block)
+    : m_mapToItemIds(false), m_resultValuesBlock(block)
+{
+    RVK_ASSERT(block);
+    m_resultValuesBlock->AddRef();
+    m_mapToItemIds = m_resultValuesBlock->HasIDs();
+}
+
+ResultValuesBlockPrivate::~ResultValuesBlockPrivate()
+{
+    if (!m_resultValuesBlock) return;
+    // A failed assertion below has been logged already; a destructor must not pass it on.
+    try
+    {
+        m_resultValuesBlock->Clear();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        WQRefCountClass::Release(m_resultValuesBlock);
+    }
+    catch (...)
+    {
+    }
+    m_resultValuesBlock = nullptr;
+}
+
+int ResultValuesBlockPrivate::mapToBlockId() const
+{
+    return m_resultValuesBlock->GetMapToBlockID();
+}
+
+bool ResultValuesBlockPrivate::setMapToBlockId(int blockId, Block::BlockType blockType)
+{
+    RVK_ASSERT((blockType == Block::ELEMENTS) || (blockType == Block::NODES));
+    RVK_ASSERT(blockId >= 0);
+    m_resultValuesBlock->SetMapToBlockID(blockId);
+    return true;
+}
+
+std::vector<int> ResultValuesBlockPrivate::mapToItemIds() const
+{
+    std::vector<int> ids;
+    if (!m_mapToItemIds) return ids;
+    const WQIntArray* itemIds = m_resultValuesBlock->GetIDs();
+    if (!itemIds)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Requested item ids of a result value block, but no IDs were available."));
+        return ids;
+    }
+    ids.reserve(static_cast<size_t>(itemIds->GetNumItems()));
+    for (int i = 0; i < itemIds->GetNumItems(); ++i) ids.push_back((*itemIds)[i]);
+    return ids;
+}
+
+bool ResultValuesBlockPrivate::hasMapToItemIds() const
+{
+    return m_resultValuesBlock->HasIDs();
+}
+
+ResultValuesBlock::ResultValueDimension ResultValuesBlockPrivate::dimension() const
+{
+    const int numDimensions = m_resultValuesBlock->GetNumDimensions();
+    RVK_ASSERT(numDimensions == 1 || numDimensions == 3 || numDimensions == 6);
+    return static_cast<ResultValuesBlock::ResultValueDimension>(numDimensions);
+}
+
+std::vector<float> ResultValuesBlockPrivate::resultValues() const
+{
+    std::vector<float> values;
+    if (dimension() == ResultValuesBlock::VECTOR3D)
+    {
+        const WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
+        if (!vectors) return values;
+        values.reserve(3 * static_cast<size_t>(vectors->GetNumItems()));
+        for (int i = 0; i < vectors->GetNumItems(); ++i)
+        {
+            const WQVectorFloat& v = (*vectors)[i];
+            values.push_back(v.x);
+            values.push_back(v.y);
+            values.push_back(v.z);
+        }
+        return values;
+    }
+    const WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
+    if (!floats) return values;
+    values.reserve(static_cast<size_t>(floats->GetNumItems()));
+    for (int i = 0; i < floats->GetNumItems(); ++i) values.push_back((*floats)[i]);
+    return values;
+}
+
+bool ResultValuesBlockPrivate::setResultValues(const std::vector<float>& resultValues,
+                                               const std::vector<int>& mapToItemIds)
+{
+    if (m_mapToItemIds)
+        RVK_ASSERT_MSG(!mapToItemIds.empty(), "ResultValuesBlock configured to use mapToItemIds, but no IDs provided");
+    else
+        RVK_ASSERT_MSG(mapToItemIds.empty(), "ResultValuesBlock configured to not use mapToItemIds, but IDs are provided");
+    RVK_ASSERT(!resultValues.empty());
+
+    switch (dimension())
+    {
+    case ResultValuesBlock::SCALAR1D:
+        RVK_ASSERT(mapToItemIds.empty() || mapToItemIds.size() == resultValues.size());
+        break;
+    case ResultValuesBlock::VECTOR3D:
+        RVK_ASSERT(resultValues.size() % 3 == 0);
+        RVK_ASSERT(mapToItemIds.empty() || mapToItemIds.size() * 3 == resultValues.size());
+        break;
+    case ResultValuesBlock::TENSOR6D:
+        RVK_ASSERT(resultValues.size() % 6 == 0);
+        RVK_ASSERT(mapToItemIds.empty() || mapToItemIds.size() * 6 == resultValues.size());
+        break;
+    }
+
+    // The lower block replaces what it held, so a shorter list leaves nothing of a longer one.
+    return m_resultValuesBlock->SetValues(resultValues.data(), static_cast<int>(resultValues.size()),
+                                          mapToItemIds.empty() ? nullptr : mapToItemIds.data());
+}
+
+bool ResultValuesBlockPrivate::allocateResultValues(int numResultValues)
+{
+    RVK_ASSERT(numResultValues > 0);
+    RVK_ASSERT(dimension() == ResultValuesBlock::SCALAR1D || dimension() == ResultValuesBlock::VECTOR3D || dimension() == ResultValuesBlock::TENSOR6D);
+    return m_resultValuesBlock->AllocateValues(numResultValues, m_mapToItemIds, false);
+}
+
+bool ResultValuesBlockPrivate::addResultValue1d(float value, int mapToItemId)
+{
+    RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
+    WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::SCALAR1D,
+                   "m_resultValuesBlock->GetDimension() == ResultValuesBlock::SCALAR1D");
+    return m_resultValuesBlock->AddValue(value, mapToItemId);
+}
+
+bool ResultValuesBlockPrivate::addResultValue3d(float x, float y, float z, int mapToItemId)
+{
+    RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
+    WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::VECTOR3D,
+                   "m_resultValuesBlock->GetDimension() == ResultValuesBlock::VECTOR3D");
+    return m_resultValuesBlock->AddVector(WQVectorFloat(x, y, z), mapToItemId);
+}
+
+bool ResultValuesBlockPrivate::checkValidity(int blockId) const
+{
+    if (m_resultValuesBlock->GetMapToBlockID() < 0)
+        TOV_WQFX_LOG_ERROR(
+            rvk::String("Target block id for mapping not set on result values block (block id %1)").arg(blockId));
+    return true;
+}
+
+}  // namespace wqfx
+}  // namespace tov

@@ -1,0 +1,237 @@
+#include "StateInfoBlock_p.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+
+#include "rvkAssert.h"
+#include "tovAssertManager.h"
+
+#include "Convert_p.h"
+#include "Log_p.h"
+#include "WQOString.h"
+#include "WQOWQFxStateInfoBlock.h"
+
+namespace tov {
+namespace wqfx {
+
+StateInfoBlockPrivate::StateInfoBlockPrivate() : m_wqfxStateInfoBlock(new WQFxStateInfoBlock(nullptr, 1))
+{
+    RVK_ASSERT(m_wqfxStateInfoBlock);
+    WQRefCountClass::AddRef(m_wqfxStateInfoBlock);
+}
+
+StateInfoBlockPrivate::StateInfoBlockPrivate(WQFxStateInfoBlock* block) : m_wqfxStateInfoBlock(nullptr)
+{
+    RVK_ASSERT(block);
+    m_wqfxStateInfoBlock = block;
+    WQRefCountClass::AddRef(m_wqfxStateInfoBlock);
+}
+
+StateInfoBlockPrivate::~StateInfoBlockPrivate()
+{
+    // A failed check of the lower layer is reported there; it must not leave a destructor.
+    try
+    {
+        if (m_wqfxStateInfoBlock) m_wqfxStateInfoBlock->Clear();
+        WQRefCountClass::Release(m_wqfxStateInfoBlock);
+    }
+    catch (...)
+    {
+    }
+    m_wqfxStateInfoBlock = nullptr;
+}
+
+const WQFxStateInfo* StateInfoBlockPrivate::record(size_t index, bool group) const
+{
+    const WQFxStateInfoBlock* block = m_wqfxStateInfoBlock;
+    const int count = block->GetNumStateInfos();
+    size_t seen = 0;
+    for (int i = 0; i < count; i++)
+    {
+        const WQFxStateInfo* info = block->GetStateInfo(i);
+        if (!info || info->m_bGroup != group) continue;
+        if (seen == index) return info;
+        ++seen;
+    }
+    return nullptr;
+}
+
+const WQFxStateInfo* StateInfoBlockPrivate::stateRecord(size_t stateIndex) const
+{
+    const WQFxStateInfo* info = record(stateIndex, false);
+    if (!info)
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String("State info index %1 does not exist.").arg(static_cast<unsigned long long>(stateIndex)));
+    }
+    return info;
+}
+
+bool StateInfoBlockPrivate::addStateInfo(int stateId, const Str& name, float referenceValue,
+                                         StateInfoBlock::ReferenceValueType referenceValueType)
+{
+    const int type = static_cast<int>(referenceValueType);
+    if (type < 0 || type > 3)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Invalid reference value type %1 supplied.").arg(type));
+        return false;
+    }
+    RVK_ASSERT(stateId >= 0);
+    if (m_wqfxStateInfoBlock->FindStateInfo(stateId))
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String("State/group %1 already exist. Note that state and group ids cannot overlap.").arg(stateId));
+        return false;
+    }
+
+    std::unique_ptr<WQFxStateInfo> info(new WQFxStateInfo);
+    info->m_iID = stateId;
+    info->m_sName = name.isEmpty() ? WQString::Format("State %d", stateId) : Convert::toWQString(name);
+    info->m_fRefValue = referenceValue;
+    info->m_refType = Convert::referenceValueTypeFromBinaryId(referenceValueType);
+    const std::map<int, int>::const_iterator group = m_stateGroups.find(stateId);
+    info->m_iParentID = group != m_stateGroups.end() ? group->second : -1;
+    info->m_bGroup = false;
+    info->m_bPolygonModel = false;
+    info->m_bVisiblePartsOnly = false;
+    info->m_bFirstOrderNodesOnly = false;
+
+    if (!m_wqfxStateInfoBlock->AddStateInfo(info.get())) return false;
+    info.release();
+    return true;
+}
+
+size_t StateInfoBlockPrivate::stateCount() const
+{
+    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
+    size_t states = 0;
+    for (int i = 0; i < count; i++)
+    {
+        const WQFxStateInfo* info = m_wqfxStateInfoBlock->GetStateInfo(i);
+        if (info && !info->m_bGroup) ++states;
+    }
+    return states;
+}
+
+size_t StateInfoBlockPrivate::stateIndex(int stateId) const
+{
+    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
+    size_t states = 0;
+    for (int i = 0; i < count; i++)
+    {
+        const WQFxStateInfo* info = m_wqfxStateInfoBlock->GetStateInfo(i);
+        if (!info || info->m_bGroup) continue;
+        if (info->m_iID == stateId) return states;
+        ++states;
+    }
+    return static_cast<size_t>(-1);
+}
+
+int StateInfoBlockPrivate::stateId(size_t stateIndex) const
+{
+    const WQFxStateInfo* info = stateRecord(stateIndex);
+    return info ? info->m_iID : -1;
+}
+
+Str StateInfoBlockPrivate::stateName(size_t stateIndex) const
+{
+    const WQFxStateInfo* info = stateRecord(stateIndex);
+    return info ? Convert::toStr(info->m_sName) : Str();
+}
+
+float StateInfoBlockPrivate::stateReferenceValue(size_t stateIndex) const
+{
+    const WQFxStateInfo* info = stateRecord(stateIndex);
+    return info ? info->m_fRefValue : -1.0f;
+}
+
+StateInfoBlock::ReferenceValueType StateInfoBlockPrivate::stateReferenceValueType(size_t stateIndex) const
+{
+    const WQFxStateInfo* info = stateRecord(stateIndex);
+    return info ? Convert::binaryIdFromReferenceValueType(info->m_refType) : StateInfoBlock::OTHER;
+}
+
+bool StateInfoBlockPrivate::addGroupInfo(int groupId, const Str& name, const std::vector<int>& stateIds)
+{
+    TOV_PARAM_ASSERT(groupId >= 0, "groupId must be >= 0");
+    if (m_wqfxStateInfoBlock->FindStateInfo(groupId))
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String("Group/state id %1 already exist. Note that state and group ids cannot overlap.").arg(groupId));
+        return false;
+    }
+
+    std::unique_ptr<WQFxStateInfo> info(new WQFxStateInfo);
+    info->m_iID = groupId;
+    info->m_sName = name.isEmpty() ? WQString::Format("Group %d", groupId) : Convert::toWQString(name);
+    info->m_fRefValue = FLT_MAX;
+    info->m_refType = WQFEM_REFERENCE_OTHER;
+    info->m_iParentID = -1;
+    info->m_bGroup = true;
+    info->m_bPolygonModel = false;
+    info->m_bVisiblePartsOnly = false;
+    info->m_bFirstOrderNodesOnly = false;
+    if (!m_wqfxStateInfoBlock->AddStateInfo(info.get())) return false;
+    info.release();
+
+    // A state belongs to the group that listed it last.
+    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
+    for (int i = 0; i < count; i++)
+    {
+        WQFxStateInfo* state = m_wqfxStateInfoBlock->GetStateInfo(i);
+        if (!state || state->m_bGroup) continue;
+        if (std::find(stateIds.begin(), stateIds.end(), state->m_iID) != stateIds.end()) state->m_iParentID = groupId;
+    }
+    for (int stateId : stateIds) m_stateGroups[stateId] = groupId;
+    return true;
+}
+
+size_t StateInfoBlockPrivate::groupCount() const
+{
+    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
+    size_t groups = 0;
+    for (int i = 0; i < count; i++)
+    {
+        const WQFxStateInfo* info = m_wqfxStateInfoBlock->GetStateInfo(i);
+        if (info && info->m_bGroup) ++groups;
+    }
+    return groups;
+}
+
+int StateInfoBlockPrivate::groupId(size_t groupIndex) const
+{
+    const WQFxStateInfo* info = record(groupIndex, true);
+    return info ? info->m_iID : -1;
+}
+
+Str StateInfoBlockPrivate::groupName(size_t groupIndex) const
+{
+    const WQFxStateInfo* info = record(groupIndex, true);
+    return info ? Convert::toStr(info->m_sName) : Str();
+}
+
+std::vector<int> StateInfoBlockPrivate::groupStateIds(size_t groupIndex) const
+{
+    std::vector<int> ids;
+    const WQFxStateInfo* group = record(groupIndex, true);
+    if (!group) return ids;
+    const int groupId = group->m_iID;
+
+    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
+    for (int i = 0; i < count; i++)
+    {
+        const WQFxStateInfo* state = m_wqfxStateInfoBlock->GetStateInfo(i);
+        if (state && !state->m_bGroup && state->m_iParentID == groupId) ids.push_back(state->m_iID);
+    }
+    // States named by the group that are not added yet.
+    for (const std::pair<const int, int>& entry : m_stateGroups)
+    {
+        if (entry.second != groupId) continue;
+        if (std::find(ids.begin(), ids.end(), entry.first) == ids.end()) ids.push_back(entry.first);
+    }
+    return ids;
+}
+
+}  // namespace wqfx
+}  // namespace tov

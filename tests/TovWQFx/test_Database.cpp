@@ -1,0 +1,532 @@
+// Databases: creating one and writing blocks into it, finishing it at close, and reading its
+// blocks back in their public kinds.
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "AssertCapture.h"
+#include "Database.h"
+#include "ElementBlock.h"
+#include "File.h"
+#include "GeometryBlock.h"
+#include "GeometryInfoBlock.h"
+#include "NodeBlock.h"
+#include "ResultBlock.h"
+#include "ResultValuesBlock.h"
+#include "StateInfoBlock.h"
+#include "TransformationResultBlock.h"
+#include "TransformationResultValuesBlock.h"
+#include "WQOWQFxAccess.h"
+#include "WqfxTestSupport.h"
+#include "tovMat4d.h"
+
+using tov::PtrRef;
+using tov::Str;
+using namespace tov::wqfx;
+
+namespace {
+
+std::vector<std::string> entryNames(const std::string& archive)
+{
+    std::istringstream lines(runCommand("unzip -Z1 " + quote(archive)).output);
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        if (!line.empty()) names.push_back(line);
+    }
+    return names;
+}
+
+bool hasEntry(const std::vector<std::string>& names, const std::string& name)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string storedSignature(const std::string& archive)
+{
+    const std::string xml = runCommand("unzip -p " + quote(archive) + " WQF.xml").output;
+    const std::string open = "<DigitalSignature>";
+    const size_t start = xml.find(open);
+    if (start == std::string::npos) return std::string();
+    const size_t end = xml.find("</DigitalSignature>", start);
+    return end == std::string::npos ? std::string() : xml.substr(start + open.size(), end - start - open.size());
+}
+
+// The blocks a database needs to be finished: one state and one geometry.
+void writeMinimalModel(Database* database, int elementBlockId = 2)
+{
+    PtrRef<StateInfoBlock> states(new StateInfoBlock);
+    ASSERT_TRUE(states->addStateInfo(1, Str(), 0.5f, StateInfoBlock::TIME));
+    EXPECT_TRUE(database->writeBlock(states.get()));
+    PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+    ASSERT_TRUE(geometry->setElementBlocks(0, {elementBlockId}, {}));
+    EXPECT_TRUE(database->writeBlock(geometry.get()));
+}
+
+// One block of every kind. Written blocks are held by reference as a client holds them.
+void writeFullModel(Database* database)
+{
+    PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+    ASSERT_TRUE(nodes->setNodes(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    EXPECT_TRUE(database->writeBlock(nodes.get()));
+
+    PtrRef<ElementBlock> elements(new ElementBlock(2, false, false));
+    elements->setNodeBlockId(1);
+    ASSERT_TRUE(elements->addElements(ElementBlock::TRIANGLES, std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(database->writeBlock(elements.get()));
+
+    PtrRef<GeometryInfoBlock> info(new GeometryInfoBlock(1));
+    info->addPartInfo(0, 7, Str("wing"));
+    EXPECT_TRUE(database->writeBlock(info.get()));
+
+    PtrRef<ResultValuesBlock> values(new ResultValuesBlock(4, ResultValuesBlock::VECTOR3D, false));
+    ASSERT_TRUE(values->setMapToBlockId(1, Block::NODES));
+    ASSERT_TRUE(values->setResultValues({1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_TRUE(database->writeBlock(values.get()));
+
+    PtrRef<ResultBlock> result(new ResultBlock(3, ResultBlock::VECTOR, ResultBlock::NODE_MAPPING));
+    result->setResultId(12);
+    ASSERT_TRUE(result->addResultValuesBlock(4));
+    EXPECT_TRUE(database->writeBlock(result.get()));
+
+    PtrRef<TransformationResultValuesBlock> matrix(new TransformationResultValuesBlock(6));
+    ASSERT_TRUE(matrix->setMapToBlockId(2, Block::ELEMENTS));
+    matrix->setMatrix(tov::Mat4d(1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1));
+    EXPECT_TRUE(database->writeBlock(matrix.get()));
+
+    PtrRef<TransformationResultBlock> transformation(new TransformationResultBlock(5));
+    transformation->setResultId(13);
+    ASSERT_TRUE(transformation->addTransformationResultValuesBlock(6));
+    EXPECT_TRUE(database->writeBlock(transformation.get()));
+
+    writeMinimalModel(database);
+}
+
+struct Kind
+{
+    Block::BlockType type;
+    int blockId;
+};
+
+// Every public kind and the id its block has in the full model.
+const Kind kinds[] = {
+    {Block::NODES, 1},
+    {Block::ELEMENTS, 2},
+    {Block::GEOMETRY, 1},
+    {Block::GEOMETRY_INFO, 1},
+    {Block::RESULT, 3},
+    {Block::RESULT_VALUES, 4},
+    {Block::TRANSFORMATION_RESULT, 5},
+    {Block::TRANSFORMATION_RESULT_VALUES, 6},
+    {Block::STATE_INFO, 1},
+};
+
+class DatabaseTest : public WqfxTest
+{
+protected:
+    std::string writeFullModelFile(const std::string& name, const FileSettings& settings = FileSettings())
+    {
+        const std::string archive = path(name);
+        PtrRef<File> file(new File);
+        EXPECT_TRUE(file->create(Str(archive), settings));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 5));
+        writeFullModel(database.get());
+        EXPECT_TRUE(file->close()) << log();
+        return archive;
+    }
+};
+
+TEST_F(DatabaseTest, AWrittenModelIsAValidArchive)
+{
+    const std::string archive = writeFullModelFile("model.wqfx");
+    EXPECT_TRUE(log().empty()) << log();
+    const WqfxCommandResult test = runCommand("unzip -t " + quote(archive));
+    EXPECT_EQ(0, test.status) << test.output;
+
+    const std::vector<std::string> names = entryNames(archive);
+    EXPECT_TRUE(hasEntry(names, "Database005/Database.xml"));
+    EXPECT_TRUE(hasEntry(names, "Database005/Database-TOC.xml"));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(),
+                            [](const std::string& n) { return n.size() > 4 && n.substr(n.size() - 4) == ".dat"; }));
+    int xmlEntries = 0;
+    for (const std::string& name : names)
+    {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".xml") continue;
+        ++xmlEntries;
+        const WqfxCommandResult xml =
+            runCommand("unzip -p " + quote(archive) + " " + quote(name) + " | xmllint --noout -");
+        EXPECT_EQ(0, xml.status) << name << "\n" << xml.output;
+    }
+    EXPECT_GE(xmlEntries, 12);  // main document, database, table of contents, nine descriptors
+
+    // Text data arrays in place of binary ones.
+    FileSettings text;
+    text.binary = false;
+    const std::vector<std::string> textNames = entryNames(writeFullModelFile("text.wqfx", text));
+    EXPECT_TRUE(std::none_of(textNames.begin(), textNames.end(),
+                             [](const std::string& n) { return n.substr(n.size() - 4) == ".dat"; }));
+    EXPECT_TRUE(std::any_of(textNames.begin(), textNames.end(),
+                            [](const std::string& n) { return n.substr(n.size() - 4) == ".txt"; }));
+}
+
+TEST_F(DatabaseTest, EveryKindIsReadBackByIndexAndById)
+{
+    const std::string archive = writeFullModelFile("model.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    ASSERT_EQ(1u, file->databaseCount());
+    Database* database = file->database(0);
+    ASSERT_NE(nullptr, database);
+    EXPECT_EQ(5, database->id());
+    EXPECT_EQ("Model", database->name().toUtf8());
+
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.type);
+        EXPECT_EQ(1u, database->blockCount(kind.type));
+        PtrRef<Block> byIndex = database->blockByIndex(kind.type, 0);
+        ASSERT_NE(nullptr, byIndex.get());
+        EXPECT_EQ(kind.type, byIndex->blockType());
+        EXPECT_EQ(kind.blockId, byIndex->blockId());
+        PtrRef<Block> byId = database->blockById(kind.type, kind.blockId);
+        ASSERT_NE(nullptr, byId.get());
+        EXPECT_EQ(kind.type, byId->blockType());
+        // A new public object each time, over the one lower block.
+        EXPECT_NE(byIndex.get(), byId.get());
+        EXPECT_EQ(byIndex->wqfxBlock(), byId->wqfxBlock());
+    }
+
+    PtrRef<Block> block = database->blockByIndex(Block::NODES, 0);
+    NodeBlock* nodes = dynamic_cast<NodeBlock*>(block.get());
+    ASSERT_NE(nullptr, nodes);
+    ASSERT_EQ(3u, nodes->nodeCount());
+    EXPECT_EQ(1.0f, nodes->nodes()[1].x());
+
+    block = database->blockById(Block::ELEMENTS, 2);
+    ElementBlock* elements = dynamic_cast<ElementBlock*>(block.get());
+    ASSERT_NE(nullptr, elements);
+    ASSERT_EQ(1u, elements->elementGroupCount());
+    EXPECT_EQ(ElementBlock::TRIANGLES, elements->elementGroupType(0));
+    std::vector<int> connectivity;
+    ASSERT_TRUE(elements->elementGroup(0, &connectivity, nullptr));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), connectivity);
+    EXPECT_EQ(1, elements->nodeBlockId());
+
+    block = database->blockById(Block::STATE_INFO, 1);
+    StateInfoBlock* states = dynamic_cast<StateInfoBlock*>(block.get());
+    ASSERT_NE(nullptr, states);
+    ASSERT_EQ(1u, states->stateCount());
+    EXPECT_EQ("State 1", states->stateName(0).toUtf8());
+
+    block = database->blockById(Block::GEOMETRY, 1);
+    GeometryBlock* geometry = dynamic_cast<GeometryBlock*>(block.get());
+    ASSERT_NE(nullptr, geometry);
+    EXPECT_EQ((std::vector<int>{2}), geometry->elementBlockIds(0, 0));
+
+    block = database->blockById(Block::GEOMETRY_INFO, 1);
+    GeometryInfoBlock* info = dynamic_cast<GeometryInfoBlock*>(block.get());
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ("wing", info->partName(0, 0).toUtf8());
+
+    block = database->blockById(Block::RESULT, 3);
+    ResultBlock* result = dynamic_cast<ResultBlock*>(block.get());
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ("Vector result 12", result->name().toUtf8());
+    EXPECT_EQ((std::vector<int>{4}), result->resultValuesBlocks(0));
+
+    block = database->blockById(Block::RESULT_VALUES, 4);
+    ResultValuesBlock* values = dynamic_cast<ResultValuesBlock*>(block.get());
+    ASSERT_NE(nullptr, values);
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8, 9}), values->resultValues());
+    EXPECT_EQ(1, values->mapToBlockId());
+
+    block = database->blockById(Block::TRANSFORMATION_RESULT, 5);
+    TransformationResultBlock* transformation = dynamic_cast<TransformationResultBlock*>(block.get());
+    ASSERT_NE(nullptr, transformation);
+    EXPECT_EQ((std::vector<int>{6}), transformation->transformationResultValuesBlocks(0));
+
+    block = database->blockById(Block::TRANSFORMATION_RESULT_VALUES, 6);
+    TransformationResultValuesBlock* matrix = dynamic_cast<TransformationResultValuesBlock*>(block.get());
+    ASSERT_NE(nullptr, matrix);
+    EXPECT_EQ(20.0, matrix->matrix().rowCol(1, 3));
+    EXPECT_TRUE(log().empty()) << log();
+
+    block = nullptr;
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(1u, file->databaseCount());
+    EXPECT_EQ(nullptr, file->database(0));
+}
+
+TEST_F(DatabaseTest, LookupsThatFindNothing)
+{
+    const std::string archive = writeFullModelFile("model.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    Database* database = file->database(0);
+    ASSERT_NE(nullptr, database);
+
+    EXPECT_EQ(nullptr, database->blockById(Block::NODES, 42).get());
+    EXPECT_TRUE(logged("Error reading block from file. Block of type 0 with id 42 does not exist")) << log();
+    EXPECT_EQ(nullptr, database->blockByIndex(Block::RESULT_VALUES, 1).get());
+    EXPECT_TRUE(logged("Error reading block from file. Block of type 5 with index 1 does not exist")) << log();
+
+    // Types outside the enumeration never index the block lists.
+    const int outside[] = {9, -1, 22, 999999};
+    for (int value : outside)
+    {
+        const Block::BlockType type = static_cast<Block::BlockType>(value);
+        const std::string message = "Invalid type id " + std::to_string(value) + " given (Block::BlockType).";
+        clearLog();
+        EXPECT_EQ(0u, database->blockCount(type));
+        EXPECT_TRUE(logged(message)) << log();
+        clearLog();
+        EXPECT_EQ(nullptr, database->blockByIndex(type, 0).get());
+        EXPECT_TRUE(logged(message)) << log();
+        clearLog();
+        EXPECT_EQ(nullptr, database->blockById(type, 1).get());
+        EXPECT_TRUE(logged(message)) << log();
+    }
+    EXPECT_TRUE(file->close());
+}
+
+TEST_F(DatabaseTest, ALowerBlockIsReadAgainOnceItsWrapperIsGone)
+{
+    const std::string archive = writeFullModelFile("model.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    Database* database = file->database(0);
+    ASSERT_NE(nullptr, database);
+
+    PtrRef<Block> first = database->blockByIndex(Block::NODES, 0);
+    ASSERT_NE(nullptr, first.get());
+    first = nullptr;  // drops the lower block's data
+    PtrRef<Block> again = database->blockByIndex(Block::NODES, 0);
+    ASSERT_NE(nullptr, again.get());
+    EXPECT_EQ(3u, dynamic_cast<NodeBlock*>(again.get())->nodeCount());
+    again = nullptr;
+    EXPECT_TRUE(file->close());
+}
+
+TEST_F(DatabaseTest, CreatingADatabase)
+{
+    const std::string archive = path("create.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+
+    PtrRef<Database> five(new Database(file.get(), Str("five"), 5));
+    PtrRef<Database> large(new Database(file.get(), Str("large"), 1234));
+    // The folders are written at once.
+    EXPECT_TRUE(file->wqfxAccess()->FileExists(WQString(u"Database005\\Database.xml")));
+    EXPECT_TRUE(file->wqfxAccess()->FileExists(WQString(u"Database1234\\Database.xml")));
+    EXPECT_EQ(2u, file->databaseCount());
+    EXPECT_EQ(five.get(), file->database(0));
+    EXPECT_EQ(1235, file->unusedDatabaseId());
+
+    // An id the main document lists already is refused by the container; the database is not
+    // registered, so it does not stand in the way of the close.
+    clearLog();
+    PtrRef<Database> again(new Database(file.get(), Str("again"), 5));
+    EXPECT_TRUE(logged("Database with ID=5 already exists")) << log();
+    EXPECT_TRUE(logged("Error creating database.")) << log();
+    EXPECT_EQ(2u, file->databaseCount());
+    EXPECT_EQ(-1, again->id());
+
+    writeMinimalModel(five.get());
+    writeMinimalModel(large.get());
+    // A created database lists no blocks however many it wrote.
+    for (const Kind& kind : kinds) EXPECT_EQ(0u, five->blockCount(kind.type));
+    EXPECT_EQ(nullptr, five->blockById(Block::STATE_INFO, 1).get());
+    EXPECT_RVK_ASSERT(five->blockByIndex(Block::STATE_INFO, 0), "m_pBlockDB");
+
+    PtrRef<NodeBlock> refused(new NodeBlock(9, false));
+    EXPECT_FALSE(again->writeBlock(refused.get()));
+    EXPECT_TRUE(file->close()) << log();
+
+    const std::vector<std::string> names = entryNames(archive);
+    EXPECT_TRUE(hasEntry(names, "Database005/Database-TOC.xml"));
+    EXPECT_TRUE(hasEntry(names, "Database1234/Database-TOC.xml"));
+    // Cut off from the closed file, the databases write nothing more.
+    PtrRef<NodeBlock> late(new NodeBlock(8, false));
+    EXPECT_FALSE(five->writeBlock(late.get()));
+    EXPECT_TRUE(logged("Error writing block to database. (block id 8, database id 5).")) << log();
+
+    // A file opened for reading has a container, which refuses the new database.
+    ASSERT_TRUE(file->open(Str(archive)));
+    clearLog();
+    PtrRef<Database> readOnly(new Database(file.get(), Str("late"), 9));
+    EXPECT_TRUE(logged("The file is read only.")) << log();
+    EXPECT_TRUE(logged("Error creating database.")) << log();
+    EXPECT_EQ(2u, file->databaseCount());
+    EXPECT_TRUE(file->close());
+}
+
+TEST_F(DatabaseTest, WritingBlocks)
+{
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(strPath("write.wqfx"), FileSettings()));
+    PtrRef<Database> database(new Database(file.get(), Str("model"), 5));
+
+    EXPECT_RVK_ASSERT(database->writeBlock(nullptr), "block");
+
+    // A block that fails its weak check is not written.
+    PtrRef<StateInfoBlock> noStates(new StateInfoBlock);
+    clearLog();
+    EXPECT_FALSE(database->writeBlock(noStates.get()));
+    EXPECT_TRUE(logged("Cannot write block, weak validity check failed. (block id 1).")) << log();
+    PtrRef<NodeBlock> negative(new NodeBlock(-3, false));
+    EXPECT_FALSE(database->writeBlock(negative.get()));
+    EXPECT_TRUE(logged("Cannot write block, weak validity check failed. (block id -3).")) << log();
+    EXPECT_FALSE(file->wqfxAccess()->FileExists(WQString(u"Database005\\StateInfo\\StateInfo0001.xml")));
+
+    // A geometry block alone does not finish the database.
+    PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+    ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
+    ASSERT_TRUE(database->writeBlock(geometry.get()));
+    clearLog();
+    EXPECT_FALSE(file->close());
+    const std::string text = log();
+    const size_t own = text.find("No state info block had been written to database (database id 5).");
+    const size_t fileMessage = text.find("Could not write database (id 5) to file.");
+    EXPECT_NE(std::string::npos, own) << text;
+    EXPECT_NE(std::string::npos, fileMessage) << text;
+    EXPECT_LT(own, fileMessage);
+    EXPECT_NE(nullptr, file->wqfxAccess());
+
+    // Nor a state info block alone.
+    PtrRef<Database> other(new Database(file.get(), Str("other"), 6));
+    PtrRef<StateInfoBlock> states(new StateInfoBlock);
+    ASSERT_TRUE(states->addStateInfo(1, Str(), 0.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(database->writeBlock(states.get()));
+    ASSERT_TRUE(other->writeBlock(states.get()));
+    clearLog();
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(logged("No geometry block had been written to database (database id 6).")) << log();
+
+    // The client completes the database and closes again.
+    ASSERT_TRUE(other->writeBlock(geometry.get()));
+    EXPECT_TRUE(file->close()) << log();
+}
+
+TEST_F(DatabaseTest, AppendingToAFile)
+{
+    FileSettings settings;
+    settings.createDigitalSignature = true;
+    const std::string archive = writeFullModelFile("append.wqfx", settings);
+    const std::string firstDigest = storedSignature(archive);
+    ASSERT_FALSE(firstDigest.empty());
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->openForAppend(Str(archive)));
+    ASSERT_EQ(1u, file->databaseCount());
+    Database* existing = file->database(0);
+    ASSERT_NE(nullptr, existing);
+    EXPECT_EQ(6, file->unusedDatabaseId());
+
+    // A block added to the database read from the file, and a new database beside it.
+    PtrRef<NodeBlock> more(new NodeBlock(7, false));
+    ASSERT_TRUE(more->setNodes(std::vector<float>{5, 5, 5}));
+    ASSERT_TRUE(existing->writeBlock(more.get()));
+    PtrRef<Database> added(new Database(file.get(), Str("Added"), 6));
+    writeMinimalModel(added.get());
+    ASSERT_TRUE(file->close()) << log();
+    EXPECT_EQ(nullptr, file->database(0));
+    EXPECT_EQ(added.get(), file->database(1));
+
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
+    const std::string secondDigest = storedSignature(archive);
+    EXPECT_FALSE(secondDigest.empty());
+    EXPECT_NE(firstDigest, secondDigest);
+
+    ASSERT_TRUE(file->open(Str(archive)));
+    ASSERT_EQ(2u, file->databaseCount());
+    EXPECT_EQ(2u, file->database(0)->blockCount(Block::NODES));
+    PtrRef<Block> block = file->database(0)->blockById(Block::NODES, 7);
+    ASSERT_NE(nullptr, block.get());
+    EXPECT_EQ(1u, dynamic_cast<NodeBlock*>(block.get())->nodeCount());
+    EXPECT_EQ("Added", file->database(1)->name().toUtf8());
+    EXPECT_EQ(1u, file->database(1)->blockCount(Block::GEOMETRY));
+    block = nullptr;
+    EXPECT_TRUE(file->close());
+}
+
+TEST_F(DatabaseTest, BlocksAndDatabasesOutliveTheFile)
+{
+    const std::string archive = writeFullModelFile("model.wqfx");
+    PtrRef<Database> database;
+    PtrRef<Block> nodes;
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->open(Str(archive)));
+        database = file->database(0);
+        nodes = database->blockByIndex(Block::NODES, 0);
+        ASSERT_NE(nullptr, nodes.get());
+        ASSERT_TRUE(file->close());
+        // Cut off: nothing reaches the closed container, nor the next one of the file object.
+        EXPECT_EQ(nullptr, database->blockByIndex(Block::ELEMENTS, 0).get());
+        EXPECT_TRUE(logged("Error reading block of type 1 with index 0 from file")) << log();
+        ASSERT_TRUE(file->create(strPath("next.wqfx"), FileSettings()));
+        clearLog();
+        EXPECT_EQ(nullptr, database->blockById(Block::ELEMENTS, 2).get());
+        EXPECT_TRUE(logged("Error reading block of type 1 with id 2 from file")) << log();
+        PtrRef<NodeBlock> late(new NodeBlock(8, false));
+        EXPECT_FALSE(database->writeBlock(late.get()));
+        EXPECT_TRUE(file->close());
+    }
+    EXPECT_EQ(0u, database->blockCount(Block::NODES));
+    EXPECT_EQ(nullptr, database->blockById(Block::NODES, 1).get());
+    // The block keeps its data when its database goes before it.
+    database = nullptr;
+    EXPECT_EQ(3u, dynamic_cast<NodeBlock*>(nodes.get())->nodeCount());
+    nodes = nullptr;
+}
+
+TEST_F(DatabaseTest, ASharedLowerBlockNeverReadsFromAClosedFile)
+{
+    const std::string archive = writeFullModelFile("model.wqfx");
+    PtrRef<Block> first;
+    PtrRef<Block> second;
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->open(Str(archive)));
+        first = file->database(0)->blockById(Block::ELEMENTS, 2);
+        second = file->database(0)->blockById(Block::ELEMENTS, 2);
+        ASSERT_NE(nullptr, first.get());
+        ASSERT_NE(nullptr, second.get());
+        ASSERT_TRUE(file->close());
+    }
+    // Releasing one wrapper empties the lower block the two share; the other one would read it
+    // again, but its database and container are gone: it reports an empty block instead.
+    first = nullptr;
+    EXPECT_EQ(0u, dynamic_cast<ElementBlock*>(second.get())->elementCount());
+    second = nullptr;
+}
+
+TEST_F(DatabaseTest, EncryptedModelRoundTrip)
+{
+    FileSettings settings;
+    settings.password = Str("pw");
+    const std::string archive = writeFullModelFile("secret.wqfx", settings);
+    EXPECT_EQ(0, runCommand("7z t -ppw " + quote(archive)).status);
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->openForAppend(Str(archive), Str("pw")));
+    PtrRef<Database> added(new Database(file.get(), Str("Added"), 6));
+    writeMinimalModel(added.get());
+    ASSERT_TRUE(file->close()) << log();
+    const WqfxCommandResult slt = runCommand("7z l -slt -ppw " + quote(archive));
+    EXPECT_NE(std::string::npos, slt.output.find("Database006/Database-TOC.xml")) << slt.output;
+    EXPECT_EQ(std::string::npos, slt.output.find("Encrypted = -")) << slt.output;
+
+    ASSERT_TRUE(file->open(Str(archive), Str("pw")));
+    ASSERT_EQ(2u, file->databaseCount());
+    PtrRef<Block> nodes = file->database(0)->blockByIndex(Block::NODES, 0);
+    ASSERT_NE(nullptr, nodes.get());
+    EXPECT_EQ(3u, dynamic_cast<NodeBlock*>(nodes.get())->nodeCount());
+    nodes = nullptr;
+    EXPECT_TRUE(file->close());
+}
+
+}  // namespace

@@ -1,0 +1,488 @@
+// The result file: creating, opening and appending, closing, settings, user text files,
+// encryption, and the lifetime of what the file holds.
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "AssertCapture.h"
+#include "Case.h"
+#include "Database.h"
+#include "File.h"
+#include "WqfxTestSupport.h"
+#include "tovRefCountedObject.h"
+
+using tov::PtrRef;
+using tov::Str;
+using tov::wqfx::Case;
+using tov::wqfx::Database;
+using tov::wqfx::File;
+using tov::wqfx::FileSettings;
+
+namespace {
+
+std::string utf8(const Str& s)
+{
+    return s.toUtf8();
+}
+
+// The text of one archive entry, read by an outside tool.
+std::string entryText(const std::string& archive, const std::string& entry)
+{
+    return runCommand("unzip -p " + quote(archive) + " " + quote(entry)).output;
+}
+
+// The stored digest of the main document, empty when none is stored.
+std::string storedSignature(const std::string& archive)
+{
+    const std::string xml = runCommand("unzip -p " + quote(archive) + " WQF.xml").output;
+    const std::string open = "<DigitalSignature>";
+    const size_t start = xml.find(open);
+    if (start == std::string::npos) return std::string();
+    const size_t end = xml.find("</DigitalSignature>", start);
+    return end == std::string::npos ? std::string() : xml.substr(start + open.size(), end - start - open.size());
+}
+
+// The text of the logic error a call throws; the messages logged before stay captured.
+template <typename F>
+std::string thrownText(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const std::logic_error& e)
+    {
+        return e.what();
+    }
+    return std::string();
+}
+
+class FileTest : public WqfxTest
+{
+protected:
+    // A created file holding one user text file, closed.
+    std::string makeFile(const std::string& name, const FileSettings& settings = FileSettings())
+    {
+        const std::string archive = path(name);
+        PtrRef<File> file(new File);
+        EXPECT_TRUE(file->create(Str(archive), settings));
+        EXPECT_TRUE(file->addUserTextFile(Str("notes"), Str("abc")));
+        EXPECT_TRUE(file->close());
+        return archive;
+    }
+};
+
+TEST_F(FileTest, SettingsDefaults)
+{
+    const FileSettings settings;
+    EXPECT_TRUE(settings.binary);
+    EXPECT_FALSE(settings.createDigitalSignature);
+    EXPECT_EQ(5, settings.compressionLevel);
+    EXPECT_TRUE(settings.vendorName.isEmpty());
+    EXPECT_TRUE(settings.applicationName.isEmpty());
+    EXPECT_TRUE(settings.password.isEmpty());
+}
+
+TEST_F(FileTest, CreateWritesTheMainDocumentAndCloseFinishesTheArchive)
+{
+    const std::string archive = path("new.wqfx");
+    PtrRef<File> file(new File);
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(log().empty()) << log();
+
+    FileSettings settings;
+    settings.vendorName = Str("Vendor");
+    settings.applicationName = Str("Exporter");
+    ASSERT_TRUE(file->create(Str(archive), settings));
+    EXPECT_NE(file->wqfxAccess(), nullptr);
+    EXPECT_EQ(utf8(file->settings().vendorName), "Vendor");
+    EXPECT_EQ(0, file->unusedDatabaseId());
+    EXPECT_EQ(0, file->unusedFileCaseId());
+    EXPECT_EQ(0u, file->databaseCount());
+    EXPECT_EQ(nullptr, file->database(0));
+    EXPECT_EQ(nullptr, file->fileCase(0));
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(file->wqfxAccess(), nullptr);
+    EXPECT_FALSE(file->close());
+
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
+    const WqfxCommandResult xml = runCommand("unzip -p " + quote(archive) + " WQF.xml | xmllint --noout -");
+    EXPECT_EQ(0, xml.status) << xml.output;
+    const std::string main = entryText(archive, "WQF.xml");
+    EXPECT_NE(std::string::npos, main.find("Exporter")) << main;
+    EXPECT_NE(std::string::npos, main.find("Vendor")) << main;
+    EXPECT_TRUE(File::isWQFxFile(Str(archive)));
+    EXPECT_FALSE(File::isWQFxFile(Str(path("missing.wqfx"))));
+    EXPECT_TRUE(log().empty()) << log();
+}
+
+TEST_F(FileTest, EmptyFileNames)
+{
+    PtrRef<File> file(new File);
+    EXPECT_NE(std::string::npos,
+              thrownText([&] { file->create(Str(), FileSettings()); }).find("Expression: !filename.isEmpty()\n"));
+    EXPECT_TRUE(logged("File name string is NULL.")) << log();
+    clearLog();
+    EXPECT_NE(std::string::npos,
+              thrownText([&] { file->openForAppend(Str()); }).find("Expression: !filename.isEmpty()\n"));
+    EXPECT_TRUE(logged("File name string is empty.")) << log();
+    clearLog();
+    EXPECT_FALSE(file->open(Str()));
+    EXPECT_TRUE(logged("File name string is empty.")) << log();
+}
+
+TEST_F(FileTest, MissingFilesAreNotOpened)
+{
+    PtrRef<File> file(new File);
+    EXPECT_FALSE(file->open(strPath("missing.wqfx")));
+    EXPECT_TRUE(logged("Error opening file.")) << log();
+    EXPECT_TRUE(file->close());
+    clearLog();
+    EXPECT_FALSE(file->openForAppend(strPath("missing.wqfx")));
+    EXPECT_TRUE(logged("Error creating file.")) << log();
+    EXPECT_TRUE(file->close());
+}
+
+TEST_F(FileTest, CompressionLevelIsClamped)
+{
+    // Text that compresses differently at each level.
+    std::string text;
+    unsigned int seed = 7;
+    for (int i = 0; i < 20000; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        text += static_cast<char>('a' + (seed >> 16) % 6);
+    }
+    // Method and stored size of the text entry, as "unzip -v" gives them.
+    auto storedAs = [&](int level) {
+        FileSettings settings;
+        settings.compressionLevel = level;
+        const std::string archive = path("level" + std::to_string(level) + ".wqfx");
+        PtrRef<File> file(new File);
+        EXPECT_TRUE(file->create(Str(archive), settings));
+        EXPECT_TRUE(file->addUserTextFile(Str("notes"), Str(text)));
+        EXPECT_TRUE(file->close());
+        std::istringstream lines(runCommand("unzip -v " + quote(archive)).output);
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            if (line.find("UserData/notes.txt") == std::string::npos) continue;
+            std::istringstream fields(line);
+            std::string length, method, size;
+            fields >> length >> method >> size;
+            return method + " " + size;
+        }
+        return std::string("missing");
+    };
+    const std::string level0 = storedAs(0);
+    EXPECT_EQ(0u, level0.find("Stored")) << level0;
+    EXPECT_EQ(level0, storedAs(-3));
+    const std::string level9 = storedAs(9);
+    EXPECT_EQ(0u, level9.find("Defl")) << level9;
+    EXPECT_EQ(level9, storedAs(12));
+    EXPECT_NE(level9, storedAs(1));
+    EXPECT_EQ(storedAs(5), storedAs(FileSettings().compressionLevel));
+}
+
+TEST_F(FileTest, UserTextFiles)
+{
+    const std::string archive = path("user.wqfx");
+    PtrRef<File> file(new File);
+    EXPECT_FALSE(file->addUserTextFile(Str("notes"), Str("abc")));
+    EXPECT_TRUE(log().empty()) << log();
+
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+    EXPECT_EQ(0u, file->userTextFileCount());
+    ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("abc")));
+    EXPECT_EQ(1u, file->userTextFileCount());
+    EXPECT_EQ("notes", utf8(file->userTextFileName(0)));
+    EXPECT_EQ("abc", utf8(file->userTextFileContent(0)));
+
+    EXPECT_TRUE(file->userTextFileName(1).isEmpty());
+    EXPECT_TRUE(logged("No user text file was found at index 1")) << log();
+    clearLog();
+    EXPECT_TRUE(file->userTextFileContent(1).isEmpty());
+    EXPECT_TRUE(logged("No user text file was found at index 1")) << log();
+
+    clearLog();
+    EXPECT_FALSE(file->addUserTextFile(Str(), Str("abc")));
+    EXPECT_TRUE(logged("Given file name string was empty."));
+    EXPECT_FALSE(file->addUserTextFile(Str("empty"), Str()));
+    EXPECT_TRUE(logged("Given file content string was empty."));
+
+    // A second file of one name replaces the first: an archive never holds a name twice.
+    ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str(u"h\u00e9llo")));
+    ASSERT_TRUE(file->addUserTextFile(Str("other"), Str("xyz")));
+    EXPECT_EQ(2u, file->userTextFileCount());
+    EXPECT_EQ("notes", utf8(file->userTextFileName(0)));
+    EXPECT_EQ(u"h\u00e9llo", file->userTextFileContent(0).toStdWString());
+    EXPECT_EQ("other", utf8(file->userTextFileName(1)));
+    ASSERT_TRUE(file->close());
+
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
+    EXPECT_EQ("WQF.xml\nUserData/notes.txt\nUserData/other.txt\n", runCommand("unzip -Z1 " + quote(archive)).output);
+
+    // Read back from the reopened file; a read-only file refuses new entries.
+    clearLog();
+    ASSERT_TRUE(file->open(Str(archive)));
+    EXPECT_EQ(2u, file->userTextFileCount());
+    EXPECT_EQ(u"h\u00e9llo", file->userTextFileContent(0).toStdWString());
+    EXPECT_FALSE(file->addUserTextFile(Str("late"), Str("abc")));
+    EXPECT_TRUE(logged("Error writing the user file to the WQFx file.")) << log();
+    EXPECT_TRUE(file->close());
+    EXPECT_RVK_ASSERT(file->userTextFileCount(), "m_wqfxAccess");
+    EXPECT_RVK_ASSERT(file->unusedDatabaseId(), "m_wqfxAccess");
+}
+
+TEST_F(FileTest, UserTextFileNamesStayInsideTheirFolder)
+{
+    const std::string archive = path("names.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+    const std::u16string refused[] = {u"..",          u"../escape", u"a\\b",  u"a/b",     u"/abs",
+                                      u"c:evil",      u"a..b",      u"line\n", u"tab\tname", u"del\x7f"};
+    for (const std::u16string& name : refused)
+    {
+        clearLog();
+        EXPECT_FALSE(file->addUserTextFile(Str(name), Str("abc")));
+        EXPECT_TRUE(logged("Given file name is not allowed.")) << log();
+    }
+    EXPECT_EQ(0u, file->userTextFileCount());
+    EXPECT_TRUE(file->addUserTextFile(Str("plain name.v2"), Str("abc")));
+    EXPECT_EQ("plain name.v2", utf8(file->userTextFileName(0)));
+    ASSERT_TRUE(file->close());
+    EXPECT_EQ("WQF.xml\nUserData/plain name.v2.txt\n", runCommand("unzip -Z1 " + quote(archive)).output);
+}
+
+TEST_F(FileTest, EncryptedFilesNeedTheirPassword)
+{
+    FileSettings settings;
+    settings.password = Str("s3cret pw");
+    const std::string archive = makeFile("secret.wqfx", settings);
+    EXPECT_EQ(0, runCommand("7z t -p's3cret pw' " + quote(archive)).status);
+    EXPECT_NE(0, runCommand("7z t -pwrong " + quote(archive)).status);
+
+    PtrRef<File> file(new File);
+    clearLog();
+    EXPECT_FALSE(file->open(Str(archive)));
+    EXPECT_TRUE(logged("The file is encrypted. A password is needed to open it.")) << log();
+    EXPECT_EQ(nullptr, file->wqfxAccess());
+    EXPECT_FALSE(file->open(Str(archive), Str("wrong")));
+    EXPECT_TRUE(logged("Could not read the file with the given password.")) << log();
+    EXPECT_FALSE(file->openForAppend(Str(archive)));
+    EXPECT_TRUE(logged("The file is encrypted. A password is needed to append to it.")) << log();
+    EXPECT_FALSE(file->close());
+
+    ASSERT_TRUE(file->open(Str(archive), Str("s3cret pw")));
+    EXPECT_EQ("abc", utf8(file->userTextFileContent(0)));
+    ASSERT_TRUE(file->close());
+
+    ASSERT_TRUE(file->openForAppend(Str(archive), Str("s3cret pw")));
+    ASSERT_TRUE(file->addUserTextFile(Str("more"), Str("def")));
+    ASSERT_TRUE(file->close());
+
+    const WqfxCommandResult slt = runCommand("7z l -slt -p's3cret pw' " + quote(archive));
+    EXPECT_NE(std::string::npos, slt.output.find("UserData/more.txt")) << slt.output;
+    EXPECT_EQ(std::string::npos, slt.output.find("Encrypted = -")) << slt.output;
+    EXPECT_EQ(0, runCommand("7z t -p's3cret pw' " + quote(archive)).status);
+    EXPECT_EQ(std::string::npos, log().find("s3cret")) << "a password reached the log";
+}
+
+TEST_F(FileTest, AppendingToAnUnsignedFileStoresNoSignature)
+{
+    FileSettings signedSettings;
+    signedSettings.createDigitalSignature = true;
+    const std::string signedFile = makeFile("signed.wqfx", signedSettings);
+    const std::string unsignedFile = makeFile("unsigned.wqfx");
+    EXPECT_FALSE(storedSignature(signedFile).empty());
+    EXPECT_TRUE(storedSignature(unsignedFile).empty());
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(strPath("scratch.wqfx"), signedSettings));
+    ASSERT_TRUE(file->close());
+
+    // The object's settings ask for a signature; the file carries none.
+    ASSERT_TRUE(file->openForAppend(Str(unsignedFile)));
+    ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("changed")));
+    ASSERT_TRUE(file->close());
+    EXPECT_TRUE(storedSignature(unsignedFile).empty());
+
+    // In an appended file a second text of one name replaces the first.
+    ASSERT_TRUE(file->open(Str(unsignedFile)));
+    EXPECT_EQ(1u, file->userTextFileCount());
+    EXPECT_EQ("changed", utf8(file->userTextFileContent(0)));
+    EXPECT_TRUE(file->close());
+}
+
+TEST_F(FileTest, AContainerLeftOpenIsFinished)
+{
+    // Destroyed while writing: the archive is finished all the same.
+    const std::string destroyed = path("destroyed.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(destroyed), FileSettings()));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("kept")));
+    }
+    EXPECT_TRUE(logged("File was not closed. It is closed now.")) << log();
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(destroyed)).status);
+    EXPECT_EQ("kept", entryText(destroyed, "UserData/notes.txt").substr(0, 4));
+
+    // Opened again while writing: the first archive is finished before the second is read.
+    const std::string first = path("first.wqfx");
+    const std::string second = makeFile("second.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(Str(first), FileSettings()));
+    ASSERT_TRUE(file->addUserTextFile(Str("first"), Str("one")));
+    clearLog();
+    ASSERT_TRUE(file->open(Str(second)));
+    EXPECT_TRUE(logged("File was not closed. It is closed now.")) << log();
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(first)).status);
+    EXPECT_EQ("notes", utf8(file->userTextFileName(0)));
+
+    // Created again while reading, and destroyed while reading.
+    ASSERT_TRUE(file->create(Str(first), FileSettings()));
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(file->open(Str(second)));
+    file = nullptr;
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(second)).status);
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose one database (id 5) has its folder and database document, and no table of
+// contents: the database was never finished.
+std::string makeUnfinishedDatabaseFile(const std::string& archive)
+{
+    PtrRef<File> file(new File);
+    EXPECT_TRUE(file->create(Str(archive), FileSettings()));
+    PtrRef<Database> database(new Database(file.get(), Str("model"), 5));
+    EXPECT_EQ(1u, file->databaseCount());
+    return archive;
+}
+
+TEST_F(FileTest, RejectedDatabasesAreNotRegistered)
+{
+    const std::string archive = path("rejected.wqfx");
+    PtrRef<File> file(new File);
+    PtrRef<Database> early(new Database(file.get(), Str("early"), 1));
+    EXPECT_TRUE(logged("Given file was in invalid state. File must be created or opened for append before adding a "
+                       "database."))
+        << log();
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+
+    struct Rejected
+    {
+        File* file;
+        const char* name;
+        int id;
+        const char* message;
+    };
+    const Rejected rejected[] = {
+        {nullptr, "model", 2, "Given file pointer name was NULL. (Database id 2)."},
+        {file.get(), "", 3, "Given database name was empty. (Database id 3)."},
+        {file.get(), "model", -4, "Given database id was negative. (Database id -4)."},
+    };
+    for (const Rejected& r : rejected)
+    {
+        clearLog();
+        PtrRef<Database> database(new Database(r.file, Str(r.name), r.id));
+        EXPECT_TRUE(logged(r.message)) << log();
+        EXPECT_EQ(0u, database->blockCount(tov::wqfx::Block::NODES));
+        EXPECT_EQ(nullptr, database->blockById(tov::wqfx::Block::NODES, 1).get());
+    }
+    EXPECT_EQ(0u, file->databaseCount());
+    // Nothing of them reached the archive, and nothing blocks the close.
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ("WQF.xml\n", runCommand("unzip -Z1 " + quote(archive)).output);
+}
+
+TEST_F(FileTest, ACloseAfterAnOpenThatFailedPartWayWritesNothing)
+{
+    const std::string archive = makeUnfinishedDatabaseFile(path("broken.wqfx"));
+    EXPECT_TRUE(logged("No state info block had been written to database (database id 5).")) << log();
+    ASSERT_EQ(0, runCommand("7z d " + quote(archive) + " 'Database005/Database.xml'").status);
+
+    PtrRef<File> file(new File);
+    clearLog();
+    EXPECT_FALSE(file->open(Str(archive)));
+    EXPECT_TRUE(logged("Could not parse database in file.")) << log();
+    EXPECT_TRUE(logged("Error reading database (index 0) from file.")) << log();
+    EXPECT_EQ(1u, file->databaseCount());
+    clearLog();
+    EXPECT_TRUE(file->close());
+    EXPECT_TRUE(log().empty()) << log();
+    EXPECT_EQ(1u, file->databaseCount());
+    EXPECT_EQ(nullptr, file->database(0));
+}
+
+TEST_F(FileTest, DatabasesOutliveTheirFileSafely)
+{
+    const std::string archive = makeUnfinishedDatabaseFile(path("unfinished.wqfx"));
+
+    // A database read from the file, kept by the client beyond the file's close and reuse.
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    ASSERT_EQ(1u, file->databaseCount());
+    PtrRef<Database> read(file->database(0));
+    ASSERT_NE(nullptr, read.get());
+    EXPECT_EQ(5, read->id());
+    EXPECT_EQ("model", utf8(read->name()));
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(nullptr, file->database(0));
+    ASSERT_TRUE(file->create(strPath("reused.wqfx"), FileSettings()));
+    EXPECT_EQ(0u, file->databaseCount());
+    EXPECT_EQ(0u, read->blockCount(tov::wqfx::Block::NODES));
+    EXPECT_EQ(nullptr, read->blockById(tov::wqfx::Block::NODES, 1).get());
+    EXPECT_EQ(5, read->id());
+
+    // A created database kept beyond its file's destruction.
+    PtrRef<Database> created(new Database(file.get(), Str("model"), 1));
+    EXPECT_EQ(1u, file->databaseCount());
+    file = nullptr;
+    EXPECT_EQ(1, created->id());
+    EXPECT_EQ(0u, created->blockCount(tov::wqfx::Block::STATE_INFO));
+    EXPECT_EQ(0, runCommand("unzip -t " + quote(path("reused.wqfx"))).status);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileTest, CaseRegistry)
+{
+    const std::string archive = path("cases.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+    PtrRef<Case> three(new Case(file.get(), Str("three"), 3, 0));
+    PtrRef<Case> seven(new Case(file.get(), Str("seven"), 7, 0));
+    EXPECT_EQ(2u, file->fileCaseCount());
+    EXPECT_EQ(8, file->unusedFileCaseId());
+    EXPECT_EQ(seven.get(), file->fileCase(1));
+    EXPECT_EQ(nullptr, file->fileCase(2));
+    ASSERT_TRUE(file->close()) << log();
+    // Cases the client made stay listed.
+    EXPECT_EQ(three.get(), file->fileCase(0));
+
+    ASSERT_TRUE(file->open(Str(archive)));
+    ASSERT_EQ(2u, file->fileCaseCount());
+    PtrRef<Case> read(file->fileCase(1));
+    ASSERT_NE(nullptr, read.get());
+    EXPECT_EQ(7, read->id());
+    EXPECT_TRUE(file->close());
+    EXPECT_EQ(2u, file->fileCaseCount());
+    EXPECT_EQ(nullptr, file->fileCase(0));
+    EXPECT_EQ(nullptr, file->fileCase(1));
+
+    // The read case outlives the file's close and its reuse without reaching either container.
+    ASSERT_TRUE(file->create(strPath("other.wqfx"), FileSettings()));
+    EXPECT_EQ(0u, file->fileCaseCount());
+    EXPECT_EQ(0u, read->imageCount());
+    EXPECT_EQ("seven", utf8(read->name()));
+    EXPECT_TRUE(file->close());
+}
+
+}  // namespace

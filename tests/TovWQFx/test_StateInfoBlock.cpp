@@ -1,0 +1,255 @@
+// State info block: states and groups in one id space, group membership, and reading back.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "AssertCapture.h"
+#include "StateInfoBlock.h"
+#include "WQOWQFxAccess.h"
+#include "rvkXmlDocument.h"
+#include "WQOWQFxDatabase.h"
+#include "WQOWQFxStateInfoBlock.h"
+#include "WqfxTestSupport.h"
+
+namespace {
+
+using tov::PtrRef;
+using tov::Str;
+using tov::wqfx::Block;
+using tov::wqfx::StateInfoBlock;
+
+const size_t kNoIndex = static_cast<size_t>(-1);
+
+class WqfxStateInfoBlock : public WqfxTest
+{
+protected:
+    void SetUp() override
+    {
+        WqfxTest::SetUp();
+        m_block = new StateInfoBlock();
+    }
+
+    // The lower record with the id, state or group.
+    const WQFxStateInfo* record(int id) const
+    {
+        return static_cast<WQFxStateInfoBlock*>(m_block->wqfxBlock())->FindStateInfo(id);
+    }
+
+    PtrRef<StateInfoBlock> m_block;
+};
+
+TEST_F(WqfxStateInfoBlock, NewBlockNeedsAState)
+{
+    EXPECT_EQ(1, m_block->blockId());
+    EXPECT_EQ(Block::STATE_INFO, m_block->blockType());
+    EXPECT_EQ(0u, m_block->stateCount());
+    EXPECT_EQ(0u, m_block->groupCount());
+    EXPECT_FALSE(m_block->checkValidity());
+    EXPECT_TRUE(logged("No state information supplied to state info block.")) << log();
+
+    ASSERT_TRUE(m_block->addGroupInfo(100, Str("Only a group"), {}));
+    EXPECT_FALSE(m_block->checkValidity());
+    ASSERT_TRUE(m_block->addStateInfo(1, Str("Step"), 0.0f, StateInfoBlock::TIME));
+    clearLog();
+    EXPECT_TRUE(m_block->checkValidity());
+    EXPECT_TRUE(log().empty()) << log();
+}
+
+TEST_F(WqfxStateInfoBlock, DefaultNamesAndRecordFields)
+{
+    ASSERT_TRUE(m_block->addStateInfo(1, Str(), 0.5f, StateInfoBlock::FREQUENCY));
+    ASSERT_TRUE(m_block->addGroupInfo(100, Str(), {1}));
+
+    EXPECT_EQ(Str("State 1"), m_block->stateName(0));
+    EXPECT_EQ(0.5f, m_block->stateReferenceValue(0));
+    EXPECT_EQ(StateInfoBlock::FREQUENCY, m_block->stateReferenceValueType(0));
+    EXPECT_EQ(Str("Group 100"), m_block->groupName(0));
+
+    const WQFxStateInfo* state = record(1);
+    ASSERT_NE(nullptr, state);
+    EXPECT_FALSE(state->m_bGroup);
+    EXPECT_EQ(WQFEM_REFERENCE_FREQUENCY, state->m_refType);
+    EXPECT_EQ(100, state->m_iParentID);
+    const WQFxStateInfo* group = record(100);
+    ASSERT_NE(nullptr, group);
+    EXPECT_TRUE(group->m_bGroup);
+    EXPECT_EQ(FLT_MAX, group->m_fRefValue);
+    EXPECT_EQ(WQFEM_REFERENCE_OTHER, group->m_refType);
+    EXPECT_EQ(-1, group->m_iParentID);
+    for (const WQFxStateInfo* info : {state, group})
+    {
+        EXPECT_FALSE(info->m_bPolygonModel);
+        EXPECT_FALSE(info->m_bVisiblePartsOnly);
+        EXPECT_FALSE(info->m_bFirstOrderNodesOnly);
+    }
+}
+
+TEST_F(WqfxStateInfoBlock, StatesAndGroupsShareOneIdSpace)
+{
+    ASSERT_TRUE(m_block->addStateInfo(1, Str("a"), 0.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addGroupInfo(100, Str("g"), {}));
+
+    EXPECT_FALSE(m_block->addGroupInfo(1, Str("g1"), {}));
+    EXPECT_TRUE(logged("Group/state id 1 already exist. Note that state and group ids cannot overlap.")) << log();
+    EXPECT_FALSE(m_block->addStateInfo(100, Str("s100"), 0.0f, StateInfoBlock::TIME));
+    EXPECT_TRUE(logged("State/group 100 already exist. Note that state and group ids cannot overlap.")) << log();
+    EXPECT_FALSE(m_block->addStateInfo(1, Str("again"), 0.0f, StateInfoBlock::TIME));
+
+    EXPECT_EQ(1u, m_block->stateCount());
+    EXPECT_EQ(1u, m_block->groupCount());
+    EXPECT_EQ(Str("a"), m_block->stateName(0));
+}
+
+TEST_F(WqfxStateInfoBlock, IndicesCountStatesAndGroupsApart)
+{
+    ASSERT_TRUE(m_block->addStateInfo(1, Str("s1"), 1.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addGroupInfo(100, Str("g100"), {}));
+    ASSERT_TRUE(m_block->addStateInfo(2, Str("s2"), 2.0f, StateInfoBlock::LOAD_CASE));
+
+    EXPECT_EQ(2u, m_block->stateCount());
+    EXPECT_EQ(1u, m_block->groupCount());
+    EXPECT_EQ(0u, m_block->stateIndex(1));
+    EXPECT_EQ(1u, m_block->stateIndex(2));
+    EXPECT_EQ(kNoIndex, m_block->stateIndex(100));
+    EXPECT_EQ(kNoIndex, m_block->stateIndex(3));
+    EXPECT_EQ(2, m_block->stateId(1));
+    EXPECT_EQ(Str("s2"), m_block->stateName(1));
+    EXPECT_EQ(StateInfoBlock::LOAD_CASE, m_block->stateReferenceValueType(1));
+    EXPECT_EQ(100, m_block->groupId(0));
+    EXPECT_EQ(Str("g100"), m_block->groupName(0));
+}
+
+TEST_F(WqfxStateInfoBlock, GroupListsStatesAddedBeforeAndAfter)
+{
+    ASSERT_TRUE(m_block->addStateInfo(2, Str(), 0.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addGroupInfo(100, Str(), {5, 2, 3}));
+    EXPECT_EQ(100, record(2)->m_iParentID);
+    // Present states in list order first, then the missing ones ascending.
+    EXPECT_EQ((std::vector<int>{2, 3, 5}), m_block->groupStateIds(0));
+
+    ASSERT_TRUE(m_block->addStateInfo(5, Str(), 0.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addStateInfo(3, Str(), 0.0f, StateInfoBlock::TIME));
+    EXPECT_EQ(100, record(3)->m_iParentID);
+    EXPECT_EQ(100, record(5)->m_iParentID);
+    EXPECT_EQ((std::vector<int>{2, 5, 3}), m_block->groupStateIds(0));
+}
+
+TEST_F(WqfxStateInfoBlock, StateBelongsToTheGroupThatListedItLast)
+{
+    ASSERT_TRUE(m_block->addStateInfo(1, Str(), 0.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addGroupInfo(100, Str(), {1, 4}));
+    ASSERT_TRUE(m_block->addGroupInfo(200, Str(), {1, 4}));
+    EXPECT_EQ(200, record(1)->m_iParentID);
+    EXPECT_TRUE(m_block->groupStateIds(0).empty());
+    EXPECT_EQ((std::vector<int>{1, 4}), m_block->groupStateIds(1));
+    ASSERT_TRUE(m_block->addStateInfo(4, Str(), 0.0f, StateInfoBlock::TIME));
+    EXPECT_EQ(200, record(4)->m_iParentID);
+}
+
+TEST_F(WqfxStateInfoBlock, MissingIndicesGiveNeutralValues)
+{
+    ASSERT_TRUE(m_block->addStateInfo(1, Str("a"), 1.0f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addStateInfo(2, Str("b"), 2.0f, StateInfoBlock::TIME));
+
+    EXPECT_TRUE(m_block->stateName(5).isEmpty());
+    EXPECT_TRUE(logged("State info index 5 does not exist.")) << log();
+    EXPECT_EQ(-1, m_block->stateId(2));
+    EXPECT_EQ(-1.0f, m_block->stateReferenceValue(2));
+    EXPECT_EQ(StateInfoBlock::OTHER, m_block->stateReferenceValueType(2));
+    EXPECT_TRUE(logged("State info index 2 does not exist.")) << log();
+
+    clearLog();
+    EXPECT_TRUE(m_block->groupName(5).isEmpty());
+    EXPECT_EQ(-1, m_block->groupId(0));
+    EXPECT_TRUE(m_block->groupStateIds(5).empty());
+    EXPECT_TRUE(log().empty()) << log();
+}
+
+TEST_F(WqfxStateInfoBlock, RefusedArguments)
+{
+    EXPECT_FALSE(m_block->addStateInfo(1, Str(), 0.0f, static_cast<StateInfoBlock::ReferenceValueType>(4)));
+    EXPECT_TRUE(logged("Invalid reference value type 4 supplied.")) << log();
+    EXPECT_FALSE(m_block->addStateInfo(1, Str(), 0.0f, static_cast<StateInfoBlock::ReferenceValueType>(-1)));
+    EXPECT_TRUE(logged("Invalid reference value type -1 supplied.")) << log();
+
+    EXPECT_RVK_ASSERT(m_block->addStateInfo(-1, Str(), 0.0f, StateInfoBlock::TIME), "stateId >= 0");
+    const std::string text = failureText([&] { m_block->addGroupInfo(-2, Str(), {}); });
+    EXPECT_NE(std::string::npos, text.find("Expression: groupId >= 0\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("groupId must be >= 0")) << text;
+
+    EXPECT_EQ(0u, m_block->stateCount());
+    EXPECT_EQ(0u, m_block->groupCount());
+}
+
+TEST_F(WqfxStateInfoBlock, ReadConstructorNeedsABlock)
+{
+    EXPECT_RVK_ASSERT(new StateInfoBlock(static_cast<WQFxStateInfoBlock*>(nullptr), 1), "block");
+}
+
+TEST_F(WqfxStateInfoBlock, DestructionClearsTheSharedLowerBlock)
+{
+    WQFxStateInfoBlock* lower = new WQFxStateInfoBlock(nullptr, 1);
+    lower->AddRef();
+    {
+        PtrRef<StateInfoBlock> first(new StateInfoBlock(lower, 1));
+        ASSERT_TRUE(first->addStateInfo(1, Str(), 0.0f, StateInfoBlock::TIME));
+        {
+            PtrRef<StateInfoBlock> second(new StateInfoBlock(lower, 1));
+            EXPECT_EQ(1u, second->stateCount());
+        }
+        EXPECT_EQ(0u, first->stateCount());
+    }
+    EXPECT_EQ(1, lower->GetRefCount());
+    lower->Release();
+}
+
+TEST_F(WqfxStateInfoBlock, RoundTripKeepsStatesAndGroups)
+{
+    ASSERT_TRUE(m_block->addStateInfo(1, Str("Load 1"), 0.25f, StateInfoBlock::LOAD_CASE));
+    ASSERT_TRUE(m_block->addStateInfo(2, Str(), 2.5f, StateInfoBlock::TIME));
+    ASSERT_TRUE(m_block->addGroupInfo(10, Str("Loads"), {1}));
+    ASSERT_TRUE(m_block->checkValidity());
+
+    const std::string file = path("states.wqfx");
+    {
+        WQFxAccess access;
+        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
+        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
+        WQFxDatabase database(&access);
+        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
+        ASSERT_TRUE(m_block->wqfxBlock()->WriteBlock(&database));
+        ASSERT_TRUE(database.WriteTOC());
+        ASSERT_TRUE(access.Close());
+    }
+
+    WQFxAccess access;
+    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
+    WQFxDatabase database(&access);
+    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
+    WQFxStateInfoBlock* lower = static_cast<WQFxStateInfoBlock*>(database.GetBlock(WQFX_BLOCK_STATE_INFO, 0));
+    ASSERT_NE(nullptr, lower);
+    ASSERT_TRUE(lower->ReadBlock());
+    PtrRef<StateInfoBlock> read(new StateInfoBlock(lower, lower->GetID()));
+    EXPECT_EQ(1, read->blockId());
+    ASSERT_EQ(2u, read->stateCount());
+    ASSERT_EQ(1u, read->groupCount());
+    EXPECT_EQ(Str("Load 1"), read->stateName(0));
+    EXPECT_EQ(0.25f, read->stateReferenceValue(0));
+    EXPECT_EQ(StateInfoBlock::LOAD_CASE, read->stateReferenceValueType(0));
+    EXPECT_EQ(Str("State 2"), read->stateName(1));
+    EXPECT_EQ(2.5f, read->stateReferenceValue(1));
+    EXPECT_EQ(10, read->groupId(0));
+    EXPECT_EQ(Str("Loads"), read->groupName(0));
+    EXPECT_EQ((std::vector<int>{1}), read->groupStateIds(0));
+    EXPECT_TRUE(read->checkValidity());
+
+    // Membership of a read block comes from the stored parent ids only.
+    ASSERT_TRUE(read->addStateInfo(3, Str(), 3.0f, StateInfoBlock::TIME));
+    EXPECT_EQ((std::vector<int>{1}), read->groupStateIds(0));
+}
+
+}  // namespace
