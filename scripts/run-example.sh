@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything optimised and runs the example.
+# Sets up the machine, builds everything optimised and runs the example, which writes a small
+# result file (./example.wqfx unless a path is given), reads it back and checks it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -9,3 +10,21 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=ON -DTOV_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 "$build/examples/tov_example" "$@"
+
+# The first argument that is not an option is the file written.
+file="example.wqfx"
+for arg in "$@"; do
+  case "$arg" in
+    --password|--password=*) ;;
+    -*) ;;
+    *) if [ "${prev:-}" != "--password" ]; then file="$arg"; fi ;;
+  esac
+  prev="$arg"
+done
+
+echo
+echo "To look into the file with outside tools:"
+printf '  %-44s %s\n' "unzip -l $file" "lists the entries (their contents are encrypted)"
+printf '  %-44s %s\n' "7z t -p'<password>' $file" "tests every entry with the password"
+echo "The password is the example's demonstration password (kDemoPassword in examples/example_main.cpp)"
+echo "unless one was given with --password."
