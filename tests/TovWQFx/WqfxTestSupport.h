@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -92,4 +94,35 @@ inline std::string quote(const std::string& text)
         else quoted += c;
     }
     return quoted + "'";
+}
+
+// The entry names of an archive, as an outside tool lists them.
+inline std::vector<std::string> entryNames(const std::string& archive)
+{
+    const WqfxCommandResult listing = runCommand("unzip -Z1 " + quote(archive));
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    std::vector<std::string> names;
+    std::istringstream lines(listing.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) names.push_back(line);
+    return names;
+}
+
+// The text of one archive entry, read by an outside tool.
+inline std::string entryText(const std::string& archive, const std::string& entry)
+{
+    const WqfxCommandResult content = runCommand("unzip -p " + quote(archive) + " " + quote(entry));
+    EXPECT_EQ(content.status, 0) << entry;
+    return content.output;
+}
+
+// The stored digest of the main document, empty when none is stored.
+inline std::string storedSignature(const std::string& archive)
+{
+    const std::string xml = entryText(archive, "WQF.xml");
+    const std::string open = "<DigitalSignature>";
+    const size_t start = xml.find(open);
+    if (start == std::string::npos) return std::string();
+    const size_t end = xml.find("</DigitalSignature>", start);
+    return end == std::string::npos ? std::string() : xml.substr(start + open.size(), end - start - open.size());
 }

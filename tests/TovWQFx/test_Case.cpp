@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,22 +89,11 @@ protected:
         return file;
     }
 
-    std::vector<std::string> entries(const std::string& name) const
-    {
-        const WqfxCommandResult listing = runCommand("unzip -Z1 " + quote(path(name)));
-        EXPECT_EQ(listing.status, 0) << listing.output;
-        std::vector<std::string> names;
-        std::istringstream lines(listing.output);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) names.push_back(line);
-        return names;
-    }
+    std::vector<std::string> entries(const std::string& name) const { return entryNames(path(name)); }
 
     std::string entry(const std::string& name, const std::string& entryName) const
     {
-        const WqfxCommandResult content = runCommand("unzip -p " + quote(path(name)) + " " + quote(entryName));
-        EXPECT_EQ(content.status, 0) << entryName;
-        return content.output;
+        return entryText(path(name), entryName);
     }
 };
 

@@ -2,7 +2,6 @@
 // blocks back in their public kinds.
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,31 +27,9 @@ using namespace tov::wqfx;
 
 namespace {
 
-std::vector<std::string> entryNames(const std::string& archive)
-{
-    std::istringstream lines(runCommand("unzip -Z1 " + quote(archive)).output);
-    std::vector<std::string> names;
-    std::string line;
-    while (std::getline(lines, line))
-    {
-        if (!line.empty()) names.push_back(line);
-    }
-    return names;
-}
-
 bool hasEntry(const std::vector<std::string>& names, const std::string& name)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-std::string storedSignature(const std::string& archive)
-{
-    const std::string xml = runCommand("unzip -p " + quote(archive) + " WQF.xml").output;
-    const std::string open = "<DigitalSignature>";
-    const size_t start = xml.find(open);
-    if (start == std::string::npos) return std::string();
-    const size_t end = xml.find("</DigitalSignature>", start);
-    return end == std::string::npos ? std::string() : xml.substr(start + open.size(), end - start - open.size());
 }
 
 // The blocks a database needs to be finished: one state and one geometry.

@@ -1,5 +1,4 @@
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,10 +7,8 @@
 
 #include "AssertCapture.h"
 #include "ElementBlock.h"
-#include "WQOWQFxAccess.h"
-#include "WQOWQFxDatabase.h"
+#include "LowerArchive.h"
 #include "WQOWQFxElementBlock.h"
-#include "rvkXmlDocument.h"
 #include "WqfxTestSupport.h"
 #include "tovRefCountedObject.h"
 
@@ -480,31 +477,19 @@ TEST_F(ElementBlockTest, RoundTripThroughTheLowerLayer)
 {
     const std::string file = path("elements.wqfx");
     {
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        std::unique_ptr<WQFxDatabase> database(new WQFxDatabase(&access));
-        ASSERT_TRUE(database->Create(WQString(u"Model"), 1, WQString(u"")));
-
         PtrRef<ElementBlock> block = make(2, true, true);
         block->setNodeBlockId(1);
         ASSERT_TRUE(block->setElements({ElementBlock::QUADS, ElementBlock::TRIANGLES, ElementBlock::QUADS},
                                        {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111}, {31, 32, 33}));
         ASSERT_TRUE(block->addElements(ElementBlock::TETRAHEDRONS, std::vector<int>{101, 102, 103, 104}, {34}));
         ASSERT_TRUE(block->checkValidity());
-        ASSERT_TRUE(block->wqfxBlock()->WriteBlock(database.get()));
-        ASSERT_TRUE(database->WriteTOC());
-        database.reset();
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(LowerArchive::write(file, {block->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    std::unique_ptr<WQFxDatabase> database(new WQFxDatabase(&access));
-    ASSERT_TRUE(database->Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    WQFxElementBlock* lower = static_cast<WQFxElementBlock*>(database->GetBlockByID(WQFX_BLOCK_ELEMENTS, 2));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxElementBlock* lower = archive.read<WQFxElementBlock>(WQFX_BLOCK_ELEMENTS, 2);
     ASSERT_NE(nullptr, lower);
-    ASSERT_TRUE(lower->ReadBlock());
 
     PtrRef<ElementBlock> block(new ElementBlock(lower, lower->GetID()));
     EXPECT_EQ(2, block->blockId());
@@ -536,32 +521,20 @@ TEST_F(ElementBlockTest, PositionsKeepTheirNumbersThroughAWrite)
     const std::string file = path("positions.wqfx");
     const std::vector<int> nodes{0, 1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7, 8};
     {
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        std::unique_ptr<WQFxDatabase> database(new WQFxDatabase(&access));
-        ASSERT_TRUE(database->Create(WQString(u"Model"), 1, WQString(u"")));
-
         PtrRef<ElementBlock> block(new ElementBlock(2, false, false));
         block->setNodeBlockId(1);
         // Added in pieces, so the group grows several times.
         for (size_t first = 0; first < nodes.size(); first += 8)
             ASSERT_TRUE(block->addElements(ElementBlock::HEXAHEDRONS, std::vector<int>(nodes.begin() + first,
                                                                                       nodes.begin() + first + 8)));
-        ASSERT_TRUE(block->wqfxBlock()->WriteBlock(database.get()));
+        ASSERT_TRUE(LowerArchive::write(file, {block->wqfxBlock()}));
         EXPECT_EQ(nodes, groups(*block.get()).at(0).nodes);
-        ASSERT_TRUE(database->WriteTOC());
-        database.reset();
-        ASSERT_TRUE(access.Close());
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    std::unique_ptr<WQFxDatabase> database(new WQFxDatabase(&access));
-    ASSERT_TRUE(database->Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    WQFxElementBlock* lower = static_cast<WQFxElementBlock*>(database->GetBlockByID(WQFX_BLOCK_ELEMENTS, 2));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxElementBlock* lower = archive.read<WQFxElementBlock>(WQFX_BLOCK_ELEMENTS, 2);
     ASSERT_NE(nullptr, lower);
-    ASSERT_TRUE(lower->ReadBlock());
     PtrRef<ElementBlock> block(new ElementBlock(lower, lower->GetID()));
     EXPECT_EQ(nodes, groups(*block.get()).at(0).nodes);
 }

@@ -2,7 +2,6 @@
 // encryption, and the lifetime of what the file holds.
 
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,38 +24,6 @@ namespace {
 std::string utf8(const Str& s)
 {
     return s.toUtf8();
-}
-
-// The text of one archive entry, read by an outside tool.
-std::string entryText(const std::string& archive, const std::string& entry)
-{
-    return runCommand("unzip -p " + quote(archive) + " " + quote(entry)).output;
-}
-
-// The stored digest of the main document, empty when none is stored.
-std::string storedSignature(const std::string& archive)
-{
-    const std::string xml = runCommand("unzip -p " + quote(archive) + " WQF.xml").output;
-    const std::string open = "<DigitalSignature>";
-    const size_t start = xml.find(open);
-    if (start == std::string::npos) return std::string();
-    const size_t end = xml.find("</DigitalSignature>", start);
-    return end == std::string::npos ? std::string() : xml.substr(start + open.size(), end - start - open.size());
-}
-
-// The text of the logic error a call throws; the messages logged before stay captured.
-template <typename F>
-std::string thrownText(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        return e.what();
-    }
-    return std::string();
 }
 
 class FileTest : public WqfxTest

@@ -1,5 +1,4 @@
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,11 +6,9 @@
 
 #include "AssertCapture.h"
 #include "GeometryBlock.h"
-#include "WQOWQFxAccess.h"
-#include "WQOWQFxDatabase.h"
+#include "LowerArchive.h"
 #include "WQOWQFxGeometryBlock.h"
 #include "WqfxTestSupport.h"
-#include "rvkXmlDocument.h"
 #include "tovRefCountedObject.h"
 
 using tov::PtrRef;
@@ -258,31 +255,19 @@ TEST_F(GeometryBlockTest, RoundTripThroughTheLowerLayer)
 {
     const std::string file = path("geometry.wqfx");
     {
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        std::unique_ptr<WQFxDatabase> database(new WQFxDatabase(&access));
-        ASSERT_TRUE(database->Create(WQString(u"Model"), 1, WQString(u"")));
-
         PtrRef<GeometryBlock> block = make(2);
         ASSERT_TRUE(block->setElementBlocksForState(0, {2, 3}, 1, {10, 11}));
         ASSERT_TRUE(block->addElementBlockForState(1, 4, 1, 12));
         ASSERT_TRUE(block->setElementBlocksForState(0, {5, 6}, 2, {10, 11}));
         ASSERT_TRUE(block->addElementBlockForState(1, 7, 2, 12));
         ASSERT_TRUE(block->checkValidity());
-        ASSERT_TRUE(block->wqfxBlock()->WriteBlock(database.get()));
-        ASSERT_TRUE(database->WriteTOC());
-        database.reset();
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(LowerArchive::write(file, {block->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    std::unique_ptr<WQFxDatabase> database(new WQFxDatabase(&access));
-    ASSERT_TRUE(database->Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    WQFxGeometryBlock* lower = static_cast<WQFxGeometryBlock*>(database->GetBlockByID(WQFX_BLOCK_GEOMETRY, 1));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxGeometryBlock* lower = archive.read<WQFxGeometryBlock>(WQFX_BLOCK_GEOMETRY, 1);
     ASSERT_NE(nullptr, lower);
-    ASSERT_TRUE(lower->ReadBlock());
 
     PtrRef<GeometryBlock> block(new GeometryBlock(lower, lower->GetID()));
     EXPECT_EQ(1, block->blockId());

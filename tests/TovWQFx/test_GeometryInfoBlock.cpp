@@ -7,9 +7,7 @@
 
 #include "AssertCapture.h"
 #include "GeometryInfoBlock.h"
-#include "WQOWQFxAccess.h"
-#include "rvkXmlDocument.h"
-#include "WQOWQFxDatabase.h"
+#include "LowerArchive.h"
 #include "WQOWQFxGeometryInfoBlock.h"
 #include "WqfxTestSupport.h"
 
@@ -127,23 +125,13 @@ TEST_F(WqfxGeometryInfoBlock, RoundTripThroughTheLowerLayer)
         block->addPartInfo(0, 1, Str("Frame"));
         block->addPartInfo(2, 5, wideName);
         block->addPartInfo(2, 6, Str("Deck"));
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        WQFxDatabase database(&access);
-        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
-        ASSERT_TRUE(block->wqfxBlock()->WriteBlock(&database));
-        ASSERT_TRUE(database.WriteTOC());
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(LowerArchive::write(file, {block->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    WQFxDatabase database(&access);
-    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    WQFxGeometryInfoBlock* lower = static_cast<WQFxGeometryInfoBlock*>(database.GetBlock(WQFX_BLOCK_GEOMETRY_INFO, 0));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxGeometryInfoBlock* lower = archive.read<WQFxGeometryInfoBlock>(WQFX_BLOCK_GEOMETRY_INFO, 1);
     ASSERT_NE(nullptr, lower);
-    ASSERT_TRUE(lower->ReadBlock());
     PtrRef<GeometryInfoBlock> read(new GeometryInfoBlock(lower, lower->GetID()));
     EXPECT_EQ(1, read->blockId());
     ASSERT_EQ(3u, read->geometryCountPerState());

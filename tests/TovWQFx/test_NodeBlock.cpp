@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "AssertCapture.h"
+#include "LowerArchive.h"
 #include "NodeBlock.h"
-#include "WQOWQFxAccess.h"
-#include "rvkXmlDocument.h"
-#include "WQOWQFxDatabase.h"
 #include "WQOWQFxNodeBlock.h"
 #include "WqfxTestSupport.h"
 
@@ -251,24 +249,14 @@ TEST_F(WqfxNodeBlock, RoundTripAfterShrinkingSet)
         PtrRef<NodeBlock> block = make(true, 5);
         fillFive(*block.get(), true);
         ASSERT_TRUE(block->setNodes(std::vector<Vec3f>{Vec3f(0.5f, -1, 2), Vec3f(3, 4, 1e-7f)}, {21, 22, 23}));
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        WQFxDatabase database(&access);
-        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
-        ASSERT_TRUE(block->wqfxBlock()->WriteBlock(&database));
-        ASSERT_TRUE(database.WriteTOC());
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(LowerArchive::write(file, {block->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    WQFxDatabase database(&access);
-    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    ASSERT_EQ(1, database.GetNumBlocks(WQFX_BLOCK_NODES));
-    WQFxNodeBlock* lower = static_cast<WQFxNodeBlock*>(database.GetBlock(WQFX_BLOCK_NODES, 0));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    ASSERT_EQ(1, archive.database().GetNumBlocks(WQFX_BLOCK_NODES));
+    WQFxNodeBlock* lower = archive.read<WQFxNodeBlock>(WQFX_BLOCK_NODES, 5);
     ASSERT_NE(nullptr, lower);
-    ASSERT_TRUE(lower->ReadBlock());
     PtrRef<NodeBlock> read(new NodeBlock(lower, lower->GetID()));
     EXPECT_EQ(5, read->blockId());
     expectNodes({Vec3f(0.5f, -1, 2), Vec3f(3, 4, 1e-7f)}, *read.get());

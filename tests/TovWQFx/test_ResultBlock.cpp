@@ -6,12 +6,10 @@
 
 #include "AssertCapture.h"
 #include "ResultBlock.h"
+#include "LowerArchive.h"
 #include "WQODataMetaData.h"
-#include "WQOWQFxAccess.h"
-#include "WQOWQFxDatabase.h"
 #include "WQOWQFxResultBlock.h"
 #include "WqfxTestSupport.h"
-#include "rvkXmlDocument.h"
 
 using tov::PtrRef;
 using tov::Str;
@@ -268,26 +266,15 @@ TEST_F(ResultBlockTest, RoundTripThroughTheLowerLayer)
         block->setResultValuesBlocks({4, 5});
         block->addResultValuesBlock(6, 2);
         ASSERT_TRUE(block->checkValidity());
-
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        WQFxDatabase database(&access);
-        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
-        ASSERT_TRUE(block->wqfxBlock()->WriteBlock(&database));
-        ASSERT_TRUE(database.WriteTOC());
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(LowerArchive::write(file, {block->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    WQFxDatabase database(&access);
-    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    WQFxBlock* stored = database.GetBlockByID(WQFX_BLOCK_RESULTS, 3);
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxResultBlock* stored = archive.read<WQFxResultBlock>(WQFX_BLOCK_RESULTS, 3);
     ASSERT_NE(nullptr, stored);
-    ASSERT_TRUE(stored->ReadBlock());
     {
-        PtrRef<ResultBlock> read(new ResultBlock(static_cast<WQFxResultBlock*>(stored), 3));
+        PtrRef<ResultBlock> read(new ResultBlock(stored, 3));
         EXPECT_EQ(Block::RESULT, read->blockType());
         EXPECT_EQ("Vector result 12", read->name().toStdString());
         EXPECT_EQ(12, read->resultId());
@@ -303,9 +290,9 @@ TEST_F(ResultBlockTest, RoundTripThroughTheLowerLayer)
         EXPECT_TRUE(read->checkValidity());
     }
     // The wrapper emptied the shared lower block when it went; the store reads it again.
-    EXPECT_EQ(0, static_cast<WQFxResultBlock*>(stored)->GetNumStates());
+    EXPECT_EQ(0, stored->GetNumStates());
     ASSERT_TRUE(stored->ReadBlock());
-    EXPECT_EQ(2, static_cast<WQFxResultBlock*>(stored)->GetNumStates());
+    EXPECT_EQ(2, stored->GetNumStates());
     EXPECT_EQ("", log());
 }
 

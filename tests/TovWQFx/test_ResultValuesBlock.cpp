@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "AssertCapture.h"
+#include "LowerArchive.h"
 #include "ResultValuesBlock.h"
-#include "WQOWQFxAccess.h"
-#include "WQOWQFxDatabase.h"
 #include "WQOWQFxResultValuesBlock.h"
 #include "WqfxTestSupport.h"
-#include "rvkXmlDocument.h"
 
 using tov::PtrRef;
 using tov::wqfx::Block;
@@ -238,30 +236,17 @@ TEST_F(ResultValuesBlockTest, RoundTripThroughTheLowerLayer)
         PtrRef<ResultValuesBlock> tensors = makeBlock(ResultValuesBlock::TENSOR6D, false, 5);
         tensors->setMapToBlockId(2, Block::ELEMENTS);
         ASSERT_TRUE(tensors->setResultValues({1, 2, 3, 4, 5, 6}));
-
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        WQFxDatabase database(&access);
-        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
-        for (ResultValuesBlock* block : {vectors.get(), tensors.get()})
-        {
-            ASSERT_TRUE(block->checkValidity());
-            ASSERT_TRUE(block->wqfxBlock()->WriteBlock(&database));
-        }
-        ASSERT_TRUE(database.WriteTOC());
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(vectors->checkValidity());
+        ASSERT_TRUE(tensors->checkValidity());
+        ASSERT_TRUE(LowerArchive::write(file, {vectors->wqfxBlock(), tensors->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    WQFxDatabase database(&access);
-    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
 
-    WQFxBlock* storedVectors = database.GetBlockByID(WQFX_BLOCK_RESULT_VALUES, 4);
+    WQFxResultValuesBlock* storedVectors = archive.read<WQFxResultValuesBlock>(WQFX_BLOCK_RESULT_VALUES, 4);
     ASSERT_NE(nullptr, storedVectors);
-    ASSERT_TRUE(storedVectors->ReadBlock());
-    PtrRef<ResultValuesBlock> vectors(new ResultValuesBlock(static_cast<WQFxResultValuesBlock*>(storedVectors), 4));
+    PtrRef<ResultValuesBlock> vectors(new ResultValuesBlock(storedVectors, 4));
     EXPECT_EQ(Block::RESULT_VALUES, vectors->blockType());
     EXPECT_EQ(ResultValuesBlock::VECTOR3D, vectors->dimension());
     EXPECT_EQ(1, vectors->mapToBlockId());
@@ -271,10 +256,9 @@ TEST_F(ResultValuesBlockTest, RoundTripThroughTheLowerLayer)
     // A block read with ids takes them for every later set.
     EXPECT_RVK_ASSERT(vectors->setResultValues({1, 2, 3}), "!mapToItemIds.empty()");
 
-    WQFxBlock* storedTensors = database.GetBlockByID(WQFX_BLOCK_RESULT_VALUES, 5);
+    WQFxResultValuesBlock* storedTensors = archive.read<WQFxResultValuesBlock>(WQFX_BLOCK_RESULT_VALUES, 5);
     ASSERT_NE(nullptr, storedTensors);
-    ASSERT_TRUE(storedTensors->ReadBlock());
-    PtrRef<ResultValuesBlock> tensors(new ResultValuesBlock(static_cast<WQFxResultValuesBlock*>(storedTensors), 5));
+    PtrRef<ResultValuesBlock> tensors(new ResultValuesBlock(storedTensors, 5));
     EXPECT_EQ(ResultValuesBlock::TENSOR6D, tensors->dimension());
     EXPECT_EQ(2, tensors->mapToBlockId());
     EXPECT_EQ((Floats{1, 2, 3, 4, 5, 6}), tensors->resultValues());

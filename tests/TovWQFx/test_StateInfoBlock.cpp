@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "AssertCapture.h"
+#include "LowerArchive.h"
 #include "StateInfoBlock.h"
-#include "WQOWQFxAccess.h"
-#include "rvkXmlDocument.h"
-#include "WQOWQFxDatabase.h"
 #include "WQOWQFxStateInfoBlock.h"
 #include "WqfxTestSupport.h"
 
@@ -215,24 +213,12 @@ TEST_F(WqfxStateInfoBlock, RoundTripKeepsStatesAndGroups)
     ASSERT_TRUE(m_block->checkValidity());
 
     const std::string file = path("states.wqfx");
-    {
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        WQFxDatabase database(&access);
-        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
-        ASSERT_TRUE(m_block->wqfxBlock()->WriteBlock(&database));
-        ASSERT_TRUE(database.WriteTOC());
-        ASSERT_TRUE(access.Close());
-    }
+    ASSERT_TRUE(LowerArchive::write(file, {m_block->wqfxBlock()}));
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    WQFxDatabase database(&access);
-    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
-    WQFxStateInfoBlock* lower = static_cast<WQFxStateInfoBlock*>(database.GetBlock(WQFX_BLOCK_STATE_INFO, 0));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxStateInfoBlock* lower = archive.read<WQFxStateInfoBlock>(WQFX_BLOCK_STATE_INFO, 1);
     ASSERT_NE(nullptr, lower);
-    ASSERT_TRUE(lower->ReadBlock());
     PtrRef<StateInfoBlock> read(new StateInfoBlock(lower, lower->GetID()));
     EXPECT_EQ(1, read->blockId());
     ASSERT_EQ(2u, read->stateCount());

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "AssertCapture.h"
+#include "LowerArchive.h"
 #include "TransformationResultBlock.h"
 #include "TransformationResultValuesBlock.h"
 #include "WQOLinAlgebra.h"
-#include "WQOWQFxAccess.h"
-#include "WQOWQFxDatabase.h"
 #include "WQOWQFxTransformationBlocks.h"
 #include "WqfxTestSupport.h"
-#include "rvkXmlDocument.h"
 #include "tovMat4d.h"
 
 using tov::Mat4d;
@@ -225,32 +223,19 @@ TEST_F(TransformationBlocksTest, RoundTripThroughTheLowerLayer)
         PtrRef<TransformationResultBlock> result(new TransformationResultBlock(3));
         result->setResultId(11);
         result->setTransformationResultValuesBlocks({2, 4}, 5);
-
-        WQFxAccess access;
-        ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        WQFxDatabase database(&access);
-        ASSERT_TRUE(database.Create(WQString(u"Model"), 1, WQString(u"")));
-        for (Block* block : {static_cast<Block*>(values.get()), static_cast<Block*>(result.get())})
-        {
-            ASSERT_TRUE(block->checkValidity());
-            ASSERT_TRUE(block->wqfxBlock()->WriteBlock(&database));
-        }
-        ASSERT_TRUE(database.WriteTOC());
-        ASSERT_TRUE(access.Close());
+        ASSERT_TRUE(values->checkValidity());
+        ASSERT_TRUE(result->checkValidity());
+        ASSERT_TRUE(LowerArchive::write(file, {values->wqfxBlock(), result->wqfxBlock()}));
     }
 
-    WQFxAccess access;
-    ASSERT_TRUE(access.Open(WQString(file.c_str()), WQ_ZIP_READ_ONLY));
-    WQFxDatabase database(&access);
-    ASSERT_TRUE(database.Parse(WQString(u"Database001\\Database.xml"), nullptr));
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
 
-    WQFxBlock* storedValues = database.GetBlockByID(WQFX_BLOCK_TRANSFORMATION_RESULT_VALUES, 2);
+    WQFxTransformationResultValuesBlock* storedValues =
+        archive.read<WQFxTransformationResultValuesBlock>(WQFX_BLOCK_TRANSFORMATION_RESULT_VALUES, 2);
     ASSERT_NE(nullptr, storedValues);
-    ASSERT_TRUE(storedValues->ReadBlock());
     {
-        PtrRef<TransformationResultValuesBlock> values(
-            new TransformationResultValuesBlock(static_cast<WQFxTransformationResultValuesBlock*>(storedValues), 2));
+        PtrRef<TransformationResultValuesBlock> values(new TransformationResultValuesBlock(storedValues, 2));
         Block::BlockType type = Block::NODES;
         EXPECT_EQ(7, values->mapToBlockId(&type));
         EXPECT_EQ(Block::ELEMENTS, type);
@@ -258,13 +243,12 @@ TEST_F(TransformationBlocksTest, RoundTripThroughTheLowerLayer)
         EXPECT_TRUE(values->checkValidity());
     }
     // Clearing keeps a transformation's values: the store's block still holds its matrix.
-    EXPECT_EQ(1.5, static_cast<WQFxTransformationResultValuesBlock*>(storedValues)->GetMatrix()[3][0]);
+    EXPECT_EQ(1.5, storedValues->GetMatrix()[3][0]);
 
-    WQFxBlock* storedResult = database.GetBlockByID(WQFX_BLOCK_TRANSFORMATION_RESULTS, 3);
+    WQFxTransformationResultsBlock* storedResult =
+        archive.read<WQFxTransformationResultsBlock>(WQFX_BLOCK_TRANSFORMATION_RESULTS, 3);
     ASSERT_NE(nullptr, storedResult);
-    ASSERT_TRUE(storedResult->ReadBlock());
-    PtrRef<TransformationResultBlock> result(
-        new TransformationResultBlock(static_cast<WQFxTransformationResultsBlock*>(storedResult), 3));
+    PtrRef<TransformationResultBlock> result(new TransformationResultBlock(storedResult, 3));
     EXPECT_EQ("Transformation result 3", result->name().toStdString());
     EXPECT_EQ(11, result->resultId());
     ASSERT_EQ(1u, result->stateCount());

@@ -14,16 +14,10 @@
 
 namespace {
 
-struct Probe
+// A probe library and the functions bound from it.
+struct Library
 {
     void* handle = nullptr;
-    int (*initialize)(char*, size_t) = nullptr;
-    int (*instanceVersion)() = nullptr;
-    void (*setLevel)(const char*, int) = nullptr;
-    int (*level)(const char*) = nullptr;
-    const void* (*frameworkLogManager)() = nullptr;
-    void (*setParamAssertThrows)(int) = nullptr;
-    int (*paramAssertThrows)() = nullptr;
 
     template <typename F>
     void bind(F& function, const char* name)
@@ -32,10 +26,53 @@ struct Probe
         ASSERT_NE(function, nullptr) << name << ": " << dlerror();
     }
 
-    void load(const char* path)
+    void open(const char* path)
     {
         handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle, nullptr) << dlerror();
+    }
+};
+
+// Copies A and B of one probe library. They stay loaded for the whole process, as a client
+// keeps them.
+template <typename P>
+class LibraryPair : public ::testing::Test
+{
+protected:
+    static void loadPair(const char* pathA, const char* pathB)
+    {
+        if (!s_a.handle) s_a.load(pathA);
+        if (!s_b.handle) s_b.load(pathB);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(s_a.handle, nullptr);
+        ASSERT_NE(s_b.handle, nullptr);
+    }
+
+    static P s_a;
+    static P s_b;
+};
+
+template <typename P>
+P LibraryPair<P>::s_a;
+template <typename P>
+P LibraryPair<P>::s_b;
+
+struct Probe : Library
+{
+    int (*initialize)(char*, size_t) = nullptr;
+    int (*instanceVersion)() = nullptr;
+    void (*setLevel)(const char*, int) = nullptr;
+    int (*level)(const char*) = nullptr;
+    const void* (*frameworkLogManager)() = nullptr;
+    void (*setParamAssertThrows)(int) = nullptr;
+    int (*paramAssertThrows)() = nullptr;
+
+    void load(const char* path)
+    {
+        ASSERT_NO_FATAL_FAILURE(open(path));
         bind(initialize, "tov_probe_initialize");
         bind(instanceVersion, "tov_probe_instance_version");
         bind(setLevel, "tov_probe_set_level");
@@ -46,28 +83,11 @@ struct Probe
     }
 };
 
-// The libraries stay loaded for the whole process, as a client keeps them.
-class TwoLibraries : public ::testing::Test
+class TwoLibraries : public LibraryPair<Probe>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!s_a.handle) s_a.load(TOV_PROBE_A_PATH);
-        if (!s_b.handle) s_b.load(TOV_PROBE_B_PATH);
-    }
-
-    void SetUp() override
-    {
-        ASSERT_NE(s_a.handle, nullptr);
-        ASSERT_NE(s_b.handle, nullptr);
-    }
-
-    static Probe s_a;
-    static Probe s_b;
+    static void SetUpTestSuite() { loadPair(TOV_PROBE_A_PATH, TOV_PROBE_B_PATH); }
 };
-
-Probe TwoLibraries::s_a;
-Probe TwoLibraries::s_b;
 
 TEST_F(TwoLibraries, AreSeparateCopies)
 {
@@ -141,9 +161,8 @@ TEST(CoreLibrary, LoadsAndHidesFrameworkSymbols)
 
 // ---- Result-file component: two copies, one of them started ----
 
-struct WqfxProbe
+struct WqfxProbe : Library
 {
-    void* handle = nullptr;
     int (*initialize)(char*, size_t) = nullptr;
     int (*isInitialized)() = nullptr;
     void (*setLevel)(const char*, int) = nullptr;
@@ -151,17 +170,9 @@ struct WqfxProbe
     int (*logManagerInstalled)() = nullptr;
     int (*writeAndRead)(const char*, char*, size_t) = nullptr;
 
-    template <typename F>
-    void bind(F& function, const char* name)
-    {
-        function = reinterpret_cast<F>(dlsym(handle, name));
-        ASSERT_NE(function, nullptr) << name << ": " << dlerror();
-    }
-
     void load(const char* path)
     {
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(handle, nullptr) << dlerror();
+        ASSERT_NO_FATAL_FAILURE(open(path));
         bind(initialize, "tov_probe_wqfx_initialize");
         bind(isInitialized, "tov_probe_wqfx_is_initialized");
         bind(setLevel, "tov_probe_wqfx_set_level");
@@ -173,19 +184,14 @@ struct WqfxProbe
 
 // Copy A is started in every test that needs it (a repeated start-up is harmless); copy B is
 // never started in this process.
-class TwoWqfxLibraries : public ::testing::Test
+class TwoWqfxLibraries : public LibraryPair<WqfxProbe>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!s_a.handle) s_a.load(TOV_WQFX_PROBE_A_PATH);
-        if (!s_b.handle) s_b.load(TOV_WQFX_PROBE_B_PATH);
-    }
+    static void SetUpTestSuite() { loadPair(TOV_WQFX_PROBE_A_PATH, TOV_WQFX_PROBE_B_PATH); }
 
     void SetUp() override
     {
-        ASSERT_NE(s_a.handle, nullptr);
-        ASSERT_NE(s_b.handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LibraryPair::SetUp());
         m_dir = std::filesystem::temp_directory_path() / ("tov-isolation-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
     }
@@ -202,13 +208,8 @@ protected:
         ASSERT_EQ(s_a.initialize(text, sizeof text), 1) << text;
     }
 
-    static WqfxProbe s_a;
-    static WqfxProbe s_b;
     std::filesystem::path m_dir;
 };
-
-WqfxProbe TwoWqfxLibraries::s_a;
-WqfxProbe TwoWqfxLibraries::s_b;
 
 TEST_F(TwoWqfxLibraries, StartingOneCopyLeavesTheOtherUnstarted)
 {
