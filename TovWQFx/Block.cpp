@@ -17,6 +17,25 @@ void logNegativeBlockId(int blockId)
 }
 }  // namespace
 
+void releaseLowerBlock(WQFxBlock* block)
+{
+    if (!block) return;
+    try
+    {
+        block->Clear();
+    }
+    catch (...)
+    {
+    }
+    try
+    {
+        WQRefCountClass::Release(block);
+    }
+    catch (...)
+    {
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // BlockPrivate
 

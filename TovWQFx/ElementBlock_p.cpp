@@ -8,6 +8,7 @@
 
 #include "rvkAssert.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "Log_p.h"
 #include "WQOWQFxElementBlock.h"
@@ -72,15 +73,7 @@ ElementBlockPrivate::ElementBlockPrivate(WQFxElementBlock* block) : m_elementBlo
 
 ElementBlockPrivate::~ElementBlockPrivate()
 {
-    // Other holders of the lower block see it empty from now on; it is read again on demand.
-    try
-    {
-        m_elementBlock->Clear();
-        WQRefCountClass::Release(m_elementBlock);
-    }
-    catch (...)
-    {
-    }
+    releaseLowerBlock(m_elementBlock);
 }
 
 WQFxElementBlockGroup* ElementBlockPrivate::group(size_t groupIndex) const

@@ -1,5 +1,7 @@
 #include "GeometryBlock_p.h"
 
+#include "Block_p.h"
+
 #include <climits>
 
 #include "rvkAssert.h"
@@ -27,15 +29,7 @@ GeometryBlockPrivate::GeometryBlockPrivate(WQFxGeometryBlock* block) : m_geometr
 
 GeometryBlockPrivate::~GeometryBlockPrivate()
 {
-    // Other holders of the lower block see it empty from now on; it is read again on demand.
-    try
-    {
-        m_geometryBlock->Clear();
-        WQRefCountClass::Release(m_geometryBlock);
-    }
-    catch (...)
-    {
-    }
+    releaseLowerBlock(m_geometryBlock);
 }
 
 WQFxGeometryState* GeometryBlockPrivate::stateForId(int stateId)

@@ -5,6 +5,7 @@
 
 #include "rvkAssert.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "Log_p.h"
 #include "WQOWQFxGeometryInfoBlock.h"
@@ -29,16 +30,7 @@ GeometryInfoBlockPrivate::GeometryInfoBlockPrivate(WQFxGeometryInfoBlock* block)
 
 GeometryInfoBlockPrivate::~GeometryInfoBlockPrivate()
 {
-    // A failed check of the lower layer is reported there; it must not leave a destructor.
-    try
-    {
-        if (m_geoInfoBlock) m_geoInfoBlock->Clear();
-        WQRefCountClass::Release(m_geoInfoBlock);
-    }
-    catch (...)
-    {
-    }
-    m_geoInfoBlock = nullptr;
+    releaseLowerBlock(m_geoInfoBlock);
 }
 
 size_t GeometryInfoBlockPrivate::geometryCountPerState() const

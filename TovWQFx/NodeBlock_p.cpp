@@ -1,5 +1,7 @@
 #include "NodeBlock_p.h"
 
+#include "Block_p.h"
+
 #include <climits>
 
 #include "rvkAssert.h"
@@ -31,16 +33,7 @@ NodeBlockPrivate::NodeBlockPrivate(WQFxNodeBlock* block, int blockId)
 
 NodeBlockPrivate::~NodeBlockPrivate()
 {
-    // A failed check of the lower layer is reported there; it must not leave a destructor.
-    try
-    {
-        if (m_nodeBlock) m_nodeBlock->Clear();
-        WQRefCountClass::Release(m_nodeBlock);
-    }
-    catch (...)
-    {
-    }
-    m_nodeBlock = nullptr;
+    releaseLowerBlock(m_nodeBlock);
 }
 
 size_t NodeBlockPrivate::nodeCount() const

@@ -5,6 +5,7 @@
 
 #include "rvkAssert.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "Log_p.h"
 #include "WQOWQFxResultBlock.h"
@@ -74,23 +75,7 @@ ResultBlockPrivate::ResultBlockPrivate(WQFxResultBlock* block) : m_wqfxResultBlo
 
 ResultBlockPrivate::~ResultBlockPrivate()
 {
-    if (!m_wqfxResultBlock) return;
-    // A failed assertion below has been logged already; a destructor must not pass it on.
-    try
-    {
-        m_wqfxResultBlock->Clear();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        WQRefCountClass::Release(m_wqfxResultBlock);
-    }
-    catch (...)
-    {
-    }
-    m_wqfxResultBlock = nullptr;
+    releaseLowerBlock(m_wqfxResultBlock);
 }
 
 Str ResultBlockPrivate::name() const

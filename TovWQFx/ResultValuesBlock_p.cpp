@@ -1,5 +1,7 @@
 #include "ResultValuesBlock_p.h"
 
+#include "Block_p.h"
+
 #include "rvkAssert.h"
 
 #include "Log_p.h"
@@ -37,23 +39,7 @@ ResultValuesBlockPrivate::ResultValuesBlockPrivate(WQFxResultValuesBlock* block)
 
 ResultValuesBlockPrivate::~ResultValuesBlockPrivate()
 {
-    if (!m_resultValuesBlock) return;
-    // A failed assertion below has been logged already; a destructor must not pass it on.
-    try
-    {
-        m_resultValuesBlock->Clear();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        WQRefCountClass::Release(m_resultValuesBlock);
-    }
-    catch (...)
-    {
-    }
-    m_resultValuesBlock = nullptr;
+    releaseLowerBlock(m_resultValuesBlock);
 }
 
 int ResultValuesBlockPrivate::mapToBlockId() const

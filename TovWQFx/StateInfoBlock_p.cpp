@@ -7,6 +7,7 @@
 #include "rvkAssert.h"
 #include "tovAssertManager.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "Log_p.h"
 #include "WQOString.h"
@@ -30,16 +31,7 @@ StateInfoBlockPrivate::StateInfoBlockPrivate(WQFxStateInfoBlock* block) : m_wqfx
 
 StateInfoBlockPrivate::~StateInfoBlockPrivate()
 {
-    // A failed check of the lower layer is reported there; it must not leave a destructor.
-    try
-    {
-        if (m_wqfxStateInfoBlock) m_wqfxStateInfoBlock->Clear();
-        WQRefCountClass::Release(m_wqfxStateInfoBlock);
-    }
-    catch (...)
-    {
-    }
-    m_wqfxStateInfoBlock = nullptr;
+    releaseLowerBlock(m_wqfxStateInfoBlock);
 }
 
 const WQFxStateInfo* StateInfoBlockPrivate::record(size_t index, bool group) const

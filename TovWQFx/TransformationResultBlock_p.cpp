@@ -5,6 +5,7 @@
 
 #include "rvkAssert.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "WQOWQFxTransformationBlocks.h"
 
@@ -39,23 +40,7 @@ TransformationResultBlockPrivate::TransformationResultBlockPrivate(WQFxTransform
 
 TransformationResultBlockPrivate::~TransformationResultBlockPrivate()
 {
-    if (!m_wqfxTransformationResultBlock) return;
-    // A failed assertion below has been logged already; a destructor must not pass it on.
-    try
-    {
-        m_wqfxTransformationResultBlock->Clear();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        WQRefCountClass::Release(m_wqfxTransformationResultBlock);
-    }
-    catch (...)
-    {
-    }
-    m_wqfxTransformationResultBlock = nullptr;
+    releaseLowerBlock(m_wqfxTransformationResultBlock);
 }
 
 Str TransformationResultBlockPrivate::name() const

@@ -2,6 +2,7 @@
 
 #include "rvkAssert.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "Log_p.h"
 #include "WQOLinAlgebra.h"
@@ -27,24 +28,8 @@ TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(
 
 TransformationResultValuesBlockPrivate::~TransformationResultValuesBlockPrivate()
 {
-    if (!m_wqfxTransformationResultValuesBlock) return;
-    // A failed assertion below has been logged already; a destructor must not pass it on.
-    try
-    {
-        // Keeps the matrix and the target: they are the whole block.
-        m_wqfxTransformationResultValuesBlock->Clear();
-    }
-    catch (...)
-    {
-    }
-    try
-    {
-        WQRefCountClass::Release(m_wqfxTransformationResultValuesBlock);
-    }
-    catch (...)
-    {
-    }
-    m_wqfxTransformationResultValuesBlock = nullptr;
+    // Its lower block keeps the matrix and the target when cleared: they are the whole block.
+    releaseLowerBlock(m_wqfxTransformationResultValuesBlock);
 }
 
 int TransformationResultValuesBlockPrivate::mapToBlockId(Block::BlockType* blockType) const
