@@ -1,5 +1,7 @@
 #include "ResultValuesBlock_p.h"
 
+#include <climits>
+
 #include "Block_p.h"
 
 #include "rvkAssert.h"
@@ -130,6 +132,13 @@ bool ResultValuesBlockPrivate::setResultValues(const std::vector<float>& resultV
         break;
     }
 
+    if (resultValues.size() > static_cast<size_t>(INT_MAX))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Too many result values supplied: %1 (at most %2).")
+                               .arg(static_cast<unsigned long long>(resultValues.size()))
+                               .arg(INT_MAX));
+        return false;
+    }
     // The lower block replaces what it held, so a shorter list leaves nothing of a longer one.
     return m_resultValuesBlock->SetValues(resultValues.data(), static_cast<int>(resultValues.size()),
                                           mapToItemIds.empty() ? nullptr : mapToItemIds.data());
