@@ -660,34 +660,37 @@ bool ReadWordEntry(WQFxAccess& access, const WQString& sFilename, WQFxZipRawData
 
 }  // namespace
 
-bool WQFxAccess::ReadDataInt(const WQString& sFilename, WQIntArray* paiData)
+namespace {
+
+// An entry of little-endian 4-byte words into an int or float array; trailing bytes of a last,
+// incomplete word are ignored.
+template <class Array, class Item>
+bool ReadWordArray(WQFxAccess& access, const WQString& sFilename, Array* pArray)
 {
-    RVK_ASSERT(paiData);
-    paiData->SetNumItems(0);
+    pArray->SetNumItems(0);
     WQFxZipRawData rawData;
-    if (!ReadWordEntry(*this, sFilename, &rawData)) return false;
+    if (!ReadWordEntry(access, sFilename, &rawData)) return false;
     const unsigned int uiNumBytes = rawData.GetNumBytes();
     if (uiNumBytes == 0) return true;
     const void* pRawData = rawData.GetData();
     RVK_ASSERT(pRawData);
     const int iNumItems = static_cast<int>(uiNumBytes / 4);
-    if (iNumItems > 0) paiData->SetData(static_cast<const int*>(pRawData), iNumItems, 0);
+    if (iNumItems > 0) pArray->SetData(static_cast<const Item*>(pRawData), iNumItems, 0);
     return true;
+}
+
+}  // namespace
+
+bool WQFxAccess::ReadDataInt(const WQString& sFilename, WQIntArray* paiData)
+{
+    RVK_ASSERT(paiData);
+    return ReadWordArray<WQIntArray, int>(*this, sFilename, paiData);
 }
 
 bool WQFxAccess::ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData)
 {
     RVK_ASSERT(pafData);
-    pafData->SetNumItems(0);
-    WQFxZipRawData rawData;
-    if (!ReadWordEntry(*this, sFilename, &rawData)) return false;
-    const unsigned int uiNumBytes = rawData.GetNumBytes();
-    if (uiNumBytes == 0) return true;
-    const void* pRawData = rawData.GetData();
-    RVK_ASSERT(pRawData);
-    const int iNumItems = static_cast<int>(uiNumBytes / 4);
-    if (iNumItems > 0) pafData->SetData(static_cast<const float*>(pRawData), iNumItems, 0);
-    return true;
+    return ReadWordArray<WQFloatArray, float>(*this, sFilename, pafData);
 }
 
 bool WQFxAccess::ReadDataVectorAsFloat(const WQString& sFilename, WQVectorFloatArray* pavData)
