@@ -169,6 +169,9 @@ public:
     bool GetCaseSnapshot(int iCaseID, WQRGBImage* pImage);
 
 private:
+    struct MainDocumentEntry;
+    // Writes a database or case document and enters it in the main document.
+    bool AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite, const MainDocumentEntry& entry);
     void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
     // Typed writers: refuses byte counts that do not fit the entry's 32-bit size.
     bool WriteDataChecked(const WQString& sFilename, const void* pData, unsigned long long uiNumBytes);

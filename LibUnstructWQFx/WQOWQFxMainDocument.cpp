@@ -246,84 +246,94 @@ bool WQFxAccess::GetCaseByID(int iID, WQFxInfoCase* pCaseInfo)
     return true;
 }
 
-bool WQFxAccess::AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite)
+// What differs between entering a database and entering a case in the main document.
+struct WQFxAccess::MainDocumentEntry
+{
+    const char* szRoot;
+    const char16_t* szDocumentName;
+    rvk::XmlElement* (*GetListRoot)(rvk::XmlDocument*);
+    // Copied in this order from the document's root; an absent one gives its default.
+    struct Attribute
+    {
+        const char* szName;
+        const char* szDefault;
+    };
+    const Attribute* pAttributes;
+    int iNumAttributes;
+    const char* szRootMissing;
+    const char* szListMissing;
+    const char* szNotRewritten;
+};
+
+bool WQFxAccess::AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite, const MainDocumentEntry& entry)
 {
     RVK_ASSERT(pDoc);
     rvk::ref<rvk::XmlDocument> mainDoc = rvk::XmlDocument::create();
     if (!ReadAndValidateMainDocumentFile(mainDoc.p())) return false;
 
-    const rvk::XmlElement* pDatabase = pDoc->rootElement("Database");
-    if (!pDatabase)
+    const rvk::XmlElement* pSource = pDoc->rootElement(entry.szRoot);
+    if (!pSource)
     {
-        WQFX_LOG_ERROR(rvk::String("<Database> not found in database Xml document."));
+        WQFX_LOG_ERROR(rvk::String(entry.szRootMissing));
         return false;
     }
-    const WQString sEntry = WQString(AttributeText(pDatabase, "Folder")) + WQFxPathSeparator() + WQString(u"Database.xml");
+    const WQString sEntry =
+        WQString(AttributeText(pSource, "Folder")) + WQFxPathSeparator() + WQString(entry.szDocumentName);
     if (!WriteXmlFile(sEntry, *pDoc, bOverwrite))
     {
         WQFX_LOG_ERROR(rvk::String("Error writing Xml file."));
         return false;
     }
-    rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(mainDoc.p());
-    if (!pDatabaseRoot)
+    rvk::XmlElement* pListRoot = entry.GetListRoot(mainDoc.p());
+    if (!pListRoot)
     {
-        WQFX_LOG_ERROR(rvk::String("Database root not found in main document"));
+        WQFX_LOG_ERROR(rvk::String(entry.szListMissing));
         return false;
     }
-    rvk::XmlElement* pChild = pDatabaseRoot->addChildElement(pDatabase->name(), rvk::String());
+    rvk::XmlElement* pChild = pListRoot->addChildElement(pSource->name(), rvk::String());
     if (pChild)
     {
-        pChild->setAttributeString("ID", AttributeText(pDatabase, "ID"));
-        pChild->setAttributeString("Name", AttributeText(pDatabase, "Name"));
-        pChild->setAttributeString("Folder", AttributeText(pDatabase, "Folder"));
+        for (int i = 0; i < entry.iNumAttributes; i++)
+        {
+            const MainDocumentEntry::Attribute& attribute = entry.pAttributes[i];
+            pChild->setAttributeString(attribute.szName, AttributeText(pSource, attribute.szName, attribute.szDefault));
+        }
     }
     if (!pChild || !WriteMainDocument(*mainDoc))
     {
-        WQFX_LOG_ERROR(rvk::String("Could not overwrite main document with new database info"));
+        WQFX_LOG_ERROR(rvk::String(entry.szNotRewritten));
         return false;
     }
     return true;
 }
 
+bool WQFxAccess::AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite)
+{
+    static const MainDocumentEntry::Attribute ATTRIBUTES[] = {{"ID", ""}, {"Name", ""}, {"Folder", ""}};
+    static const MainDocumentEntry ENTRY = {"Database",
+                                            u"Database.xml",
+                                            &WQFxAccess::GetDatabasesRoot,
+                                            ATTRIBUTES,
+                                            3,
+                                            "<Database> not found in database Xml document.",
+                                            "Database root not found in main document",
+                                            "Could not overwrite main document with new database info"};
+    return AddToMainDocument(pDoc, bOverwrite, ENTRY);
+}
+
 bool WQFxAccess::AddCase(const rvk::XmlDocument* pDoc, bool bOverwrite)
 {
-    RVK_ASSERT(pDoc);
-    rvk::ref<rvk::XmlDocument> mainDoc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(mainDoc.p())) return false;
-
-    const rvk::XmlElement* pCase = pDoc->rootElement("Case");
-    if (!pCase)
-    {
-        WQFX_LOG_ERROR(rvk::String("<Case> not found in case Xml document."));
-        return false;
-    }
-    const WQString sEntry = WQString(AttributeText(pCase, "Folder")) + WQFxPathSeparator() + WQString(u"Case.xml");
-    if (!WriteXmlFile(sEntry, *pDoc, bOverwrite))
-    {
-        WQFX_LOG_ERROR(rvk::String("Error writing Xml file."));
-        return false;
-    }
-    rvk::XmlElement* pCaseRoot = GetCasesRoot(mainDoc.p());
-    if (!pCaseRoot)
-    {
-        WQFX_LOG_ERROR(rvk::String("Could not find case root element in main document"));
-        return false;
-    }
-    rvk::XmlElement* pChild = pCaseRoot->addChildElement(pCase->name(), rvk::String());
-    if (pChild)
-    {
-        pChild->setAttributeString("ID", AttributeText(pCase, "ID"));
-        pChild->setAttributeString("Name", AttributeText(pCase, "Name"));
-        pChild->setAttributeString("DatabaseID", AttributeText(pCase, "DatabaseID"));
-        pChild->setAttributeString("Folder", AttributeText(pCase, "Folder"));
-        pChild->setAttributeString("FullDatabase", AttributeText(pCase, "FullDatabase", "False"));
-    }
-    if (!pChild || !WriteMainDocument(*mainDoc))
-    {
-        WQFX_LOG_ERROR(rvk::String("Could not overwrite main document with new case info"));
-        return false;
-    }
-    return true;
+    static const MainDocumentEntry::Attribute ATTRIBUTES[] = {
+        {"ID", ""}, {"Name", ""}, {"DatabaseID", ""}, {"Folder", ""}, {"FullDatabase", "False"}};
+    static const MainDocumentEntry ENTRY = {"Case",
+                                            u"Case.xml",
+                                            &WQFxAccess::GetCasesRoot,
+                                            ATTRIBUTES,
+                                            5,
+                                            "<Case> not found in case Xml document.",
+                                            "Could not find case root element in main document",
+                                            "Could not overwrite main document with new case info"};
+    return AddToMainDocument(pDoc, bOverwrite, ENTRY);
 }
 
 bool WQFxAccess::GetExportDateTime(int* piTime, bool* pbValid)
