@@ -393,6 +393,36 @@ bool WQFxDataArrayEntries::CheckCount(int iNumItems, int iNumFound, const WQStri
     return false;
 }
 
+template <class Append>
+bool WQFxDataArrayEntries::ParseFloatLines(const WQFxZipRawData& rawData, const WQString& sEntryName, int iPerLine,
+                                           float fUndefined, const char* szMessage, size_t uiExcerpt, Append append)
+{
+    const char* pData = static_cast<const char*>(rawData.GetData());
+    const size_t uiNumBytes = rawData.GetNumBytes();
+    CNumericLocale cLocale;
+    CLineReader lines(pData, uiNumBytes);
+    std::string sLine;
+    float af[6];
+    size_t uiStart = 0, uiEnd = 0;
+    while (lines.Next(&uiStart, &uiEnd))
+    {
+        for (int k = 0; k < iPerLine; k++) af[k] = fUndefined;
+        if (uiEnd == uiStart || pData[uiStart] != 'U')
+        {
+            sLine.assign(pData + uiStart, uiEnd - uiStart);
+            if (ParseFloats(sLine.c_str(), af, iPerLine) != iPerLine)
+            {
+                WQFX_DATA_LOG_ERROR(rvk::String(szMessage)
+                                        .arg(sEntryName.ToRvkString())
+                                        .arg(DataExcerpt(pData, uiNumBytes, uiStart, uiExcerpt)));
+                return false;
+            }
+        }
+        append(af);
+    }
+    return true;
+}
+
 bool WQFxDataArrayEntries::ReadDataInt(const WQString& sFilename, WQIntArray* paiData, const int iNumItems)
 {
     RVK_ASSERT(paiData);
@@ -462,30 +492,11 @@ bool WQFxDataArrayEntries::ReadDataFloat(const WQString& sFilename, WQFloatArray
     if (!ReadAsciiBytes(sEntryName, "Could not read ASCII float data", iNumItems, &rawData, &bEmpty)) return false;
     pafData->SetNumItems(0);
     if (bEmpty) return true;
-    const char* pData = static_cast<const char*>(rawData.GetData());
-    const size_t uiNumBytes = rawData.GetNumBytes();
     if (iNumItems > 0) pafData->Allocate(BoundedCount(iNumItems, rawData.GetNumBytes(), 1), -1, false);
 
-    CNumericLocale cLocale;
-    CLineReader lines(pData, uiNumBytes);
-    std::string sLine;
-    size_t uiStart = 0, uiEnd = 0;
-    while (lines.Next(&uiStart, &uiEnd))
-    {
-        float f = UNDEFINED_FLOAT;
-        if (uiEnd == uiStart || pData[uiStart] != 'U')
-        {
-            sLine.assign(pData + uiStart, uiEnd - uiStart);
-            if (ParseFloats(sLine.c_str(), &f, 1) != 1)
-            {
-                WQFX_DATA_LOG_ERROR(rvk::String("Could not read one float value in file '%1' (text: %2 ...)")
-                                        .arg(sEntryName.ToRvkString())
-                                        .arg(DataExcerpt(pData, uiNumBytes, uiStart, 15)));
-                return false;
-            }
-        }
-        pafData->Append(f);
-    }
+    if (!ParseFloatLines(rawData, sEntryName, 1, UNDEFINED_FLOAT, "Could not read one float value in file '%1' (text: %2 ...)",
+                         15, [&](const float* pf) { pafData->Append(pf[0]); }))
+        return false;
     return CheckCount(iNumItems, pafData->GetNumItems(), sEntryName, false);
 }
 
@@ -509,32 +520,13 @@ bool WQFxDataArrayEntries::ReadDataVector(const WQString& sFilename, WQVectorFlo
     if (!ReadAsciiBytes(sEntryName, "Could not read ASCII vector data", iNumItems, &rawData, &bEmpty)) return false;
     pavData->SetNumItems(0);
     if (bEmpty) return true;
-    const char* pData = static_cast<const char*>(rawData.GetData());
-    const size_t uiNumBytes = rawData.GetNumBytes();
     if (iNumItems > 0) pavData->Allocate(BoundedCount(iNumItems, rawData.GetNumBytes(), 1), -1, false);
 
     // The undefined double marker converted to float: infinite in every component.
-    const float fUndefined = std::numeric_limits<float>::infinity();
-    CNumericLocale cLocale;
-    CLineReader lines(pData, uiNumBytes);
-    std::string sLine;
-    size_t uiStart = 0, uiEnd = 0;
-    while (lines.Next(&uiStart, &uiEnd))
-    {
-        float af[3] = {fUndefined, fUndefined, fUndefined};
-        if (uiEnd == uiStart || pData[uiStart] != 'U')
-        {
-            sLine.assign(pData + uiStart, uiEnd - uiStart);
-            if (ParseFloats(sLine.c_str(), af, 3) != 3)
-            {
-                WQFX_DATA_LOG_ERROR(rvk::String("Could not read three float values in file '%1' (text: %2 ...)")
-                                        .arg(sEntryName.ToRvkString())
-                                        .arg(DataExcerpt(pData, uiNumBytes, uiStart, 45)));
-                return false;
-            }
-        }
-        pavData->Append(WQVectorFloat(af[0], af[1], af[2]));
-    }
+    if (!ParseFloatLines(rawData, sEntryName, 3, std::numeric_limits<float>::infinity(),
+                         "Could not read three float values in file '%1' (text: %2 ...)", 45,
+                         [&](const float* pf) { pavData->Append(WQVectorFloat(pf[0], pf[1], pf[2])); }))
+        return false;
     return CheckCount(iNumItems, pavData->GetNumItems(), sEntryName, false);
 }
 
@@ -557,31 +549,13 @@ bool WQFxDataArrayEntries::ReadDataTensor(const WQString& sFilename, WQFloatArra
     if (!ReadAsciiBytes(sEntryName, "Could not read ASCII tensor data", iNumItems, &rawData, &bEmpty)) return false;
     pafData->SetNumItems(0);
     if (bEmpty) return true;
-    const char* pData = static_cast<const char*>(rawData.GetData());
-    const size_t uiNumBytes = rawData.GetNumBytes();
     if (iNumItems > 0) pafData->Allocate(BoundedCount(iNumItems, rawData.GetNumBytes(), 6), -1, false);
 
-    CNumericLocale cLocale;
-    CLineReader lines(pData, uiNumBytes);
-    std::string sLine;
-    size_t uiStart = 0, uiEnd = 0;
-    while (lines.Next(&uiStart, &uiEnd))
-    {
-        float af[6];
-        for (float& f : af) f = UNDEFINED_FLOAT;
-        if (uiEnd == uiStart || pData[uiStart] != 'U')
-        {
-            sLine.assign(pData + uiStart, uiEnd - uiStart);
-            if (ParseFloats(sLine.c_str(), af, 6) != 6)
-            {
-                WQFX_DATA_LOG_ERROR(rvk::String("Could not read six float values in file '%1' (text: %2 ...)")
-                                        .arg(sEntryName.ToRvkString())
-                                        .arg(DataExcerpt(pData, uiNumBytes, uiStart, 45)));
-                return false;
-            }
-        }
-        for (float f : af) pafData->Append(f);
-    }
+    if (!ParseFloatLines(rawData, sEntryName, 6, UNDEFINED_FLOAT, "Could not read six float values in file '%1' (text: %2 ...)",
+                         45, [&](const float* pf) {
+                             for (int k = 0; k < 6; k++) pafData->Append(pf[k]);
+                         }))
+        return false;
     return CheckCount(iNumItems, pafData->GetNumItems() / 6, sEntryName, true);
 }
 

@@ -75,6 +75,12 @@ private:
     bool ReadAsciiBytes(const WQString& sEntryName, const char* szMessage, int iNumItems, WQFxZipRawData* pRawData,
                         bool* pbEmpty);
     bool CheckCount(int iNumItems, int iNumFound, const WQString& sEntryName, bool bTensors);
+    // Parses iPerLine floats from each line of an ASCII entry and hands them to append(values);
+    // a line starting with 'U' is the undefined marker, given as fUndefined. False, logged with
+    // szMessage and an excerpt of iExcerpt characters, at the first line that does not parse.
+    template <class Append>
+    bool ParseFloatLines(const WQFxZipRawData& rawData, const WQString& sEntryName, int iPerLine, float fUndefined,
+                         const char* szMessage, size_t uiExcerpt, Append append);
     void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
 
     WQFxAccess* m_pAccess;
