@@ -99,12 +99,27 @@ LogDestinationAdapter::LogDestinationAdapter(tov::LogDestination* destination) :
 
 LogDestinationAdapter::~LogDestinationAdapter() {}
 
+namespace {
+thread_local std::exception_ptr t_deferredLogFailure;
+}
+
+std::exception_ptr takeDeferredLogFailure()
+{
+    std::exception_ptr failure = t_deferredLogFailure;
+    t_deferredLogFailure = nullptr;
+    return failure;
+}
+
 void LogDestinationAdapter::log(const rvk::LogEvent& logEvent)
 {
     if (m_destination.isNull()) return;
 
-    const LogEvent event(logEvent);
-    m_destination->log(event);
+    try {
+        const LogEvent event(logEvent);
+        m_destination->log(event);
+    } catch (...) {
+        if (!t_deferredLogFailure) t_deferredLogFailure = std::current_exception();
+    }
 }
 
 rvk::String LogDestinationAdapter::targetName()

@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libdeflate-dev libbz2-dev libjpeg-dev libtinyxml-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip p7zip-full libxml2-utils libjpeg-turbo-progs
+  mono-mcs mono-runtime
 )
 
 missing=()

@@ -1,4 +1,5 @@
-// The exported entry points of the core library are added here as the managed binding grows.
-namespace {
-[[maybe_unused]] const char kModuleName[] = "TovCore";
-}
+// The callback tables and registration entry points of the core library.
+
+#include "tovBindingRuntime.h"
+
+TOVB_DEFINE_MODULE(TovCore_module)

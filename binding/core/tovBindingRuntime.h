@@ -1,0 +1,529 @@
+#pragma once
+
+// What every exported entry point of a managed-client library shares: the callbacks through
+// which failures become pending managed exceptions, how arguments and results cross the
+// boundary, and the guard around each call. Each library compiles its own copy; the callback
+// tables are hidden data of that library (TOVB_DEFINE_MODULE).
+//
+// An entry point is one line of a table, e.g.
+//   TOVB_METHOD(Str_find__SWIG_0___, tov::Str, size_t, self.find(a0, a1), const tov::Str&, size_t)
+// The argument types are those of the wrapped member; each crosses as its wire type, references
+// are checked for null in argument order before the guard, and the result crosses as Ret<R>.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <cstdio>
+
+#include "tovLogDestination_p.h"
+#include "tovRefCountedObject.h"
+
+#define TOVB_API __attribute__((visibility("default")))
+
+#if defined(TOVB_MODULE_WQFX)
+#define TOVB_NAME(name) CSharp_TorvanefTorvaneModelKitfWQFx_##name
+#else
+#define TOVB_NAME(name) CSharp_TorvanefTorvaneModelKit_##name
+#endif
+
+namespace tovbind {
+
+// Codes of the exception table and of the argument-exception table.
+enum ExceptionCode { Application = 0 };
+enum ArgumentExceptionCode { Argument = 0, ArgumentNull = 1, ArgumentOutOfRange = 2 };
+
+typedef void (*ExceptionCallback)(const char* message);
+typedef void (*ExceptionArgumentCallback)(const char* message, const char* paramName);
+typedef void* (*StringCallback)(const char* utf8);
+typedef void* (*WStringCallback)(const char16_t* text);
+
+// Defined once per library by TOVB_DEFINE_MODULE. Codes outside a table go to its slot 0; a slot
+// that holds no callback writes the exception to standard error instead.
+void setPendingException(int code, const char* message);
+void setPendingExceptionArgument(int code, const char* message, const char* paramName);
+// The registered string callback applied to UTF-8 text; null when none is registered.
+void* makeManagedString(const char* utf8);
+
+// Calls the callback, or, when the client registered none, writes the exception to standard
+// error: a failure must not end in a call through a null pointer.
+inline void reportPendingException(ExceptionCallback callback, int code, const char* message)
+{
+    if (callback) {
+        callback(message);
+        return;
+    }
+    std::fprintf(stderr, "Unhandled exception (code %d, no callback registered): %s\n", code, message ? message : "");
+}
+
+inline void reportPendingExceptionArgument(ExceptionArgumentCallback callback, int code, const char* message,
+                                           const char* paramName)
+{
+    if (callback) {
+        callback(message, paramName);
+        return;
+    }
+    std::fprintf(stderr, "Unhandled argument exception (code %d, no callback registered): %s (%s)\n", code,
+                 message ? message : "", paramName ? paramName : "");
+}
+
+// ---- Type names, as the null-argument texts spell them ----------------------------------------
+
+template <typename T>
+struct TypeName;
+
+#define TOVB_TYPE_NAME(T, text) \
+    template <> \
+    struct TypeName<T> \
+    { \
+        static constexpr const char* value = text; \
+    };
+
+template <typename C>
+const std::string& constRefNullText()
+{
+    static const std::string text = std::string(TypeName<C>::value) + " const & type is null";
+    return text;
+}
+
+template <typename C>
+const std::string& refNullText()
+{
+    static const std::string text = std::string(TypeName<C>::value) + " & type is null";
+    return text;
+}
+
+template <typename C>
+const std::string& valueNullText()
+{
+    static const std::string text = std::string("Attempt to dereference null ") + TypeName<C>::value;
+    return text;
+}
+
+template <typename C>
+const std::string& selfNullText()
+{
+    static const std::string text = std::string("Null object handle: ") + TypeName<C>::value;
+    return text;
+}
+
+// ---- Arguments ---------------------------------------------------------------------------------
+
+// A class argument passed by value crosses as a handle of the object to copy.
+template <typename C>
+struct ByValue;
+
+template <typename T, typename Enable = void>
+struct Arg
+{
+    // Numbers, 8-bit characters, text and buffer pointers, function pointers: as they are.
+    static_assert(std::is_arithmetic<T>::value || std::is_pointer<T>::value, "no crossing rule for this argument type");
+    typedef T Wire;
+    static bool check(Wire) { return true; }
+    static T get(Wire wire) { return wire; }
+};
+
+template <>
+struct Arg<bool>
+{
+    typedef unsigned int Wire;
+    static bool check(Wire) { return true; }
+    static bool get(Wire wire) { return wire != 0; }
+};
+
+template <>
+struct Arg<size_t>
+{
+    typedef unsigned int Wire;
+    static bool check(Wire) { return true; }
+    static size_t get(Wire wire) { return static_cast<size_t>(wire); }
+};
+
+template <typename E>
+struct Arg<E, typename std::enable_if<std::is_enum<E>::value>::type>
+{
+    typedef int Wire;
+    static bool check(Wire) { return true; }
+    static E get(Wire wire) { return static_cast<E>(wire); }
+};
+
+template <typename C>
+struct Arg<const C&>
+{
+    typedef void* Wire;
+    static bool check(Wire wire)
+    {
+        if (wire) return true;
+        setPendingExceptionArgument(ArgumentNull, constRefNullText<C>().c_str(), nullptr);
+        return false;
+    }
+    static const C& get(Wire wire) { return *static_cast<const C*>(wire); }
+};
+
+template <typename C>
+struct Arg<C&>
+{
+    typedef void* Wire;
+    static bool check(Wire wire)
+    {
+        if (wire) return true;
+        setPendingExceptionArgument(ArgumentNull, refNullText<C>().c_str(), nullptr);
+        return false;
+    }
+    static C& get(Wire wire) { return *static_cast<C*>(wire); }
+};
+
+template <typename C>
+struct Arg<ByValue<C>>
+{
+    typedef void* Wire;
+    static bool check(Wire wire)
+    {
+        if (wire) return true;
+        setPendingExceptionArgument(ArgumentNull, valueNullText<C>().c_str(), nullptr);
+        return false;
+    }
+    static C get(Wire wire) { return *static_cast<const C*>(wire); }
+};
+
+template <typename T>
+using ArgWire = typename Arg<T>::Wire;
+
+// ---- Results -----------------------------------------------------------------------------------
+
+template <typename T, typename Enable = void>
+struct Ret
+{
+    // A class or container by value: a new heap copy that the client owns.
+    typedef void* Wire;
+    static Wire wire(T&& value) { return new T(std::move(value)); }
+    static Wire wire(const T& value) { return new T(value); }
+};
+
+template <>
+struct Ret<void>
+{
+    typedef void Wire;
+};
+
+template <typename T>
+struct Ret<T, typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value &&
+                                      !std::is_same<T, size_t>::value>::type>
+{
+    typedef T Wire;
+    static Wire wire(T value) { return value; }
+};
+
+template <>
+struct Ret<bool>
+{
+    typedef unsigned int Wire;
+    static Wire wire(bool value) { return value ? 1u : 0u; }
+};
+
+template <>
+struct Ret<size_t>
+{
+    // The low 32 bits; the string's no-position value arrives as 4294967295.
+    typedef unsigned int Wire;
+    static Wire wire(size_t value) { return static_cast<unsigned int>(value); }
+};
+
+template <typename E>
+struct Ret<E, typename std::enable_if<std::is_enum<E>::value>::type>
+{
+    typedef int Wire;
+    static Wire wire(E value) { return static_cast<int>(value); }
+};
+
+template <typename T>
+struct Ret<T*>
+{
+    // Borrowed: the object's own address.
+    typedef void* Wire;
+    static Wire wire(T* value) { return const_cast<void*>(static_cast<const void*>(value)); }
+};
+
+template <>
+struct Ret<const char16_t*>
+{
+    typedef const char16_t* Wire;
+    static Wire wire(const char16_t* value) { return value; }
+};
+
+template <typename T>
+struct Ret<T&>
+{
+    typedef void* Wire;
+    static Wire wire(T& value) { return const_cast<void*>(static_cast<const void*>(&value)); }
+};
+
+template <typename T>
+struct Ret<tov::PtrRef<T>>
+{
+    // The caller's reference is handed over with the count set to zero; the client's proxy
+    // adds the one reference it owns.
+    typedef void* Wire;
+    static Wire wire(tov::PtrRef<T>&& value)
+    {
+        T* object = value.detach();
+        if (object) object->setRefCountZero();
+        return object;
+    }
+};
+
+template <typename T>
+using RetWire = typename Ret<T>::Wire;
+
+template <typename R>
+RetWire<R> emptyResult()
+{
+    return RetWire<R>();
+}
+
+template <>
+inline void emptyResult<void>()
+{
+}
+
+// ---- The guard ---------------------------------------------------------------------------------
+
+enum class GuardKind { Plain, Container };
+
+// A failure that a log destination raised while the library was logging is held until the call
+// that logged has returned (logging must not unwind through code that cannot let it pass).
+inline void rethrowDeferredFailure()
+{
+    if (std::exception_ptr failure = tov::takeDeferredLogFailure()) std::rethrow_exception(failure);
+}
+
+inline void clearDeferredFailure()
+{
+    tov::takeDeferredLogFailure();
+}
+
+template <GuardKind K>
+void raiseCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::out_of_range& e) {
+        if (K == GuardKind::Container) setPendingExceptionArgument(ArgumentOutOfRange, nullptr, e.what());
+        else setPendingException(Application, e.what());
+    } catch (const std::invalid_argument& e) {
+        if (K == GuardKind::Container) setPendingExceptionArgument(Argument, e.what(), "");
+        else setPendingException(Application, e.what());
+    } catch (const std::exception& e) {
+        setPendingException(Application, e.what());
+    } catch (...) {
+        setPendingException(Application, "UNKNOWN");
+    }
+}
+
+template <GuardKind K, typename R, typename F>
+RetWire<R> guarded(F&& call)
+{
+    clearDeferredFailure();
+    try {
+        if constexpr (std::is_void<R>::value) {
+            call();
+            rethrowDeferredFailure();
+        } else {
+            R&& result = call();
+            rethrowDeferredFailure();
+            return Ret<R>::wire(std::forward<R>(result));
+        }
+    } catch (...) {
+        raiseCurrentException<K>();
+    }
+    return emptyResult<R>();
+}
+
+template <typename C>
+bool checkSelf(const void* self)
+{
+    if (self) return true;
+    setPendingException(Application, selfNullText<C>().c_str());
+    return false;
+}
+
+// A new shared object carries the client's one reference.
+template <typename C>
+C* adopt(C* object)
+{
+    if constexpr (std::is_base_of<tov::RefCountedObject, C>::value) object->addRef();
+    return object;
+}
+
+template <typename C>
+void destroy(void* handle)
+{
+    C* object = static_cast<C*>(handle);
+    if (!object) return;
+    if constexpr (std::is_base_of<tov::RefCountedObject, C>::value) tov::RefCountedObject::release(object);
+    else delete object;
+}
+
+}  // namespace tovbind
+
+// ---- Argument lists ----------------------------------------------------------------------------
+
+#define TOVB_CAT(a, b) TOVB_CAT_(a, b)
+#define TOVB_CAT_(a, b) a##b
+#define TOVB_COUNT(...) TOVB_COUNT_(__VA_ARGS__ __VA_OPT__(,) 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define TOVB_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, N, ...) N
+
+// M(index, type) for each argument type, separated by S().
+#define TOVB_EACH(M, S, ...) TOVB_CAT(TOVB_EACH_, TOVB_COUNT(__VA_ARGS__))(M, S __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_EACH_0(M, S)
+#define TOVB_EACH_1(M, S, T0) M(0, T0)
+#define TOVB_EACH_2(M, S, T0, T1) TOVB_EACH_1(M, S, T0) S() M(1, T1)
+#define TOVB_EACH_3(M, S, T0, T1, T2) TOVB_EACH_2(M, S, T0, T1) S() M(2, T2)
+#define TOVB_EACH_4(M, S, T0, T1, T2, T3) TOVB_EACH_3(M, S, T0, T1, T2) S() M(3, T3)
+#define TOVB_EACH_5(M, S, T0, T1, T2, T3, T4) TOVB_EACH_4(M, S, T0, T1, T2, T3) S() M(4, T4)
+#define TOVB_EACH_6(M, S, T0, T1, T2, T3, T4, T5) TOVB_EACH_5(M, S, T0, T1, T2, T3, T4) S() M(5, T5)
+#define TOVB_EACH_7(M, S, T0, T1, T2, T3, T4, T5, T6) TOVB_EACH_6(M, S, T0, T1, T2, T3, T4, T5) S() M(6, T6)
+#define TOVB_EACH_8(M, S, T0, T1, T2, T3, T4, T5, T6, T7) TOVB_EACH_7(M, S, T0, T1, T2, T3, T4, T5, T6) S() M(7, T7)
+#define TOVB_EACH_9(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8) \
+    TOVB_EACH_8(M, S, T0, T1, T2, T3, T4, T5, T6, T7) S() M(8, T8)
+#define TOVB_EACH_10(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9) \
+    TOVB_EACH_9(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8) S() M(9, T9)
+#define TOVB_EACH_11(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10) \
+    TOVB_EACH_10(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9) S() M(10, T10)
+#define TOVB_EACH_12(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11) \
+    TOVB_EACH_11(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10) S() M(11, T11)
+
+#define TOVB_SEP_COMMA() ,
+#define TOVB_SEP_NONE()
+#define TOVB_PARAM_(i, T) ::tovbind::ArgWire<T> w##i
+#define TOVB_CHECK_(i, T) \
+    if (!::tovbind::Arg<T>::check(w##i)) return ::tovbind::emptyResult<R_>();
+#define TOVB_GET_(i, T) decltype(auto) a##i = ::tovbind::Arg<T>::get(w##i); (void)a##i;
+
+#define TOVB_PARAMS(...) TOVB_EACH(TOVB_PARAM_, TOVB_SEP_COMMA __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_CHECKS(...) TOVB_EACH(TOVB_CHECK_, TOVB_SEP_NONE __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_GETS(...) TOVB_EACH(TOVB_GET_, TOVB_SEP_NONE __VA_OPT__(,) __VA_ARGS__)
+
+// ---- Entry-point forms -------------------------------------------------------------------------
+
+// A static or namespace function; the arguments are a0, a1, ...
+#define TOVB_FUNC_K(kind, name, R, expr, ...) \
+    extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)(TOVB_PARAMS(__VA_ARGS__)) \
+    { \
+        typedef R R_; \
+        TOVB_CHECKS(__VA_ARGS__) \
+        return ::tovbind::guarded<kind, R>([&]() -> R { \
+            TOVB_GETS(__VA_ARGS__) \
+            return expr; \
+        }); \
+    }
+
+// A method or attribute of C; the object is `self`, the arguments a0, a1, ...
+#define TOVB_METHOD_K(kind, name, C, R, expr, ...) \
+    extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)(void* self_ __VA_OPT__(,) TOVB_PARAMS(__VA_ARGS__)) \
+    { \
+        typedef R R_; \
+        if (!::tovbind::checkSelf<C>(self_)) return ::tovbind::emptyResult<R>(); \
+        TOVB_CHECKS(__VA_ARGS__) \
+        return ::tovbind::guarded<kind, R>([&]() -> R { \
+            C& self = *static_cast<C*>(self_); \
+            (void)self; \
+            TOVB_GETS(__VA_ARGS__) \
+            return expr; \
+        }); \
+    }
+
+#define TOVB_FUNC(name, R, expr, ...) TOVB_FUNC_K(::tovbind::GuardKind::Plain, name, R, expr __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_METHOD(name, C, R, expr, ...) \
+    TOVB_METHOD_K(::tovbind::GuardKind::Plain, name, C, R, expr __VA_OPT__(,) __VA_ARGS__)
+// The container forms turn std::out_of_range and std::invalid_argument into argument exceptions.
+#define TOVB_CFUNC(name, R, expr, ...) \
+    TOVB_FUNC_K(::tovbind::GuardKind::Container, name, R, expr __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_CMETHOD(name, C, R, expr, ...) \
+    TOVB_METHOD_K(::tovbind::GuardKind::Container, name, C, R, expr __VA_OPT__(,) __VA_ARGS__)
+
+// new_: the object is built from `args` (a parenthesized list over a0, a1, ...); a shared
+// object gets the client's reference.
+#define TOVB_NEW_K(kind, name, C, args, ...) \
+    TOVB_FUNC_K(kind, name, C*, ::tovbind::adopt<C>(new C args) __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_NEW(name, C, args, ...) TOVB_NEW_K(::tovbind::GuardKind::Plain, name, C, args __VA_OPT__(,) __VA_ARGS__)
+#define TOVB_CNEW(name, C, args, ...) \
+    TOVB_NEW_K(::tovbind::GuardKind::Container, name, C, args __VA_OPT__(,) __VA_ARGS__)
+
+// delete_: frees a value object or releases the client's reference on a shared one.
+#define TOVB_DELETE(name, C) \
+    extern "C" TOVB_API void TOVB_NAME(name)(void* handle) \
+    { \
+        ::tovbind::guarded<::tovbind::GuardKind::Plain, void>([&] { ::tovbind::destroy<C>(handle); }); \
+    }
+
+// Upcasts have no guard and accept null.
+#define TOVB_UPCAST(name, From, To) \
+    extern "C" TOVB_API void* TOVB_NAME(name)(void* handle) \
+    { \
+        return static_cast<To*>(static_cast<From*>(handle)); \
+    }
+
+// Constants have no guard.
+#define TOVB_CONST(name, R, expr) \
+    extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)() \
+    { \
+        return ::tovbind::Ret<R>::wire(expr); \
+    }
+
+// The four registration entry points and the tables of one library.
+#define TOVB_DEFINE_MODULE(module) \
+    namespace tovbind { \
+    namespace { \
+    ExceptionCallback s_exceptions[11]; \
+    ExceptionArgumentCallback s_argumentExceptions[3]; \
+    StringCallback s_stringCallback; \
+    WStringCallback s_wstringCallback; \
+    } \
+    void setPendingException(int code, const char* message) \
+    { \
+        reportPendingException(s_exceptions[code >= 0 && code <= 10 ? code : 0], code, message); \
+    } \
+    void setPendingExceptionArgument(int code, const char* message, const char* paramName) \
+    { \
+        reportPendingExceptionArgument(s_argumentExceptions[code >= 0 && code <= 2 ? code : 0], code, message, paramName); \
+    } \
+    void* makeManagedString(const char* utf8) \
+    { \
+        return s_stringCallback ? s_stringCallback(utf8) : nullptr; \
+    } \
+    } \
+    extern "C" TOVB_API void SWIGRegisterExceptionCallbacks_##module( \
+        ::tovbind::ExceptionCallback application, ::tovbind::ExceptionCallback arithmetic, \
+        ::tovbind::ExceptionCallback divideByZero, ::tovbind::ExceptionCallback indexOutOfRange, \
+        ::tovbind::ExceptionCallback invalidCast, ::tovbind::ExceptionCallback invalidOperation, \
+        ::tovbind::ExceptionCallback io, ::tovbind::ExceptionCallback nullReference, \
+        ::tovbind::ExceptionCallback outOfMemory, ::tovbind::ExceptionCallback overflow, \
+        ::tovbind::ExceptionCallback system) \
+    { \
+        const ::tovbind::ExceptionCallback all[11] = {application, arithmetic, divideByZero, indexOutOfRange, \
+                                                      invalidCast, invalidOperation, io, nullReference, \
+                                                      outOfMemory, overflow, system}; \
+        for (int i = 0; i < 11; ++i) ::tovbind::s_exceptions[i] = all[i]; \
+    } \
+    extern "C" TOVB_API void SWIGRegisterExceptionArgumentCallbacks_##module( \
+        ::tovbind::ExceptionArgumentCallback argument, ::tovbind::ExceptionArgumentCallback argumentNull, \
+        ::tovbind::ExceptionArgumentCallback argumentOutOfRange) \
+    { \
+        ::tovbind::s_argumentExceptions[0] = argument; \
+        ::tovbind::s_argumentExceptions[1] = argumentNull; \
+        ::tovbind::s_argumentExceptions[2] = argumentOutOfRange; \
+    } \
+    extern "C" TOVB_API void SWIGRegisterStringCallback_##module(::tovbind::StringCallback callback) \
+    { \
+        ::tovbind::s_stringCallback = callback; \
+    } \
+    extern "C" TOVB_API void SWIGRegisterWStringCallback_##module(::tovbind::WStringCallback callback) \
+    { \
+        ::tovbind::s_wstringCallback = callback; \
+    }

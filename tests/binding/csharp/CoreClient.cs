@@ -1,0 +1,219 @@
+// A managed client of the core library: it declares the entry points it calls, registers its
+// exception and string callbacks, and turns pending exceptions into thrown managed exceptions
+// after each call.
+
+using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+
+static class Native
+{
+    const string Lib = "TorvaneModelKitCore_impl";
+    const string P = "CSharp_TorvanefTorvaneModelKit_";
+
+    public delegate void ExceptionDelegate([MarshalAs(UnmanagedType.LPUTF8Str)] string message);
+    public delegate void ExceptionArgumentDelegate([MarshalAs(UnmanagedType.LPUTF8Str)] string message,
+                                                   [MarshalAs(UnmanagedType.LPUTF8Str)] string paramName);
+    public delegate IntPtr StringDelegate(IntPtr utf8);
+    public delegate IntPtr TargetNameDelegate();
+    public delegate void LogDelegate(IntPtr logEvent);
+
+    [DllImport(Lib)] public static extern void SWIGRegisterExceptionCallbacks_TovCore_module(
+        ExceptionDelegate application, ExceptionDelegate arithmetic, ExceptionDelegate divideByZero,
+        ExceptionDelegate indexOutOfRange, ExceptionDelegate invalidCast, ExceptionDelegate invalidOperation,
+        ExceptionDelegate io, ExceptionDelegate nullReference, ExceptionDelegate outOfMemory,
+        ExceptionDelegate overflow, ExceptionDelegate system);
+    [DllImport(Lib)] public static extern void SWIGRegisterExceptionArgumentCallbacks_TovCore_module(
+        ExceptionArgumentDelegate argument, ExceptionArgumentDelegate argumentNull,
+        ExceptionArgumentDelegate argumentOutOfRange);
+    [DllImport(Lib)] public static extern void SWIGRegisterStringCallback_TovCore_module(StringDelegate callback);
+
+    [DllImport(Lib, EntryPoint = P + "new_Str__SWIG_1___")] public static extern IntPtr new_Str_copy(IntPtr other);
+    [DllImport(Lib, EntryPoint = P + "new_Str__SWIG_2___", CharSet = CharSet.Unicode)]
+    public static extern IntPtr new_Str([MarshalAs(UnmanagedType.LPWStr)] string text);
+    [DllImport(Lib, EntryPoint = P + "delete_Str___")] public static extern void delete_Str(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "Str_c_str___")] public static extern IntPtr Str_c_str(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "Str_toUtf8___")] public static extern IntPtr Str_toUtf8(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "Str_Size_get___")] public static extern uint Str_Size_get(IntPtr s);
+
+    [DllImport(Lib, EntryPoint = P + "RefCountedObject_addRef___")] public static extern void RefCountedObject_addRef(IntPtr o);
+    [DllImport(Lib, EntryPoint = P + "RefCountedObject_refCount___")] public static extern int RefCountedObject_refCount(IntPtr o);
+    [DllImport(Lib, EntryPoint = P + "CoreComponent_initialize__SWIG_2___")] public static extern IntPtr CoreComponent_initialize();
+    [DllImport(Lib, EntryPoint = P + "CoreComponent_logManager___")] public static extern IntPtr CoreComponent_logManager();
+    [DllImport(Lib, EntryPoint = P + "Instance_SWIGUpcast___")] public static extern IntPtr Instance_SWIGUpcast(IntPtr i);
+    [DllImport(Lib, EntryPoint = P + "delete_Instance___")] public static extern void delete_Instance(IntPtr i);
+
+    [DllImport(Lib, EntryPoint = P + "new_LogDestination___")] public static extern IntPtr new_LogDestination();
+    [DllImport(Lib, EntryPoint = P + "delete_LogDestination___")] public static extern void delete_LogDestination(IntPtr d);
+    [DllImport(Lib, EntryPoint = P + "LogDestination_director_connect___")]
+    public static extern void LogDestination_director_connect(IntPtr d, TargetNameDelegate targetName, LogDelegate log);
+    [DllImport(Lib, EntryPoint = P + "LogManager_setDestination___")] public static extern void LogManager_setDestination(IntPtr m, IntPtr d);
+    [DllImport(Lib, EntryPoint = P + "LogManager_setLevel___")] public static extern void LogManager_setLevel(IntPtr m, IntPtr source, int level);
+    [DllImport(Lib, EntryPoint = P + "LogManager_logInfo___")] public static extern void LogManager_logInfo(IntPtr m, IntPtr source, IntPtr message);
+    [DllImport(Lib, EntryPoint = P + "LogEvent_Source_get___")] public static extern IntPtr LogEvent_Source_get(IntPtr e);
+    [DllImport(Lib, EntryPoint = P + "LogEvent_Level_get___")] public static extern int LogEvent_Level_get(IntPtr e);
+    [DllImport(Lib, EntryPoint = P + "LogEvent_Message_get___")] public static extern IntPtr LogEvent_Message_get(IntPtr e);
+}
+
+// The pending exception of this thread, thrown once the entry point has returned.
+static class Pending
+{
+    [ThreadStatic] static Exception pending;
+
+    // Kept in static fields: the library calls them as long as it is loaded.
+    static readonly Native.ExceptionDelegate application = m => Set(new ApplicationException(m));
+    static readonly Native.ExceptionDelegate arithmetic = m => Set(new ArithmeticException(m));
+    static readonly Native.ExceptionDelegate divideByZero = m => Set(new DivideByZeroException(m));
+    static readonly Native.ExceptionDelegate indexOutOfRange = m => Set(new IndexOutOfRangeException(m));
+    static readonly Native.ExceptionDelegate invalidCast = m => Set(new InvalidCastException(m));
+    static readonly Native.ExceptionDelegate invalidOperation = m => Set(new InvalidOperationException(m));
+    static readonly Native.ExceptionDelegate io = m => Set(new System.IO.IOException(m));
+    static readonly Native.ExceptionDelegate nullReference = m => Set(new NullReferenceException(m));
+    static readonly Native.ExceptionDelegate outOfMemory = m => Set(new OutOfMemoryException(m));
+    static readonly Native.ExceptionDelegate overflow = m => Set(new OverflowException(m));
+    static readonly Native.ExceptionDelegate system = m => Set(new SystemException(m));
+    static readonly Native.ExceptionArgumentDelegate argument = (m, p) => Set(new ArgumentException(m, p));
+    static readonly Native.ExceptionArgumentDelegate argumentNull = (m, p) => Set(new ArgumentNullException(p, m));
+    static readonly Native.ExceptionArgumentDelegate argumentOutOfRange = (m, p) => Set(new ArgumentOutOfRangeException(p, m));
+    static readonly Native.StringDelegate makeString = utf8 =>
+        GCHandle.ToIntPtr(GCHandle.Alloc(Utf8(utf8)));
+
+    static void Set(Exception e) { if (pending == null) pending = e; }
+
+    static string Utf8(IntPtr p)
+    {
+        int n = 0;
+        while (Marshal.ReadByte(p, n) != 0) ++n;
+        byte[] bytes = new byte[n];
+        Marshal.Copy(p, bytes, 0, n);
+        return System.Text.Encoding.UTF8.GetString(bytes);
+    }
+
+    public static void Register()
+    {
+        Native.SWIGRegisterExceptionCallbacks_TovCore_module(application, arithmetic, divideByZero, indexOutOfRange,
+            invalidCast, invalidOperation, io, nullReference, outOfMemory, overflow, system);
+        Native.SWIGRegisterExceptionArgumentCallbacks_TovCore_module(argument, argumentNull, argumentOutOfRange);
+        Native.SWIGRegisterStringCallback_TovCore_module(makeString);
+    }
+
+    public static T Check<T>(T result)
+    {
+        Exception e = pending;
+        pending = null;
+        if (e != null) throw e;
+        return result;
+    }
+
+    public static void Check() { Check(0); }
+
+    public static string TakeManagedString(IntPtr handle)
+    {
+        GCHandle h = GCHandle.FromIntPtr(handle);
+        string s = (string)h.Target;
+        h.Free();
+        return s;
+    }
+}
+
+class NativeStr : IDisposable
+{
+    public IntPtr Handle;
+    public NativeStr(string text) { Handle = Pending.Check(Native.new_Str(text)); }
+    public NativeStr(IntPtr handle) { Handle = handle; }
+    public override string ToString() { return Marshal.PtrToStringUni(Pending.Check(Native.Str_c_str(Handle))); }
+    public void Dispose() { Native.delete_Str(Handle); Handle = IntPtr.Zero; }
+}
+
+static class CoreClient
+{
+    static int passed, failed;
+
+    static void Check(string name, Action test)
+    {
+        try {
+            test();
+            ++passed;
+            Console.WriteLine("ok   " + name);
+        } catch (Exception e) {
+            ++failed;
+            Console.WriteLine("FAIL " + name + ": " + e);
+        }
+    }
+
+    static void Expect(bool condition, string what)
+    {
+        if (!condition) throw new Exception("expected " + what);
+    }
+
+    static T Throws<T>(Action call) where T : Exception
+    {
+        try { call(); } catch (T e) { return e; }
+        throw new Exception("expected " + typeof(T).Name);
+    }
+
+    static readonly List<string> received = new List<string>();
+    static readonly Native.LogDelegate onLog = e => {
+        using (var source = new NativeStr(Native.LogEvent_Source_get(e)))
+        using (var message = new NativeStr(Native.LogEvent_Message_get(e)))
+            received.Add(source + "|" + Native.LogEvent_Level_get(e) + "|" + message);
+    };
+
+    static int Main()
+    {
+        Pending.Register();
+
+        Check("a text outside the Basic Multilingual Plane round-trips", () => {
+            string text = "x\U0001F600\u00e9";
+            using (var s = new NativeStr(text)) {
+                Expect(s.ToString() == text, "the same text back");
+                Expect(Native.Str_Size_get(s.Handle) == 4, "four UTF-16 units");
+            }
+        });
+
+        Check("toUtf8 goes through the string callback", () => {
+            // toUtf8 encodes each UTF-16 unit on its own, so only texts of the Basic Multilingual
+            // Plane reach a managed string unchanged this way.
+            string text = "caf\u00e9 \u20ac";
+            using (var s = new NativeStr(text))
+                Expect(Pending.TakeManagedString(Pending.Check(Native.Str_toUtf8(s.Handle))) == text, "the text decoded from UTF-8");
+        });
+
+        Check("a null string argument throws ArgumentNullException", () => {
+            var e = Throws<ArgumentNullException>(() => Pending.Check(Native.new_Str_copy(IntPtr.Zero)));
+            Expect(e.Message.StartsWith("tov::Str const & type is null"), "the null-argument text, got " + e.Message);
+        });
+
+        Check("core start-up hands over the instance and refuses a second start", () => {
+            IntPtr instance = Pending.Check(Native.CoreComponent_initialize());
+            IntPtr baseHandle = Native.Instance_SWIGUpcast(instance);
+            Expect(Pending.Check(Native.RefCountedObject_refCount(baseHandle)) == 0, "count 0 at hand-over");
+            Native.RefCountedObject_addRef(baseHandle);
+            Pending.Check();
+            var e = Throws<ApplicationException>(() => Pending.Check(Native.CoreComponent_initialize()));
+            Expect(e.Message.Contains("Core Component cannot be initialized more than once per process."), "the refusal text");
+            Native.delete_Instance(instance);
+        });
+
+        Check("a managed log destination receives what the library logs", () => {
+            IntPtr manager = Pending.Check(Native.CoreComponent_logManager());
+            IntPtr director = Pending.Check(Native.new_LogDestination());
+            Native.LogDestination_director_connect(director, null, onLog);
+            Native.LogManager_setDestination(manager, director);
+            using (var all = new NativeStr(""))
+            using (var source = new NativeStr("tov.managed"))
+            using (var message = new NativeStr("hello \u00e9")) {
+                Native.LogManager_setLevel(manager, all.Handle, 3);
+                Native.LogManager_logInfo(manager, source.Handle, message.Handle);
+                Pending.Check();
+                Native.LogManager_setLevel(manager, all.Handle, 2);
+            }
+            Native.LogManager_setDestination(manager, IntPtr.Zero);
+            Native.delete_LogDestination(director);
+            Expect(received.Count == 1 && received[0] == "tov.managed|3|hello \u00e9", "one event, got " + string.Join(";", received));
+        });
+
+        Console.WriteLine(passed + " passed, " + failed + " failed");
+        return failed == 0 ? 0 : 1;
+    }
+}

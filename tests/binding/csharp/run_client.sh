@@ -1,0 +1,18 @@
+#!/bin/sh
+# Usage: run_client.sh OUTPUT_DIR LIBRARY_DIR... -- SOURCE.cs...
+# Compiles the managed client with mcs and runs it with mono against the built libraries.
+set -eu
+out="$1"; shift
+libdirs=""
+while [ "$1" != "--" ]; do libdirs="$libdirs${libdirs:+:}$1"; shift; done
+shift
+mkdir -p "$out"
+exe="$out/$(basename "$1" .cs).exe"
+mcs -nologo -warnaserror -out:"$exe" "$@"
+export LD_LIBRARY_PATH="$libdirs${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# A sanitizer build of the libraries needs its runtime loaded first; mono's own memory is not ours to check.
+if [ -n "${TOV_SANITIZER_RUNTIME:-}" ]; then
+    export LD_PRELOAD="$TOV_SANITIZER_RUNTIME"
+    export ASAN_OPTIONS="detect_leaks=0:handle_segv=0:allow_user_segv_handler=1:detect_odr_violation=0"
+fi
+exec mono --debug "$exe"

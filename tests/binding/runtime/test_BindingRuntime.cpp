@@ -1,0 +1,118 @@
+// The binding runtime as each library compiles it: callback slots, codes outside the tables,
+// missing callbacks, the guard's translation of failures and deferred logging failures.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tovBindingRuntime.h"
+#include "tovLogDestination.h"
+#include "tovLogDestination_p.h"
+
+TOVB_DEFINE_MODULE(TestRuntime_module)
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+template <int Slot>
+void exceptionSlot(const char* message)
+{
+    g_calls.push_back("exc" + std::to_string(Slot) + ":" + (message ? message : "null"));
+}
+
+template <int Slot>
+void argumentSlot(const char* message, const char* param)
+{
+    g_calls.push_back("arg" + std::to_string(Slot) + ":" + (message ? message : "null") + "/" + (param ? param : "null"));
+}
+
+void registerAll()
+{
+    SWIGRegisterExceptionCallbacks_TestRuntime_module(exceptionSlot<0>, exceptionSlot<1>, exceptionSlot<2>,
+                                                      exceptionSlot<3>, exceptionSlot<4>, exceptionSlot<5>,
+                                                      exceptionSlot<6>, exceptionSlot<7>, exceptionSlot<8>,
+                                                      exceptionSlot<9>, exceptionSlot<10>);
+    SWIGRegisterExceptionArgumentCallbacks_TestRuntime_module(argumentSlot<0>, argumentSlot<1>, argumentSlot<2>);
+}
+
+struct ThrowingDestination : tov::LogDestination
+{
+    tov::Str targetName() const override { return "throwing"; }
+    void log(const tov::LogEvent&) override { throw std::runtime_error("destination failed"); }
+};
+
+}  // namespace
+
+TEST(BindingRuntime, MissingCallbacksWriteToStandardErrorInsteadOfCallingNull)
+{
+    // Nothing is registered yet in this test program's module.
+    ::testing::internal::CaptureStderr();
+    tovbind::setPendingException(0, "lost failure");
+    tovbind::setPendingExceptionArgument(1, "lost argument", "p");
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("lost failure"), std::string::npos) << text;
+    EXPECT_NE(text.find("lost argument"), std::string::npos) << text;
+}
+
+TEST(BindingRuntime, CodesSelectSlotsAndOutsideCodesTakeSlotZero)
+{
+    registerAll();
+    g_calls.clear();
+    tovbind::setPendingException(7, "a");
+    tovbind::setPendingException(11, "b");
+    tovbind::setPendingException(-1, "c");
+    tovbind::setPendingExceptionArgument(2, nullptr, "index");
+    tovbind::setPendingExceptionArgument(3, "d", "");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"exc7:a", "exc0:b", "exc0:c", "arg2:null/index", "arg0:d/"}));
+
+    // A second registration replaces every slot.
+    SWIGRegisterExceptionCallbacks_TestRuntime_module(exceptionSlot<10>, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+    g_calls.clear();
+    tovbind::setPendingException(0, "e");
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"exc10:e"}));
+}
+
+TEST(BindingRuntime, GuardTranslatesFailures)
+{
+    registerAll();
+    g_calls.clear();
+    using tovbind::GuardKind;
+    EXPECT_EQ((tovbind::guarded<GuardKind::Container, int>([]() -> int { throw std::out_of_range("index"); })), 0);
+    EXPECT_EQ((tovbind::guarded<GuardKind::Container, bool>([]() -> bool { throw std::invalid_argument("invalid range"); })),
+              0u);
+    // Outside the containers the same errors are Application failures.
+    EXPECT_EQ((tovbind::guarded<GuardKind::Plain, double>([]() -> double { throw std::out_of_range("x"); })), 0.0);
+    EXPECT_EQ((tovbind::guarded<GuardKind::Plain, tov::Str>([]() -> tov::Str { throw std::bad_alloc(); })), nullptr);
+    tovbind::guarded<GuardKind::Plain, void>([] { throw 42; });
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"arg2:null/index", "arg0:invalid range/", "exc0:x",
+                                                 "exc0:std::bad_alloc", "exc0:UNKNOWN"}));
+
+    // Results cross in their wire forms.
+    EXPECT_EQ((tovbind::guarded<GuardKind::Plain, bool>([] { return true; })), 1u);
+    EXPECT_EQ((tovbind::guarded<GuardKind::Plain, size_t>([] { return static_cast<size_t>(-1); })), 4294967295u);
+    void* copy = tovbind::guarded<GuardKind::Plain, tov::Str>([] { return tov::Str("v"); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(*static_cast<tov::Str*>(copy) == tov::Str("v"));
+    delete static_cast<tov::Str*>(copy);
+}
+
+TEST(BindingRuntime, ALoggingFailureIsDeferredToTheGuardThatLogged)
+{
+    registerAll();
+    g_calls.clear();
+    tov::PtrRef<ThrowingDestination> destination(new ThrowingDestination);
+    tov::LogDestinationAdapter adapter(destination.get());
+    // The adapter itself never lets the destination's failure unwind through the logging code.
+    bool reachedEnd = false;
+    tovbind::guarded<tovbind::GuardKind::Plain, void>([&] {
+        adapter.log(rvk::LogEvent(rvk::String("tov.x"), rvk::String("m"), 1, rvk::CodeLocation()));
+        reachedEnd = true;
+    });
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"exc0:destination failed"}));
+    EXPECT_FALSE(tov::takeDeferredLogFailure());
+}
