@@ -47,12 +47,18 @@ inline void deleteMat4d(void* m)
     core().fn<void(void*)>("delete_Mat4d___")(m);
 }
 
+// A new matrix from one of the static constructors that take a vector.
+inline void* matrixFromVector(const char* entry, double x, double y, double z)
+{
+    void* v = newVec3d(x, y, z);
+    void* m = core().fn<void*(void*)>(entry)(v);
+    deleteVec3d(v);
+    return m;
+}
+
 inline void* translation(double x, double y, double z)
 {
-    void* t = newVec3d(x, y, z);
-    void* m = core().fn<void*(void*)>("Mat4d_fromTranslation___")(t);
-    deleteVec3d(t);
-    return m;
+    return matrixFromVector("Mat4d_fromTranslation___", x, y, z);
 }
 
 inline int variantType(void* v)

@@ -43,14 +43,6 @@ double rowCol(void* m, int row, int col)
     return core().fn<double(void*, int, int)>("Mat4d_rowCol___")(m, row, col);
 }
 
-void* fromVector(const char* name, double x, double y, double z)
-{
-    void* v = newVec3d(x, y, z);
-    void* m = core().fn<void*(void*)>(name)(v);
-    deleteVec3d(v);
-    return m;
-}
-
 using BindingSymmetricTensor = CoreFixture;
 using BindingMat4d = CoreFixture;
 
@@ -175,7 +167,7 @@ TEST_F(BindingMat4d, ElementsRowByRowAndRangeChecks)
 
 TEST_F(BindingMat4d, StaticConstructorsAndInPlaceProduct)
 {
-    void* m = fromVector("Mat4d_fromScaling___", 2, 2, 2);
+    void* m = matrixFromVector("Mat4d_fromScaling___", 2, 2, 2);
     void* t = translation(1, 0, 0);
     // The object is the left factor: the translation is scaled.
     core().fn<void(void*, void*)>("Mat4d_multiply___")(m, t);
