@@ -6,10 +6,21 @@
 
 #include "tovAssertManager.h"
 #include "tovBindingRuntime.h"
+#include "tovBoundingBox.h"
+#include "tovColors.h"
 #include "tovCoreComponent.h"
+#include "tovImage.h"
 #include "tovLogManager.h"
 #include "tovLogDestination.h"
+#include "tovMat4d.h"
+#include "tovPlane.h"
+#include "tovPropertySet.h"
+#include "tovRay.h"
 #include "tovStr.h"
+#include "tovSymmetricTensor.h"
+#include "tovTimer.h"
+#include "tovVariant.h"
+#include "tovVectors.h"
 
 namespace tovbind {
 
@@ -23,5 +34,29 @@ TOVB_TYPE_NAME(tov::LogManager, "tov::LogManager")
 TOVB_TYPE_NAME(tov::AssertManager, "tov::AssertManager")
 TOVB_TYPE_NAME(tov::Instance, "tov::Instance")
 TOVB_TYPE_NAME(std::vector<tov::Str>, "std::vector< tov::Str >")
+
+// Value and shared classes of the core types.
+TOVB_TYPE_NAME(tov::PropertySet, "tov::PropertySet")
+TOVB_TYPE_NAME(tov::PropertySetCollection, "tov::PropertySetCollection")
+TOVB_TYPE_NAME(tov::Variant, "tov::Variant")
+TOVB_TYPE_NAME(tov::Ray, "tov::Ray")
+TOVB_TYPE_NAME(tov::Timer, "tov::Timer")
+TOVB_TYPE_NAME(tov::Vec2d, "tov::Vec2d")
+TOVB_TYPE_NAME(tov::Vec2f, "tov::Vec2f")
+TOVB_TYPE_NAME(tov::Vec3d, "tov::Vec3d")
+TOVB_TYPE_NAME(tov::Vec3f, "tov::Vec3f")
+TOVB_TYPE_NAME(tov::SymmetricTensor, "tov::SymmetricTensor")
+TOVB_TYPE_NAME(tov::SharedMemorySymmetricTensor, "tov::SharedMemorySymmetricTensor")
+TOVB_TYPE_NAME(tov::Mat4d, "tov::Mat4d")
+TOVB_TYPE_NAME(tov::Color3f, "tov::Color3f")
+TOVB_TYPE_NAME(tov::Color4f, "tov::Color4f")
+TOVB_TYPE_NAME(tov::Plane, "tov::Plane")
+TOVB_TYPE_NAME(tov::BoundingBox, "tov::BoundingBox")
+TOVB_TYPE_NAME(tov::Image, "tov::Image")
+TOVB_TYPE_NAME(tov::ImageResources, "tov::ImageResources")
+TOVB_TYPE_NAME(std::vector<tov::Variant>, "std::vector< tov::Variant >")
+// Element types of the buffers that pointer arguments designate.
+TOVB_TYPE_NAME(double, "double")
+TOVB_TYPE_NAME(unsigned char, "unsigned char")
 
 }  // namespace tovbind
