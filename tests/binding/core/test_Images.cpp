@@ -3,7 +3,6 @@
 
 #include "CoreValues.h"
 
-#include <dlfcn.h>
 
 #include <vector>
 
@@ -236,12 +235,10 @@ TEST_F(BindingImageResources, NullHandlesAreRefused)
     core().fn<void(void*)>("delete_ImageResources___")(resources);
 }
 
-// The map crosses as the string-to-image map proxy, freed through its own entry point, which
-// the container half of the library brings.
+// The map crosses as the string-to-image map proxy, freed through its own entry point.
 TEST_F(BindingImageResources, AllResourcesAreANewMap)
 {
-    void* freeMap = dlsym(core().handle(), "CSharp_TorvanefTorvaneModelKit_delete_StrImageMap___");
-    if (!freeMap) GTEST_SKIP() << "no string-to-image map proxy in this build";
+    void* freeMap = core().symbol("CSharp_TorvanefTorvaneModelKit_delete_StrImageMap___");
     void* resources = newResources();
     void* image = newImage();
     addResource(resources, u"a", image);

@@ -3,7 +3,6 @@
 
 #include "CoreValues.h"
 
-#include <dlfcn.h>
 
 using namespace tovtest;
 
@@ -133,12 +132,10 @@ TEST_F(BindingVariant, NullReferencesAreRefused)
     EXPECT_ONE_RAISED(Kind::Application, std::string("Null object handle: tov::Variant"));
 }
 
-// Arrays cross as the vector proxy of variants, whose entry points the container half of the
-// library brings; without them there is nothing to build an array from.
+// Arrays cross as the vector proxy of variants.
 TEST_F(BindingVariant, ArraysAreCopiedInAndOut)
 {
-    void* add = dlsym(core().handle(), "CSharp_TorvanefTorvaneModelKit_VariantArr_Add___");
-    if (!add) GTEST_SKIP() << "no variant vector proxy in this build";
+    void* add = core().symbol("CSharp_TorvanefTorvaneModelKit_VariantArr_Add___");
     void* arr = core().fn<void*()>("new_VariantArr__SWIG_0___")();
     void* one = core().fn<void*(int)>("new_Variant__SWIG_2___")(1);
     reinterpret_cast<void (*)(void*, void*)>(add)(arr, one);

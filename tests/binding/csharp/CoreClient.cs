@@ -65,6 +65,37 @@ static class Native
     [DllImport(Lib, EntryPoint = P + "SymmetricTensor_XX_get___")] public static extern float SymmetricTensor_XX_get(IntPtr t);
     [DllImport(Lib, EntryPoint = P + "SymmetricTensor_trace___")] public static extern double SymmetricTensor_trace(IntPtr t);
     [DllImport(Lib, EntryPoint = P + "new_Color3f__SWIG_2___")] public static extern IntPtr new_Color3f(float r, float g, float b);
+
+    [DllImport(Lib, EntryPoint = P + "new_FloatArr__SWIG_0___")] public static extern IntPtr new_FloatArr();
+    [DllImport(Lib, EntryPoint = P + "delete_FloatArr___")] public static extern void delete_FloatArr(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "FloatArr_Add___")] public static extern void FloatArr_Add(IntPtr v, float x);
+    [DllImport(Lib, EntryPoint = P + "FloatArr_size___")] public static extern uint FloatArr_size(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "FloatArr_getitem___")] public static extern float FloatArr_getitem(IntPtr v, int index);
+    [DllImport(Lib, EntryPoint = P + "FloatArr_GetRange___")] public static extern IntPtr FloatArr_GetRange(IntPtr v, int index, int count);
+
+    [DllImport(Lib, EntryPoint = P + "new_Vec3fArr__SWIG_0___")] public static extern IntPtr new_Vec3fArr();
+    [DllImport(Lib, EntryPoint = P + "delete_Vec3fArr___")] public static extern void delete_Vec3fArr(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_Add___")] public static extern void Vec3fArr_Add(IntPtr v, IntPtr x);
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_size___")] public static extern uint Vec3fArr_size(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_getitem___")] public static extern IntPtr Vec3fArr_getitem(IntPtr v, int index);
+    [DllImport(Lib, EntryPoint = P + "new_Vec3f__SWIG_2___")] public static extern IntPtr new_Vec3f(float x, float y, float z);
+    [DllImport(Lib, EntryPoint = P + "delete_Vec3f___")] public static extern void delete_Vec3f(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3f_Y_get___")] public static extern float Vec3f_Y_get(IntPtr v);
+
+    [DllImport(Lib, EntryPoint = P + "Str_split__SWIG_1___")] public static extern IntPtr Str_split(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "delete_StrArr___")] public static extern void delete_StrArr(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "StrArr_Add___")] public static extern void StrArr_Add(IntPtr v, IntPtr x);
+    [DllImport(Lib, EntryPoint = P + "StrArr_size___")] public static extern uint StrArr_size(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "StrArr_getitem___")] public static extern IntPtr StrArr_getitem(IntPtr v, int index);
+
+    [DllImport(Lib, EntryPoint = P + "new_StrImageMap__SWIG_0___")] public static extern IntPtr new_StrImageMap();
+    [DllImport(Lib, EntryPoint = P + "delete_StrImageMap___")] public static extern void delete_StrImageMap(IntPtr m);
+    [DllImport(Lib, EntryPoint = P + "StrImageMap_setitem___")] public static extern void StrImageMap_setitem(IntPtr m, IntPtr key, IntPtr image);
+    [DllImport(Lib, EntryPoint = P + "StrImageMap_getitem___")] public static extern IntPtr StrImageMap_getitem(IntPtr m, IntPtr key);
+    [DllImport(Lib, EntryPoint = P + "StrImageMap_size___")] public static extern uint StrImageMap_size(IntPtr m);
+    [DllImport(Lib, EntryPoint = P + "StrImageMap_create_iterator_begin___")] public static extern IntPtr StrImageMap_create_iterator_begin(IntPtr m);
+    [DllImport(Lib, EntryPoint = P + "StrImageMap_get_next_key___")] public static extern IntPtr StrImageMap_get_next_key(IntPtr m, IntPtr it);
+    [DllImport(Lib, EntryPoint = P + "StrImageMap_destroy_iterator___")] public static extern void StrImageMap_destroy_iterator(IntPtr m, IntPtr it);
 }
 
 // The pending exception of this thread, thrown once the entry point has returned.
@@ -246,6 +277,82 @@ static class CoreClient
             Native.delete_SymmetricTensor(t);
             var e = Throws<ApplicationException>(() => Pending.Check(Native.new_Color3f(0.5f, 1.5f, 0f)));
             Expect(e.Message.Contains("Green component must be in the 0.0 -> 1.0 range"), "the range text, got " + e.Message);
+        });
+
+        Check("a FloatArr is built and read, and a bad range throws", () => {
+            IntPtr v = Pending.Check(Native.new_FloatArr());
+            try {
+                foreach (float x in new[] { 0.5f, 1.5f, 2.5f }) { Native.FloatArr_Add(v, x); Pending.Check(); }
+                Expect(Pending.Check(Native.FloatArr_size(v)) == 3, "three elements");
+                Expect(Pending.Check(Native.FloatArr_getitem(v, 2)) == 2.5f, "the last element");
+                var e = Throws<ArgumentOutOfRangeException>(() => Pending.Check(Native.FloatArr_GetRange(v, -1, -1)));
+                Expect(e.ParamName == "index", "parameter index, got " + e.ParamName);
+                var r = Throws<ArgumentException>(() => Pending.Check(Native.FloatArr_GetRange(v, 4, 0)));
+                Expect(r.Message.StartsWith("invalid range"), "invalid range, got " + r.Message);
+                Expect(Pending.Check(Native.FloatArr_size(v)) == 3, "unchanged");
+            } finally {
+                Native.delete_FloatArr(v);
+            }
+        });
+
+        Check("a Vec3fArr is built and read", () => {
+            IntPtr v = Pending.Check(Native.new_Vec3fArr());
+            try {
+                var e = Throws<ArgumentOutOfRangeException>(() => Pending.Check(Native.Vec3fArr_getitem(v, 0)));
+                Expect(e.ParamName == "index", "parameter index, got " + e.ParamName);
+                IntPtr element = Pending.Check(Native.new_Vec3f(1, 2, 3));
+                Native.Vec3fArr_Add(v, element);
+                Pending.Check();
+                Native.delete_Vec3f(element);
+                Expect(Pending.Check(Native.Vec3fArr_size(v)) == 1, "one element");
+                Expect(Pending.Check(Native.Vec3f_Y_get(Pending.Check(Native.Vec3fArr_getitem(v, 0)))) == 2, "y of the copy");
+            } finally {
+                Native.delete_Vec3fArr(v);
+            }
+        });
+
+        Check("a StrArr from split holds its own strings", () => {
+            IntPtr parts;
+            using (var s = new NativeStr("two words"))
+                parts = Pending.Check(Native.Str_split(s.Handle));
+            try {
+                using (var more = new NativeStr("more")) { Native.StrArr_Add(parts, more.Handle); Pending.Check(); }
+                Expect(Pending.Check(Native.StrArr_size(parts)) == 3, "three strings");
+                var texts = new List<string>();
+                for (int i = 0; i < 3; ++i) texts.Add(new NativeStr(Pending.Check(Native.StrArr_getitem(parts, i))).ToString());
+                Expect(string.Join(",", texts) == "two,words,more", "the parts, got " + string.Join(",", texts));
+                var e = Throws<ArgumentNullException>(() => { Native.StrArr_Add(parts, IntPtr.Zero); Pending.Check(); });
+                Expect(e.Message.StartsWith("tov::Str const & type is null"), "the null-element text, got " + e.Message);
+            } finally {
+                Native.delete_StrArr(parts);
+            }
+        });
+
+        Check("a StrImageMap hands its keys out in order", () => {
+            IntPtr map = Pending.Check(Native.new_StrImageMap());
+            // The map only stores image addresses, so any memory stands in for an image here.
+            IntPtr image = Marshal.AllocHGlobal(16);
+            try {
+                foreach (string key in new[] { "b", "B", "a", "ab" })
+                    using (var k = new NativeStr(key)) { Native.StrImageMap_setitem(map, k.Handle, image); Pending.Check(); }
+                using (var k = new NativeStr("a"))
+                    Expect(Pending.Check(Native.StrImageMap_getitem(map, k.Handle)) == image, "the stored image");
+                var keys = new List<string>();
+                IntPtr it = Pending.Check(Native.StrImageMap_create_iterator_begin(map));
+                for (uint i = 0, n = Pending.Check(Native.StrImageMap_size(map)); i < n; ++i)
+                    keys.Add(new NativeStr(Pending.Check(Native.StrImageMap_get_next_key(map, it))).ToString());
+                var end = Throws<ArgumentOutOfRangeException>(() => Pending.Check(Native.StrImageMap_get_next_key(map, it)));
+                Expect(end.ParamName == "iterator", "parameter iterator, got " + end.ParamName);
+                Native.StrImageMap_destroy_iterator(map, it);
+                Expect(string.Join(",", keys) == "B,a,ab,b", "the key order, got " + string.Join(",", keys));
+                using (var k = new NativeStr("c")) {
+                    var e = Throws<ArgumentOutOfRangeException>(() => Pending.Check(Native.StrImageMap_getitem(map, k.Handle)));
+                    Expect(e.ParamName == "key not found", "parameter key not found, got " + e.ParamName);
+                }
+            } finally {
+                Native.delete_StrImageMap(map);
+                Marshal.FreeHGlobal(image);
+            }
         });
 
         Console.WriteLine(passed + " passed, " + failed + " failed");
