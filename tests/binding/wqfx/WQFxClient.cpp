@@ -1,5 +1,6 @@
 #include "WQFxClient.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,6 +41,11 @@ tovtest::Library& wqfx()
 {
     core();  // the core library is loaded first, as the client loads it
     return tovtest::wqfxLibrary();
+}
+
+bool coreExports(const std::string& shortName)
+{
+    return dlsym(core().handle(), ("CSharp_TorvanefTorvaneModelKit_" + shortName).c_str()) != nullptr;
 }
 
 void* newIntArr(const std::vector<int>& values)
