@@ -6,10 +6,16 @@
 
 #include "tovAssertManager.h"
 #include "tovBindingRuntime.h"
+#include "tovColors.h"
 #include "tovCoreComponent.h"
 #include "tovLogManager.h"
 #include "tovLogDestination.h"
+#include "tovMat4d.h"
+#include "tovPlane.h"
 #include "tovStr.h"
+#include "tovSymmetricTensor.h"
+#include "tovVariant.h"
+#include "tovVectors.h"
 
 namespace tovbind {
 
@@ -22,6 +28,37 @@ TOVB_TYPE_NAME(tov::LogDestinationConsole, "tov::LogDestinationConsole")
 TOVB_TYPE_NAME(tov::LogManager, "tov::LogManager")
 TOVB_TYPE_NAME(tov::AssertManager, "tov::AssertManager")
 TOVB_TYPE_NAME(tov::Instance, "tov::Instance")
+
+// Element classes of the vector proxies.
+TOVB_TYPE_NAME(tov::Vec2f, "tov::Vec2f")
+TOVB_TYPE_NAME(tov::Vec3d, "tov::Vec3d")
+TOVB_TYPE_NAME(tov::Vec3f, "tov::Vec3f")
+TOVB_TYPE_NAME(tov::SymmetricTensor, "tov::SymmetricTensor")
+TOVB_TYPE_NAME(tov::Mat4d, "tov::Mat4d")
+TOVB_TYPE_NAME(tov::Color3f, "tov::Color3f")
+TOVB_TYPE_NAME(tov::Color4f, "tov::Color4f")
+TOVB_TYPE_NAME(tov::Variant, "tov::Variant")
+TOVB_TYPE_NAME(tov::Plane, "tov::Plane")
+
+// The containers.
+TOVB_TYPE_NAME(std::vector<int>, "std::vector< int >")
+TOVB_TYPE_NAME(std::vector<unsigned int>, "std::vector< unsigned int >")
+TOVB_TYPE_NAME(std::vector<unsigned char>, "std::vector< unsigned char >")
+TOVB_TYPE_NAME(std::vector<size_t>, "std::vector< size_t >")
+TOVB_TYPE_NAME(std::vector<bool>, "std::vector< bool >")
+TOVB_TYPE_NAME(std::vector<float>, "std::vector< float >")
+TOVB_TYPE_NAME(std::vector<double>, "std::vector< double >")
+TOVB_TYPE_NAME(std::vector<std::vector<unsigned int>>, "std::vector< std::vector< unsigned int > >")
+TOVB_TYPE_NAME(std::vector<std::vector<double>>, "std::vector< std::vector< double > >")
 TOVB_TYPE_NAME(std::vector<tov::Str>, "std::vector< tov::Str >")
+TOVB_TYPE_NAME(std::vector<tov::Vec2f>, "std::vector< tov::Vec2f >")
+TOVB_TYPE_NAME(std::vector<tov::Vec3d>, "std::vector< tov::Vec3d >")
+TOVB_TYPE_NAME(std::vector<tov::Vec3f>, "std::vector< tov::Vec3f >")
+TOVB_TYPE_NAME(std::vector<tov::SymmetricTensor>, "std::vector< tov::SymmetricTensor >")
+TOVB_TYPE_NAME(std::vector<tov::Mat4d>, "std::vector< tov::Mat4d >")
+TOVB_TYPE_NAME(std::vector<tov::Color3f>, "std::vector< tov::Color3f >")
+TOVB_TYPE_NAME(std::vector<tov::Color4f>, "std::vector< tov::Color4f >")
+TOVB_TYPE_NAME(std::vector<tov::Variant>, "std::vector< tov::Variant >")
+TOVB_TYPE_NAME(std::vector<tov::Plane>, "std::vector< tov::Plane >")
 
 }  // namespace tovbind
