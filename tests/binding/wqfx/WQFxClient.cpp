@@ -48,59 +48,100 @@ bool coreExports(const std::string& shortName)
     return dlsym(core().handle(), ("CSharp_TorvanefTorvaneModelKit_" + shortName).c_str()) != nullptr;
 }
 
+namespace {
+
+template <typename T>
+void* newVector(const char* proxy, const std::vector<T>& values)
+{
+    void* v = cx<void*()>(std::string("new_") + proxy + "__SWIG_0")();
+    for (T x : values) cx<void(void*, T)>(std::string(proxy) + "_Add")(v, x);
+    return v;
+}
+
+template <typename T>
+std::vector<T> vectorValues(const char* proxy, void* v)
+{
+    std::vector<T> out;
+    unsigned n = cx<unsigned(void*)>(std::string(proxy) + "_size")(v);
+    for (unsigned i = 0; i < n; ++i) out.push_back(cx<T(void*, int)>(std::string(proxy) + "_getitem")(v, int(i)));
+    return out;
+}
+
+template <typename T>
+std::vector<T> takeVector(const char* proxy, void* v)
+{
+    if (!v) {
+        ADD_FAILURE() << "expected a vector result, got a null handle";
+        return {};
+    }
+    std::vector<T> out = vectorValues<T>(proxy, v);
+    cx<void(void*)>(std::string("delete_") + proxy)(v);
+    return out;
+}
+
+}  // namespace
+
 void* newIntArr(const std::vector<int>& values)
 {
-    return new std::vector<int>(values);
+    return newVector("IntArr", values);
 }
 
 std::vector<int> intArrValues(void* vector)
 {
-    return *static_cast<std::vector<int>*>(vector);
+    return vectorValues<int>("IntArr", vector);
 }
 
 void deleteIntArr(void* vector)
 {
-    delete static_cast<std::vector<int>*>(vector);
+    cx<void(void*)>("delete_IntArr")(vector);
 }
 
 std::vector<int> takeIntArr(void* vector)
 {
-    if (!vector) {
-        ADD_FAILURE() << "expected a vector result, got a null handle";
-        return {};
-    }
-    std::vector<int> values = intArrValues(vector);
-    deleteIntArr(vector);
-    return values;
+    return takeVector<int>("IntArr", vector);
 }
 
 std::vector<unsigned int> takeUIntArr(void* vector)
 {
-    if (!vector) {
-        ADD_FAILURE() << "expected a vector result, got a null handle";
-        return {};
-    }
-    auto* v = static_cast<std::vector<unsigned int>*>(vector);
-    std::vector<unsigned int> values = *v;
-    delete v;
-    return values;
+    return takeVector<unsigned int>("UIntArr", vector);
 }
 
 void* newFloatArr(const std::vector<float>& values)
 {
-    return new std::vector<float>(values);
+    return newVector("FloatArr", values);
+}
+
+void deleteFloatArr(void* vector)
+{
+    cx<void(void*)>("delete_FloatArr")(vector);
 }
 
 std::vector<float> takeFloatArr(void* vector)
 {
+    return takeVector<float>("FloatArr", vector);
+}
+
+std::vector<float> takeVec3fArr(void* vector)
+{
+    std::vector<float> out;
     if (!vector) {
         ADD_FAILURE() << "expected a vector result, got a null handle";
-        return {};
+        return out;
     }
-    auto* v = static_cast<std::vector<float>*>(vector);
-    std::vector<float> values = *v;
-    delete v;
-    return values;
+    unsigned n = cx<unsigned(void*)>("Vec3fArr_size")(vector);
+    for (unsigned i = 0; i < n; ++i) {
+        void* v = cx<void*(void*, int)>("Vec3fArr_getitem")(vector, int(i));
+        if (coreExports("Vec3f_X_get___")) {
+            for (const char* axis : {"Vec3f_X_get", "Vec3f_Y_get", "Vec3f_Z_get"})
+                out.push_back(cx<float(void*)>(axis)(v));
+        } else {
+            // Read as the core lays the vector out: x, y, z.
+            const float* xyz = static_cast<const float*>(v);
+            out.insert(out.end(), xyz, xyz + 3);
+        }
+    }
+    cx<void(void*)>("delete_Vec3fArr")(vector);
+    return out;
 }
 
 int refCount(void* object)

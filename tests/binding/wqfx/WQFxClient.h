@@ -33,8 +33,8 @@ Sig* cx(const std::string& name)
     return core().fn<Sig>(name + "___");
 }
 
-// Vectors of numbers as the client owns them: the result-file library reads them in place,
-// writes into output vectors and hands back new ones, all through one heap and one layout.
+// Vectors made and freed through the core library's proxies: the result-file library reads them
+// in place, writes into output vectors and hands back new ones, all on one heap with one layout.
 void* newIntArr(const std::vector<int>& values = {});
 std::vector<int> intArrValues(void* vector);
 void deleteIntArr(void* vector);
@@ -42,7 +42,10 @@ void deleteIntArr(void* vector);
 std::vector<int> takeIntArr(void* vector);
 std::vector<unsigned int> takeUIntArr(void* vector);
 void* newFloatArr(const std::vector<float>& values);
+void deleteFloatArr(void* vector);
 std::vector<float> takeFloatArr(void* vector);
+// The x, y, z of each element of a vector of three-float vectors, which is then freed.
+std::vector<float> takeVec3fArr(void* vector);
 
 // Core reference counting through the core library's entry points.
 int refCount(void* object);

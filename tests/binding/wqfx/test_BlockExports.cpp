@@ -171,7 +171,7 @@ TEST(WQFxBlockExports, NodeBlock)
     EXPECT_EQ(takeIntArr(fx<void*(void*)>("NodeBlock_nodeIds")(withIds)), (std::vector<int>{5, 6}));
     EXPECT_NONE_RAISED();
     for (void* v : {oneId, twoIds}) deleteIntArr(v);
-    delete static_cast<std::vector<float>*>(seven);
+    deleteFloatArr(seven);
 }
 
 TEST(WQFxBlockExports, GeometryBlocks)
@@ -285,7 +285,7 @@ TEST(WQFxBlockExports, ResultBlocks)
     EXPECT_EQ(fx<unsigned(void*)>("ResultValuesBlock_checkValidity")(scalar), 1u);
     EXPECT_NONE_RAISED();
     for (void* v : {ids, empty}) deleteIntArr(v);
-    delete static_cast<std::vector<float>*>(floats);
+    deleteFloatArr(floats);
 }
 
 TEST(WQFxBlockExports, StateInfoAndTransformationBlocks)

@@ -62,12 +62,6 @@ void writeMinimalModel(void* database)
     release("GeometryBlock", geometry);
 }
 
-// The layout of the core's three-float vector.
-struct Vec3
-{
-    float x, y, z;
-};
-
 const std::vector<float> kCoordinates = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
 
 }  // namespace
@@ -91,7 +85,7 @@ TEST(WQFxRoundTrip, WrittenModelReadsBackWithItsPassword)
         void* nodes = fx<void*(int, unsigned)>("new_NodeBlock")(1, 0);
         void* coordinates = newFloatArr(kCoordinates);
         EXPECT_EQ(fx<unsigned(void*, void*)>("NodeBlock_setNodes__SWIG_1")(nodes, coordinates), 1u);
-        delete static_cast<std::vector<float>*>(coordinates);
+        deleteFloatArr(coordinates);
         EXPECT_TRUE(writeBlock(database, "NodeBlock", nodes));
         release("NodeBlock", nodes);
 
@@ -141,7 +135,7 @@ TEST(WQFxRoundTrip, WrittenModelReadsBackWithItsPassword)
             fx<unsigned(void*, int, int)>("ResultValuesBlock_setMapToBlockId")(values, 1, NODES);
             void* data = newFloatArr(std::vector<float>(8, 10.f * state));
             EXPECT_EQ(fx<unsigned(void*, void*)>("ResultValuesBlock_setResultValues__SWIG_1")(values, data), 1u);
-            delete static_cast<std::vector<float>*>(data);
+            deleteFloatArr(data);
             EXPECT_TRUE(writeBlock(database, "ResultValuesBlock", values));
             release("ResultValuesBlock", values);
             fx<unsigned(void*, int, int)>("ResultBlock_addResultValuesBlock__SWIG_0")(scalar, 100 + state, state);
@@ -206,11 +200,7 @@ TEST(WQFxRoundTrip, WrittenModelReadsBackWithItsPassword)
 
     void* nodes = lookUp(database, NODES, 0);
     ASSERT_NE(nodes, nullptr);
-    auto* read = static_cast<std::vector<Vec3>*>(fx<void*(void*)>("NodeBlock_nodes")(nodes));
-    ASSERT_NE(read, nullptr);
-    ASSERT_EQ(read->size(), 8u);
-    EXPECT_EQ(std::vector<float>(&read->front().x, &read->front().x + 24), kCoordinates);
-    delete read;
+    EXPECT_EQ(takeVec3fArr(fx<void*(void*)>("NodeBlock_nodes")(nodes)), kCoordinates);
     release("NodeBlock", nodes);
 
     void* elements = lookUp(database, ELEMENTS, 0);
