@@ -38,6 +38,10 @@ static class Core
     [DllImport(Lib, EntryPoint = P + "delete_IntArr___")] public static extern void delete_IntArr(IntPtr v);
     [DllImport(Lib, EntryPoint = P + "Vec3fArr_size___")] public static extern uint Vec3fArr_size(IntPtr v);
     [DllImport(Lib, EntryPoint = P + "Vec3fArr_getitem___")] public static extern IntPtr Vec3fArr_getitem(IntPtr v, int i);
+    [DllImport(Lib, EntryPoint = P + "new_Vec3fArr__SWIG_0___")] public static extern IntPtr new_Vec3fArr();
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_Add___")] public static extern void Vec3fArr_Add(IntPtr v, IntPtr x);
+    [DllImport(Lib, EntryPoint = P + "new_Vec3f__SWIG_2___")] public static extern IntPtr new_Vec3f(float x, float y, float z);
+    [DllImport(Lib, EntryPoint = P + "delete_Vec3f___")] public static extern void delete_Vec3f(IntPtr v);
     [DllImport(Lib, EntryPoint = P + "delete_Vec3fArr___")] public static extern void delete_Vec3fArr(IntPtr v);
     [DllImport(Lib, EntryPoint = P + "Vec3f_X_get___")] public static extern float Vec3f_X_get(IntPtr v);
     [DllImport(Lib, EntryPoint = P + "Vec3f_Y_get___")] public static extern float Vec3f_Y_get(IntPtr v);
@@ -83,6 +87,25 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "FileSettings_Password_set___")] public static extern void FileSettings_Password_set(IntPtr s, IntPtr p);
     [DllImport(Lib, EntryPoint = P + "FileSettings_CreateDigitalSignature_set___")] public static extern void FileSettings_CreateDigitalSignature_set(IntPtr s, uint on);
     [DllImport(Lib, EntryPoint = P + "FileSettings_ApplicationName_set___")] public static extern void FileSettings_ApplicationName_set(IntPtr s, IntPtr n);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_VendorName_set___")] public static extern void FileSettings_VendorName_set(IntPtr s, IntPtr n);
+    [DllImport(Lib, EntryPoint = P + "NodeBlock_setNodes__SWIG_3___")] public static extern uint NodeBlock_setNodesVec3f(IntPtr b, IntPtr nodes);
+    [DllImport(Lib, EntryPoint = P + "ElementTypeArr_Add___")] public static extern void ElementTypeArr_Add(IntPtr v, int type);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_setElements__SWIG_0___")]
+    public static extern void ElementBlock_setElements(IntPtr b, IntPtr types, IntPtr nodes, IntPtr ids);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_elementGroupElementCount___")] public static extern uint ElementBlock_elementGroupElementCount(IntPtr b, uint g);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_setElementBlocks___")]
+    public static extern uint GeometryBlock_setElementBlocks(IntPtr b, uint g, IntPtr blocks, IntPtr parts);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_elementBlockIds___")] public static extern IntPtr GeometryBlock_elementBlockIds(IntPtr b, uint g, uint s);
+    [DllImport(Lib, EntryPoint = P + "GeometryInfoBlock_partId___")] public static extern int GeometryInfoBlock_partId(IntPtr b, uint g, uint p);
+    [DllImport(Lib, EntryPoint = P + "StateInfoBlock_stateId___")] public static extern int StateInfoBlock_stateId(IntPtr b, uint i);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_Name_set___")] public static extern void ResultBlock_Name_set(IntPtr b, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_stateIndex___")] public static extern uint ResultBlock_stateIndex(IntPtr b, int state);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_addTransformationResultValuesBlock__SWIG_0___")]
+    public static extern uint TransformationResultBlock_addForState(IntPtr b, int values, int state);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_Name_set___")] public static extern void TransformationResultBlock_Name_set(IntPtr b, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_Name_get___")] public static extern IntPtr TransformationResultBlock_Name_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "Case_Description_set___")] public static extern void Case_Description_set(IntPtr c, IntPtr text);
+    [DllImport(Lib, EntryPoint = P + "Case_Description_get___")] public static extern IntPtr Case_Description_get(IntPtr c);
     [DllImport(Lib, EntryPoint = P + "new_File___")] public static extern IntPtr new_File();
     [DllImport(Lib, EntryPoint = P + "delete_File___")] public static extern void delete_File(IntPtr f);
     [DllImport(Lib, EntryPoint = P + "File_create___")] public static extern uint File_create(IntPtr f, IntPtr name, IntPtr settings);
