@@ -358,13 +358,13 @@ TEST(WQFxBlockExports, StateInfoAndTransformationBlocks)
     EXPECT_EQ(kind, ELEMENTS);
     EXPECT_EQ(fx<int(void*, int*)>("TransformationResultValuesBlock_mapToBlockId")(matrixBlock, nullptr), 0);
     EXPECT_ONE_RAISED_CONTAINING(Kind::Application, "blockType");
+    fx<void(void*, void*)>("TransformationResultValuesBlock_Matrix_set")(matrixBlock, nullptr);
+    EXPECT_ONE_RAISED(Kind::ArgumentNull, "tov::Mat4d const & type is null", std::nullopt);
     if (!coreExports("delete_Mat4d___")) GTEST_SKIP() << "the core library does not free matrices yet";
     void* first = fx<void*(void*)>("TransformationResultValuesBlock_Matrix_get")(matrixBlock);
     void* second = fx<void*(void*)>("TransformationResultValuesBlock_Matrix_get")(matrixBlock);
     EXPECT_NE(first, nullptr);
     EXPECT_NE(first, second);
-    fx<void(void*, void*)>("TransformationResultValuesBlock_Matrix_set")(matrixBlock, nullptr);
-    EXPECT_ONE_RAISED(Kind::ArgumentNull, "tov::Mat4d const & type is null", std::nullopt);
     fx<void(void*, void*)>("TransformationResultValuesBlock_Matrix_set")(matrixBlock, first);
     EXPECT_NONE_RAISED();
     cx<void(void*)>("delete_Mat4d")(first);
