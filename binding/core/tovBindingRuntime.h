@@ -375,8 +375,8 @@ void destroy(void* handle)
 
 #define TOVB_CAT(a, b) TOVB_CAT_(a, b)
 #define TOVB_CAT_(a, b) a##b
-#define TOVB_COUNT(...) TOVB_COUNT_(__VA_ARGS__ __VA_OPT__(,) 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
-#define TOVB_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, N, ...) N
+#define TOVB_COUNT(...) TOVB_COUNT_(__VA_ARGS__ __VA_OPT__(,) 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define TOVB_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, N, ...) N
 
 // M(index, type) for each argument type, separated by S().
 #define TOVB_EACH(M, S, ...) TOVB_CAT(TOVB_EACH_, TOVB_COUNT(__VA_ARGS__))(M, S __VA_OPT__(,) __VA_ARGS__)
@@ -397,6 +397,14 @@ void destroy(void* handle)
     TOVB_EACH_10(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9) S() M(10, T10)
 #define TOVB_EACH_12(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11) \
     TOVB_EACH_11(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10) S() M(11, T11)
+#define TOVB_EACH_13(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12) \
+    TOVB_EACH_12(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11) S() M(12, T12)
+#define TOVB_EACH_14(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12, T13) \
+    TOVB_EACH_13(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12) S() M(13, T13)
+#define TOVB_EACH_15(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12, T13, T14) \
+    TOVB_EACH_14(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12, T13) S() M(14, T14)
+#define TOVB_EACH_16(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12, T13, T14, T15) \
+    TOVB_EACH_15(M, S, T0, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, T12, T13, T14) S() M(15, T15)
 
 #define TOVB_SEP_COMMA() ,
 #define TOVB_SEP_NONE()
@@ -415,7 +423,7 @@ void destroy(void* handle)
 #define TOVB_FUNC_K(kind, name, R, expr, ...) \
     extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)(TOVB_PARAMS(__VA_ARGS__)) \
     { \
-        typedef R R_; \
+        [[maybe_unused]] typedef R R_; \
         TOVB_CHECKS(__VA_ARGS__) \
         return ::tovbind::guarded<kind, R>([&]() -> R { \
             TOVB_GETS(__VA_ARGS__) \
@@ -427,7 +435,7 @@ void destroy(void* handle)
 #define TOVB_METHOD_K(kind, name, C, R, expr, ...) \
     extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)(void* self_ __VA_OPT__(,) TOVB_PARAMS(__VA_ARGS__)) \
     { \
-        typedef R R_; \
+        [[maybe_unused]] typedef R R_; \
         if (!::tovbind::checkSelf<C>(self_)) return ::tovbind::emptyResult<R>(); \
         TOVB_CHECKS(__VA_ARGS__) \
         return ::tovbind::guarded<kind, R>([&]() -> R { \

@@ -6,14 +6,19 @@
 
 #include "tovAssertManager.h"
 #include "tovBindingRuntime.h"
+#include "tovBoundingBox.h"
 #include "tovColors.h"
 #include "tovCoreComponent.h"
-#include "tovLogManager.h"
+#include "tovImage.h"
 #include "tovLogDestination.h"
+#include "tovLogManager.h"
 #include "tovMat4d.h"
 #include "tovPlane.h"
+#include "tovPropertySet.h"
+#include "tovRay.h"
 #include "tovStr.h"
 #include "tovSymmetricTensor.h"
+#include "tovTimer.h"
 #include "tovVariant.h"
 #include "tovVectors.h"
 
@@ -60,5 +65,19 @@ TOVB_TYPE_NAME(std::vector<tov::Color3f>, "std::vector< tov::Color3f >")
 TOVB_TYPE_NAME(std::vector<tov::Color4f>, "std::vector< tov::Color4f >")
 TOVB_TYPE_NAME(std::vector<tov::Variant>, "std::vector< tov::Variant >")
 TOVB_TYPE_NAME(std::vector<tov::Plane>, "std::vector< tov::Plane >")
+
+// Value and shared classes of the core types, and element types of the buffers that pointer
+// arguments designate.
+TOVB_TYPE_NAME(tov::PropertySet, "tov::PropertySet")
+TOVB_TYPE_NAME(tov::PropertySetCollection, "tov::PropertySetCollection")
+TOVB_TYPE_NAME(tov::Ray, "tov::Ray")
+TOVB_TYPE_NAME(tov::Timer, "tov::Timer")
+TOVB_TYPE_NAME(tov::Vec2d, "tov::Vec2d")
+TOVB_TYPE_NAME(tov::SharedMemorySymmetricTensor, "tov::SharedMemorySymmetricTensor")
+TOVB_TYPE_NAME(tov::BoundingBox, "tov::BoundingBox")
+TOVB_TYPE_NAME(tov::Image, "tov::Image")
+TOVB_TYPE_NAME(tov::ImageResources, "tov::ImageResources")
+TOVB_TYPE_NAME(double, "double")
+TOVB_TYPE_NAME(unsigned char, "unsigned char")
 
 }  // namespace tovbind

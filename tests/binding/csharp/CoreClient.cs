@@ -53,6 +53,18 @@ static class Native
     [DllImport(Lib, EntryPoint = P + "LogEvent_Source_get___")] public static extern IntPtr LogEvent_Source_get(IntPtr e);
     [DllImport(Lib, EntryPoint = P + "LogEvent_Level_get___")] public static extern int LogEvent_Level_get(IntPtr e);
     [DllImport(Lib, EntryPoint = P + "LogEvent_Message_get___")] public static extern IntPtr LogEvent_Message_get(IntPtr e);
+
+    [DllImport(Lib, EntryPoint = P + "new_Image__SWIG_0___")] public static extern IntPtr new_Image();
+    [DllImport(Lib, EntryPoint = P + "delete_Image___")] public static extern void delete_Image(IntPtr i);
+    [DllImport(Lib, EntryPoint = P + "Image_setFromRgb___")] public static extern void Image_setFromRgb(IntPtr i, byte[] rgb, uint w, uint h);
+    [DllImport(Lib, EntryPoint = P + "Image_getAsRgba___")] public static extern void Image_getAsRgba(IntPtr i, [In, Out] byte[] buffer, uint size);
+    [DllImport(Lib, EntryPoint = P + "Image_ByteCount_get___")] public static extern uint Image_ByteCount_get(IntPtr i);
+    [DllImport(Lib, EntryPoint = P + "new_SymmetricTensor__SWIG_0___")] public static extern IntPtr new_SymmetricTensor();
+    [DllImport(Lib, EntryPoint = P + "delete_SymmetricTensor___")] public static extern void delete_SymmetricTensor(IntPtr t);
+    [DllImport(Lib, EntryPoint = P + "SymmetricTensor_XX_set___")] public static extern void SymmetricTensor_XX_set(IntPtr t, float v);
+    [DllImport(Lib, EntryPoint = P + "SymmetricTensor_XX_get___")] public static extern float SymmetricTensor_XX_get(IntPtr t);
+    [DllImport(Lib, EntryPoint = P + "SymmetricTensor_trace___")] public static extern double SymmetricTensor_trace(IntPtr t);
+    [DllImport(Lib, EntryPoint = P + "new_Color3f__SWIG_2___")] public static extern IntPtr new_Color3f(float r, float g, float b);
 }
 
 // The pending exception of this thread, thrown once the entry point has returned.
@@ -211,6 +223,29 @@ static class CoreClient
             Native.LogManager_setDestination(manager, IntPtr.Zero);
             Native.delete_LogDestination(director);
             Expect(received.Count == 1 && received[0] == "tov.managed|3|hello \u00e9", "one event, got " + string.Join(";", received));
+        });
+
+        Check("image pixels cross as managed byte buffers", () => {
+            IntPtr image = Pending.Check(Native.new_Image());
+            Native.Image_setFromRgb(image, new byte[] {1, 2, 3, 4, 5, 6}, 2, 1);
+            Expect(Pending.Check(Native.Image_ByteCount_get(image)) == 8, "8 bytes of RGBA");
+            byte[] rgba = new byte[8];
+            Native.Image_getAsRgba(image, rgba, 8);
+            Pending.Check();
+            Expect(string.Join(",", rgba) == "1,2,3,255,4,5,6,255", "the pixels with opaque alpha, got " + string.Join(",", rgba));
+            var e = Throws<ArgumentNullException>(() => { Native.Image_getAsRgba(image, null, 8); Pending.Check(); });
+            Expect(e.Message.StartsWith("unsigned char * type is null"), "the null-buffer text, got " + e.Message);
+            Native.delete_Image(image);
+        });
+
+        Check("tensor components cross as floats and colours check their range", () => {
+            IntPtr t = Pending.Check(Native.new_SymmetricTensor());
+            Native.SymmetricTensor_XX_set(t, 0.1f);
+            Expect(Pending.Check(Native.SymmetricTensor_XX_get(t)) == 0.1f, "the float back");
+            Expect(Pending.Check(Native.SymmetricTensor_trace(t)) == (double)0.1f, "the widened float as trace");
+            Native.delete_SymmetricTensor(t);
+            var e = Throws<ApplicationException>(() => Pending.Check(Native.new_Color3f(0.5f, 1.5f, 0f)));
+            Expect(e.Message.Contains("Green component must be in the 0.0 -> 1.0 range"), "the range text, got " + e.Message);
         });
 
         Console.WriteLine(passed + " passed, " + failed + " failed");
