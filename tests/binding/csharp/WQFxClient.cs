@@ -13,18 +13,6 @@ static class WQFxClient
 {
     static int passed, failed;
     const string Password = "managed-Pa55";
-    // Parts of the model left out because the core library does not export what they need yet.
-    static readonly HashSet<string> skipped = new HashSet<string>();
-
-    static void Optional(string part, Action build)
-    {
-        try {
-            build();
-        } catch (EntryPointNotFoundException e) {
-            skipped.Add(part);
-            Console.WriteLine("skip " + part + ": " + e.Message);
-        }
-    }
 
     static void Check(string name, Action test)
     {
@@ -170,18 +158,16 @@ static class WQFxClient
         Fx.TransformationResultBlock_add(transformation, 31);
         IntPtr matrixBlock = Callbacks.Check(Fx.new_TransformationResultValuesBlock(31));
         Fx.TransformationResultValuesBlock_setMapToBlockId(matrixBlock, 2, 1);
-        Optional("matrix", () => {
-            IntPtr matrix = Callbacks.Check(Core.new_Mat4d());
-            for (int i = 0; i < 16; ++i) Core.Mat4d_setRowCol(matrix, i / 4, i % 4, Matrix[i]);
-            Fx.TransformationResultValuesBlock_Matrix_set(matrixBlock, matrix);
-            Core.delete_Mat4d(matrix);
-        });
+        IntPtr matrix = Callbacks.Check(Core.new_Mat4d());
+        for (int i = 0; i < 16; ++i) Core.Mat4d_setRowCol(matrix, i / 4, i % 4, Matrix[i]);
+        Fx.TransformationResultValuesBlock_Matrix_set(matrixBlock, matrix);
+        Core.delete_Mat4d(matrix);
         Write(database, Callbacks.Check(matrixBlock));
         Write(database, Callbacks.Check(transformation));
 
         IntPtr viewCase;
         using (var name = new NativeStr("front")) viewCase = Callbacks.Check(Fx.new_Case(file, name, 0, 0));
-        Optional("case objects", () => WriteCaseObjects(viewCase));
+        WriteCaseObjects(viewCase);
         using (var name = new NativeStr("notes"))
         using (var text = new NativeStr("written from C#"))
             Expect(Callbacks.Check(Fx.File_addUserTextFile(file, name, text)) == 1, "the user text file");
@@ -255,13 +241,11 @@ static class WQFxClient
         IntPtr nodes = Block(database, 0, 1);
         IntPtr read = Callbacks.Check(Fx.NodeBlock_nodes(nodes));
         Expect(Core.Vec3fArr_size(read) == 8, "eight nodes");
-        Optional("node coordinates", () => {
-            for (int n = 0; n < 8; ++n) {
-                IntPtr v = Core.Vec3fArr_getitem(read, n);
-                Expect(Core.Vec3f_X_get(v) == Coordinates[3 * n] && Core.Vec3f_Y_get(v) == Coordinates[3 * n + 1] &&
-                       Core.Vec3f_Z_get(v) == Coordinates[3 * n + 2], "node " + n);
-            }
-        });
+        for (int n = 0; n < 8; ++n) {
+            IntPtr v = Core.Vec3fArr_getitem(read, n);
+            Expect(Core.Vec3f_X_get(v) == Coordinates[3 * n] && Core.Vec3f_Y_get(v) == Coordinates[3 * n + 1] &&
+                   Core.Vec3f_Z_get(v) == Coordinates[3 * n + 2], "node " + n);
+        }
         Core.delete_Vec3fArr(read);
         Fx.delete_Block(nodes);
 
@@ -308,18 +292,16 @@ static class WQFxClient
         Fx.delete_Block(vector);
 
         IntPtr matrixBlock = Block(database, 7, 31);
-        if (!skipped.Contains("matrix")) {
-            IntPtr matrix = Callbacks.Check(Fx.TransformationResultValuesBlock_Matrix_get(matrixBlock));
-            for (int i = 0; i < 16; ++i) Expect(Core.Mat4d_rowCol(matrix, i / 4, i % 4) == Matrix[i], "matrix element " + i);
-            Core.delete_Mat4d(matrix);
-        }
+        IntPtr matrix = Callbacks.Check(Fx.TransformationResultValuesBlock_Matrix_get(matrixBlock));
+        for (int i = 0; i < 16; ++i) Expect(Core.Mat4d_rowCol(matrix, i / 4, i % 4) == Matrix[i], "matrix element " + i);
+        Core.delete_Mat4d(matrix);
         Fx.delete_Block(matrixBlock);
         Fx.delete_Block(Block(database, 6, 30));
 
         Expect(Fx.File_FileCaseCount_get(file) == 1, "one case");
         IntPtr viewCase = Fx.File_fileCase(file, 0);
         Expect(NativeStr.Take(Fx.Case_Name_get(viewCase)) == "front", "the case name");
-        if (!skipped.Contains("case objects")) ReadCaseObjects(viewCase);
+        ReadCaseObjects(viewCase);
         Expect(NativeStr.Take(Fx.File_userTextFileName(file, 0)) == "notes", "the user text file's name");
         Expect(NativeStr.Take(Fx.File_userTextFileContent(file, 0)) == "written from C#", "the user text");
 
@@ -366,11 +348,9 @@ static class WQFxClient
         Check("a complete model is written through both libraries", () => WriteModel(path));
         Check("the archive holds the expected entries and tests clean with its password", () => {
             string listing = Run("unzip", "-Z1 \"" + path + "\"");
-            var entries = new List<string> { "WQF.xml", "Database000/Database.xml", "Database000/Database-TOC.xml",
-                                             "Case0/Case.xml", "UserData/notes.txt" };
-            if (!skipped.Contains("case objects"))
-                entries.AddRange(new[] { "Case0/Snapshot.jpeg", "Case0/Textures/PartTexture_steel.raw" });
-            foreach (string entry in entries)
+            foreach (string entry in new[] { "WQF.xml", "Database000/Database.xml", "Database000/Database-TOC.xml",
+                                             "Case0/Case.xml", "Case0/Snapshot.jpeg", "Case0/Textures/PartTexture_steel.raw",
+                                             "UserData/notes.txt" })
                 Expect(listing.Replace('\\', '/').Contains(entry), entry + " in\n" + listing);
             Expect(Run("unzip", "-l \"" + path + "\"").Contains("files"), "unzip -l lists the archive");
             Expect(Run("7z", "t -p" + Password + " \"" + path + "\"").Contains("Everything is Ok"), "7z t passes");

@@ -1,6 +1,5 @@
 #include "WQFxClient.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,11 +40,6 @@ tovtest::Library& wqfx()
 {
     core();  // the core library is loaded first, as the client loads it
     return tovtest::wqfxLibrary();
-}
-
-bool coreExports(const std::string& shortName)
-{
-    return dlsym(core().handle(), ("CSharp_TorvanefTorvaneModelKit_" + shortName).c_str()) != nullptr;
 }
 
 namespace {
@@ -131,14 +125,7 @@ std::vector<float> takeVec3fArr(void* vector)
     unsigned n = cx<unsigned(void*)>("Vec3fArr_size")(vector);
     for (unsigned i = 0; i < n; ++i) {
         void* v = cx<void*(void*, int)>("Vec3fArr_getitem")(vector, int(i));
-        if (coreExports("Vec3f_X_get___")) {
-            for (const char* axis : {"Vec3f_X_get", "Vec3f_Y_get", "Vec3f_Z_get"})
-                out.push_back(cx<float(void*)>(axis)(v));
-        } else {
-            // Read as the core lays the vector out: x, y, z.
-            const float* xyz = static_cast<const float*>(v);
-            out.insert(out.end(), xyz, xyz + 3);
-        }
+        for (const char* axis : {"Vec3f_X_get", "Vec3f_Y_get", "Vec3f_Z_get"}) out.push_back(cx<float(void*)>(axis)(v));
     }
     cx<void(void*)>("delete_Vec3fArr")(vector);
     return out;

@@ -23,9 +23,6 @@ Sig* fx(const std::string& name)
     return wqfx().fn<Sig>(name + "___");
 }
 
-// Whether the core library exports an entry point of that full short name.
-bool coreExports(const std::string& shortName);
-
 // The same for the core library.
 template <typename Sig>
 Sig* cx(const std::string& name)

@@ -360,7 +360,6 @@ TEST(WQFxBlockExports, StateInfoAndTransformationBlocks)
     EXPECT_ONE_RAISED_CONTAINING(Kind::Application, "blockType");
     fx<void(void*, void*)>("TransformationResultValuesBlock_Matrix_set")(matrixBlock, nullptr);
     EXPECT_ONE_RAISED(Kind::ArgumentNull, "tov::Mat4d const & type is null", std::nullopt);
-    if (!coreExports("delete_Mat4d___")) GTEST_SKIP() << "the core library does not free matrices yet";
     void* first = fx<void*(void*)>("TransformationResultValuesBlock_Matrix_get")(matrixBlock);
     void* second = fx<void*(void*)>("TransformationResultValuesBlock_Matrix_get")(matrixBlock);
     EXPECT_NE(first, nullptr);
