@@ -311,3 +311,57 @@ TEST(WQFxRoundTrip, FileDeletedWhileOpenFinishesItsArchive)
     EXPECT_NE(run("unzip -t '" + path.path() + "'").find("No errors detected"), std::string::npos);
     EXPECT_EQ(fx<unsigned(void*)>("File_isWQFxFile")(fileName), 1u);
 }
+
+TEST(WQFxRoundTrip, CaseImagesAreSharedOnTheWayInAndHandedOverOnTheWayOut)
+{
+    raised().clear();
+    TempFile path("images.wqfx");
+    Str fileName(path.path16());
+    void* settings = fx<void*()>("new_FileSettings")();
+    void* file = fx<void*()>("new_File")();
+    ASSERT_EQ(fx<unsigned(void*, void*, void*)>("File_create")(file, fileName, settings), 1u);
+    void* database = fx<void*(void*, void*, int)>("new_Database")(file, Str(u"db"), 0);
+    writeMinimalModel(database);
+    void* viewCase = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"view"), 3, 0);
+
+    const unsigned char rgb[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    void* image = cx<void*()>("new_Image__SWIG_0")();
+    cx<void(void*, const unsigned char*, unsigned, unsigned)>("Image_setFromRgb")(image, rgb, 2, 2);
+    fx<void(void*, void*)>("Case_Snapshot_set")(viewCase, image);
+    EXPECT_EQ(refCount(image), 2);
+    EXPECT_EQ(fx<unsigned(void*, void*, void*)>("Case_addImage")(viewCase, Str(u"steel"), image), 1u);
+    EXPECT_EQ(refCount(image), 2);  // the texture is written at once; nothing of it is kept
+    cx<void(void*)>("delete_Image")(image);  // the case's reference keeps the snapshot alive
+    EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
+    EXPECT_NONE_RAISED();
+    for (auto [cls, handle] : {std::pair<const char*, void*>{"Case", viewCase}, {"Database", database}, {"File", file}})
+        fx<void(void*)>(std::string("delete_") + cls)(handle);
+    fx<void(void*)>("delete_FileSettings")(settings);
+
+    file = fx<void*()>("new_File")();
+    ASSERT_EQ(fx<unsigned(void*, void*)>("File_open")(file, fileName), 1u);
+    viewCase = fx<void*(void*, unsigned)>("File_fileCase")(file, 0);
+    EXPECT_EQ(fx<int(void*)>("Case_Id_get")(viewCase), 3);
+    EXPECT_EQ(fx<unsigned(void*)>("Case_ImageCount_get")(viewCase), 1u);
+    EXPECT_EQ(takeStr(fx<void*(void*, unsigned)>("Case_imageName")(viewCase, 0)), u"steel");
+    void* first = fx<void*(void*, unsigned)>("Case_image")(viewCase, 0);
+    void* second = fx<void*(void*, unsigned)>("Case_image")(viewCase, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(refCount(first), 0);
+    unsigned char read[12] = {};
+    cx<void(void*, unsigned char*, unsigned)>("Image_getAsRgb")(first, read, sizeof read);
+    EXPECT_EQ(std::vector<unsigned char>(read, read + 12), std::vector<unsigned char>(rgb, rgb + 12));
+    void* snapshot = fx<void*(void*)>("Case_Snapshot_get")(viewCase);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(refCount(snapshot), 0);
+    EXPECT_EQ(cx<unsigned(void*)>("Image_Width_get")(snapshot), 2u);
+    EXPECT_EQ(fx<void*(void*, unsigned)>("Case_image")(viewCase, 1), nullptr);
+    for (void* taken : {first, second, snapshot}) {
+        addRef(taken);
+        cx<void(void*)>("delete_Image")(taken);
+    }
+    EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
+    fx<void(void*)>("delete_File")(file);
+    EXPECT_NONE_RAISED();
+}
