@@ -1,4 +1,5 @@
-// The exported entry points of the result-file library are added here as the managed binding grows.
-namespace {
-[[maybe_unused]] const char kModuleName[] = "TovWQFx";
-}
+// The callback tables and registration entry points of the result-file library.
+
+#include "tovBindingRuntime.h"
+
+TOVB_DEFINE_MODULE(TovWQFx_module)

@@ -126,6 +126,12 @@ Library& coreLibrary()
     return library;
 }
 
+Library& wqfxLibrary()
+{
+    static Library library(TOV_WQFX_LIBRARY_PATH, "CSharp_TorvanefTorvaneModelKitfWQFx_", "TovWQFx_module");
+    return library;
+}
+
 void* newStr(const std::u16string& text)
 {
     return coreLibrary().fn<void*(const char16_t*)>("new_Str__SWIG_2___")(text.c_str());

@@ -67,6 +67,8 @@ private:
 
 // The core library as a test client loads it (once per process).
 Library& coreLibrary();
+// The result-file library, likewise.
+Library& wqfxLibrary();
 
 // Conveniences over the core string entry points.
 void* newStr(const std::u16string& text);

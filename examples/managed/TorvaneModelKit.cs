@@ -1,0 +1,246 @@
+// The flat entry points of the two libraries as a managed client declares them, the callbacks
+// through which both libraries raise pending exceptions, and a string handle that frees itself.
+// Compiled into every managed program of the kit (the example and the acceptance client).
+
+using System;
+using System.Runtime.InteropServices;
+
+static class Core
+{
+    const string Lib = "TorvaneModelKitCore_impl";
+    const string P = "CSharp_TorvanefTorvaneModelKit_";
+
+    [DllImport(Lib)] public static extern void SWIGRegisterExceptionCallbacks_TovCore_module(
+        Callbacks.Exception a, Callbacks.Exception b, Callbacks.Exception c, Callbacks.Exception d, Callbacks.Exception e,
+        Callbacks.Exception f, Callbacks.Exception g, Callbacks.Exception h, Callbacks.Exception i, Callbacks.Exception j,
+        Callbacks.Exception k);
+    [DllImport(Lib)] public static extern void SWIGRegisterExceptionArgumentCallbacks_TovCore_module(
+        Callbacks.Argument a, Callbacks.Argument b, Callbacks.Argument c);
+
+    [DllImport(Lib, EntryPoint = P + "new_Str__SWIG_2___", CharSet = CharSet.Unicode)]
+    public static extern IntPtr new_Str([MarshalAs(UnmanagedType.LPWStr)] string text);
+    [DllImport(Lib, EntryPoint = P + "delete_Str___")] public static extern void delete_Str(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "Str_c_str___")] public static extern IntPtr Str_c_str(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "RefCountedObject_addRef___")] public static extern void addRef(IntPtr o);
+    [DllImport(Lib, EntryPoint = P + "RefCountedObject_refCount___")] public static extern int refCount(IntPtr o);
+    [DllImport(Lib, EntryPoint = P + "CoreComponent_initialize__SWIG_2___")] public static extern IntPtr initialize();
+    [DllImport(Lib, EntryPoint = P + "delete_Instance___")] public static extern void delete_Instance(IntPtr i);
+
+    [DllImport(Lib, EntryPoint = P + "new_FloatArr__SWIG_0___")] public static extern IntPtr new_FloatArr();
+    [DllImport(Lib, EntryPoint = P + "FloatArr_Add___")] public static extern void FloatArr_Add(IntPtr v, float x);
+    [DllImport(Lib, EntryPoint = P + "FloatArr_size___")] public static extern uint FloatArr_size(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "FloatArr_getitem___")] public static extern float FloatArr_getitem(IntPtr v, int i);
+    [DllImport(Lib, EntryPoint = P + "delete_FloatArr___")] public static extern void delete_FloatArr(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "new_IntArr__SWIG_0___")] public static extern IntPtr new_IntArr();
+    [DllImport(Lib, EntryPoint = P + "IntArr_Add___")] public static extern void IntArr_Add(IntPtr v, int x);
+    [DllImport(Lib, EntryPoint = P + "IntArr_size___")] public static extern uint IntArr_size(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "IntArr_getitem___")] public static extern int IntArr_getitem(IntPtr v, int i);
+    [DllImport(Lib, EntryPoint = P + "delete_IntArr___")] public static extern void delete_IntArr(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_size___")] public static extern uint Vec3fArr_size(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_getitem___")] public static extern IntPtr Vec3fArr_getitem(IntPtr v, int i);
+    [DllImport(Lib, EntryPoint = P + "new_Vec3fArr__SWIG_0___")] public static extern IntPtr new_Vec3fArr();
+    [DllImport(Lib, EntryPoint = P + "Vec3fArr_Add___")] public static extern void Vec3fArr_Add(IntPtr v, IntPtr x);
+    [DllImport(Lib, EntryPoint = P + "new_Vec3f__SWIG_2___")] public static extern IntPtr new_Vec3f(float x, float y, float z);
+    [DllImport(Lib, EntryPoint = P + "delete_Vec3f___")] public static extern void delete_Vec3f(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "delete_Vec3fArr___")] public static extern void delete_Vec3fArr(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3f_X_get___")] public static extern float Vec3f_X_get(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3f_Y_get___")] public static extern float Vec3f_Y_get(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "Vec3f_Z_get___")] public static extern float Vec3f_Z_get(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "new_Mat4d__SWIG_0___")] public static extern IntPtr new_Mat4d();
+    [DllImport(Lib, EntryPoint = P + "Mat4d_rowCol___")] public static extern double Mat4d_rowCol(IntPtr m, int r, int c);
+    [DllImport(Lib, EntryPoint = P + "Mat4d_setRowCol___")] public static extern void Mat4d_setRowCol(IntPtr m, int r, int c, double x);
+    [DllImport(Lib, EntryPoint = P + "delete_Mat4d___")] public static extern void delete_Mat4d(IntPtr m);
+    [DllImport(Lib, EntryPoint = P + "new_Image__SWIG_0___")] public static extern IntPtr new_Image();
+    [DllImport(Lib, EntryPoint = P + "Image_setFromRgb___")] public static extern void Image_setFromRgb(IntPtr i, byte[] rgb, uint w, uint h);
+    [DllImport(Lib, EntryPoint = P + "Image_getAsRgb___")] public static extern void Image_getAsRgb(IntPtr i, byte[] rgb, uint size);
+    [DllImport(Lib, EntryPoint = P + "Image_Width_get___")] public static extern uint Image_Width_get(IntPtr i);
+    [DllImport(Lib, EntryPoint = P + "Image_Height_get___")] public static extern uint Image_Height_get(IntPtr i);
+    [DllImport(Lib, EntryPoint = P + "delete_Image___")] public static extern void delete_Image(IntPtr i);
+    [DllImport(Lib, EntryPoint = P + "new_PropertySetCollection__SWIG_0___")] public static extern IntPtr new_PropertySetCollection();
+    [DllImport(Lib, EntryPoint = P + "PropertySetCollection_addPropertySet___")] public static extern void PropertySetCollection_addPropertySet(IntPtr c, IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "PropertySetCollection_Count_get___")] public static extern uint PropertySetCollection_Count_get(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "delete_PropertySetCollection___")] public static extern void delete_PropertySetCollection(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "new_PropertySet__SWIG_0___")] public static extern IntPtr new_PropertySet(IntPtr classType);
+    [DllImport(Lib, EntryPoint = P + "PropertySet_setValue___")] public static extern void PropertySet_setValue(IntPtr s, IntPtr key, IntPtr value);
+    [DllImport(Lib, EntryPoint = P + "delete_PropertySet___")] public static extern void delete_PropertySet(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "new_Variant__SWIG_4___")] public static extern IntPtr new_Variant(double x);
+    [DllImport(Lib, EntryPoint = P + "new_Variant__SWIG_9___")] public static extern IntPtr new_Variant_Str(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "delete_Variant___")] public static extern void delete_Variant(IntPtr v);
+}
+
+static class Fx
+{
+    const string Lib = "TorvaneModelKitWQFx_impl";
+    const string P = "CSharp_TorvanefTorvaneModelKitfWQFx_";
+
+    [DllImport(Lib)] public static extern void SWIGRegisterExceptionCallbacks_TovWQFx_module(
+        Callbacks.Exception a, Callbacks.Exception b, Callbacks.Exception c, Callbacks.Exception d, Callbacks.Exception e,
+        Callbacks.Exception f, Callbacks.Exception g, Callbacks.Exception h, Callbacks.Exception i, Callbacks.Exception j,
+        Callbacks.Exception k);
+    [DllImport(Lib)] public static extern void SWIGRegisterExceptionArgumentCallbacks_TovWQFx_module(
+        Callbacks.Argument a, Callbacks.Argument b, Callbacks.Argument c);
+
+    [DllImport(Lib, EntryPoint = P + "WQFxComponent_initialize___")] public static extern uint WQFxComponent_initialize(IntPtr instance);
+    [DllImport(Lib, EntryPoint = P + "WQFxComponent_version___")] public static extern int WQFxComponent_version();
+    [DllImport(Lib, EntryPoint = P + "new_FileSettings___")] public static extern IntPtr new_FileSettings();
+    [DllImport(Lib, EntryPoint = P + "delete_FileSettings___")] public static extern void delete_FileSettings(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_Password_set___")] public static extern void FileSettings_Password_set(IntPtr s, IntPtr p);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_CreateDigitalSignature_set___")] public static extern void FileSettings_CreateDigitalSignature_set(IntPtr s, uint on);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_ApplicationName_set___")] public static extern void FileSettings_ApplicationName_set(IntPtr s, IntPtr n);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_VendorName_set___")] public static extern void FileSettings_VendorName_set(IntPtr s, IntPtr n);
+    [DllImport(Lib, EntryPoint = P + "NodeBlock_setNodes__SWIG_3___")] public static extern uint NodeBlock_setNodesVec3f(IntPtr b, IntPtr nodes);
+    [DllImport(Lib, EntryPoint = P + "ElementTypeArr_Add___")] public static extern void ElementTypeArr_Add(IntPtr v, int type);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_setElements__SWIG_0___")]
+    public static extern void ElementBlock_setElements(IntPtr b, IntPtr types, IntPtr nodes, IntPtr ids);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_elementGroupElementCount___")] public static extern uint ElementBlock_elementGroupElementCount(IntPtr b, uint g);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_setElementBlocks___")]
+    public static extern uint GeometryBlock_setElementBlocks(IntPtr b, uint g, IntPtr blocks, IntPtr parts);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_elementBlockIds___")] public static extern IntPtr GeometryBlock_elementBlockIds(IntPtr b, uint g, uint s);
+    [DllImport(Lib, EntryPoint = P + "GeometryInfoBlock_partId___")] public static extern int GeometryInfoBlock_partId(IntPtr b, uint g, uint p);
+    [DllImport(Lib, EntryPoint = P + "StateInfoBlock_stateId___")] public static extern int StateInfoBlock_stateId(IntPtr b, uint i);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_Name_set___")] public static extern void ResultBlock_Name_set(IntPtr b, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_stateIndex___")] public static extern uint ResultBlock_stateIndex(IntPtr b, int state);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_addTransformationResultValuesBlock__SWIG_0___")]
+    public static extern uint TransformationResultBlock_addForState(IntPtr b, int values, int state);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_Name_set___")] public static extern void TransformationResultBlock_Name_set(IntPtr b, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_Name_get___")] public static extern IntPtr TransformationResultBlock_Name_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "Case_Description_set___")] public static extern void Case_Description_set(IntPtr c, IntPtr text);
+    [DllImport(Lib, EntryPoint = P + "Case_Description_get___")] public static extern IntPtr Case_Description_get(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "new_File___")] public static extern IntPtr new_File();
+    [DllImport(Lib, EntryPoint = P + "delete_File___")] public static extern void delete_File(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "File_create___")] public static extern uint File_create(IntPtr f, IntPtr name, IntPtr settings);
+    [DllImport(Lib, EntryPoint = P + "File_open___")] public static extern uint File_open(IntPtr f, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "File_openWithPassword___")] public static extern uint File_openWithPassword(IntPtr f, IntPtr name, IntPtr password);
+    [DllImport(Lib, EntryPoint = P + "File_close___")] public static extern uint File_close(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "File_addUserTextFile___")] public static extern uint File_addUserTextFile(IntPtr f, IntPtr name, IntPtr text);
+    [DllImport(Lib, EntryPoint = P + "File_userTextFileName___")] public static extern IntPtr File_userTextFileName(IntPtr f, uint i);
+    [DllImport(Lib, EntryPoint = P + "File_userTextFileContent___")] public static extern IntPtr File_userTextFileContent(IntPtr f, uint i);
+    [DllImport(Lib, EntryPoint = P + "File_database___")] public static extern IntPtr File_database(IntPtr f, uint i);
+    [DllImport(Lib, EntryPoint = P + "File_fileCase___")] public static extern IntPtr File_fileCase(IntPtr f, uint i);
+    [DllImport(Lib, EntryPoint = P + "File_DatabaseCount_get___")] public static extern uint File_DatabaseCount_get(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "File_FileCaseCount_get___")] public static extern uint File_FileCaseCount_get(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "new_Database___")] public static extern IntPtr new_Database(IntPtr f, IntPtr name, int id);
+    [DllImport(Lib, EntryPoint = P + "delete_Database___")] public static extern void delete_Database(IntPtr d);
+    [DllImport(Lib, EntryPoint = P + "Database_writeBlock___")] public static extern uint Database_writeBlock(IntPtr d, IntPtr block);
+    [DllImport(Lib, EntryPoint = P + "Database_blockById___")] public static extern IntPtr Database_blockById(IntPtr d, int type, int id);
+    [DllImport(Lib, EntryPoint = P + "delete_Block___")] public static extern void delete_Block(IntPtr b);
+
+    [DllImport(Lib, EntryPoint = P + "new_NodeBlock___")] public static extern IntPtr new_NodeBlock(int id, uint withIds);
+    [DllImport(Lib, EntryPoint = P + "NodeBlock_setNodes__SWIG_1___")] public static extern uint NodeBlock_setNodes(IntPtr b, IntPtr floats);
+    [DllImport(Lib, EntryPoint = P + "NodeBlock_nodes___")] public static extern IntPtr NodeBlock_nodes(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "NodeBlock_addNode__SWIG_3___")] public static extern uint NodeBlock_addNode(IntPtr b, IntPtr vec);
+    [DllImport(Lib, EntryPoint = P + "new_ElementBlock___")] public static extern IntPtr new_ElementBlock(int id, uint withIds, uint byIds);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_addElements__SWIG_2___")]
+    public static extern uint ElementBlock_addElements(IntPtr b, int type, int[] nodes, uint count, int[] ids);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_addElements__SWIG_3___")]
+    public static extern uint ElementBlock_addElementsWithoutIds(IntPtr b, int type, int[] nodes, uint count);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_NodeBlockId_set___")] public static extern void ElementBlock_NodeBlockId_set(IntPtr b, int id);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_ElementGroupCount_get___")] public static extern uint ElementBlock_ElementGroupCount_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_elementGroupType___")] public static extern int ElementBlock_elementGroupType(IntPtr b, uint g);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_elementGroup___")] public static extern uint ElementBlock_elementGroup(IntPtr b, uint g, IntPtr nodes, IntPtr ids);
+    [DllImport(Lib, EntryPoint = P + "new_GeometryBlock___")] public static extern IntPtr new_GeometryBlock(uint count);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_addElementBlockForState___")]
+    public static extern uint GeometryBlock_addElementBlockForState(IntPtr b, uint g, int block, int state, int part);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_partCount___")] public static extern uint GeometryBlock_partCount(IntPtr b, uint g, uint s);
+    [DllImport(Lib, EntryPoint = P + "GeometryBlock_StateCount_get___")] public static extern uint GeometryBlock_StateCount_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "new_GeometryInfoBlock___")] public static extern IntPtr new_GeometryInfoBlock(uint count);
+    [DllImport(Lib, EntryPoint = P + "GeometryInfoBlock_addPartInfo___")] public static extern void GeometryInfoBlock_addPartInfo(IntPtr b, uint g, int part, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "GeometryInfoBlock_partName___")] public static extern IntPtr GeometryInfoBlock_partName(IntPtr b, uint g, uint p);
+    [DllImport(Lib, EntryPoint = P + "new_StateInfoBlock___")] public static extern IntPtr new_StateInfoBlock();
+    [DllImport(Lib, EntryPoint = P + "StateInfoBlock_addStateInfo___")] public static extern uint StateInfoBlock_addStateInfo(IntPtr b, int id, IntPtr name, float value, int type);
+    [DllImport(Lib, EntryPoint = P + "StateInfoBlock_StateCount_get___")] public static extern uint StateInfoBlock_StateCount_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "StateInfoBlock_stateName___")] public static extern IntPtr StateInfoBlock_stateName(IntPtr b, uint i);
+    [DllImport(Lib, EntryPoint = P + "StateInfoBlock_stateReferenceValue___")] public static extern float StateInfoBlock_stateReferenceValue(IntPtr b, uint i);
+    [DllImport(Lib, EntryPoint = P + "new_ResultBlock___")] public static extern IntPtr new_ResultBlock(int id, int type, int mapping);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_ResultId_set___")] public static extern void ResultBlock_ResultId_set(IntPtr b, int id);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_Name_get___")] public static extern IntPtr ResultBlock_Name_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_addResultValuesBlock__SWIG_0___")] public static extern uint ResultBlock_addResultValuesBlock(IntPtr b, int values, int state);
+    [DllImport(Lib, EntryPoint = P + "ResultBlock_resultValuesBlocks___")] public static extern IntPtr ResultBlock_resultValuesBlocks(IntPtr b, uint state);
+    [DllImport(Lib, EntryPoint = P + "new_ResultValuesBlock___")] public static extern IntPtr new_ResultValuesBlock(int id, int dimension, uint withIds);
+    [DllImport(Lib, EntryPoint = P + "ResultValuesBlock_setMapToBlockId___")] public static extern uint ResultValuesBlock_setMapToBlockId(IntPtr b, int id, int type);
+    [DllImport(Lib, EntryPoint = P + "ResultValuesBlock_setResultValues__SWIG_1___")] public static extern uint ResultValuesBlock_setResultValues(IntPtr b, IntPtr floats);
+    [DllImport(Lib, EntryPoint = P + "ResultValuesBlock_setResultValues__SWIG_0___")] public static extern uint ResultValuesBlock_setResultValuesWithIds(IntPtr b, IntPtr floats, IntPtr ids);
+    [DllImport(Lib, EntryPoint = P + "ResultValuesBlock_resultValues___")] public static extern IntPtr ResultValuesBlock_resultValues(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "new_TransformationResultBlock___")] public static extern IntPtr new_TransformationResultBlock(int id);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_ResultId_set___")] public static extern void TransformationResultBlock_ResultId_set(IntPtr b, int id);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultBlock_addTransformationResultValuesBlock__SWIG_1___")]
+    public static extern uint TransformationResultBlock_add(IntPtr b, int values);
+    [DllImport(Lib, EntryPoint = P + "new_TransformationResultValuesBlock___")] public static extern IntPtr new_TransformationResultValuesBlock(int id);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultValuesBlock_setMapToBlockId___")] public static extern uint TransformationResultValuesBlock_setMapToBlockId(IntPtr b, int id, int type);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultValuesBlock_Matrix_set___")] public static extern void TransformationResultValuesBlock_Matrix_set(IntPtr b, IntPtr m);
+    [DllImport(Lib, EntryPoint = P + "TransformationResultValuesBlock_Matrix_get___")] public static extern IntPtr TransformationResultValuesBlock_Matrix_get(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "new_Case___")] public static extern IntPtr new_Case(IntPtr f, IntPtr name, int id, int database);
+    [DllImport(Lib, EntryPoint = P + "delete_Case___")] public static extern void delete_Case(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "Case_setProperties___")] public static extern uint Case_setProperties(IntPtr c, IntPtr properties);
+    [DllImport(Lib, EntryPoint = P + "Case_properties___")] public static extern IntPtr Case_properties(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "Case_Snapshot_set___")] public static extern void Case_Snapshot_set(IntPtr c, IntPtr image);
+    [DllImport(Lib, EntryPoint = P + "Case_Snapshot_get___")] public static extern IntPtr Case_Snapshot_get(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "Case_addImage___")] public static extern uint Case_addImage(IntPtr c, IntPtr name, IntPtr image);
+    [DllImport(Lib, EntryPoint = P + "Case_image___")] public static extern IntPtr Case_image(IntPtr c, uint i);
+    [DllImport(Lib, EntryPoint = P + "Case_imageName___")] public static extern IntPtr Case_imageName(IntPtr c, uint i);
+    [DllImport(Lib, EntryPoint = P + "Case_Name_get___")] public static extern IntPtr Case_Name_get(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "Case_Name_set___")] public static extern void Case_Name_set(IntPtr c, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "ElementBlock_elementSurface___")] public static extern IntPtr ElementBlock_elementSurface(int type, uint surface);
+    [DllImport(Lib, EntryPoint = P + "ElementTypeArr_GetRange___")] public static extern IntPtr ElementTypeArr_GetRange(IntPtr v, int i, int n);
+    [DllImport(Lib, EntryPoint = P + "new_ElementTypeArr__SWIG_0___")] public static extern IntPtr new_ElementTypeArr();
+    [DllImport(Lib, EntryPoint = P + "delete_ElementTypeArr___")] public static extern void delete_ElementTypeArr(IntPtr v);
+}
+
+// Pending exceptions of this thread, raised by either library, thrown once the call has returned.
+static class Callbacks
+{
+    public delegate void Exception([MarshalAs(UnmanagedType.LPUTF8Str)] string message);
+    public delegate void Argument([MarshalAs(UnmanagedType.LPUTF8Str)] string message,
+                                  [MarshalAs(UnmanagedType.LPUTF8Str)] string paramName);
+
+    [ThreadStatic] static System.Exception pending;
+
+    // Kept in static fields: the libraries call them as long as they are loaded.
+    static readonly Exception application = m => Set(new ApplicationException(m));
+    static readonly Exception other = m => Set(new SystemException(m));
+    static readonly Argument argument = (m, p) => Set(new ArgumentException(m, p));
+    static readonly Argument argumentNull = (m, p) => Set(new ArgumentNullException(p, m));
+    static readonly Argument argumentOutOfRange = (m, p) => Set(new ArgumentOutOfRangeException(p, m));
+
+    static void Set(System.Exception e) { if (pending == null) pending = e; }
+
+    public static void Register()
+    {
+        Core.SWIGRegisterExceptionCallbacks_TovCore_module(application, other, other, other, other, other, other, other,
+                                                            other, other, other);
+        Core.SWIGRegisterExceptionArgumentCallbacks_TovCore_module(argument, argumentNull, argumentOutOfRange);
+        Fx.SWIGRegisterExceptionCallbacks_TovWQFx_module(application, other, other, other, other, other, other, other,
+                                                          other, other, other);
+        Fx.SWIGRegisterExceptionArgumentCallbacks_TovWQFx_module(argument, argumentNull, argumentOutOfRange);
+    }
+
+    public static T Check<T>(T result)
+    {
+        System.Exception e = pending;
+        pending = null;
+        if (e != null) throw e;
+        return result;
+    }
+
+    public static void Check() { Check(0); }
+}
+
+class NativeStr : IDisposable
+{
+    public IntPtr Handle;
+    public NativeStr(string text) { Handle = Callbacks.Check(Core.new_Str(text)); }
+    public static implicit operator IntPtr(NativeStr s) { return s.Handle; }
+    public void Dispose() { Core.delete_Str(Handle); Handle = IntPtr.Zero; }
+
+    public static string Text(IntPtr s) { return Marshal.PtrToStringUni(Core.Str_c_str(s)); }
+
+    // A string result: its text, and the string freed through the core library.
+    public static string Take(IntPtr s)
+    {
+        Callbacks.Check();
+        if (s == IntPtr.Zero) throw new Exception("expected a string, got null");
+        string text = Text(s);
+        Core.delete_Str(s);
+        return text;
+    }
+}
