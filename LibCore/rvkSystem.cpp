@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "rvkNumericLocale.h"
+
 namespace rvk {
 
 bool System::memcpy(void* destination, size_t destinationSize, const void* source, size_t count)
@@ -77,6 +79,7 @@ int System::sprintf(char* buffer, size_t bufferSize, const char* format, ...)
 int System::vsprintf(char* buffer, size_t bufferSize, const char* format, va_list args)
 {
     if (!buffer || bufferSize == 0 || !format) return -1;
+    const CNumericLocaleScope numeric;
     const int n = std::vsnprintf(buffer, bufferSize, format, args);
     buffer[bufferSize - 1] = '\0';
     if (n < 0)
@@ -113,6 +116,7 @@ enum class Length { None, hh, h, l, ll, z, j, t, L };
 template<typename V>
 std::string formatNumber(const std::string& narrowDirective, V value)
 {
+    const CNumericLocaleScope numeric(true);
     char local[128];
     const int n = std::snprintf(local, sizeof(local), narrowDirective.c_str(), value);
     if (n < 0) return std::string();

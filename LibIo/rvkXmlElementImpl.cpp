@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "rvkNumericLocale.h"
+
 namespace rvk {
 
 namespace {
@@ -30,7 +32,7 @@ bool splitTriple(const std::string& text, double values[3])
     }
     for (int i = 0; i < 3; ++i)
     {
-        values[i] = std::atof(pieces[i].toAscii().ptr());
+        values[i] = strtod_l(pieces[i].toAscii().ptr(), nullptr, cLocale());
     }
     return true;
 }
@@ -195,6 +197,7 @@ float XmlElementImpl::getAttributeFloat(const String& name, float defaultValue, 
     }
 
     float value = 0.0f;
+    const CNumericLocaleScope numeric(true);
     if (QueryFloatAttribute(utf8Name.c_str(), &value) != TIXML_SUCCESS)
     {
         return defaultValue;
@@ -221,6 +224,7 @@ double XmlElementImpl::getAttributeDouble(const String& name, double defaultValu
     }
 
     double value = 0.0;
+    const CNumericLocaleScope numeric(true);
     if (QueryDoubleAttribute(utf8Name, &value) != TIXML_SUCCESS)
     {
         return defaultValue;

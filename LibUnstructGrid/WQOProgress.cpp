@@ -116,12 +116,8 @@ void WQProgress::SetProgress(WQProgress* pProgress, int iNum, int iTotalNum)
         SetPercent(pProgress, 100);
         return;
     }
+    // In 64 bits the product cannot overflow, and the quotient is at most 100.
     const std::int64_t iScaled = static_cast<std::int64_t>(iNum) * 100;
-    if (iScaled > 2147483647)
-    {
-        SetPercent(pProgress, 100);
-        return;
-    }
     SetPercent(pProgress, static_cast<int>(iScaled / iTotalNum));
 }
 

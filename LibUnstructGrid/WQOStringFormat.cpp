@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <string>
 
+#include "rvkNumericLocale.h"
 #include "rvkSystem.h"
 
 namespace {
@@ -314,7 +315,7 @@ double WQString::AsDouble(double dDefault) const
     if (IsEmpty()) return dDefault;
     const std::wstring w = ToScanText(m_pdata, Length());
     wchar_t* pEnd = nullptr;
-    const double dValue = std::wcstod(w.c_str(), &pEnd);
+    const double dValue = wcstod_l(w.c_str(), &pEnd, rvk::cLocale());
     for (const wchar_t* p = pEnd; *p; ++p)
     {
         if (!std::iswspace(static_cast<wint_t>(*p))) return dDefault;
@@ -327,7 +328,7 @@ float WQString::AsFloat(float fDefault) const
     if (IsEmpty()) return fDefault;
     const std::wstring w = ToScanText(m_pdata, Length());
     wchar_t* pEnd = nullptr;
-    const double dValue = std::wcstod(w.c_str(), &pEnd);
+    const double dValue = wcstod_l(w.c_str(), &pEnd, rvk::cLocale());
     for (const wchar_t* p = pEnd; *p; ++p)
     {
         if (!std::iswspace(static_cast<wint_t>(*p))) return fDefault;

@@ -1,5 +1,6 @@
 #include "WQOUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "rvkAssert.h"
 #include "rvkLog.h"
+#include "rvkNumericLocale.h"
 #include "rvkString.h"
 #include "WQOArray.h"
 #include "WQOBaseTypes.h"
@@ -60,6 +62,7 @@ bool WQStringToFloat(const WQString& sValue, float* pFloat)
 {
     RVK_ASSERT(pFloat);
     if (sValue.IsBlank()) return false;
+    const rvk::CNumericLocaleScope numeric;
     return std::swscanf(ToScanText(sValue).c_str(), L"%f", pFloat) == 1;
 }
 
@@ -67,6 +70,7 @@ bool WQStringToDouble(const WQString& sValue, double* pDouble)
 {
     RVK_ASSERT(pDouble);
     if (sValue.IsBlank()) return false;
+    const rvk::CNumericLocaleScope numeric;
     return std::swscanf(ToScanText(sValue).c_str(), L"%lf", pDouble) == 1;
 }
 
@@ -75,6 +79,7 @@ bool WQStringToVector(const WQString& sValue, WQVector* pVec, bool bCommaSeparat
     RVK_ASSERT(pVec);
     if (sValue.IsBlank()) return false;
     const wchar_t* szPattern = bCommaSeparated ? L" %lf , %lf , %lf " : L" %lf %lf %lf ";
+    const rvk::CNumericLocaleScope numeric;
     return std::swscanf(ToScanText(sValue).c_str(), szPattern, &pVec->x, &pVec->y, &pVec->z) == 3;
 }
 
@@ -456,13 +461,15 @@ bool WQArrayOneToZeroBased(int* piIndices, int iNumItems)
 
     for (int i = 0; i < iNumItems; ++i)
     {
-        piIndices[i] -= 1;
-        if (piIndices[i] < 0)
+        // In 64 bits: INT_MIN has no zero-based counterpart and stays as it is.
+        const long long llIndex = static_cast<long long>(piIndices[i]) - 1;
+        piIndices[i] = static_cast<int>(std::max<long long>(llIndex, std::numeric_limits<int>::min()));
+        if (llIndex < 0)
         {
             rvk::Logger* pLogger = UnstructLogger();
             if (pLogger->isDebugEnabled())
             {
-                pLogger->debug(rvk::String(u"Index below zero : %1. Node : %2").arg(piIndices[i], 0, u' ').arg(i, 0, u' '),
+                pLogger->debug(rvk::String(u"Index below zero : %1. Node : %2").arg(llIndex, 0, u' ').arg(i, 0, u' '),
                                rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
             }
             return false;

@@ -1158,3 +1158,22 @@ bool WQFxXmlReadMatrix(const rvk::XmlElement* pParent, WQMatrix4* pMatrix)
     }
     return true;
 }
+
+bool WQFxAccess::GetEntrySize(const WQString& sFilename, unsigned long long* puiNumBytes)
+{
+    RVK_ASSERT(puiNumBytes);
+    *puiNumBytes = 0;
+    const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+    if (iIndex < 0) return false;
+    try
+    {
+        WQZipEntryInfo info;
+        if (!m_pZipArchive->GetFileInfo(iIndex, info)) return false;
+        *puiNumBytes = info.GetUncompressedSize();
+        return true;
+    }
+    catch (const WQZipException&)
+    {
+        return false;
+    }
+}

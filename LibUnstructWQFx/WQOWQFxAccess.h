@@ -138,6 +138,8 @@ public:
     bool InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData);
     bool InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc);
     bool ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData);
+    // The uncompressed size an entry declares, without reading it; false when there is no such entry.
+    bool GetEntrySize(const WQString& sFilename, unsigned long long* puiNumBytes);
     bool ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc);
     bool GetEntryFolder(int iIndex, WQString* psFolder) const;
 

@@ -120,6 +120,16 @@ WQString WQFxBlock::GetDescriptorName() const
     return WQString::Format("%s%s%s%.4d", szTypeName, "\\", szTypeName, m_iID);
 }
 
+bool WQFxBlock::CheckDatabaseForRead()
+{
+    if (m_pDatabase) return true;
+    if (!m_bDatabaseDetached) RVK_ASSERT(m_pDatabase);
+    WQFX_BLOCK_LOG_ERROR(rvk::String("%1 block ID %2 cannot be read: its database is no longer open.")
+                             .arg(rvk::String(WQFxGetBlockTypeName(m_blockType)))
+                             .arg(m_iID));
+    return false;
+}
+
 rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc)
 {
     if (!pDoc || !m_pDatabase) return nullptr;

@@ -98,8 +98,15 @@ public:
     WQFxBlockType GetBlockType() const { return m_blockType; }
     // Called by a database that goes away or loses its archive while others still hold the
     // block: a later read then fails instead of reaching a database that is gone.
-    void DetachDatabase() { m_pDatabase = nullptr; }
+    void DetachDatabase()
+    {
+        m_pDatabase = nullptr;
+        m_bDatabaseDetached = true;
+    }
 
+    // False, with a message, when the block's database has gone; a block that never had one
+    // fails the assertion "m_pDatabase".
+    bool CheckDatabaseForRead();
     // Reads the descriptor m_sFilename into pDoc; its root when the name and ID match, else null.
     rvk::XmlElement* GetRootElement(rvk::XmlDocument* pDoc);
     // The root of a new descriptor, with the namespace and the ID (only when 0 or more).
@@ -116,5 +123,6 @@ protected:
     WQString m_sFilename;
     bool m_bRead;
     bool m_bMetaDataRead;
+    bool m_bDatabaseDetached = false;
     rvk::ref<rvk::Logger> m_logger;
 };

@@ -82,9 +82,10 @@ bool WQFxCrossSectionsBlock::AddCrossSection(WQFxCrossSectionData* pCrossSection
 
 bool WQFxCrossSectionsBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

@@ -2,12 +2,10 @@
 
 #include <cerrno>
 #include <cfloat>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 #include "WQOArray.h"
 #include "WQOBaseTypes.h"
@@ -17,6 +15,7 @@
 #include "WQOVectorArray.h"
 #include "WQOWQFxAccess.h"
 #include "rvkAssert.h"
+#include "rvkNumericLocale.h"
 #include "rvkXmlDocument.h"
 
 #define WQFX_DATA_LOG_ERROR(message)                                  \
@@ -27,27 +26,6 @@
     } while (false)
 
 namespace {
-
-// Numbers in data entries are always written and read with '.' as the decimal point, whatever
-// locale the host application has set.
-class CNumericLocale
-{
-public:
-    CNumericLocale() : m_previous(nullptr)
-    {
-        static locale_t s_cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (s_cLocale) m_previous = uselocale(s_cLocale);
-    }
-    ~CNumericLocale()
-    {
-        if (m_previous) uselocale(m_previous);
-    }
-    CNumericLocale(const CNumericLocale&) = delete;
-    CNumericLocale& operator=(const CNumericLocale&) = delete;
-
-private:
-    locale_t m_previous;
-};
 
 const float UNDEFINED_FLOAT = FLT_MAX;
 
@@ -215,7 +193,7 @@ bool WQFxDataArrayEntries::WriteAsciiEntry(const WQString& sEntryName, const cha
         WQFX_DATA_LOG_ERROR(rvk::String(szOpenMessage));
         return false;
     }
-    CNumericLocale cLocale;
+    const rvk::CNumericLocaleScope numeric(true);
     CAsciiEntryWriter writer(m_pAccess);
     char szLine[512];
     for (int i = 0; i < iNumLines; i++)
@@ -374,6 +352,36 @@ bool WQFxDataArrayEntries::ReadAsciiBytes(const WQString& sEntryName, const char
     return true;
 }
 
+// The most text one number of an ASCII entry may take, spaces and line break included; the
+// writers need at most 15. The rest allows hand-made files with extra spaces or CR LF line ends.
+const unsigned long long MAX_TEXT_BYTES_PER_VALUE = 64;
+const unsigned long long TEXT_SLACK_BYTES = 4096;
+
+bool WQFxDataArrayEntries::CheckDeclaredSize(const WQString& sEntryName, bool bAscii, int iNumItems,
+                                             unsigned int uiItemBytes, unsigned int uiValuesPerItem, bool bTensors)
+{
+    unsigned long long uiNumBytes = 0;
+    if (iNumItems < 0 || !m_pAccess->GetEntrySize(sEntryName, &uiNumBytes)) return true;  // the read reports it
+    const unsigned long long uiItems = static_cast<unsigned long long>(iNumItems);
+    if (!bAscii)
+    {
+        // As the read counts them: whole items, a partial one at the end left aside.
+        const unsigned long long uiFound = uiNumBytes / uiItemBytes;
+        if (uiFound == uiItems) return true;
+        const int iFound = uiFound > static_cast<unsigned long long>(std::numeric_limits<int>::max())
+                               ? std::numeric_limits<int>::max()
+                               : static_cast<int>(uiFound);
+        return CheckCount(iNumItems, iFound, sEntryName, bTensors);
+    }
+    const unsigned long long uiBound = uiItems * uiValuesPerItem * MAX_TEXT_BYTES_PER_VALUE + TEXT_SLACK_BYTES;
+    if (uiNumBytes <= uiBound) return true;
+    WQFX_DATA_LOG_ERROR(rvk::String("Entry '%1' holds %2 bytes, more text than %3 items can take")
+                            .arg(sEntryName.ToRvkString())
+                            .arg(uiNumBytes)
+                            .arg(iNumItems));
+    return false;
+}
+
 // The allocation for the expected count, bounded by what the entry can hold (one item takes at
 // least one byte), so that a wrong count in a descriptor cannot demand unbounded memory.
 static int BoundedCount(int iNumItems, unsigned int uiNumBytes, int iItemsPerCount)
@@ -399,7 +407,7 @@ bool WQFxDataArrayEntries::ParseFloatLines(const WQFxZipRawData& rawData, const 
 {
     const char* pData = static_cast<const char*>(rawData.GetData());
     const size_t uiNumBytes = rawData.GetNumBytes();
-    CNumericLocale cLocale;
+    const rvk::CNumericLocaleScope numeric(true);
     CLineReader lines(pData, uiNumBytes);
     std::string sLine;
     float af[6];
@@ -427,6 +435,7 @@ bool WQFxDataArrayEntries::ReadDataInt(const WQString& sFilename, WQIntArray* pa
 {
     RVK_ASSERT(paiData);
     const WQString sEntryName = ReadEntryName(sFilename);
+    if (!CheckDeclaredSize(sEntryName, IsAsciiDataFileName(sFilename), iNumItems, sizeof(int), 1, false)) return false;
     if (!IsAsciiDataFileName(sFilename))
     {
         if (!m_pAccess->ReadDataInt(sEntryName, paiData))
@@ -446,7 +455,7 @@ bool WQFxDataArrayEntries::ReadDataInt(const WQString& sFilename, WQIntArray* pa
     const size_t uiNumBytes = rawData.GetNumBytes();
     if (iNumItems > 0) paiData->Allocate(BoundedCount(iNumItems, rawData.GetNumBytes(), 1), -1, false);
 
-    CNumericLocale cLocale;
+    const rvk::CNumericLocaleScope numeric(true);
     CLineReader lines(pData, uiNumBytes);
     std::string sLine;
     size_t uiStart = 0, uiEnd = 0;
@@ -477,6 +486,7 @@ bool WQFxDataArrayEntries::ReadDataFloat(const WQString& sFilename, WQFloatArray
 {
     RVK_ASSERT(pafData);
     const WQString sEntryName = ReadEntryName(sFilename);
+    if (!CheckDeclaredSize(sEntryName, IsAsciiDataFileName(sFilename), iNumItems, sizeof(float), 1, false)) return false;
     if (!IsAsciiDataFileName(sFilename))
     {
         if (!m_pAccess->ReadDataFloat(sEntryName, pafData))
@@ -505,6 +515,7 @@ bool WQFxDataArrayEntries::ReadDataVector(const WQString& sFilename, WQVectorFlo
 {
     RVK_ASSERT(pavData);
     const WQString sEntryName = ReadEntryName(sFilename);
+    if (!CheckDeclaredSize(sEntryName, IsAsciiDataFileName(sFilename), iNumItems, 3 * sizeof(float), 3, false)) return false;
     if (!IsAsciiDataFileName(sFilename))
     {
         if (!m_pAccess->ReadDataVectorAsFloat(sEntryName, pavData))
@@ -534,6 +545,7 @@ bool WQFxDataArrayEntries::ReadDataTensor(const WQString& sFilename, WQFloatArra
 {
     RVK_ASSERT(pafData);
     const WQString sEntryName = ReadEntryName(sFilename);
+    if (!CheckDeclaredSize(sEntryName, IsAsciiDataFileName(sFilename), iNumItems, 6 * sizeof(float), 6, true)) return false;
     if (!IsAsciiDataFileName(sFilename))
     {
         if (!m_pAccess->ReadDataFloat(sEntryName, pafData))
@@ -563,6 +575,7 @@ bool WQFxDataArrayEntries::ReadData(const WQString& sFilename, WQUbyteArray* pau
 {
     RVK_ASSERT(paubData);
     const WQString sEntryName = ReadEntryName(sFilename);
+    if (!CheckDeclaredSize(sEntryName, IsAsciiDataFileName(sFilename), iNumItems, 1, 1, false)) return false;
     if (!IsAsciiDataFileName(sFilename))
     {
         if (!m_pAccess->ReadData(sEntryName, paubData))
@@ -583,7 +596,7 @@ bool WQFxDataArrayEntries::ReadData(const WQString& sFilename, WQUbyteArray* pau
     const size_t uiNumBytes = rawData.GetNumBytes();
     if (iNumItems > 0) paubData->Allocate(BoundedCount(iNumItems, rawData.GetNumBytes(), 1), -1, false);
 
-    CNumericLocale cLocale;
+    const rvk::CNumericLocaleScope numeric(true);
     CLineReader lines(pData, uiNumBytes);
     std::string sLine;
     size_t uiStart = 0, uiEnd = 0;

@@ -75,6 +75,11 @@ private:
     bool ReadAsciiBytes(const WQString& sEntryName, const char* szMessage, int iNumItems, WQFxZipRawData* pRawData,
                         bool* pbEmpty);
     bool CheckCount(int iNumItems, int iNumFound, const WQString& sEntryName, bool bTensors);
+    // Compares the size an entry declares with the expected item count before the entry is
+    // inflated: a binary entry holds uiItemBytes per item (a partial one at the end aside), an ASCII one at most
+    // uiValuesPerItem bounded numbers per item. An unknown count (negative) is not checked.
+    bool CheckDeclaredSize(const WQString& sEntryName, bool bAscii, int iNumItems, unsigned int uiItemBytes,
+                           unsigned int uiValuesPerItem, bool bTensors);
     // Parses iPerLine floats from each line of an ASCII entry and hands them to append(values);
     // a line starting with 'U' is the undefined marker, given as fUndefined. False, logged with
     // szMessage and an excerpt of iExcerpt characters, at the first line that does not parse.

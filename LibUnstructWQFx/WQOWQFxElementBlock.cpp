@@ -256,9 +256,10 @@ bool WQFxElementBlock::ReadElementGroup(rvk::XmlElement* pGroupElement)
 
 bool WQFxElementBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());
@@ -333,6 +334,18 @@ bool WQFxElementBlock::WriteElementGroup(rvk::XmlElement* pRoot, const WQString&
         // 1-based in the file. Shifted in place for the write and back afterwards, also when the
         // write throws: a copy would double the memory of the block's largest array.
         WQIntArray& aiNodes = const_cast<WQIntArray&>(pGroup->aiElementNodes);
+        // A negative position would be unreadable once stored, the largest would overflow.
+        const int* piNodes = aiNodes.GetPtr();
+        for (int i = 0; i < aiNodes.GetNumItems(); i++)
+        {
+            if (piNodes[i] < 0 || piNodes[i] == INT_MAX)
+            {
+                WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid node index %1 in element block (block ID %2)")
+                                         .arg(piNodes[i])
+                                         .arg(m_iID));
+                return false;
+            }
+        }
         struct CShift
         {
             WQIntArray& aiData;

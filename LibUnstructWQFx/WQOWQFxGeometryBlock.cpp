@@ -252,9 +252,10 @@ bool WQFxGeometryBlock::ReadPart(rvk::XmlElement* pPartElement, WQFxGeometryPart
 
 bool WQFxGeometryBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

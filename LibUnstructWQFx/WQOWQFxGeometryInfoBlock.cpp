@@ -62,9 +62,10 @@ void WQFxGeometryInfoBlock::SetGeometryInfo(int iGeometryIndex, const WQFxGeomet
 
 bool WQFxGeometryInfoBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

@@ -148,9 +148,10 @@ WQIFS* WQFxIndexedFaceSetBlock::CreateIFS()
 
 bool WQFxIndexedFaceSetBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());
@@ -240,15 +241,24 @@ bool WQFxIndexedFaceSetBlock::WriteBlock()
         aiStored.Allocate(iNumConnects, -1, false);
         for (int iPoly = 0; iPoly < iNumPolygons; iPoly++)
         {
-            const int iStored = aiStored.GetNumItems();
-            int iCount = (iPoly + 1 < iNumPolygons)
-                             ? m_aiPolygonStarts[iPoly + 1] - m_aiPolygonStarts[iPoly]
-                             : iNumConnects - iStored;
-            // Starts set whole may disagree with the connects: never read past them.
-            iCount = std::max(0, std::min(iCount, iNumConnects - iStored));
+            // Each polygon from its own start: starts set whole may leave gaps between polygons,
+            // or disagree with the connects, so never read outside them.
+            const long long llStart = std::max(0, std::min(m_aiPolygonStarts[iPoly], iNumConnects));
+            const long long llEnd = (iPoly + 1 < iNumPolygons) ? m_aiPolygonStarts[iPoly + 1] : iNumConnects;
+            const int iStart = static_cast<int>(llStart);
+            const int iCount = static_cast<int>(std::max(0LL, std::min(llEnd, static_cast<long long>(iNumConnects)) - llStart));
             for (int i = 0; i < iCount; i++)
             {
-                const int iValue = m_aiConnects[iStored + i] + 1;
+                const int iConnect = m_aiConnects[iStart + i];
+                // Stored one-based and signed: a negative or the largest reference has no stored form.
+                if (iConnect < 0 || iConnect == INT_MAX)
+                {
+                    WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid node reference %1 in indexed face set (block ID %2)")
+                                             .arg(iConnect)
+                                             .arg(m_iID));
+                    return false;
+                }
+                const int iValue = iConnect + 1;
                 aiStored.Add(i == iCount - 1 ? -iValue : iValue);
             }
         }

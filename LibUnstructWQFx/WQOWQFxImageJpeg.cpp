@@ -302,6 +302,12 @@ bool DecodeRows(const WQFxJpegStreamFunctions& functions, void* pHandle, WQRGBIm
         return false;
     }
     info.scale_denom = 1;
+    if (info.image_width > static_cast<JDIMENSION>(WQFX_MAX_IMAGE_SIDE) ||
+        info.image_height > static_cast<JDIMENSION>(WQFX_MAX_IMAGE_SIDE))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     if (!jpeg_start_decompress(&info) || info.num_components != 3 || info.output_components != 3)
     {
         jpeg_destroy_decompress(&info);
@@ -575,6 +581,34 @@ bool WQFxJpegEncodeToMemory(const WQRGBImage& image, std::vector<unsigned char>*
     return true;
 }
 
+bool WQFxJpegReadSize(const unsigned char* pubData, size_t uiNumBytes, int* piWidth, int* piHeight)
+{
+    RVK_ASSERT(piWidth && piHeight);
+    *piWidth = *piHeight = 0;
+    if (!pubData || uiNumBytes == 0) return false;
+    jpeg_decompress_struct info;
+    std::memset(&info, 0, sizeof(info));
+    ErrorManager error;
+    InitErrorManager(&error);
+    info.err = &error.pub;
+    if (setjmp(error.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    WQFxJpegSetMemorySource(&info, pubData, uiNumBytes);
+    const bool bRead = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+    if (bRead)
+    {
+        // JPEG dimensions are 16-bit, so they fit.
+        *piWidth = static_cast<int>(info.image_width);
+        *piHeight = static_cast<int>(info.image_height);
+    }
+    jpeg_destroy_decompress(&info);
+    return bRead;
+}
+
 bool WQFxJpegDecodeFromMemory(WQRGBImage* image, const std::vector<unsigned char>& buffer)
 {
     if (buffer.size() > std::numeric_limits<unsigned int>::max()) return false;
@@ -642,6 +676,17 @@ bool WQFxAccess::ReadImage(const WQString& sFilename, WQRGBImage* pImage)
 
     if (!IsRawImageName(sFilename))
     {
+        int iWidth = 0, iHeight = 0;
+        if (WQFxJpegReadSize(pubBytes, uiNumBytesRead, &iWidth, &iHeight) &&
+            (iWidth > WQFX_MAX_IMAGE_SIDE || iHeight > WQFX_MAX_IMAGE_SIDE))
+        {
+            WQFX_LOG_ERROR(rvk::String("JPEG image '%1' of %2 x %3 pixels is larger than %4 x %4 pixels")
+                               .arg(sFilename.ToRvkString())
+                               .arg(iWidth)
+                               .arg(iHeight)
+                               .arg(WQFX_MAX_IMAGE_SIDE));
+            return false;
+        }
         const std::vector<unsigned char> aubBytes(pubBytes, pubBytes + uiNumBytesRead);
         if (!WQFxJpegDecodeFromMemory(pImage, aubBytes))
         {
@@ -654,7 +699,7 @@ bool WQFxAccess::ReadImage(const WQString& sFilename, WQRGBImage* pImage)
     // The header's size must be backed by pixel bytes before any of them is copied.
     const int iWidth = uiNumBytesRead >= 8 ? GetInt32LE(pubBytes) : 0;
     const int iHeight = uiNumBytesRead >= 8 ? GetInt32LE(pubBytes + 4) : 0;
-    const bool bValid = iWidth > 0 && iHeight > 0 &&
+    const bool bValid = iWidth > 0 && iHeight > 0 && iWidth <= WQFX_MAX_IMAGE_SIDE && iHeight <= WQFX_MAX_IMAGE_SIDE &&
                         8 + static_cast<uint64_t>(iWidth) * static_cast<uint64_t>(iHeight) * 3 <= uiNumBytesRead;
     if (!bValid || !pImage->SetData(pubBytes + 8, iWidth, iHeight))
     {

@@ -58,6 +58,13 @@ bool WQFxJpegEncode(const WQFxJpegStreamFunctions& functions, const WQRGBImage* 
 // Three-component streams only, decoded to RGB; the stream's first line becomes the last row.
 bool WQFxJpegDecode(const WQFxJpegStreamFunctions& functions, void* pHandle, WQRGBImage* pImage);
 
+// Images wider or higher than this are refused before their pixels are allocated: a small
+// stream can declare a huge image.
+const int WQFX_MAX_IMAGE_SIDE = 8192;
+
+// The width and height a JPEG stream declares; false when its header cannot be read.
+bool WQFxJpegReadSize(const unsigned char* pubData, size_t uiNumBytes, int* piWidth, int* piHeight);
+
 // Replaces the buffer's contents with the JPEG bytes of the image.
 bool WQFxJpegEncodeToMemory(const WQRGBImage& image, std::vector<unsigned char>* buffer);
 bool WQFxJpegDecodeFromMemory(WQRGBImage* image, const std::vector<unsigned char>& buffer);

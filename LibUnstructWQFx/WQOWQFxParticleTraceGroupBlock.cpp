@@ -25,9 +25,10 @@ bool WQFxPrecomputedParticleTraceGroupBlock::AddTrace(WQFxPrecomputedParticleTra
 
 bool WQFxPrecomputedParticleTraceGroupBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

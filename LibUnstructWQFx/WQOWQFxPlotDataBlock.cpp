@@ -55,9 +55,10 @@ bool WQFx2DPlotDataBlock::SetNumVariables(int iNumVariables)
 
 bool WQFx2DPlotDataBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());
@@ -71,9 +72,11 @@ bool WQFx2DPlotDataBlock::ReadBlock()
     for (rvk::XmlElement* pVarElem = pRoot->firstChildElement("Variable"); pVarElem;
          pVarElem = pVarElem->nextSiblingElement("Variable"))
     {
+        // A variable without values is written without a "File" child: it reads back empty.
+        const bool bHasValues = pVarElem->firstChildElement("File") != nullptr;
         WQString sFilename;
         int iNumItems = -1;
-        if (!m_pDatabase->GetFileElement(pVarElem, &sFilename, &iNumItems, nullptr))
+        if (bHasValues && !m_pDatabase->GetFileElement(pVarElem, &sFilename, &iNumItems, nullptr))
         {
             WQFX_BLOCK_LOG_ERROR(rvk::String("No data file specified for plot"));
             return false;
@@ -81,7 +84,7 @@ bool WQFx2DPlotDataBlock::ReadBlock()
         WQFx2DPlotVariable* pVariable = new WQFx2DPlotVariable;
         pVariable->m_sName = WQString(pVarElem->getAttributeString("Name", rvk::String()));
         pVariable->m_iID = pVarElem->getAttributeInt("ID", -1);
-        if (!m_pDatabase->ReadDataFloat(sFilename, &pVariable->m_afValues, iNumItems))
+        if (bHasValues && !m_pDatabase->ReadDataFloat(sFilename, &pVariable->m_afValues, iNumItems))
         {
             delete pVariable;
             WQFX_BLOCK_LOG_ERROR(rvk::String("Error reading plot data"));

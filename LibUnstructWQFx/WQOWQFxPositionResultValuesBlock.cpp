@@ -114,9 +114,10 @@ bool WQFxPositionResultValuesBlock::SetVectorType(int iIndex, int iType, int iEl
 
 bool WQFxPositionResultValuesBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

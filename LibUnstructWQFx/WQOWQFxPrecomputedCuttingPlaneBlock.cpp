@@ -56,9 +56,10 @@ const WQFxPrecomputedCuttingPlaneState* WQFxPrecomputedCuttingPlaneBlock::FindSt
 
 bool WQFxPrecomputedCuttingPlaneBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     const rvk::XmlElement* pRoot = GetRootElement(doc.p());

@@ -132,9 +132,10 @@ const WQFxPrecomputedIsosurfaceState* WQFxPrecomputedIsosurfaceBlock::FindState(
 
 bool WQFxPrecomputedIsosurfaceBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     const rvk::XmlElement* pRoot = GetRootElement(doc.p());
@@ -240,9 +241,10 @@ const WQFxPrecomputedIsovolumeState* WQFxPrecomputedIsovolumeBlock::FindState(in
 
 bool WQFxPrecomputedIsovolumeBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     const rvk::XmlElement* pRoot = GetRootElement(doc.p());

@@ -103,9 +103,10 @@ WQString WQFxPrecomputedItemBlock::GetItemTypeName(WQFxPrecomputedItemType itemT
 
 bool WQFxPrecomputedItemBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     const rvk::XmlElement* pRoot = GetRootElement(doc.p());

@@ -260,9 +260,10 @@ int WQFxResultValuesBlock::NormalizeValues(const WQFloatRange& range)
 
 bool WQFxResultValuesBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

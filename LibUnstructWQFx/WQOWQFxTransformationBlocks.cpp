@@ -36,9 +36,10 @@ void WQFxTransformationResultValuesBlock::SetMatrix(const WQMatrix4& matrix)
 
 bool WQFxTransformationResultValuesBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());
@@ -150,9 +151,10 @@ bool WQFxTransformationResultsBlock::ReadMetaData()
 
 bool WQFxTransformationResultsBlock::ReadBlock()
 {
-    RVK_ASSERT(m_pDatabase);
     if (m_bRead)
         return true;
+    if (!CheckDatabaseForRead())
+        return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
     rvk::XmlElement* pRoot = GetRootElement(doc.p());

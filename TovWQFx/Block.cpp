@@ -1,6 +1,10 @@
 #include "Block.h"
 
+#include <climits>
+#include <new>
+
 #include "rvkAssert.h"
+#include "tovAssertManager.h"
 
 #include "Block_p.h"
 #include "Convert_p.h"
@@ -33,6 +37,40 @@ void releaseLowerBlock(WQFxBlock* block)
     }
     catch (...)
     {
+    }
+}
+
+size_t checkedGeometryCount(size_t geometryCountPerState)
+{
+    TOV_PARAM_ASSERT(geometryCountPerState <= static_cast<size_t>(INT_MAX),
+                     "geometryCountPerState cannot be above 2147483647");
+    return geometryCountPerState;
+}
+
+bool reserveItems(unsigned long long itemCount, unsigned int bytesPerItem, const char* what, int blockId,
+                  bool (*reserve)(void* context), void* context)
+{
+    const unsigned long long maxEntryBytes = 0xFFFFFFFFull;
+    if (bytesPerItem > 0 && itemCount > maxEntryBytes / bytesPerItem)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Cannot reserve %1 %2: they would take more than one data entry holds "
+                                       "(4 GiB). (block id %3)")
+                               .arg(itemCount)
+                               .arg(rvk::String(what))
+                               .arg(blockId));
+        return false;
+    }
+    try
+    {
+        return reserve(context);
+    }
+    catch (const std::bad_alloc&)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Cannot reserve %1 %2: out of memory. (block id %3)")
+                               .arg(itemCount)
+                               .arg(rvk::String(what))
+                               .arg(blockId));
+        return false;
     }
 }
 

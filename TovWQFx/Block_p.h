@@ -2,6 +2,8 @@
 
 #include "Block.h"
 
+#include <cstddef>
+
 namespace tov {
 namespace wqfx {
 
@@ -16,6 +18,23 @@ void releaseLowerBlock(LowerBlock*& block)
     releaseLowerBlock(static_cast<WQFxBlock*>(block));
     block = nullptr;
 }
+
+// Room reserved ahead for itemCount items of bytesPerItem bytes, through reserve() -> bool. Refused
+// with a message when they could not be written as one data entry (4 GiB at most) or the memory
+// is not there; what the block held before may be gone.
+bool reserveItems(unsigned long long itemCount, unsigned int bytesPerItem, const char* what, int blockId,
+                  bool (*reserve)(void* context), void* context);
+
+template <typename Reserve>
+bool reserveItems(unsigned long long itemCount, unsigned int bytesPerItem, const char* what, int blockId, Reserve reserve)
+{
+    return reserveItems(itemCount, bytesPerItem, what, blockId,
+                        [](void* context) { return (*static_cast<Reserve*>(context))(); }, &reserve);
+}
+
+// A geometry count per state from the caller; the lower blocks count in int, so a larger one
+// fails the parameter assertion rather than wrap.
+size_t checkedGeometryCount(size_t geometryCountPerState);
 
 class BlockPrivate
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -108,6 +109,24 @@ bool ElementBlockPrivate::addGroup(WQFxElementBlockGroup* group)
     return true;
 }
 
+bool ElementBlockPrivate::checkNodeIndices(const int* elementNodes, size_t count) const
+{
+    if (m_elementBlock->GetMapToNodeIDs()) return true;
+    for (size_t i = 0; i < count; i++)
+    {
+        if (elementNodes[i] < 0 || elementNodes[i] == std::numeric_limits<int>::max())
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Node index %1 (position %2) is outside [0, %3] on element block (block id %4).")
+                                   .arg(elementNodes[i])
+                                   .arg(static_cast<unsigned long long>(i))
+                                   .arg(std::numeric_limits<int>::max() - 1)
+                                   .arg(m_elementBlock->GetID()));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementType>& elementTypes,
                                       const std::vector<int>& elementNodes, const std::vector<int>& elementIds)
 {
@@ -149,6 +168,7 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
         logTooFew("Too few element ids supplied: %1 given, %2 needed.", elementIds.size(), n);
         return false;
     }
+    if (!checkNodeIndices(elementNodes.data(), nodesNeeded)) return false;
 
     std::map<ElementBlock::ElementType, EltGroup> groups;
     size_t p = 0;
@@ -226,6 +246,8 @@ bool ElementBlockPrivate::appendElements(WQFEMElementType type, const int* eleme
         logTooFew("Too few element ids supplied: %1 given, %2 needed.", idCount, c);
         return false;
     }
+
+    if (!checkNodeIndices(elementNodes, c * nodesPerElement)) return false;
 
     const int groupCount = m_elementBlock->GetNumElementGroups();
     WQFxElementBlockGroup* last = groupCount > 0 ? m_elementBlock->GetElementGroup(groupCount - 1) : nullptr;

@@ -46,6 +46,8 @@ public:
 private:
     // Takes the group over; false, with the group freed, when the lower block refuses it.
     bool addGroup(WQFxElementBlockGroup* group);
+    // Node positions are stored one-based: each must lie in [0, INT_MAX - 1]. Node ids pass.
+    bool checkNodeIndices(const int* elementNodes, size_t count) const;
     bool appendElements(WQFEMElementType type, const int* elementNodes, size_t nodeIndexCount,
                         const int* elementIds, size_t idCount);
 

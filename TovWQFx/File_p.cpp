@@ -14,6 +14,7 @@
 #include "WQOStringArray.h"
 #include "WQOWQFxAccess.h"
 #include "WQOWQFxMainDocument.h"
+#include "WQOZipArchive.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
 
@@ -384,8 +385,8 @@ bool FilePrivate::close()
     {
         for (size_t i = 0; i < m_databases.size(); ++i)
         {
-            RVK_ASSERT(m_databases.at(i) != 0);
             Database* database = m_databases.at(i);
+            if (!database) continue;  // read from the file and dropped by an earlier close
             if (!database->m_private->doFinalWrite())
             {
                 TOV_WQFX_LOG_ERROR(rvk::String("Could not write database (id %1) to file.").arg(database->id()));
@@ -394,8 +395,8 @@ bool FilePrivate::close()
         }
         for (size_t i = 0; i < m_cases.size(); ++i)
         {
-            RVK_ASSERT(m_cases.at(i) != 0);
             Case* fileCase = m_cases.at(i);
+            if (!fileCase) continue;
             if (!fileCase->m_private->doFinalWrite())
             {
                 TOV_WQFX_LOG_ERROR(rvk::String("Could not write case (id %1) to file.").arg(fileCase->id()));
@@ -407,9 +408,8 @@ bool FilePrivate::close()
     // Objects read from the file are dropped from the registries; the entries stay, as nulls.
     for (size_t i = 0; i < m_databases.size(); ++i)
     {
-        RVK_ASSERT(m_databases.at(i) != 0);
         Database* database = m_databases.at(i);
-        if (database->m_private->isExisting())
+        if (database && database->m_private->isExisting())
         {
             database->m_private->detachFile();
             m_databases[i] = nullptr;
@@ -418,9 +418,8 @@ bool FilePrivate::close()
     }
     for (size_t i = 0; i < m_cases.size(); ++i)
     {
-        RVK_ASSERT(m_cases.at(i) != 0);
         Case* fileCase = m_cases.at(i);
-        if (fileCase->m_private->isExisting())
+        if (fileCase && fileCase->m_private->isExisting())
         {
             fileCase->m_private->detachFile();
             m_cases[i] = nullptr;
@@ -428,15 +427,14 @@ bool FilePrivate::close()
         }
     }
 
-    if (!m_wqfxAccess->Close())
-    {
-        TOV_WQFX_LOG_ERROR(rvk::String("Error writing file."));
-        return false;
-    }
+    // The container is closed afterwards even when committing it failed: a second close has
+    // nothing left to write and must not report success.
+    const bool closed = m_wqfxAccess->Close();
+    if (!closed) TOV_WQFX_LOG_ERROR(rvk::String("Error writing file."));
     detachContainers();
     delete m_wqfxAccess;
     m_wqfxAccess = nullptr;
-    return true;
+    return closed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,6 +508,14 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
 
     // The archive replaces an entry of the same name, so a name is never held twice.
     const WQString entryName = WQString(USER_DATA_FOLDER) + WQFxPathSeparator() + Convert::toWQString(name) + u".txt";
+    const size_t entryNameBytes = entryName.ToRvkString().toUtf8().size();
+    if (entryNameBytes > WQZipArchive::MAX_NAME_BYTES)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file name is too long: its entry name takes %1 bytes, at most %2 fit.")
+                               .arg(static_cast<unsigned long long>(entryNameBytes))
+                               .arg(static_cast<unsigned long long>(WQZipArchive::MAX_NAME_BYTES)));
+        return false;
+    }
     if (!m_wqfxAccess->WriteDataString(entryName, Convert::toWQString(content)))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error writing the user file to the WQFx file."));

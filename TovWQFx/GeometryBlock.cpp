@@ -5,6 +5,7 @@
 #include "rvkString.h"
 #include "tovAssertManager.h"
 
+#include "Block_p.h"
 #include "GeometryBlock_p.h"
 #include "WQOWQFxGeometryBlock.h"
 
@@ -25,7 +26,7 @@ std::string invalidGeometryIndex(size_t geometryIndex, size_t geometryCount)
 }  // namespace
 
 GeometryBlock::GeometryBlock(size_t geometryCountPerState)
-    : Block(1), m_private(new GeometryBlockPrivate(geometryCountPerState))
+    : Block(1), m_private(new GeometryBlockPrivate(checkedGeometryCount(geometryCountPerState)))
 {
     try
     {

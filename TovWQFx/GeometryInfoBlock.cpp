@@ -1,5 +1,7 @@
 #include "GeometryInfoBlock.h"
 
+#include "Block_p.h"
+
 #include "GeometryInfoBlock_p.h"
 #include "WQOWQFxGeometryInfoBlock.h"
 
@@ -7,7 +9,7 @@ namespace tov {
 namespace wqfx {
 
 GeometryInfoBlock::GeometryInfoBlock(size_t geometryCountPerState)
-    : Block(1), m_private(new GeometryInfoBlockPrivate(geometryCountPerState))
+    : Block(1), m_private(new GeometryInfoBlockPrivate(checkedGeometryCount(geometryCountPerState)))
 {
 }
 

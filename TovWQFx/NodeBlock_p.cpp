@@ -131,7 +131,9 @@ bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std
 bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
 {
     if (!checkCounts(nodeCount, nodeCount)) return false;
-    return m_nodeBlock->AllocateNodes(static_cast<int>(nodeCount), m_withNodeIds);
+    const unsigned int bytesPerNode = 3 * sizeof(float);
+    return reserveItems(nodeCount, bytesPerNode, "nodes", m_blockId,
+                        [&] { return m_nodeBlock->AllocateNodes(static_cast<int>(nodeCount), m_withNodeIds); });
 }
 
 bool NodeBlockPrivate::addNode(const Vec3f& node, int nodeId)

@@ -148,7 +148,10 @@ bool ResultValuesBlockPrivate::allocateResultValues(int numResultValues)
 {
     RVK_ASSERT(numResultValues > 0);
     RVK_ASSERT(dimension() == ResultValuesBlock::SCALAR1D || dimension() == ResultValuesBlock::VECTOR3D || dimension() == ResultValuesBlock::TENSOR6D);
-    return m_resultValuesBlock->AllocateValues(numResultValues, m_mapToItemIds, false);
+    const unsigned int bytesPerValue = static_cast<unsigned int>(m_resultValuesBlock->GetNumDimensions() * sizeof(float));
+    return reserveItems(static_cast<unsigned long long>(numResultValues), bytesPerValue, "result values",
+                        m_resultValuesBlock->GetID(),
+                        [&] { return m_resultValuesBlock->AllocateValues(numResultValues, m_mapToItemIds, false); });
 }
 
 bool ResultValuesBlockPrivate::addResultValue1d(float value, int mapToItemId)

@@ -13,3 +13,27 @@ cmake --build "$build" --parallel "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+
+# Fuzz targets: a clang tree of their own (libFuzzer), each target run for a bounded time. The
+# corpus starts from the seed files the targets write themselves.
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz_build="${TOV_FUZZ_BUILD_DIR:-$build-fuzz}"
+  fuzz_time="${TOV_FUZZ_SECONDS:-30}"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
+        -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF >/dev/null
+  cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry
+  for target in fuzz_wqfx_file fuzz_wqfx_entry; do
+    corpus="$fuzz_build/corpus/$target"
+    mkdir -p "$corpus"
+    echo "fuzz: $target for ${fuzz_time}s"
+    regressions=()
+    if [ -d "$root/tests/fuzz/regressions/$target" ]; then regressions=("$root/tests/fuzz/regressions/$target"); fi
+    TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -rss_limit_mb=2048 \
+        -timeout=20 -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
+      tail -n 60 "$fuzz_build/$target.log"; exit 1; }
+  done
+else
+  echo "fuzz: clang++ not installed, fuzz targets not run" >&2
+  exit 1
+fi

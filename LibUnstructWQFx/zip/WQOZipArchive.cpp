@@ -716,6 +716,10 @@ struct WQZipArchive::Impl
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(m_pZip, uiIndex, 0, &st) < 0) ThrowArchiveError(m_pZip);
+        // libzip leaks when it opens an entry of a method it cannot decrypt: refuse it first.
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+            !zip_encryption_method_supported(st.encryption_method, 0))
+            WQZipThrowError(ZIP_ER_ENCRNOTSUPP);
         uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         if ((st.valid & ZIP_STAT_COMP_SIZE) && (st.valid & ZIP_STAT_COMP_METHOD))
         {
@@ -913,7 +917,7 @@ bool WQZipArchive::ExtractFile(int iIndex, WQZipMemFile& target)
 bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sName, int iLevel)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.IsWritable() || !IsValidLevel(iLevel)) return false;
+    if (!impl.IsWritable() || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES) return false;
     impl.AddEntry(static_cast<const unsigned char*>(source.GetData()), source.GetLength(), sName, iLevel);
     return true;
 }
@@ -929,7 +933,8 @@ bool WQZipArchive::RemoveFile(int iIndex)
 bool WQZipArchive::OpenNewFile(const std::string& sName, int iLevel)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.IsWritable() || impl.m_bStreamOpen || !IsValidLevel(iLevel)) return false;
+    if (!impl.IsWritable() || impl.m_bStreamOpen || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES)
+        return false;
     impl.m_bStreamOpen = true;
     impl.m_sStreamName = sName;
     impl.m_iStreamLevel = iLevel;

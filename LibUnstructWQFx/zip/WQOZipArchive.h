@@ -87,9 +87,12 @@ public:
     // Replaces the memory file's contents with the entry's uncompressed, decrypted bytes.
     // False when closed or the index is out of range; throws on a damaged entry or a wrong password.
     bool ExtractFile(int iIndex, WQZipMemFile& target);
+    // The longest entry name a ZIP header can hold, in UTF-8 bytes.
+    static const size_t MAX_NAME_BYTES = 65535;
+
     // Adds the bytes as a new last entry; an entry of the same name is removed first.
     // Encrypted when a password and an encryption method are set.
-    // False when closed, read-only or the level is out of range.
+    // False when closed, read-only, the level is out of range or the name is too long.
     bool AddNewFile(const WQZipMemFile& source, const std::string& sName, int iLevel);
     // False when closed, read-only or the index is out of range.
     bool RemoveFile(int iIndex);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "DecimalCommaLocale.h"
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
 
@@ -649,3 +650,27 @@ TEST_F(XmlFileTest, FailedLoadsLeaveTheDocumentUnchanged)
 }
 
 }  // namespace
+
+// A host in a decimal-comma locale reads and writes the same numbers.
+TEST(XmlDocument, NumbersIgnoreTheHostLocale)
+{
+    DecimalCommaLocale locale;
+    ASSERT_DECIMAL_COMMA_LOCALE(locale);
+    const std::string text = "<R f=\"0.5\" d=\"2.5\" v=\"0.5 1.5 2.5\"/>";
+    rvk::Array<unsigned char> buffer;
+    buffer.resize(text.size());
+    for (size_t i = 0; i < text.size(); i++) buffer.set(i, static_cast<unsigned char>(text[i]));
+    rvk::ref<XmlDocument> doc = XmlDocument::create();
+    ASSERT_TRUE(doc->parseBuffer(buffer));
+    XmlElement* e = doc->rootElement("R");
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(0.5f, e->getAttributeFloat("f", 0.0f));
+    EXPECT_EQ(2.5, e->getAttributeDouble("d", 0.0));
+    EXPECT_TRUE(rvk::Vec3d(0.5, 1.5, 2.5) == e->getAttributeVec3d("v", rvk::Vec3d(0, 0, 0)));
+
+    e->setAttributeDouble("d", 0.25);
+    rvk::Array<unsigned char> printed;
+    doc->printToBuffer(printed);
+    const std::string bytes(reinterpret_cast<const char*>(printed.ptr()), printed.size());
+    EXPECT_NE(std::string::npos, bytes.find("d=\"0.25\"")) << bytes;
+}

@@ -39,8 +39,9 @@ TEST(WQProgress, ProgressToPercent)
     const Case cases[] = {
         {3, 4, 75},
         {0, 0, 100},
-        {30000000, 60000000, 100},  // iNum * 100 leaves the 32-bit range
-        {21474836, 30000000, 71},   // just inside it
+        {30000000, 60000000, 50},  // iNum * 100 leaves the 32-bit range: the quotient is 64-bit
+        {21474836, 30000000, 71},  // just inside it
+        {2147483646, 2147483647, 99},
         {0, 7, 0},
         {1, 3, 33},
     };

@@ -1,4 +1,5 @@
 #include <clocale>
+#include <limits>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -379,6 +380,11 @@ TEST_F(WQUtilsTest, OneToZeroBasedStopsAtFirstNegativeAndLogsAtDebug)
     ConsoleCapture console;
     EXPECT_FALSE(WQArrayOneToZeroBased(ai2, 1));
     EXPECT_EQ("", console.text());
+
+    // The smallest int has no counterpart one below: refused, not wrapped to the largest.
+    int aiLowest[] = {2, std::numeric_limits<int>::min()};
+    EXPECT_FALSE(WQArrayOneToZeroBased(aiLowest, 2));
+    EXPECT_EQ(std::numeric_limits<int>::min(), aiLowest[1]);
 
     int ok[] = {1, 2, 5};
     EXPECT_TRUE(WQArrayOneToZeroBased(ok, 3));

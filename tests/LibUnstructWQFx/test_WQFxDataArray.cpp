@@ -1,6 +1,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "AssertCapture.h"
 #include "ConsoleCapture.h"
+#include "DecimalCommaLocale.h"
 #include "WQOArray.h"
 #include "WQOByteArray.h"
 #include "WQOFloatArray.h"
@@ -317,16 +319,56 @@ TEST_F(WQFxDataArrayTest, AsciiBytesOutOfRange)
               console.text().find("Could not read one unsigned byte value in file 'Database001\\bx.txt' (text: x234 ...)"));
 }
 
+// An entry far larger than its descriptor's count is refused from its declared size, before it is
+// inflated: a small file cannot demand memory it does not hold.
+TEST_F(WQFxDataArrayTest, EntriesLargerThanTheirCountAreRefusedBeforeReading)
+{
+    const std::string sZeros(24 << 20, '\0');
+    PutRaw("big.dat", sZeros);
+    PutRaw("big.txt", std::string(1 << 20, ' ') + "1\n");
+    WQFxDataArrayEntries entries = Entries(false);
+    const struct
+    {
+        const char* szEntry;
+        std::function<bool()> read;
+        const char* szMessage;
+    } aCases[] = {
+        {"vectors", [&] { WQVectorFloatArray av; return entries.ReadDataVector(W("big.dat"), &av, 27); },
+         "Number of specified items (27) does not match number of items (2097152) in 'Database001\\big.dat'"},
+        {"ints", [&] { WQIntArray ai; return entries.ReadDataInt(W("big.dat"), &ai, 27); },
+         "Number of specified items (27) does not match number of items (6291456) in 'Database001\\big.dat'"},
+        {"tensors", [&] { WQFloatArray af; return entries.ReadDataTensor(W("big.dat"), &af, 27); },
+         "Number of specified tensors (27) does not match number of tensors (1048576) in 'Database001\\big.dat'"},
+        {"text", [&] { WQFloatArray af; return entries.ReadDataFloat(W("big.txt"), &af, 27); },
+         "Entry 'Database001\\big.txt' holds 1048578 bytes, more text than 27 items can take"},
+        {"bytes", [&] { WQUbyteArray aub; return entries.ReadData(W("big.txt"), &aub, 2); },
+         "Entry 'Database001\\big.txt' holds 1048578 bytes, more text than 2 items can take"},
+    };
+    for (const auto& c : aCases)
+    {
+        ConsoleCapture console;
+        EXPECT_FALSE(c.read()) << c.szEntry;
+        EXPECT_NE(std::string::npos, console.text().find(c.szMessage)) << console.text();
+    }
+
+    // Text with room to spare per item still reads.
+    PutRaw("spaced.txt", "  0.5  \n  1.5\r\n");
+    WQFloatArray af;
+    EXPECT_TRUE(entries.ReadDataFloat(W("spaced.txt"), &af, 2));
+}
+
 // A host application's decimal-comma locale must not reach the stored numbers.
 TEST_F(WQFxDataArrayTest, NumbersIgnoreTheHostLocale)
 {
-    const std::string sSaved = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no decimal-comma locale installed";
-    WQFxDataArrayEntries entries = Entries(true);
-    const bool bWritten = entries.WriteDataFloat(W("f"), Floats({0.5f}));
+    bool bWritten = false, bRead = false;
     WQFloatArray af;
-    const bool bRead = entries.ReadDataFloat(W("f.txt"), &af, 1);
-    std::setlocale(LC_NUMERIC, sSaved.c_str());
+    {
+        DecimalCommaLocale locale;
+        ASSERT_DECIMAL_COMMA_LOCALE(locale);
+        WQFxDataArrayEntries entries = Entries(true);
+        bWritten = entries.WriteDataFloat(W("f"), Floats({0.5f}));
+        bRead = entries.ReadDataFloat(W("f.txt"), &af, 1);
+    }
     ASSERT_TRUE(bWritten && bRead);
     EXPECT_EQ(0.5f, af[0]);
     EXPECT_EQ("0.5\n", Stored("Database001/f.txt"));

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,33 @@ TEST_F(WQFxIFSBlockTest, BlocksWithoutConnectsOrWithAnEmptyPolygon)
     ASSERT_TRUE(ReadAs(r.ptr, nullptr));
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), Ints(r->GetConnects()));
     EXPECT_EQ((std::vector<int>{0, 2}), Ints(r->GetPolygonStarts()));
+}
+
+// Each polygon is taken from its own start, also when the starts skip connects.
+TEST_F(WQFxIFSBlockTest, PolygonsAreWrittenFromTheirStarts)
+{
+    HeldIFS b(new WQFxIndexedFaceSetBlock(nullptr, 1));
+    b->SetConnects(IntArray({90, 91, 4, 5, 6, 6, 7, 8}));
+    b->SetPolygonStarts(IntArray({2, 5}));
+    ASSERT_TRUE(b->WriteBlock(m_pDatabase));
+    EXPECT_EQ((std::vector<int32_t>{5, 6, -7, 7, 8, -9}), LittleEndianInts(Stored("IndexedFaceSet/IndexedFaceSet0001.dat")));
+    HeldIFS r(new WQFxIndexedFaceSetBlock(m_pDatabase, 1));
+    ASSERT_TRUE(ReadAs(r.ptr, nullptr));
+    EXPECT_EQ((std::vector<int>{4, 5, 6, 6, 7, 8}), Ints(r->GetConnects()));
+    EXPECT_EQ((std::vector<int>{0, 3}), Ints(r->GetPolygonStarts()));
+
+    // A reference with no one-based signed form is refused, not wrapped.
+    for (int iBad : {-1, std::numeric_limits<int>::max()})
+    {
+        HeldIFS bad(new WQFxIndexedFaceSetBlock(nullptr, 2));
+        bad->SetConnects(IntArray({1, iBad, 3}));
+        bad->SetPolygonStarts(IntArray({0}));
+        ConsoleCapture console;
+        EXPECT_FALSE(bad->WriteBlock(m_pDatabase));
+        EXPECT_NE(std::string::npos, console.text().find("Invalid node reference " + std::to_string(iBad) +
+                                                         " in indexed face set (block ID 2)"))
+            << console.text();
+    }
 }
 
 TEST_F(WQFxIFSBlockTest, DescriptorsFromAFileAreChecked)

@@ -77,6 +77,33 @@ std::vector<unsigned char> EncodeGreyJpeg(int iWidth, int iHeight)
     return aubResult;
 }
 
+// A raw image one row high and iWidth wide, with all its pixel bytes.
+std::vector<unsigned char> WideRaw(int iWidth)
+{
+    std::vector<unsigned char> aub(8 + static_cast<size_t>(iWidth) * 3, 7);
+    for (int i = 0; i < 4; i++) aub[i] = static_cast<unsigned char>(iWidth >> (8 * i));
+    aub[4] = 1;
+    aub[5] = aub[6] = aub[7] = 0;
+    return aub;
+}
+
+// The stream with its frame header changed to declare another size; the scan data stays.
+std::vector<unsigned char> WithDeclaredSize(std::vector<unsigned char> aubJpeg, int iWidth, int iHeight)
+{
+    for (size_t i = 0; i + 8 < aubJpeg.size(); i++)
+    {
+        if (aubJpeg[i] == 0xFF && aubJpeg[i + 1] == 0xC0)
+        {
+            aubJpeg[i + 5] = static_cast<unsigned char>(iHeight >> 8);
+            aubJpeg[i + 6] = static_cast<unsigned char>(iHeight);
+            aubJpeg[i + 7] = static_cast<unsigned char>(iWidth >> 8);
+            aubJpeg[i + 8] = static_cast<unsigned char>(iWidth);
+            break;
+        }
+    }
+    return aubJpeg;
+}
+
 std::vector<unsigned char> EntryBytes(WQFxAccess& access, const WQString& sName)
 {
     WQFxZipRawData rawData;
@@ -230,12 +257,17 @@ TEST_F(WQFxImageTest, BadEntriesFailWithTheirMessage)
         {u"Case001\\Garbage.jpeg", aubGarbage, "Error decoding JPEG image 'Case001\\Garbage.jpeg'"},
         {u"Case001\\Cut.jpeg", aubHeaderCut, "Error decoding JPEG image 'Case001\\Cut.jpeg'"},
         {u"Case001\\Grey.jpeg", EncodeGreyJpeg(8, 8), "Error decoding JPEG image 'Case001\\Grey.jpeg'"},
+        {u"Case001\\Vast.jpeg", WithDeclaredSize(aubValid, 27000, 26000),
+         "JPEG image 'Case001\\Vast.jpeg' of 27000 x 26000 pixels is larger than 8192 x 8192 pixels"},
+        {u"Case001\\Wide.jpeg", WithDeclaredSize(aubValid, 8193, 1),
+         "JPEG image 'Case001\\Wide.jpeg' of 8193 x 1 pixels is larger than 8192 x 8192 pixels"},
         {u"Case001\\Empty.jpeg", {}, "Error reading JPEG image from archive"},
         {u"Case001\\Empty.raw", {}, "Error reading JPEG image from archive"},
         {u"Case001\\One.raw", {1}, "Invalid raw image 'Case001\\One.raw'"},
         {u"Case001\\Short.raw", {2, 0, 0, 0, 1}, "Invalid raw image 'Case001\\Short.raw'"},
         {u"Case001\\Huge.raw", {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3},
          "Invalid raw image 'Case001\\Huge.raw'"},
+        {u"Case001\\Wide.raw", WideRaw(8193), "Invalid raw image 'Case001\\Wide.raw'"},
         {u"Case001\\Negative.raw", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 2, 3},
          "Invalid raw image 'Case001\\Negative.raw'"},
         {u"Case001\\Partial.raw", {2, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5}, "Invalid raw image 'Case001\\Partial.raw'"},

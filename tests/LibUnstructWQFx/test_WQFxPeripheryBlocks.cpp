@@ -390,14 +390,15 @@ TEST_F(WQFxPeripheryArchiveTest, PlotRoundTripsAndNumbersEveryVariable)
     EXPECT_EQ((std::vector<std::string>{"Filename", "NumItems"}), AttributeNames(pFile));
     EXPECT_EQ("Plot2D\\Plot2D0001-0002.dat", Utf8(pFile->getAttributeString("Filename", rvk::String())));
 
-    // A variable without values has no data file, so that descriptor cannot be read back.
+    // A variable without values has no data file: it reads back as an empty variable.
     Held<WQFx2DPlotDataBlock> r(new WQFx2DPlotDataBlock(m_pDatabase, 1));
     r->SetFilename(WQString(u"Plot2D\\Plot2D0001.xml"));
-    {
-        ConsoleCapture console;
-        EXPECT_FALSE(r->ReadBlock());
-        EXPECT_NE(std::string::npos, console.text().find("No data file specified for plot"));
-    }
+    ASSERT_TRUE(r->ReadBlock());
+    ASSERT_EQ(2, r->GetNumVariables());
+    EXPECT_EQ(1, r->GetVariable(0)->m_iID);
+    EXPECT_EQ(0, r->GetVariable(0)->m_afValues.GetNumItems());
+    ASSERT_EQ(2, r->GetVariable(1)->m_afValues.GetNumItems());
+    EXPECT_EQ(0.5f, r->GetVariable(1)->m_afValues[0]);
 
     Held<WQFx2DPlotDataBlock> full(new WQFx2DPlotDataBlock(nullptr, 2));
     full->SetName(WQString(u"P"));
@@ -448,7 +449,6 @@ TEST_F(WQFxPeripheryArchiveTest, PlotDescriptorsFromHandAndTheirFailures)
     const Case aCases[] = {
         {"wrong root", "<?xml version=\"1.0\"?>\n<Plot ID=\"1\"/>", "Invalid XML"},
         {"wrong ID", "<?xml version=\"1.0\"?>\n<Plot2D ID=\"2\"/>", "Invalid XML"},
-        {"no File", sHead + "<Variable Name=\"a\"/></Plot2D>", "No data file specified for plot"},
         {"blank file name", sHead + "<Variable><File Filename=\"\" NumItems=\"2\"/></Variable></Plot2D>",
          "No data file specified for plot"},
         {"count disagrees", sHead + "<Variable><File Filename=\"Plot2D\\f.dat\" NumItems=\"3\"/></Variable></Plot2D>",

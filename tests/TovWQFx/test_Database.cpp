@@ -507,3 +507,31 @@ TEST_F(DatabaseTest, EncryptedModelRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+// When the container cannot be committed, the close fails once and leaves nothing open: a
+// second close reports the failure again instead of tripping over the databases dropped by the first.
+TEST_F(DatabaseTest, ASecondCloseAfterAFailedAppendFailsCleanly)
+{
+    const std::string folder = path("gone");
+    std::filesystem::create_directory(folder);
+    const std::string archive = writeFullModelFile("gone/append.wqfx", FileSettings());
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->openForAppend(Str(archive)));
+    ASSERT_EQ(1u, file->databaseCount());
+    PtrRef<NodeBlock> more(new NodeBlock(7, false));
+    ASSERT_TRUE(more->setNodes(std::vector<float>{5, 5, 5}));
+    ASSERT_TRUE(file->database(0)->writeBlock(more.get()));
+
+    std::filesystem::remove_all(folder);
+    clearLog();
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(logged("Error writing file.")) << log();
+    clearLog();
+    EXPECT_FALSE(file->close());
+    EXPECT_EQ(nullptr, file->wqfxAccess());
+}
+
+}  // namespace

@@ -538,3 +538,44 @@ TEST_F(ElementBlockTest, PositionsKeepTheirNumbersThroughAWrite)
     PtrRef<ElementBlock> block(new ElementBlock(lower, lower->GetID()));
     EXPECT_EQ(nodes, groups(*block.get()).at(0).nodes);
 }
+
+namespace {
+
+// Positions are stored one-based: a negative one could not be read back, the largest would
+// overflow. Node ids are stored as they are.
+TEST_F(ElementBlockTest, NodePositionsOutsideTheStorableRangeAreRefused)
+{
+    const int kMax = std::numeric_limits<int>::max();
+    const struct
+    {
+        std::vector<int> nodes;
+        std::string message;
+    } cases[] = {
+        {{0, kMax}, "Node index 2147483647 (position 1) is outside [0, 2147483646] on element block (block id 2)."},
+        {{-1, 0}, "Node index -1 (position 0) is outside [0, 2147483646] on element block (block id 2)."},
+        {{3, std::numeric_limits<int>::min()}, "Node index -2147483648 (position 1)"},
+    };
+    for (const auto& c : cases)
+    {
+        clearLog();
+        PtrRef<ElementBlock> block = make(2, false, false);
+        EXPECT_FALSE(block->addElement(ElementBlock::BEAMS, c.nodes));
+        EXPECT_FALSE(block->addElements(ElementBlock::BEAMS, c.nodes.data(), c.nodes.size()));
+        EXPECT_FALSE(block->setElements({ElementBlock::BEAMS}, c.nodes));
+        EXPECT_TRUE(logged(c.message)) << log();
+        EXPECT_EQ(0u, block->elementGroupCount());
+
+        PtrRef<ElementBlock> byIds = make(2, false, true);
+        EXPECT_TRUE(byIds->addElement(ElementBlock::BEAMS, c.nodes));
+    }
+
+    // The lower block refuses them too, rather than writing what it cannot read.
+    const std::string file = path("negative.wqfx");
+    PtrRef<ElementBlock> block = make(2, false, false);
+    static_cast<WQFxElementBlock*>(block->wqfxBlock())->AddElementGroup(lowerGroup(WQFEM_BEAMS, {0, -4}, 1, {}));
+    clearLog();
+    EXPECT_FALSE(LowerArchive::write(file, {block->wqfxBlock()}));
+    EXPECT_TRUE(logged("Invalid node index -4 in element block (block ID 2)")) << log();
+}
+
+}  // namespace

@@ -203,6 +203,27 @@ TEST_F(FileTest, UserTextFiles)
     EXPECT_RVK_ASSERT(file->unusedDatabaseId(), "m_wqfxAccess");
 }
 
+// A ZIP header holds at most 65535 name bytes: a longer name is refused, not cut. The longest
+// that fits is kept whole ("UserData/" and ".txt" take 13 bytes).
+TEST_F(FileTest, UserTextFileNamesTooLongForTheArchiveAreRefused)
+{
+    const std::string archive = path("long.wqfx");
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+    EXPECT_FALSE(file->addUserTextFile(Str(std::string(100000, 'n')), Str("abc")));
+    EXPECT_TRUE(logged("Given file name is too long: its entry name takes 100013 bytes, at most 65535 fit.")) << log();
+    EXPECT_FALSE(file->addUserTextFile(Str(std::string(65523, 'n')), Str("abc")));
+    EXPECT_EQ(0u, file->userTextFileCount());
+    const std::string longest(65522, 'l');
+    ASSERT_TRUE(file->addUserTextFile(Str(longest), Str("abc")));
+    ASSERT_TRUE(file->close());
+
+    ASSERT_TRUE(file->open(Str(archive)));
+    ASSERT_EQ(1u, file->userTextFileCount());
+    EXPECT_EQ(longest, utf8(file->userTextFileName(0)));
+    EXPECT_TRUE(file->close());
+}
+
 TEST_F(FileTest, UserTextFileNamesStayInsideTheirFolder)
 {
     const std::string archive = path("names.wqfx");

@@ -53,6 +53,8 @@ TEST_F(GeometryBlockTest, NewBlockHasIdOneAndNeedsAState)
     const std::string text = failureText([] { PtrRef<GeometryBlock> never(new GeometryBlock(0)); });
     EXPECT_NE(std::string::npos, text.find("Expression: geometryCountPerState > 0\n")) << text;
     EXPECT_NE(std::string::npos, text.find("geometryCountPerState cannot be 0")) << text;
+    const std::string wide = failureText([] { PtrRef<GeometryBlock> never(new GeometryBlock(size_t(1) << 31)); });
+    EXPECT_NE(std::string::npos, wide.find("geometryCountPerState cannot be above 2147483647")) << wide;
 
     PtrRef<GeometryBlock> block = make(3);
     EXPECT_EQ(1, block->blockId());

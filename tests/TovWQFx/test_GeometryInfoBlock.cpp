@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "AssertCapture.h"
@@ -143,6 +144,17 @@ TEST_F(WqfxGeometryInfoBlock, RoundTripThroughTheLowerLayer)
     EXPECT_EQ(wideName, read->partName(2, 0));
     EXPECT_EQ(6, read->partId(2, 1));
     EXPECT_EQ(Str("Deck"), read->partName(2, 1));
+}
+
+}  // namespace
+
+namespace {
+
+// The lower block counts in int: a larger count would wrap.
+TEST_F(WqfxGeometryInfoBlock, CountsBeyondTheIntRangeAreRefused)
+{
+    const std::string text = failureText([] { PtrRef<GeometryInfoBlock> never(new GeometryInfoBlock(SIZE_MAX)); });
+    EXPECT_NE(std::string::npos, text.find("geometryCountPerState cannot be above 2147483647")) << text;
 }
 
 }  // namespace

@@ -209,6 +209,13 @@ TEST_F(WqfxNodeBlock, CountBeyondTheBlockRangeIsRefused)
     EXPECT_FALSE(block->allocateNodes(tooMany));
     EXPECT_TRUE(logged("Node count 2147483648 is more than a node block can hold. (block id 3)")) << log();
     EXPECT_EQ(5u, block->nodeCount());
+
+    // Within the int range, but more than one data entry can take: refused before any allocation.
+    clearLog();
+    EXPECT_FALSE(block->allocateNodes(static_cast<size_t>(std::numeric_limits<int>::max())));
+    EXPECT_TRUE(logged("Cannot reserve 2147483647 nodes: they would take more than one data entry holds (4 GiB). "
+                       "(block id 3)"))
+        << log();
 }
 
 TEST_F(WqfxNodeBlock, ReadConstructorNeedsABlock)

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -265,6 +267,35 @@ TEST_F(ResultValuesBlockTest, RoundTripThroughTheLowerLayer)
     EXPECT_FALSE(tensors->hasMapToItemIds());
     EXPECT_TRUE(tensors->mapToItemIds().empty());
     EXPECT_EQ("", log());
+}
+
+}  // namespace
+
+namespace {
+
+// A count the type allows but no data entry can take is refused with a message, not thrown.
+TEST_F(ResultValuesBlockTest, ReservingMoreThanOneEntryHoldsIsRefused)
+{
+    const struct
+    {
+        ResultValuesBlock::ResultValueDimension dimension;
+        int count;
+    } cases[] = {
+        {ResultValuesBlock::SCALAR1D, std::numeric_limits<int>::max()},
+        {ResultValuesBlock::VECTOR3D, std::numeric_limits<int>::max()},
+        {ResultValuesBlock::TENSOR6D, 178956971},
+    };
+    for (const auto& c : cases)
+    {
+        clearLog();
+        PtrRef<ResultValuesBlock> block = makeBlock(c.dimension, false, 7);
+        EXPECT_FALSE(block->allocateResultValues(c.count));
+        EXPECT_TRUE(logged(std::string("Cannot reserve ") + std::to_string(c.count) +
+                           " result values: they would take more than one data entry holds (4 GiB). (block id 7)"))
+            << log();
+    }
+    PtrRef<ResultValuesBlock> block = makeBlock(ResultValuesBlock::SCALAR1D, false, 7);
+    EXPECT_TRUE(block->allocateResultValues(1000));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct StoredEntry
     std::string sName;
     std::string sData;
     uint32_t uiDeclaredSize;
+    uint16_t uiFlags = 0;  // general purpose bits
 };
 
 std::string BuildStoredArchive(const std::vector<StoredEntry>& aEntries)
@@ -48,7 +49,7 @@ std::string BuildStoredArchive(const std::vector<StoredEntry>& aEntries)
         uint32_t uiOffset = static_cast<uint32_t>(sOut.size());
         Put32(sOut, 0x04034b50);
         Put16(sOut, 20);
-        Put16(sOut, 0);
+        Put16(sOut, e.uiFlags);
         Put16(sOut, 0);
         Put32(sOut, 0x00210000);
         Put32(sOut, uiCrc);
@@ -61,7 +62,7 @@ std::string BuildStoredArchive(const std::vector<StoredEntry>& aEntries)
         Put32(sCentral, 0x02014b50);
         Put16(sCentral, 20);
         Put16(sCentral, 20);
-        Put16(sCentral, 0);
+        Put16(sCentral, e.uiFlags);
         Put16(sCentral, 0);
         Put32(sCentral, 0x00210000);
         Put32(sCentral, uiCrc);
@@ -418,4 +419,21 @@ TEST_F(ZipTest, TamperedEncryptedEntriesAreRefused)
     }
     zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
     EXPECT_EQ(ReadText(zip, 0), Compressible(50000));
+}
+
+// Strong encryption (bits 0 and 6) is a method libzip cannot decrypt: refused before the entry
+// is opened, with or without a password.
+TEST_F(ZipTest, EntriesOfAnUnsupportedEncryptionMethodAreRefused)
+{
+    const std::string sPath = Path("strong.zip");
+    WriteFileBytes(sPath, BuildStoredArchive({{"WQF.xml", "<WQF/>", 6, 0x41}}));
+    for (const char* szPassword : {"", PASSWORD})
+    {
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        if (*szPassword) ASSERT_TRUE(zip.SetPassword(szPassword));
+        WQZipMemFile target;
+        const std::string sError = ThrownText([&] { zip.ExtractFile(0, target); });
+        EXPECT_NE(std::string::npos, sError.find("Encryption method not supported")) << sError;
+    }
 }

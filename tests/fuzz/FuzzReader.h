@@ -1,0 +1,27 @@
+#pragma once
+
+// Shared by the fuzz targets: the component started once, a whole-file reader that touches
+// everything a client can read, and a small valid file to start from.
+
+#include <string>
+
+namespace fuzz {
+
+// Starts the core and the result-file component once; quiets the log.
+void startOnce();
+
+// Opens the file and reads every database, block kind and index, the getters of each block,
+// every case and every user text file. Refusals (false, empty results, failed assertions) are
+// expected; only crashes, leaks and undefined behaviour are faults.
+void readWholeFile(const std::string& path);
+
+// Writes a small file holding every block kind, a case with a snapshot and a user text file.
+void writeSeedFile(const std::string& path, bool binary);
+
+// A per-process scratch path for the file under test.
+std::string scratchPath(const char* name);
+
+void writeBytes(const std::string& path, const unsigned char* data, size_t size);
+std::string readBytes(const std::string& path);
+
+}  // namespace fuzz
