@@ -764,9 +764,18 @@ bool WQFxAccess::ReadData(const WQString& sFilename, WQUbyteArray* paubData)
     RVK_ASSERT(paubData);
     paubData->SetNumItems(0);
     const int iIndex = InternalFindFile(sFilename, LOG_OFF);
-    WQZipEntryInfo info;
-    if (iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info) && info.GetUncompressedSize() > 0x7FFFFFFFu &&
-        info.GetUncompressedSize() < MAX_ENTRY_BYTES)
+    bool bTooLarge = false;
+    try
+    {
+        WQZipEntryInfo info;
+        bTooLarge = iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info) &&
+                    info.GetUncompressedSize() > 0x7FFFFFFFu && info.GetUncompressedSize() < MAX_ENTRY_BYTES;
+    }
+    catch (const WQZipException&)
+    {
+        // The read below meets the same fault and reports it.
+    }
+    if (bTooLarge)
     {
         WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for a byte array.").arg(sFilename.ToRvkString()));
         return false;

@@ -219,6 +219,14 @@ struct ReplacingFile
         return true;
     }
 
+    zip_int64_t Seek(uint64_t* puiPosition, uint64_t uiLength, void* pArgs, zip_uint64_t uiArgsLength)
+    {
+        zip_int64_t iNew = zip_source_seek_compute_offset(*puiPosition, uiLength, pArgs, uiArgsLength, &m_error);
+        if (iNew < 0) return -1;
+        *puiPosition = static_cast<uint64_t>(iNew);
+        return 0;
+    }
+
     zip_int64_t Callback(void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
     {
         switch (eCommand)
@@ -264,12 +272,7 @@ struct ReplacingFile
         }
 
         case ZIP_SOURCE_SEEK:
-        {
-            zip_int64_t iNew = zip_source_seek_compute_offset(m_uiReadPosition, m_uiReadSize, pData, uiLength, &m_error);
-            if (iNew < 0) return -1;
-            m_uiReadPosition = static_cast<uint64_t>(iNew);
-            return 0;
-        }
+            return Seek(&m_uiReadPosition, m_uiReadSize, pData, uiLength);
 
         case ZIP_SOURCE_TELL:
             return static_cast<zip_int64_t>(m_uiReadPosition);
@@ -281,12 +284,7 @@ struct ReplacingFile
             return Write(pData, uiLength);
 
         case ZIP_SOURCE_SEEK_WRITE:
-        {
-            zip_int64_t iNew = zip_source_seek_compute_offset(m_uiWritePosition, m_uiWriteEnd, pData, uiLength, &m_error);
-            if (iNew < 0) return -1;
-            m_uiWritePosition = static_cast<uint64_t>(iNew);
-            return 0;
-        }
+            return Seek(&m_uiWritePosition, m_uiWriteEnd, pData, uiLength);
 
         case ZIP_SOURCE_TELL_WRITE:
             return static_cast<zip_int64_t>(m_uiWritePosition);
