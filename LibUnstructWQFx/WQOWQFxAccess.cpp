@@ -21,7 +21,6 @@
 #include "rvkAssert.h"
 #include "rvkPropertySet.h"
 #include "rvkPropertyXmlSerializer.h"
-#include "rvkSystem.h"
 #include "rvkXmlDocument.h"
 
 // The message is composed only when the logger would write it.
@@ -605,7 +604,6 @@ public:
         {
             m_pArray->Free();
             m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
-            rvk::System::adviseHugePages(m_pArray->GetPtr(), uiRoom * sizeof(Item));
         }
         return m_pArray->GetPtr();
     }
