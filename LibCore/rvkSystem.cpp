@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
+
 #include "rvkNumericLocale.h"
 
 namespace rvk {
@@ -387,6 +389,20 @@ bool System::isBigEndian()
     unsigned char first;
     std::memcpy(&first, &one, 1);
     return first == 0;
+}
+
+void System::adviseHugePages(void* data, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t hugePage = 2 * 1024 * 1024;
+    if (!data || size < 2 * hugePage) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + hugePage - 1) & ~(hugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(hugePage - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 }  // namespace rvk

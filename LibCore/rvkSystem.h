@@ -34,6 +34,11 @@ public:
     static int strcmp(const char* a, const char* b);
 
     static bool isBigEndian();
+
+    // Asks for a large buffer that is about to be filled to be backed by huge pages, where the
+    // system offers them on request: its first writes then fault far less often. Small
+    // buffers and systems without the request are left alone.
+    static void adviseHugePages(void* data, size_t size);
 };
 
 }  // namespace rvk

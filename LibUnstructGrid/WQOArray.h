@@ -50,6 +50,7 @@
 #include <cstdint>
 
 #include "rvkAssert.h"
+#include "rvkSystem.h"
 #include "WQOSort.h"
 
 // An assertion whose condition text is given apart from the code, for the family's shared
@@ -293,6 +294,7 @@ void WQTypedArray<D, Tr>::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems
     if (iNumItems != m_iNumAllocated)
     {
         Item* pNew = new Item[iNumItems];
+        rvk::System::adviseHugePages(pNew, sizeof(Item) * static_cast<size_t>(iNumItems));
         delete[] m_pData;
         m_pData = pNew;
     }
@@ -305,6 +307,8 @@ template <class D, class Tr>
 void WQTypedArray<D, Tr>::Reallocate(int iNewSize)
 {
     Item* pNew = new Item[iNewSize];
+    // Large arrays are filled right after: fewer, larger page faults.
+    rvk::System::adviseHugePages(pNew, sizeof(Item) * static_cast<size_t>(iNewSize));
     if (m_pData)
     {
         std::copy(m_pData, m_pData + std::min(m_iNumAllocated, iNewSize), pNew);

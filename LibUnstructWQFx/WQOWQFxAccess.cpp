@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "WQOArray.h"
@@ -331,23 +332,14 @@ bool WQFxAccess::Close()
 
     if (m_bReadOnly) return commit();
 
-    const std::string sPassword = m_pZipArchive->GetPassword();
-    if (!commit()) return false;
-
-    Reopen();
-    m_pZipArchive->SetPassword(sPassword);
-
+    // The signature is taken from the entries as they will be stored and goes out in the same
+    // commit as they do, so a close that fails leaves the file as it was.
     if (m_bCreateDigitalSignature)
     {
         WQString sSignature;
-        if (!CreateDigitalSignature(&sSignature))
+        if (!CreateDigitalSignature(&sSignature) || !StoreDigitalSignature(sSignature))
         {
-            commit();
-            return false;
-        }
-        if (!StoreDigitalSignature(sSignature))
-        {
-            commit();
+            m_pZipArchive->CloseAfterException();
             return false;
         }
     }
@@ -565,10 +557,75 @@ int WQFxAccess::InternalFindFile(const WQString& sFilename, LogMode eLogMode)
     }
 }
 
-bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData)
+namespace {
+
+// A new malloc'ed block per entry, for the raw readers.
+class CRawTarget : public WQZipExtractTarget
 {
-    RVK_ASSERT(m_pZipArchive);
-    RVK_ASSERT(rawData);
+public:
+    ~CRawTarget() override { std::free(m_pData); }
+    void* Reserve(size_t uiSize) override
+    {
+        std::free(m_pData);
+        m_pData = uiSize > 0 ? std::malloc(uiSize) : nullptr;
+        m_uiNumBytes = m_pData ? uiSize : 0;
+        if (uiSize > 0 && !m_pData) throw WQZipException("Out of memory");
+        return m_pData;
+    }
+    void* Release()
+    {
+        void* p = m_pData;
+        m_pData = nullptr;
+        return p;
+    }
+    size_t GetNumBytes() const { return m_uiNumBytes; }
+
+private:
+    void* m_pData = nullptr;
+    size_t m_uiNumBytes = 0;
+};
+
+// Room in a typed array for a whole entry, so it is inflated where it stays: the array's own
+// buffer when it is large enough, else a new, uninitialised one. Whole items only are kept.
+template <class Array>
+class CArrayTarget : public WQZipExtractTarget
+{
+public:
+    using Item = typename Array::Item;
+
+    explicit CArrayTarget(Array* pArray) : m_pArray(pArray) {}
+    void* Reserve(size_t uiSize) override
+    {
+        m_pArray->SetNumItems(0);
+        m_uiNumBytes = uiSize;
+        if (uiSize == 0) return nullptr;
+        const size_t uiRoom = (uiSize + sizeof(Item) - 1) / sizeof(Item);
+        if (static_cast<size_t>(m_pArray->GetNumAllocated()) < uiRoom)
+        {
+            m_pArray->Free();
+            m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
+        }
+        return m_pArray->GetPtr();
+    }
+    // Sets the array's count; false when it holds no bytes.
+    bool Finish()
+    {
+        const int iNumItems = static_cast<int>(m_uiNumBytes / sizeof(Item));
+        m_pArray->SetNumItems(iNumItems);
+        return m_uiNumBytes > 0;
+    }
+
+private:
+    Array* m_pArray;
+    size_t m_uiNumBytes = 0;
+};
+
+static_assert(sizeof(WQVectorFloat) == 3 * sizeof(float), "vector entries are read as packed triplets");
+
+}  // namespace
+
+bool WQFxAccess::InternalExtract(const WQString& sFilename, LogMode eLogMode, WQZipExtractTarget& target)
+{
     const int iIndex = InternalFindFile(sFilename, eLogMode);
     if (iIndex < 0)
     {
@@ -587,24 +644,12 @@ bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode
                                    .arg(sFilename.ToRvkString()));
             return false;
         }
-        WQZipMemFile memFile;
-        if (!m_pZipArchive->ExtractFile(iIndex, memFile))
+        if (!m_pZipArchive->ExtractFile(iIndex, target))
         {
             if (eLogMode == LOG_ON)
                 WQFX_LOG_ERROR(rvk::String("Unable to read raw data from '%1', extraction failed.").arg(sFilename.ToRvkString()));
             return false;
         }
-        const size_t numBytesRead = memFile.GetLength();
-        if (numBytesRead >= MAX_ENTRY_BYTES)
-        {
-            if (eLogMode == LOG_ON)
-                WQFX_LOG_ERROR(rvk::String("Unable to read raw data from '%1', the entry is too large (4 GiB or more).")
-                                   .arg(sFilename.ToRvkString()));
-            return false;
-        }
-        void* pData = memFile.Detach();
-        rawData->SetData(numBytesRead > 0 ? pData : nullptr, static_cast<unsigned int>(numBytesRead));
-        if (numBytesRead == 0) std::free(pData);
         return true;
     }
     catch (const WQZipException& e)
@@ -614,16 +659,33 @@ bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode
     }
 }
 
+bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData)
+{
+    RVK_ASSERT(m_pZipArchive);
+    RVK_ASSERT(rawData);
+    CRawTarget target;
+    if (!InternalExtract(sFilename, eLogMode, target)) return false;
+    const size_t uiNumBytes = target.GetNumBytes();
+    rawData->SetData(target.Release(), static_cast<unsigned int>(uiNumBytes));
+    return true;
+}
+
 bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc)
 {
     RVK_ASSERT(pDoc);
     pDoc->clear();
-    WQFxZipRawData rawData;
-    if (!InternalReadDataRaw(sFilename, eLogMode, &rawData)) return false;
-    if (rawData.GetNumBytes() == 0) return true;
-
-    rvk::Array<unsigned char> bytes(static_cast<const unsigned char*>(rawData.GetData()), rawData.GetNumBytes());
-    if (pDoc->parseBuffer(bytes)) return true;
+    struct CBytesTarget : WQZipExtractTarget
+    {
+        rvk::Array<unsigned char> m_bytes;
+        void* Reserve(size_t uiSize) override
+        {
+            m_bytes.resize(uiSize);
+            return uiSize > 0 ? m_bytes.ptr() : nullptr;
+        }
+    } target;
+    if (!InternalExtract(sFilename, eLogMode, target)) return false;
+    if (target.m_bytes.size() == 0) return true;
+    if (pDoc->parseBuffer(target.m_bytes)) return true;
     pDoc->clear();
     if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
     return false;
@@ -649,82 +711,74 @@ bool WQFxAccess::GetEntryFolder(int iIndex, WQString* psFolder) const
 
 namespace {
 
-// Reads an entry of 32-bit little-endian words into host order. False when the read fails;
-// true with no bytes for an empty entry.
-bool ReadWordEntry(WQFxAccess& access, const WQString& sFilename, WQFxZipRawData* pRawData)
+// Reverses the bytes of every 4-byte word: the entries hold little-endian numbers.
+void SwapWords(void* pData, size_t uiNumWords)
 {
-    if (!access.ReadDataRaw(sFilename, pRawData)) return false;
-    if (pRawData->GetNumBytes() > 0 && WQIsBigEndian()) pRawData->SwapBytes(4);
-    return true;
+    unsigned char* p = static_cast<unsigned char*>(pData);
+    for (size_t i = 0; i < uiNumWords; ++i, p += 4)
+    {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+    }
 }
 
 }  // namespace
 
-namespace {
-
-// An entry of little-endian 4-byte words into an int or float array; trailing bytes of a last,
-// incomplete word are ignored.
-template <class Array, class Item>
-bool ReadWordArray(WQFxAccess& access, const WQString& sFilename, Array* pArray)
+template <class Array>
+bool WQFxAccess::ReadIntoArray(const WQString& sFilename, Array* pArray, bool bWords)
 {
     pArray->SetNumItems(0);
-    WQFxZipRawData rawData;
-    if (!ReadWordEntry(access, sFilename, &rawData)) return false;
-    const unsigned int uiNumBytes = rawData.GetNumBytes();
-    if (uiNumBytes == 0) return true;
-    const void* pRawData = rawData.GetData();
-    RVK_ASSERT(pRawData);
-    const int iNumItems = static_cast<int>(uiNumBytes / 4);
-    if (iNumItems > 0) pArray->SetData(static_cast<const Item*>(pRawData), iNumItems, 0);
+    CArrayTarget<Array> target(pArray);
+    if (!InternalExtract(sFilename, LOG_ON, target))
+    {
+        pArray->SetNumItems(0);
+        return false;
+    }
+    if (target.Finish() && bWords && WQIsBigEndian())
+        SwapWords(pArray->GetPtr(), static_cast<size_t>(pArray->GetNumItems()) * sizeof(typename Array::Item) / 4);
     return true;
 }
-
-}  // namespace
 
 bool WQFxAccess::ReadDataInt(const WQString& sFilename, WQIntArray* paiData)
 {
     RVK_ASSERT(paiData);
-    return ReadWordArray<WQIntArray, int>(*this, sFilename, paiData);
+    return ReadIntoArray(sFilename, paiData, true);
 }
 
 bool WQFxAccess::ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData)
 {
     RVK_ASSERT(pafData);
-    return ReadWordArray<WQFloatArray, float>(*this, sFilename, pafData);
+    return ReadIntoArray(sFilename, pafData, true);
 }
 
 bool WQFxAccess::ReadDataVectorAsFloat(const WQString& sFilename, WQVectorFloatArray* pavData)
 {
     RVK_ASSERT(pavData);
-    pavData->SetNumItems(0);
-    WQFxZipRawData rawData;
-    if (!ReadWordEntry(*this, sFilename, &rawData)) return false;
-    const unsigned int uiNumBytes = rawData.GetNumBytes();
-    if (uiNumBytes == 0) return true;
-    const float* floatArray = static_cast<const float*>(rawData.GetData());
-    RVK_ASSERT(floatArray);
-    const int iNumItems = static_cast<int>(uiNumBytes / 12);
-    if (iNumItems > 0) pavData->SetFloatData(floatArray, iNumItems, 0);
-    return true;
+    return ReadIntoArray(sFilename, pavData, true);
 }
 
 bool WQFxAccess::ReadData(const WQString& sFilename, WQUbyteArray* paubData)
 {
     RVK_ASSERT(paubData);
     paubData->SetNumItems(0);
-    WQFxZipRawData rawData;
-    if (!ReadDataRaw(sFilename, &rawData)) return false;
-    const unsigned int uiNumBytes = rawData.GetNumBytes();
-    if (uiNumBytes == 0) return true;
-    const void* pRawData = rawData.GetData();
-    RVK_ASSERT(pRawData);
-    if (uiNumBytes > 0x7FFFFFFFu)
+    const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+    bool bTooLarge = false;
+    try
+    {
+        WQZipEntryInfo info;
+        bTooLarge = iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info) &&
+                    info.GetUncompressedSize() > 0x7FFFFFFFu && info.GetUncompressedSize() < MAX_ENTRY_BYTES;
+    }
+    catch (const WQZipException&)
+    {
+        // The read below meets the same fault and reports it.
+    }
+    if (bTooLarge)
     {
         WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for a byte array.").arg(sFilename.ToRvkString()));
         return false;
     }
-    paubData->SetData(static_cast<const unsigned char*>(pRawData), static_cast<int>(uiNumBytes), 0);
-    return true;
+    return ReadIntoArray(sFilename, paubData, false);
 }
 
 bool WQFxAccess::ReadDataString(const WQString& sFilename, WQString* psData)

@@ -15,6 +15,7 @@ class PropertySetCollection;
 }
 
 class WQZipArchive;
+class WQZipExtractTarget;
 class WQStringArray;
 class WQIntArray;
 class WQFloatArray;
@@ -175,6 +176,11 @@ private:
     // Writes a database or case document and enters it in the main document.
     bool AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite, const MainDocumentEntry& entry);
     void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
+    // Finds the entry and extracts it into the target; logged like the raw reader.
+    bool InternalExtract(const WQString& sFilename, LogMode eLogMode, WQZipExtractTarget& target);
+    // The entry straight into the array's storage; bWords: 4-byte little-endian numbers.
+    template <class Array>
+    bool ReadIntoArray(const WQString& sFilename, Array* pArray, bool bWords);
     // Typed writers: refuses byte counts that do not fit the entry's 32-bit size.
     bool WriteDataChecked(const WQString& sFilename, const void* pData, unsigned long long uiNumBytes);
     // Entry names and paths cross to the archive as UTF-8.

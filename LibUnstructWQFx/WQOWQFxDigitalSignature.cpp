@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "WQOUtils.h"
 #include "WQOWQFxAccess.h"
@@ -90,12 +91,37 @@ bool IsSignedFolder(const std::string& sFolder)
     return startsWithNoCase("DATABASE") || startsWithNoCase("CASE");
 }
 
+// One buffer for every entry of a checksum, as large as the largest.
+class CReusedBuffer : public WQZipExtractTarget
+{
+public:
+    void* Reserve(size_t uiSize) override
+    {
+        if (uiSize > m_uiCapacity)
+        {
+            m_pData.reset();
+            m_pData.reset(new unsigned char[uiSize]);
+            m_uiCapacity = uiSize;
+        }
+        m_uiNumBytes = uiSize;
+        return uiSize > 0 ? m_pData.get() : nullptr;
+    }
+    const unsigned char* GetData() const { return m_uiNumBytes > 0 ? m_pData.get() : nullptr; }
+    size_t GetNumBytes() const { return m_uiNumBytes; }
+
+private:
+    std::unique_ptr<unsigned char[]> m_pData;
+    size_t m_uiCapacity = 0;
+    size_t m_uiNumBytes = 0;
+};
+
 }  // namespace
 
 bool WQFxAccess::CreateDigitalSignature(WQString* psSignature)
 {
     RVK_ASSERT(psSignature);
     WQODigitalSignature checksum(m_sChecksumSalt);
+    CReusedBuffer buffer;
     try
     {
         const int iCount = m_pZipArchive->GetCount();
@@ -105,15 +131,13 @@ bool WQFxAccess::CreateDigitalSignature(WQString* psSignature)
             if (!m_pZipArchive->GetFileInfo(i, info)) continue;
             if (!IsSignedFolder(WQZipArchive::GetFolderPart(info.GetFileName()))) continue;
 
-            WQZipMemFile memFile;
-            if (!m_pZipArchive->ExtractFile(i, memFile))
+            if (!m_pZipArchive->ExtractFile(i, buffer))
             {
                 WQFX_LOG_ERROR(rvk::String("Error extracting file."));
                 return false;
             }
-            const size_t uiLength = memFile.GetLength();
-            void* pData = memFile.Detach();
-            const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
+            const unsigned char* pBytes = buffer.GetData();
+            const size_t uiLength = buffer.GetNumBytes();
             // Fed in pieces that fit the 32-bit count; the digest is the same as in one piece.
             size_t uiDone = 0;
             do
@@ -122,7 +146,6 @@ bool WQFxAccess::CreateDigitalSignature(WQString* psSignature)
                 checksum.AddData(pBytes ? pBytes + uiDone : nullptr, static_cast<unsigned int>(uiPiece));
                 uiDone += uiPiece;
             } while (uiDone < uiLength);
-            std::free(pData);
         }
     }
     catch (const WQZipException& e)

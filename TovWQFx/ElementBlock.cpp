@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "rvkAssert.h"
+#include "rvkSystem.h"
 #include "tovAssertManager.h"
 
 #include "Convert_p.h"
@@ -112,6 +113,12 @@ bool ElementBlock::elementGroup(size_t groupIndex, std::vector<int>* elementNode
     const WQFxElementBlockGroup* group = m_private->groupInRange(groupIndex);
     if (!group) return false;
     const WQIntArray& nodes = group->aiElementNodes;
+    if (elementNodes->capacity() < static_cast<size_t>(nodes.GetNumItems()))
+    {
+        std::vector<int>().swap(*elementNodes);
+        elementNodes->reserve(static_cast<size_t>(nodes.GetNumItems()));
+        rvk::System::adviseHugePages(elementNodes->data(), elementNodes->capacity() * sizeof(int));
+    }
     elementNodes->assign(nodes.GetPtr(), nodes.GetPtr() + nodes.GetNumItems());
     if (elementIds)
     {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "rvkAssert.h"
+#include "rvkSystem.h"
 
 #include "Log_p.h"
 #include "WQOArray.h"
@@ -47,6 +48,7 @@ std::vector<Vec3f> NodeBlockPrivate::nodes() const
     const int count = coordinates.GetNumItems();
     std::vector<Vec3f> result;
     result.reserve(static_cast<size_t>(count));
+    rvk::System::adviseHugePages(result.data(), result.capacity() * sizeof(Vec3f));
     for (int i = 0; i < count; i++)
     {
         const WQVectorFloat& node = coordinates[i];

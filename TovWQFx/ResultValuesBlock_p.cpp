@@ -5,6 +5,7 @@
 #include "Block_p.h"
 
 #include "rvkAssert.h"
+#include "rvkSystem.h"
 
 #include "Log_p.h"
 #include "WQOArray.h"
@@ -92,6 +93,7 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
         const WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
         if (!vectors) return values;
         values.reserve(3 * static_cast<size_t>(vectors->GetNumItems()));
+        rvk::System::adviseHugePages(values.data(), values.capacity() * sizeof(float));
         for (int i = 0; i < vectors->GetNumItems(); ++i)
         {
             const WQVectorFloat& v = (*vectors)[i];
@@ -104,7 +106,8 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
     const WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
     if (!floats) return values;
     values.reserve(static_cast<size_t>(floats->GetNumItems()));
-    for (int i = 0; i < floats->GetNumItems(); ++i) values.push_back((*floats)[i]);
+    rvk::System::adviseHugePages(values.data(), values.capacity() * sizeof(float));
+    values.assign(floats->GetPtr(), floats->GetPtr() + floats->GetNumItems());
     return values;
 }
 

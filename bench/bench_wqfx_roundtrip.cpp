@@ -507,7 +507,8 @@ int main(int argc, char** argv)
     const double writeRatio = phases.writeTotal() / raw.deflate;
     const double readRatio = phases.readTotal() / raw.inflate;
     const double largestMiB = static_cast<double>(raw.largestBlock) / (1024.0 * 1024.0);
-    const double limit = 1.5 * largestMiB + 64.0;
+    const double limit = largestMiB + 64.0;
+    const double codecRatio = phases.readTotal() / raw.libdeflateInflate;
 
     std::printf("payload               %8.1f MB in %d data blocks, the largest %.1f MiB\n", mb, 2 + 2 * kStates, largestMiB);
     std::printf("API write             %8.3f s  %7.1f MB/s\n", phases.writeTotal(), mb / phases.writeTotal());
@@ -525,13 +526,16 @@ int main(int argc, char** argv)
     std::printf("zlib inflate          %8.3f s  %7.1f MB/s  (uncompress, per block)\n", raw.inflate, mb / raw.inflate);
     std::printf("libdeflate alone      %8.3f s deflate, %.3f s inflate  (the archive adapter's codec, same level)\n",
                 raw.libdeflateDeflate, raw.libdeflateInflate);
-    std::printf("write ratio           %8.3f    (write / deflate, goal <= 1.15)  %s\n", writeRatio,
-                writeRatio <= 1.15 ? "met" : "MISSED");
-    std::printf("read ratio            %8.3f    (read / inflate, goal <= 1.15)  %s\n", readRatio,
-                readRatio <= 1.15 ? "met" : "MISSED");
+    std::printf("libdeflate inflate    %8.3f s  %7.1f MB/s  (read-only: the codec alone, %.2f x zlib inflate)\n",
+                raw.libdeflateInflate, mb / raw.libdeflateInflate, raw.libdeflateInflate / raw.inflate);
+    std::printf("write ratio           %8.3f    (write / deflate, goal <= 0.6)  %s\n", writeRatio,
+                writeRatio <= 0.6 ? "met" : "MISSED");
+    std::printf("read ratio            %8.3f    (read / inflate, goal <= 0.8)  %s\n", readRatio,
+                readRatio <= 0.8 ? "met" : "MISSED");
+    std::printf("read / codec          %8.3f    (read / libdeflate inflate alone)\n", codecRatio);
     std::printf("archive size          %8.1f MB  (zlib alone %.1f MB)\n", archiveSize / 1e6, raw.compressedBytes / 1e6);
     std::printf("peak resident memory  %8.1f MiB after writing, %.1f MiB after reading (%.1f MiB at start; "
-                "limit 1.5 x %.1f MiB + 64 MiB = %.1f MiB)  %s\n",
+                "limit %.1f MiB + 64 MiB = %.1f MiB)  %s\n",
                 peakWrite, peakRead, baseline, largestMiB, limit, std::max(peakWrite, peakRead) <= limit ? "met" : "MISSED");
     if (!s_steps.empty())
     {

@@ -1,9 +1,11 @@
 #include "WQOZipArchive.h"
 
 #include "WQOZipPendingStore.h"
+#include "WQOZipReplacingFile.h"
 
 #include "rvkFile.h"
 #include "rvkString.h"
+#include "rvkSystem.h"
 
 #include <libdeflate.h>
 #include <zip.h>
@@ -13,9 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,8 +35,6 @@ const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
 const uint64_t WHOLE_INFLATE_SLACK = 64 * 1024 * 1024;
 // Deflate cannot expand data by more than this factor.
 const uint64_t DEFLATE_MAX_RATIO = 1032;
-// The end-of-central-directory record of an archive without entries.
-const unsigned char EMPTY_ARCHIVE[22] = {0x50, 0x4b, 0x05, 0x06};
 
 std::string ToStoredName(const std::string& sName)
 {
@@ -221,6 +220,7 @@ public:
             if (p == MAP_FAILED) WQZipThrowError(ZIP_ER_MEMORY);
             m_pData = static_cast<unsigned char*>(p);
             m_bMapped = true;
+            rvk::System::adviseHugePages(m_pData, uiAllocate);
         }
         else
         {
@@ -233,7 +233,7 @@ public:
     }
 
     // A mapped buffer goes back to the system at once: it is as large as the largest entry,
-    // and keeping it would add that much to every later write.
+    // and keeping it would add that much to everything that follows.
     void ReleaseMapped()
     {
         if (m_bMapped) Free();
@@ -256,46 +256,6 @@ private:
     size_t m_uiSize = 0;
     bool m_bMapped = false;
 };
-
-void WriteWhole(int iFd, const unsigned char* pData, size_t uiLength)
-{
-    size_t uiDone = 0;
-    while (uiDone < uiLength)
-    {
-        ssize_t iWritten = ::write(iFd, pData + uiDone, uiLength - uiDone);
-        if (iWritten < 0)
-        {
-            if (errno == EINTR) continue;
-            WQZipThrowError(ZIP_ER_WRITE, errno);
-        }
-        uiDone += static_cast<size_t>(iWritten);
-    }
-}
-
-// Writes an archive without entries to the path.
-void WriteEmptyArchive(const std::string& sPath)
-{
-    int iFd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (iFd < 0) WQZipThrowError(ZIP_ER_OPEN, errno);
-    try
-    {
-        WriteWhole(iFd, EMPTY_ARCHIVE, sizeof(EMPTY_ARCHIVE));
-    }
-    catch (...)
-    {
-        ::close(iFd);
-        throw;
-    }
-    if (::close(iFd) != 0) WQZipThrowError(ZIP_ER_CLOSE, errno);
-}
-
-std::string DirectoryOf(const std::string& sPath)
-{
-    size_t uiSlash = sPath.find_last_of('/');
-    if (uiSlash == std::string::npos) return ".";
-    if (uiSlash == 0) return "/";
-    return sPath.substr(0, uiSlash);
-}
 
 }  // namespace
 
@@ -435,15 +395,7 @@ struct WQZipArchive::Impl
         m_pZip = nullptr;
         try
         {
-            if (m_pMemFile)
-            {
-                if (bWritten) CopyBackMemory();
-            }
-            else if (bWritten && m_aLive.empty())
-            {
-                // The library removes an archive left without entries; keep a valid empty one.
-                WriteEmptyArchive(m_sPath);
-            }
+            if (m_pMemFile && bWritten) CopyBackMemory();
         }
         catch (...)
         {
@@ -451,6 +403,9 @@ struct WQZipArchive::Impl
             throw;
         }
         EndSession();
+        // The blocks of a large write were freed on the way; give their memory back now rather
+        // than keep it beside what the process does next.
+        if (bWritten) ::malloc_trim(0);
     }
 
     void CopyBackMemory()
@@ -462,10 +417,10 @@ struct WQZipArchive::Impl
         MallocBuffer buffer;
         if (uiSize == 0)
         {
-            uiSize = sizeof(EMPTY_ARCHIVE);
+            uiSize = sizeof(WQZIP_EMPTY_ARCHIVE);
             buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize));
             if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
-            std::memcpy(buffer.m_pData, EMPTY_ARCHIVE, uiSize);
+            std::memcpy(buffer.m_pData, WQZIP_EMPTY_ARCHIVE, uiSize);
         }
         else
         {
@@ -628,52 +583,66 @@ struct WQZipArchive::Impl
         info.m_bEncrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     }
 
-    void ExtractPending(const WQZipPendingEntry& entry, WQZipMemFile& target)
+    libdeflate_decompressor* Decompressor()
     {
-        MallocBuffer out;
-        if (entry.m_uiSize > 0)
+        if (!m_pDecompressor)
         {
-            out.m_pData = static_cast<unsigned char*>(std::malloc(entry.m_uiSize));
-            if (!out.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            m_pDecompressor = libdeflate_alloc_decompressor();
+            if (!m_pDecompressor) WQZipThrowError(ZIP_ER_MEMORY);
         }
-        if (entry.m_iLevel == 0)
-        {
-            m_pStore->Get(entry, 0, out.m_pData, entry.m_uiStoredSize);
-        }
-        else
-        {
-            WorkBuffer spooled;
-            const unsigned char* pIn = entry.m_aMemory.data();
-            if (entry.m_bSpooled)
-            {
-                unsigned char* pSpooled = spooled.Reserve(entry.m_uiStoredSize);
-                m_pStore->Get(entry, 0, pSpooled, entry.m_uiStoredSize);
-                pIn = pSpooled;
-            }
-            if (!m_pDecompressor)
-            {
-                m_pDecompressor = libdeflate_alloc_decompressor();
-                if (!m_pDecompressor) WQZipThrowError(ZIP_ER_MEMORY);
-            }
-            unsigned char uiNothing = 0;
-            size_t uiActual = 0;
-            libdeflate_result eResult = libdeflate_deflate_decompress(
-                m_pDecompressor, pIn, entry.m_uiStoredSize, out.m_pData ? out.m_pData : &uiNothing,
-                entry.m_uiSize, &uiActual);
-            if (eResult != LIBDEFLATE_SUCCESS || uiActual != entry.m_uiSize) WQZipThrowError(ZIP_ER_COMPRESSED_DATA);
-        }
-        target.Adopt(out.Release(), entry.m_uiSize);
+        return m_pDecompressor;
     }
 
-    // Reads the entry's deflate stream (decrypted, still compressed) and inflates it in one call,
-    // which is much faster than inflating piecewise as it is read.
-    void InflateWhole(zip_uint64_t uiIndex, const zip_stat_t& st, WQZipMemFile& target)
+    // Inflates a whole deflate stream into exactly uiSize bytes of the target.
+    void Inflate(const unsigned char* pIn, size_t uiInLength, unsigned char* pOut, size_t uiSize)
+    {
+        unsigned char uiNothing = 0;
+        libdeflate_result eResult =
+            libdeflate_deflate_decompress(Decompressor(), pIn, uiInLength, pOut ? pOut : &uiNothing, uiSize, nullptr);
+        if (eResult == LIBDEFLATE_SHORT_OUTPUT || eResult == LIBDEFLATE_INSUFFICIENT_SPACE) ThrowSizeMismatch();
+        if (eResult != LIBDEFLATE_SUCCESS) WQZipThrowError(ZIP_ER_COMPRESSED_DATA);
+    }
+
+    // The compressed input of one entry. From the heap, not mapped: what one entry frees, the
+    // next reuses without touching fresh memory, and other allocations may reuse it meanwhile.
+    static unsigned char* AllocateInput(MallocBuffer& buffer, size_t uiSize)
+    {
+        buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize > 0 ? uiSize : 1));
+        if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+        rvk::System::adviseHugePages(buffer.m_pData, uiSize);
+        return buffer.m_pData;
+    }
+
+    void ExtractPending(const WQZipPendingEntry& entry, WQZipExtractTarget& target)
+    {
+        unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(entry.m_uiSize)));
+        if (!pOut && entry.m_uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
+        if (entry.m_iLevel == 0)
+        {
+            m_pStore->Get(entry, 0, pOut, entry.m_uiStoredSize);
+            return;
+        }
+        const unsigned char* pIn = entry.m_aMemory.data();
+        MallocBuffer compressed;
+        if (entry.m_bSpooled)
+        {
+            unsigned char* pSpooled = AllocateInput(compressed, static_cast<size_t>(entry.m_uiStoredSize));
+            m_pStore->Get(entry, 0, pSpooled, entry.m_uiStoredSize);
+            pIn = pSpooled;
+        }
+        Inflate(pIn, entry.m_uiStoredSize, pOut, entry.m_uiSize);
+    }
+
+    // Reads the entry's deflate stream (decrypted, still compressed) into a buffer kept for the
+    // session and inflates it in one call straight into the target, which is much faster than
+    // inflating piecewise as it is read.
+    void InflateWhole(zip_uint64_t uiIndex, const zip_stat_t& st, WQZipExtractTarget& target)
     {
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
         if (!reader.m_pFile) ThrowArchiveError(m_pZip);
-        WorkBuffer compressed;
         size_t uiCapacity = static_cast<size_t>(st.comp_size);
-        unsigned char* pCompressed = compressed.Reserve(uiCapacity);
+        MallocBuffer compressed;
+        unsigned char* pCompressed = AllocateInput(compressed, uiCapacity);
         size_t uiRead = 0;
         while (uiRead < uiCapacity)
         {
@@ -691,27 +660,17 @@ struct WQZipArchive::Impl
         reader.m_pFile = nullptr;
         if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
 
-        MallocBuffer out;
-        out.m_pData = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(st.size)));
-        if (!out.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
-        if (!m_pDecompressor)
-        {
-            m_pDecompressor = libdeflate_alloc_decompressor();
-            if (!m_pDecompressor) WQZipThrowError(ZIP_ER_MEMORY);
-        }
-        libdeflate_result eResult = libdeflate_deflate_decompress(m_pDecompressor, pCompressed, uiRead,
-                                                                  out.m_pData, static_cast<size_t>(st.size), nullptr);
-        if (eResult == LIBDEFLATE_SHORT_OUTPUT || eResult == LIBDEFLATE_INSUFFICIENT_SPACE) ThrowSizeMismatch();
-        if (eResult != LIBDEFLATE_SUCCESS) WQZipThrowError(ZIP_ER_COMPRESSED_DATA);
+        const size_t uiSize = static_cast<size_t>(st.size);
+        unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(uiSize));
+        if (!pOut) WQZipThrowError(ZIP_ER_MEMORY);
+        Inflate(pCompressed, uiRead, pOut, uiSize);
         // An encrypted entry may carry no CRC; its authentication code was checked instead.
         bool bHasCrc = (st.valid & ZIP_STAT_CRC) &&
                        !(st.crc == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
-        if (bHasCrc && libdeflate_crc32(0, out.m_pData, static_cast<size_t>(st.size)) != st.crc)
-            WQZipThrowError(ZIP_ER_CRC);
-        target.Adopt(out.Release(), static_cast<size_t>(st.size));
+        if (bHasCrc && libdeflate_crc32(0, pOut, uiSize) != st.crc) WQZipThrowError(ZIP_ER_CRC);
     }
 
-    void ExtractCommitted(zip_uint64_t uiIndex, WQZipMemFile& target)
+    void ExtractCommitted(zip_uint64_t uiIndex, WQZipExtractTarget& target)
     {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -743,12 +702,21 @@ struct WQZipArchive::Impl
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, 0));
         if (!reader.m_pFile) ThrowArchiveError(m_pZip);
 
-        MallocBuffer buffer;
+        // A size we trust is read straight into the target; a larger one grows as data arrives.
+        const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
+        MallocBuffer grown;
+        unsigned char* pData = nullptr;
         size_t uiCapacity = static_cast<size_t>(std::min<uint64_t>(uiSize, TRUSTED_ALLOCATION));
-        if (uiCapacity > 0)
+        if (bDirect)
         {
-            buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiCapacity));
-            if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            pData = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pData && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        else
+        {
+            grown.m_pData = static_cast<unsigned char*>(std::malloc(uiCapacity));
+            if (!grown.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            pData = grown.m_pData;
         }
         uint64_t uiDone = 0;
         while (uiDone < uiSize)
@@ -756,12 +724,12 @@ struct WQZipArchive::Impl
             if (uiDone == uiCapacity)
             {
                 size_t uiGrown = static_cast<size_t>(std::min<uint64_t>(uiSize, uint64_t(uiCapacity) * 2));
-                unsigned char* pGrown = static_cast<unsigned char*>(std::realloc(buffer.m_pData, uiGrown));
+                unsigned char* pGrown = static_cast<unsigned char*>(std::realloc(grown.m_pData, uiGrown));
                 if (!pGrown) WQZipThrowError(ZIP_ER_MEMORY);
-                buffer.m_pData = pGrown;
+                grown.m_pData = pData = pGrown;
                 uiCapacity = uiGrown;
             }
-            zip_int64_t iRead = zip_fread(reader.m_pFile, buffer.m_pData + uiDone, uiCapacity - uiDone);
+            zip_int64_t iRead = zip_fread(reader.m_pFile, pData + uiDone, uiCapacity - uiDone);
             if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
             if (iRead == 0) break;
             uiDone += static_cast<uint64_t>(iRead);
@@ -775,7 +743,12 @@ struct WQZipArchive::Impl
         zip_file_t* pFile = reader.m_pFile;
         reader.m_pFile = nullptr;
         if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
-        target.Adopt(buffer.Release(), static_cast<size_t>(uiSize));
+        if (!bDirect)
+        {
+            unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pOut) WQZipThrowError(ZIP_ER_MEMORY);
+            std::memcpy(pOut, grown.m_pData, static_cast<size_t>(uiSize));
+        }
     }
 };
 
@@ -797,17 +770,14 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
     case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
     default: WQZipThrowError(ZIP_ER_INVAL);
     }
-    if (eMode == OPEN_CREATE)
-    {
-        // The library writes nothing before close; create the file now so that a path that
-        // cannot be written fails here. The library writes next to it at close.
-        WriteEmptyArchive(sPath);
-        if (::access(DirectoryOf(sPath).c_str(), W_OK | X_OK) != 0) WQZipThrowError(ZIP_ER_TMPOPEN, errno);
-    }
+    WQZipRemoveStalePartials(sPath);
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* pSource = zip_source_file_create(sPath.c_str(), 0, -1, &error);
+    // A writable session never changes the file before its commit replaces it whole.
+    zip_source_t* pSource = eMode == OPEN_READ_ONLY
+                                ? zip_source_file_create(sPath.c_str(), 0, -1, &error)
+                                : WQZipCreateReplacingSource(sPath, eMode == OPEN_READ_WRITE, &error);
     zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
     if (!pZip)
     {
@@ -902,7 +872,41 @@ std::string WQZipArchive::GetFolderPart(const std::string& sName)
     return ToReportedName(sName.substr(uiBegin, uiEnd - uiBegin + 1));
 }
 
+namespace {
+
+// A new malloc'ed buffer per entry, handed to the memory file once it is filled.
+class MemFileTarget : public WQZipExtractTarget
+{
+public:
+    void* Reserve(size_t uiSize) override
+    {
+        std::free(m_buffer.Release());
+        if (uiSize == 0) return nullptr;
+        m_buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize));
+        if (!m_buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+        m_uiSize = uiSize;
+        return m_buffer.m_pData;
+    }
+    size_t GetSize() const { return m_buffer.m_pData ? m_uiSize : 0; }
+    unsigned char* Release() { return m_buffer.Release(); }
+
+private:
+    MallocBuffer m_buffer;
+    size_t m_uiSize = 0;
+};
+
+}  // namespace
+
 bool WQZipArchive::ExtractFile(int iIndex, WQZipMemFile& target)
+{
+    MemFileTarget buffer;
+    if (!ExtractFile(iIndex, static_cast<WQZipExtractTarget&>(buffer))) return false;
+    const size_t uiSize = buffer.GetSize();
+    target.Adopt(buffer.Release(), uiSize);
+    return true;
+}
+
+bool WQZipArchive::ExtractFile(int iIndex, WQZipExtractTarget& target)
 {
     Impl& impl = *m_pImpl;
     if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;

@@ -32,6 +32,16 @@ private:
     bool m_bEncrypted;
 };
 
+// Where an extracted entry goes: asked once, before anything is written, for room for the
+// whole entry; the bytes are then inflated or copied straight into it.
+class WQZipExtractTarget
+{
+public:
+    virtual ~WQZipExtractTarget() = default;
+    // Room for uiSize bytes; may be null for 0 bytes. May throw to refuse the entry.
+    virtual void* Reserve(size_t uiSize) = 0;
+};
+
 // One ZIP archive on disk or in memory. Entries written in a session are visible to every
 // lookup and read at once and reach the archive when it is closed. Names are UTF-8; inside the
 // archive folders are separated by "/", and the names given and reported here use "\" (both are
@@ -44,7 +54,7 @@ public:
     {
         OPEN_READ_WRITE = 0,  // an existing archive, for reading and adding
         OPEN_READ_ONLY = 1,
-        OPEN_CREATE = 2       // a new archive; an existing file of that name is replaced at once
+        OPEN_CREATE = 2       // a new archive; an existing file of that name stays until Close replaces it
     };
 
     enum EncryptionMethod
@@ -67,8 +77,9 @@ public:
     void Open(const std::string& sPath, OpenMode eMode);
     // The memory file must outlive the session; a committing Close writes the archive back into it.
     void Open(WQZipMemFile& memFile, OpenMode eMode);
-    // Commits the session and closes. The archive is closed afterwards even when this throws.
-    // Does nothing when closed.
+    // Commits the session and closes. A file is replaced whole, by rename, once the new archive
+    // is complete; when this throws the file is as it was. The archive is closed afterwards
+    // even when this throws. Does nothing when closed.
     void Close();
     // Closes and drops everything written since the open. Never throws.
     void CloseAfterException();
@@ -87,6 +98,8 @@ public:
     // Replaces the memory file's contents with the entry's uncompressed, decrypted bytes.
     // False when closed or the index is out of range; throws on a damaged entry or a wrong password.
     bool ExtractFile(int iIndex, WQZipMemFile& target);
+    // The same into the caller's own storage.
+    bool ExtractFile(int iIndex, WQZipExtractTarget& target);
     // The longest entry name a ZIP header can hold, in UTF-8 bytes.
     static const size_t MAX_NAME_BYTES = 65535;
 

@@ -27,30 +27,27 @@ WQZipPendingStore::WQZipPendingStore(const std::string& sTempDirectory)
 
 WQZipPendingStore::~WQZipPendingStore()
 {
-    if (m_iSpoolFd >= 0)
-    {
-        ::close(m_iSpoolFd);
-        ::unlink(m_sSpoolPath.c_str());
-    }
-}
-
-const std::string& WQZipPendingStore::GetSpoolPath() const
-{
-    return m_sSpoolPath;
+    if (m_iSpoolFd >= 0) ::close(m_iSpoolFd);
 }
 
 void WQZipPendingStore::OpenSpool()
 {
-    std::string sTemplate = m_sTempDirectory;
-    if (sTemplate.empty()) sTemplate = ".";
-    if (sTemplate.back() != '/') sTemplate += '/';
-    sTemplate += "wqzip-spool-XXXXXX";
-    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
-    aName.push_back('\0');
-    int iFd = ::mkostemp(aName.data(), O_CLOEXEC);
-    if (iFd < 0) WQZipThrowError(ZIP_ER_TMPOPEN, errno);
+    std::string sFolder = m_sTempDirectory;
+    if (sFolder.empty()) sFolder = ".";
+    // The spool has no name, so nothing of it outlives the process, however that ends.
+    int iFd = ::open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (iFd < 0)
+    {
+        std::string sTemplate = sFolder;
+        if (sTemplate.back() != '/') sTemplate += '/';
+        sTemplate += "wqzip-spool-XXXXXX";
+        std::vector<char> aName(sTemplate.begin(), sTemplate.end());
+        aName.push_back('\0');
+        iFd = ::mkostemp(aName.data(), O_CLOEXEC);
+        if (iFd < 0) WQZipThrowError(ZIP_ER_TMPOPEN, errno);
+        ::unlink(aName.data());
+    }
     m_iSpoolFd = iFd;
-    m_sSpoolPath = aName.data();
 }
 
 void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)

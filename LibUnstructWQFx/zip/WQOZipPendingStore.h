@@ -26,7 +26,7 @@ struct WQZipPendingEntry
 };
 
 // Holds the stored bytes of pending entries: in memory while they fit a small budget, beyond it
-// appended to one temporary spool file, which goes when the store goes.
+// appended to one unnamed temporary spool file, which goes when the store goes.
 class WQZipPendingStore
 {
 public:
@@ -45,14 +45,10 @@ public:
     // Copies stored bytes [uiOffset, uiOffset + uiLength) of the entry.
     void Get(const WQZipPendingEntry& entry, uint64_t uiOffset, void* pBuffer, size_t uiLength) const;
 
-    // Empty until the first entry was spooled.
-    const std::string& GetSpoolPath() const;
-
 private:
     void OpenSpool();
 
     std::string m_sTempDirectory;
-    std::string m_sSpoolPath;
     int m_iSpoolFd;
     uint64_t m_uiSpoolEnd;
     size_t m_uiMemoryUsed;

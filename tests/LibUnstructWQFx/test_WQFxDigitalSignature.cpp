@@ -262,6 +262,39 @@ TEST_F(WQFxSignatureTest, StoreAddsAMissingElementAndNeedsFileInfo)
     EXPECT_FALSE(access.Close());
     EXPECT_TRUE(access.IsClosed());
     EXPECT_NE(std::string::npos, console.text().find("Error reading main document (WQF.xml) file."));
+    // Nothing was committed: a new file whose close failed is not there.
+    EXPECT_FALSE(std::filesystem::exists(sPath));
+}
+
+TEST_F(WQFxSignatureTest, OneCommitCarriesTheSignatureAndAFailedSigningChangesNothing)
+{
+    const std::string sPath = MakeFile("one.wqfx", {{"Database001\\a", "one"}, {"Case1\\b", "two"}});
+    // The main document, rewritten with the signature, comes last.
+    {
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        EXPECT_EQ(Names(zip), (std::vector<std::string>{"Database001\\a", "Case1\\b", "WQF.xml"}));
+    }
+    EXPECT_TRUE(Verifies(sPath));
+
+    // An append whose signing fails leaves the file as it was, byte for byte.
+    const std::string sBefore = ReadFileBytes(sPath);
+    {
+        WQFxAccess access;
+        ASSERT_TRUE(access.Open(W(sPath), WQ_ZIP_READ_WRITE));
+        access.SetCreateDigitalSignature(true);
+        ASSERT_TRUE(access.WriteDataString(W("Database001\\c"), W("three")));
+        ASSERT_TRUE(access.WriteDataRaw(W("WQF.xml"), "not xml", 7, true));
+        ConsoleCapture console;
+        EXPECT_FALSE(access.Close());
+    }
+    EXPECT_EQ(ReadFileBytes(sPath), sBefore);
+    EXPECT_EQ(std::vector<std::string>{"one.wqfx"}, [this] {
+        std::vector<std::string> aNames;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            if (entry.path().filename() != "spool") aNames.push_back(entry.path().filename());
+        return aNames;
+    }());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,23 @@ protected:
         std::vector<std::filesystem::path> aFiles;
         for (const auto& entry : std::filesystem::directory_iterator(m_spoolDir)) aFiles.push_back(entry.path());
         return aFiles;
+    }
+
+    // Sizes of the files this process holds open in the spool directory without a name.
+    std::vector<uint64_t> UnnamedSpoolSizes() const
+    {
+        std::vector<uint64_t> aSizes;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        {
+            std::error_code ec;
+            const std::string sTarget = std::filesystem::read_symlink(entry.path(), ec).string();
+            if (ec || sTarget.rfind(m_spoolDir.string() + "/", 0) != 0 ||
+                sTarget.find(" (deleted)") == std::string::npos)
+                continue;
+            struct stat st;
+            if (::stat(entry.path().c_str(), &st) == 0) aSizes.push_back(static_cast<uint64_t>(st.st_size));
+        }
+        return aSizes;
     }
 
     std::filesystem::path m_dir;

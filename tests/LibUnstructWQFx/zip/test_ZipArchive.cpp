@@ -1,4 +1,9 @@
 #include "ZipTestSupport.h"
+#include "WQOZipReplacingFile.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
 
 #include <cstdlib>
 #include <string>
@@ -335,7 +340,7 @@ TEST_F(ZipTest, OpenFailuresCarryTheLibraryText)
         }
         EXPECT_TRUE(zip.IsClosed());
     }
-    // Creating replaces an existing file at once.
+    // Creating leaves an existing file as it is until Close replaces it whole.
     const std::string sPath = Path("replaced.zip");
     WriteFileBytes(sPath, "not an archive");
     zip.Open(sPath, WQZipArchive::OPEN_CREATE);
@@ -343,8 +348,52 @@ TEST_F(ZipTest, OpenFailuresCarryTheLibraryText)
     EXPECT_THROW(zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY), WQZipException);
     EXPECT_FALSE(zip.IsClosed());
     ASSERT_TRUE(AddText(zip, "A", "a"));
+    EXPECT_EQ(ReadFileBytes(sPath), "not an archive");
     zip.Close();
     EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
+
+    // A session dropped after an error, created or appended, leaves the file as it was.
+    const std::string sCommitted = ReadFileBytes(sPath);
+    for (WQZipArchive::OpenMode eMode : {WQZipArchive::OPEN_CREATE, WQZipArchive::OPEN_READ_WRITE})
+    {
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "B", Incompressible(3 << 20)));
+        zip.CloseAfterException();
+        EXPECT_EQ(ReadFileBytes(sPath), sCommitted);
+    }
+    // Nothing of the sessions stays beside the file or in the temporary folder.
+    std::vector<std::string> aLeft;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) aLeft.push_back(entry.path().filename());
+    std::sort(aLeft.begin(), aLeft.end());
+    EXPECT_EQ(aLeft, (std::vector<std::string>{"garbage.zip", "replaced.zip", "spool"}));
+    EXPECT_TRUE(SpoolFiles().empty());
+}
+
+TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextOpen)
+{
+    const std::string sPath = Path("a.zip");
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, "A", "a"));
+    zip.Close();
+    // As a writer on a file system without unnamed files leaves it when it dies, and one that
+    // is still writing.
+    const std::string sStale = Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    const std::string sBusy = Path(std::string(".c.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
+    WriteFileBytes(sStale, "partial");
+    WriteFileBytes(sBusy, "partial");
+    const std::string sOther = Path(".b.zip-not-ours");
+    WriteFileBytes(sOther, "other");
+    int iBusy = ::open(sBusy.c_str(), O_RDONLY);
+    ASSERT_GE(iBusy, 0);
+    ASSERT_EQ(::flock(iBusy, LOCK_EX), 0);
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    zip.Close();
+    EXPECT_FALSE(std::filesystem::exists(sStale));
+    EXPECT_TRUE(std::filesystem::exists(sBusy));
+    EXPECT_TRUE(std::filesystem::exists(sOther));
+    ::close(iBusy);
 }
 
 TEST_F(ZipTest, MemoryArchiveRoundTrip)

@@ -216,9 +216,11 @@ TEST_F(ZipTest, LargeEntriesAreSpooledAndTheSpoolGoes)
     EXPECT_TRUE(SpoolFiles().empty());
 
     ASSERT_TRUE(AddText(zip, "large.dat", sLarge, 1));
-    std::vector<std::filesystem::path> aSpool = SpoolFiles();
+    // The spool has no name in the temporary folder: nothing of it can outlive the process.
+    EXPECT_TRUE(SpoolFiles().empty());
+    std::vector<uint64_t> aSpool = UnnamedSpoolSizes();
     ASSERT_EQ(aSpool.size(), 1u);
-    EXPECT_GE(std::filesystem::file_size(aSpool[0]), sLarge.size());
+    EXPECT_GE(aSpool[0], sLarge.size());
     EXPECT_EQ(ReadText(zip, "large.dat"), sLarge);
 
     ASSERT_TRUE(zip.OpenNewFile("streamed.dat", 5));
@@ -226,15 +228,16 @@ TEST_F(ZipTest, LargeEntriesAreSpooledAndTheSpoolGoes)
     ASSERT_TRUE(zip.WriteNewFile(sStreamed.data() + 1000, sStreamed.size() - 1000));
     ASSERT_TRUE(zip.CloseNewFile());
     // One spool file per session.
-    EXPECT_EQ(SpoolFiles(), aSpool);
-    EXPECT_GE(std::filesystem::file_size(aSpool[0]), sLarge.size() + sStreamed.size());
+    aSpool = UnnamedSpoolSizes();
+    ASSERT_EQ(aSpool.size(), 1u);
+    EXPECT_GE(aSpool[0], sLarge.size() + sStreamed.size());
     EXPECT_EQ(ReadText(zip, "streamed.dat"), sStreamed);
 
     // A spooled entry replaced by itself is read from its new place.
     ASSERT_TRUE(AddText(zip, "large.dat", sLarge, 0));
     EXPECT_EQ(ReadText(zip, "large.dat"), sLarge);
     zip.Close();
-    EXPECT_TRUE(SpoolFiles().empty());
+    EXPECT_TRUE(UnnamedSpoolSizes().empty());
 
     EXPECT_EQ(RunCommand("unzip -t " + Quote(sPath)).iStatus, 0);
     zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
