@@ -5,6 +5,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 
 build="${TOV_TEST_BUILD_DIR:-$root/build-test}"
+# Clones in other folders of the same machine share the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DTOV_SANITIZE=ON -DTOV_BUILD_TESTS=ON -DTOV_BUILD_EXAMPLES=OFF >/dev/null
