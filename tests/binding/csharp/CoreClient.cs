@@ -3,6 +3,7 @@
 // after each call.
 
 using System;
+using static Harness;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
 
@@ -170,30 +171,6 @@ class NativeStr : IDisposable
 
 static class CoreClient
 {
-    static int passed, failed;
-
-    static void Check(string name, Action test)
-    {
-        try {
-            test();
-            ++passed;
-            Console.WriteLine("ok   " + name);
-        } catch (Exception e) {
-            ++failed;
-            Console.WriteLine("FAIL " + name + ": " + e);
-        }
-    }
-
-    static void Expect(bool condition, string what)
-    {
-        if (!condition) throw new Exception("expected " + what);
-    }
-
-    static T Throws<T>(Action call) where T : Exception
-    {
-        try { call(); } catch (T e) { return e; }
-        throw new Exception("expected " + typeof(T).Name);
-    }
 
     static readonly List<string> received = new List<string>();
     static readonly Native.LogDelegate onLog = e => {
@@ -355,7 +332,6 @@ static class CoreClient
             }
         });
 
-        Console.WriteLine(passed + " passed, " + failed + " failed");
-        return failed == 0 ? 0 : 1;
+        return Summary();
     }
 }

@@ -4,6 +4,7 @@
 // value; then it checks that failures arrive as the managed exceptions they should.
 
 using System;
+using static Harness;
 using System.Collections.Generic;
 using System.Diagnostics;
 
@@ -11,25 +12,7 @@ using System.Diagnostics;
 
 static class WQFxClient
 {
-    static int passed, failed;
     const string Password = "managed-Pa55";
-
-    static void Check(string name, Action test)
-    {
-        try {
-            test();
-            ++passed;
-            Console.WriteLine("ok   " + name);
-        } catch (Exception e) {
-            ++failed;
-            Console.WriteLine("FAIL " + name + ": " + e);
-        }
-    }
-
-    static void Expect(bool condition, string what)
-    {
-        if (!condition) throw new Exception("expected " + what);
-    }
 
     static IntPtr FloatArr(IEnumerable<float> values)
     {
@@ -396,7 +379,6 @@ static class WQFxClient
 
         System.IO.File.Delete(path);
         Core.delete_Instance(instance);
-        Console.WriteLine(passed + " passed, " + failed + " failed");
-        return failed == 0 ? 0 : 1;
+        return Summary();
     }
 }
