@@ -256,7 +256,7 @@ TEST(StringText, IndependentOfGlobalLocale)
 {
     std::locale utf8;
     try { utf8 = std::locale("C.UTF-8"); }
-    catch (const std::runtime_error&) { GTEST_SKIP() << "no C.UTF-8 locale"; }
+    catch (const std::runtime_error&) { FAIL() << "no C.UTF-8 locale (Debian's libc ships it)"; }
     const std::locale previous = std::locale::global(utf8);
     const std::string previousC = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "C.UTF-8");
