@@ -45,14 +45,13 @@ WQPropertyValue& WQPropertyValue::operator=(const WQPropertyValue& other)
 {
     if (this == &other)
         return *this;
-    ReleaseReference();
-    m_iID = other.m_iID;
-    m_dataType = other.m_dataType;
-    m_aubData.Free();
-    if (other.m_aubData.GetNumItems() > 0)
-        m_aubData.SetData(other.m_aubData.GetPtr(), other.m_aubData.GetNumItems(), 0);
-    if (m_dataType == WQ_PT_REF_POINTER && m_aubData.GetNumItems() == sizeof(WQRefCountClass*))
-        WQRefCountClass::AddRef(ReadFixed<WQRefCountClass*>());
+    // The source is copied and its object referenced before the old reference goes: releasing
+    // first could delete an object that owns the source.
+    const int iSourceID = other.m_iID;
+    if (other.m_dataType == WQ_PT_REF_POINTER && other.m_aubData.GetNumItems() == sizeof(WQRefCountClass*))
+        WQRefCountClass::AddRef(other.ReadFixed<WQRefCountClass*>());
+    StoreBytes(other.m_aubData.GetPtr(), other.m_aubData.GetNumItems(), other.m_dataType);
+    m_iID = iSourceID;
     return *this;
 }
 
@@ -93,10 +92,12 @@ int WQPropertyValue::GetFixedDataSize(int iDataType)
 
 void WQPropertyValue::StoreBytes(const void* pData, int iNumBytes, int iDataType)
 {
-    ReleaseReference();
-    m_aubData.Free();
+    // Copied before the old reference goes, since the bytes may belong to the old object.
+    WQUbyteArray aubNew;
     if (iNumBytes > 0)
-        m_aubData.SetData(static_cast<const unsigned char*>(pData), iNumBytes, 0);
+        aubNew.SetData(static_cast<const unsigned char*>(pData), iNumBytes, 0);
+    ReleaseReference();
+    m_aubData = aubNew;
     m_dataType = iDataType;
 }
 

@@ -449,3 +449,18 @@ TEST(LegacyPropertyGroup, PropertyArraysCheckIDsAndOwnership)
     }
     EXPECT_TRUE(bDeleted);
 }
+
+TEST(LegacyPropertyGroup, AssigningFromAValueOfTheReferencedGroup)
+{
+    // The target holds the only reference on the group that owns the source value: the copy
+    // must be taken before that reference goes.
+    bool bDeleted = false;
+    TrackedGroup* pGroup = new TrackedGroup(&bDeleted);
+    pGroup->SetString(1, WQString(u"kept"), true);
+    WQPropertyValue holder(2);
+    holder.SetRefPointer(pGroup);
+    holder = *pGroup->GetValueByIndex(0);
+    EXPECT_TRUE(bDeleted);
+    EXPECT_EQ(1, holder.GetID());
+    EXPECT_TRUE(holder.GetString() == WQString(u"kept"));
+}
