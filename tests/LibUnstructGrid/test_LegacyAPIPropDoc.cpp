@@ -10,20 +10,13 @@
 #include "WQOPropertyValue.h"
 #include "WQOString.h"
 #include "WQOUtils.h"
+#include "WQTestObjects.h"
 
 namespace {
 
-std::string Narrow(const WQString& s)
+std::string AsciiText(const char16_t* sz)
 {
-    std::string out;
-    for (int i = 0; i < s.Length(); ++i)
-        out.push_back(static_cast<char>(s[i]));
-    return out;
-}
-
-std::string Narrow(const char16_t* sz)
-{
-    return Narrow(WQString(sz));
+    return AsciiText(WQString(sz));
 }
 
 const WQLegacyAPIPropDoc& Doc()
@@ -47,14 +40,14 @@ TEST(LegacyAPIPropDoc, TableHoldsEveryCatalogueRowInOrder)
         const WQLegacyPropertyDocEntry* pEntry = Doc().GetProperties()[i];
         ASSERT_NE(nullptr, pEntry) << i;
         EXPECT_EQ(expected.iID, pEntry->GetPropertyID()) << i;
-        EXPECT_EQ(expected.szName, Narrow(pEntry->GetName())) << expected.iID;
+        EXPECT_EQ(expected.szName, AsciiText(pEntry->GetName())) << expected.iID;
         EXPECT_EQ(expected.iType, pEntry->GetType()) << expected.szName;
         EXPECT_EQ(WQHashText(pEntry->GetName()), pEntry->GetNameHash()) << expected.szName;
         EXPECT_FALSE(pEntry->GetDescription().IsBlank()) << expected.szName;
         EXPECT_FALSE(pEntry->GetDescription().IsNull()) << expected.szName;
         EXPECT_FALSE(pEntry->GetDefaultValue().IsNull()) << expected.szName;
 
-        EXPECT_EQ(expected.szName, Narrow(WQGetLegacyPropertyName(expected.iID))) << expected.iID;
+        EXPECT_EQ(expected.szName, AsciiText(WQGetLegacyPropertyName(expected.iID))) << expected.iID;
         EXPECT_EQ(pEntry, Doc().FindPropertyByName(WQString(expected.szName))) << expected.szName;
     }
 }
@@ -69,7 +62,7 @@ TEST(LegacyAPIPropDoc, CountsByValueType)
         const WQLegacyPropertyDocEntry* pEntry = Doc().GetProperties()[i];
         ++counts[pEntry->GetType()];
         ids.insert(pEntry->GetPropertyID());
-        names.insert(Narrow(pEntry->GetName()));
+        names.insert(AsciiText(pEntry->GetName()));
     }
     const std::map<int, int> expected = {
         {WQ_PT_BOOL, 179},       {WQ_PT_INT, 121},        {WQ_PT_FLOAT, 118},     {WQ_PT_BYTE_COLOR, 62},
@@ -111,8 +104,8 @@ TEST(LegacyAPIPropDoc, TextsOfTellingRows)
                 pEntry = Doc().GetProperties()[i];
         }
         ASSERT_NE(nullptr, pEntry) << c.iID;
-        EXPECT_EQ(c.szDefault, Narrow(pEntry->GetDefaultValue())) << c.iID;
-        EXPECT_EQ(c.szDescription, Narrow(pEntry->GetDescription())) << c.iID;
+        EXPECT_EQ(c.szDefault, AsciiText(pEntry->GetDefaultValue())) << c.iID;
+        EXPECT_EQ(c.szDescription, AsciiText(pEntry->GetDescription())) << c.iID;
     }
 
     // Every bool row names its default; only the deprecated rows say "DEPRECATED".
@@ -124,12 +117,12 @@ TEST(LegacyAPIPropDoc, TextsOfTellingRows)
         iNumDeprecated += bDeprecated ? 1 : 0;
         if (pEntry->GetType() == WQ_PT_BOOL)
         {
-            const std::string sDefault = Narrow(pEntry->GetDefaultValue());
-            EXPECT_TRUE(sDefault == "WQ_TRUE" || sDefault == "WQ_FALSE") << Narrow(pEntry->GetName());
+            const std::string sDefault = AsciiText(pEntry->GetDefaultValue());
+            EXPECT_TRUE(sDefault == "WQ_TRUE" || sDefault == "WQ_FALSE") << AsciiText(pEntry->GetName());
         }
         if (bDeprecated)
         {
-            EXPECT_TRUE(pEntry->GetDefaultValue().IsEmpty()) << Narrow(pEntry->GetName());
+            EXPECT_TRUE(pEntry->GetDefaultValue().IsEmpty()) << AsciiText(pEntry->GetName());
         }
     }
     EXPECT_EQ(9, iNumDeprecated);
@@ -138,9 +131,9 @@ TEST(LegacyAPIPropDoc, TextsOfTellingRows)
 TEST(LegacyAPIPropDoc, UndocumentedIDsGiveNA)
 {
     for (int iID : {1031, 8009, 9014, 12015, 12018, 16007, 0, -1, 1000, 24008, 50000})
-        EXPECT_EQ("N/A", Narrow(WQGetLegacyPropertyName(iID))) << iID;
-    EXPECT_EQ("WQ_PC_PA_PART_COLOR", Narrow(WQGetLegacyPropertyName(16056)));
-    EXPECT_EQ("WQ_PC_PA_AMBIENT_FRONT", Narrow(WQGetLegacyPropertyName(16025)));
+        EXPECT_EQ("N/A", AsciiText(WQGetLegacyPropertyName(iID))) << iID;
+    EXPECT_EQ("WQ_PC_PA_PART_COLOR", AsciiText(WQGetLegacyPropertyName(16056)));
+    EXPECT_EQ("WQ_PC_PA_AMBIENT_FRONT", AsciiText(WQGetLegacyPropertyName(16025)));
     EXPECT_EQ(nullptr, Doc().FindPropertyByName(WQString(u"WQ_PB_VS_NOT_A_PROPERTY")));
     EXPECT_EQ(nullptr, Doc().FindPropertyByName(WQString(u"")));
 }
@@ -162,8 +155,8 @@ TEST(LegacyAPIPropDoc, TypeNames)
     const char* const aszNames[] = {"N/A",    "Int",   "Float",    "Bool",    "Vector",   "Matrix", "String",
                                     "Color",  "ResultID", "Pointer", "Raw data", "Color",  "PartItem", "N/A"};
     for (int iType = 0; iType <= 13; ++iType)
-        EXPECT_EQ(aszNames[iType], Narrow(WQLegacyAPIPropDoc::GetTypeName(iType))) << iType;
-    EXPECT_EQ("N/A", Narrow(WQLegacyAPIPropDoc::GetTypeName(-1)));
+        EXPECT_EQ(aszNames[iType], AsciiText(WQLegacyAPIPropDoc::GetTypeName(iType))) << iType;
+    EXPECT_EQ("N/A", AsciiText(WQLegacyAPIPropDoc::GetTypeName(-1)));
 }
 
 TEST(LegacyAPIPropDoc, ClassRows)
@@ -176,14 +169,14 @@ TEST(LegacyAPIPropDoc, ClassRows)
         const ExpectedClassRow& expected = kExpectedClassRows[i];
         const WQLegacyClassDoc& row = WQ_LEGACY_CLASS_DOCS[i];
         EXPECT_EQ(expected.iClassType, row.iClassType) << i;
-        EXPECT_EQ(expected.szName, Narrow(row.szName)) << i;
-        EXPECT_EQ(expected.szCode, Narrow(row.szCode)) << i;
-        EXPECT_EQ(expected.szName, Narrow(WQGetLegacyClassName(expected.iClassType)));
+        EXPECT_EQ(expected.szName, AsciiText(row.szName)) << i;
+        EXPECT_EQ(expected.szCode, AsciiText(row.szCode)) << i;
+        EXPECT_EQ(expected.szName, AsciiText(WQGetLegacyClassName(expected.iClassType)));
         EXPECT_NE(u'\0', row.szDescription[0]) << expected.szName;
         codes.insert(expected.szCode);
 
         // The context texts number one entry per context integer of the class.
-        const std::string sContexts = Narrow(row.szContexts);
+        const std::string sContexts = AsciiText(row.szContexts);
         const int iNumContexts = WQLegacyPropertyGroupAPI::GetNumContextsForClass(row.iClassType);
         EXPECT_EQ(0u, sContexts.find("0: ")) << expected.szName;
         for (int k = 1; k < iNumContexts; ++k)
@@ -191,9 +184,9 @@ TEST(LegacyAPIPropDoc, ClassRows)
         EXPECT_EQ(std::string::npos, sContexts.find("<br>" + std::to_string(iNumContexts) + ": ")) << expected.szName;
     }
     EXPECT_EQ(27u, codes.size());
-    EXPECT_EQ("WQ_CT_VIEW_TEXT", Narrow(WQGetLegacyClassName(122)));
+    EXPECT_EQ("WQ_CT_VIEW_TEXT", AsciiText(WQGetLegacyClassName(122)));
     for (int iClassType : {100, 106, 129, -1, 500})
-        EXPECT_EQ("N/A", Narrow(WQGetLegacyClassName(iClassType))) << iClassType;
+        EXPECT_EQ("N/A", AsciiText(WQGetLegacyClassName(iClassType))) << iClassType;
 
     // Every property name carries one of the class codes as its third word, or IV (iso volumes,
     // which have no class row).
@@ -219,7 +212,7 @@ TEST(LegacyAPIPropDoc, TypeComesFromTheSecondWordOnly)
                           Case{u"WQ_PP_CU_PART_IFS_PTR", WQ_PT_REF_POINTER}, Case{u"WQ_PN_CU_NODES_PTR", WQ_PT_REF_POINTER}})
     {
         const WQLegacyPropertyDocEntry* pEntry = Doc().FindPropertyByName(WQString(c.szName));
-        ASSERT_NE(nullptr, pEntry) << Narrow(c.szName);
-        EXPECT_EQ(c.iType, pEntry->GetType()) << Narrow(c.szName);
+        ASSERT_NE(nullptr, pEntry) << AsciiText(c.szName);
+        EXPECT_EQ(c.iType, pEntry->GetType()) << AsciiText(c.szName);
     }
 }

@@ -12,6 +12,7 @@
 #include "WQOLegacyAPIProperties.h"
 #include "WQOLinAlgebra.h"
 #include "WQOStringArray.h"
+#include "WQTestObjects.h"
 
 namespace {
 
@@ -23,26 +24,8 @@ std::vector<int> Items(const WQIntArray& a)
     return v;
 }
 
-// A group that records its own deletion.
-class TrackedGroup : public WQLegacyPropertyGroupAPI
-{
-public:
-    explicit TrackedGroup(bool* pbDeleted) : m_pbDeleted(pbDeleted) { *m_pbDeleted = false; }
-    ~TrackedGroup() override { *m_pbDeleted = true; }
-
-private:
-    bool* m_pbDeleted;
-};
-
-class TrackedObject : public WQRefCountClass
-{
-public:
-    explicit TrackedObject(bool* pbDeleted) : m_pbDeleted(pbDeleted) { *m_pbDeleted = false; }
-    ~TrackedObject() override { *m_pbDeleted = true; }
-
-private:
-    bool* m_pbDeleted;
-};
+using TrackedGroup = DeletionTracked<WQLegacyPropertyGroupAPI>;
+using TrackedObject = DeletionTracked<WQRefCountClass>;
 
 WQLegacyPropertyGroupAPI* NewChild(int iID, int iClassType)
 {

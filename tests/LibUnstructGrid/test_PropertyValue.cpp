@@ -15,27 +15,11 @@
 #include "WQOLinAlgebra.h"
 #include "WQOPropertyValue.h"
 #include "WQOString.h"
+#include "WQTestObjects.h"
 
 namespace {
 
-std::string Narrow(const WQString& s)
-{
-    std::string out;
-    for (int i = 0; i < s.Length(); ++i)
-        out.push_back(static_cast<char>(s[i]));
-    return out;
-}
-
-// Records its own deletion, so a test sees when the last reference went.
-class CountedObject : public WQRefCountClass
-{
-public:
-    explicit CountedObject(bool* pbDeleted) : m_pbDeleted(pbDeleted) { *m_pbDeleted = false; }
-    ~CountedObject() override { *m_pbDeleted = true; }
-
-private:
-    bool* m_pbDeleted;
-};
+using CountedObject = DeletionTracked<WQRefCountClass>;
 
 WQMatrix4 CountingMatrix()
 {
@@ -64,7 +48,7 @@ TEST(PropertyValue, NewValueIsUndefinedAndEmpty)
     EXPECT_TRUE(value.HasID(1001));
     EXPECT_EQ(WQ_PT_UNDEFINED, value.GetDataType());
     EXPECT_EQ(0, value.GetDataSize());
-    EXPECT_EQ("Undefined", Narrow(value.GetAsText()));
+    EXPECT_EQ("Undefined", AsciiText(value.GetAsText()));
 
     WQPropertyValue other(-1);  // any ID at construction
     EXPECT_EQ(-1, other.GetID());
@@ -120,7 +104,7 @@ TEST(PropertyValue, SettersStoreTypeBytesAndText)
         int iNumBytes = -1;
         EXPECT_EQ(value.GetData(), value.GetData(&iNumBytes)) << c.szWhat;
         EXPECT_EQ(c.iSize, iNumBytes) << c.szWhat;
-        EXPECT_EQ(c.szText, Narrow(value.GetAsText())) << c.szWhat;
+        EXPECT_EQ(c.szText, AsciiText(value.GetAsText())) << c.szWhat;
     }
 }
 
@@ -286,7 +270,7 @@ TEST(PropertyValue, ReferencePointerHoldsOneReference)
 
         value.SetRefPointer(nullptr);
         EXPECT_EQ(1, pSecond->GetRefCount());
-        EXPECT_EQ("0", Narrow(value.GetAsText()));
+        EXPECT_EQ("0", AsciiText(value.GetAsText()));
 
         // An int over the copy releases the last reference on the first object.
         copy.SetInt(3);
@@ -311,7 +295,7 @@ TEST(PropertyValue, ReferencePointerTextIsTheLowAddressBits)
     char szExpected[32];
     std::snprintf(szExpected, sizeof(szExpected), "%x",
                   static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(pObject)));
-    EXPECT_EQ(szExpected, Narrow(value.GetAsText()));
+    EXPECT_EQ(szExpected, AsciiText(value.GetAsText()));
     value.SetBool(false);
     EXPECT_TRUE(bDeleted);
 }
@@ -356,10 +340,10 @@ TEST(PropertyValue, SetFromXmlReadsEachType)
     EXPECT_TRUE(value.GetResultID() == WQResultID(7, 2));
 
     EXPECT_TRUE(value.SetFromXml(WQString(u"1 0.5 0 1"), WQ_PT_RGBA_COLOR));
-    EXPECT_EQ("1.000000 0.500000  0.000000 1.000000", Narrow(value.GetAsText()));
+    EXPECT_EQ("1.000000 0.500000  0.000000 1.000000", AsciiText(value.GetAsText()));
 
     EXPECT_TRUE(value.SetFromXml(WQString(u"1 2 3 4 5 6"), WQ_PT_PART_ITEM));
-    EXPECT_EQ("1 2 3 4 5 6", Narrow(value.GetAsText()));
+    EXPECT_EQ("1 2 3 4 5 6", AsciiText(value.GetAsText()));
     EXPECT_TRUE(value.SetFromXml(WQString(u"1 2 3 4 5 257"), WQ_PT_PART_ITEM));  // low byte of the sub-index
     EXPECT_EQ(1, value.GetPartItem().ubItemSubIndex);
 }
@@ -378,7 +362,7 @@ TEST(PropertyValue, SetFromXmlReadsBoolFromTheFirstCharacter)
     {
         WQPropertyValue value(1);
         EXPECT_TRUE(value.SetFromXml(WQString(c.szText), WQ_PT_BOOL));
-        EXPECT_EQ(c.bExpected, value.GetBool()) << Narrow(WQString(c.szText));
+        EXPECT_EQ(c.bExpected, value.GetBool()) << AsciiText(WQString(c.szText));
     }
 }
 
