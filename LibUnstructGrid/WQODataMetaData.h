@@ -483,6 +483,27 @@ public:
     ~WQDataElementPropertiesINPArray() override {}
 };
 
+// The values and child groups of a legacy property group (WQOLegacyAPIProperties.h). The
+// value array owns and deletes its values; the group array holds one reference per child.
+// Construction and destruction live with the element classes, where their types are complete.
+class WQPropertyValue;
+class WQLegacyPropertyGroupAPI;
+
+class WQPropertyValueIPArray : public WQTemplateIPArray_NRP<WQPropertyValue*>
+{
+public:
+    WQPropertyValueIPArray();
+    ~WQPropertyValueIPArray() override;
+};
+
+class WQPropertyGroupIPArray
+    : public WQTemplateIPArray_NP<WQLegacyPropertyGroupAPI*, WQARC<WQLegacyPropertyGroupAPI*>>
+{
+public:
+    WQPropertyGroupIPArray();
+    ~WQPropertyGroupIPArray() override;
+};
+
 //==================================================================================================
 // Database metadata
 //==================================================================================================
