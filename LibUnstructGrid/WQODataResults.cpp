@@ -41,12 +41,28 @@ void WQDataPartFieldResult<Tr>::ComputeRange(const Array* paValues, WQRealRangeW
         return;
     const int n = paValues->GetNumItems();
     const Item* pValues = paValues->GetPtr();
+    // Strict comparisons: on ties the first index wins.
+    double dMin = pRange->min, dMax = pRange->max;
+    int iMin = -1, iMax = -1;
     for (int i = 0; i < n; ++i)
     {
         if (Tr::IsUndefined(pValues[i]))
             continue;
-        pRange->Include(Tr::Measure(pValues[i]), i, false);
+        const double d = Tr::RangeKey(pValues[i]);
+        if (dMin > d)
+        {
+            dMin = d;
+            iMin = i;
+        }
+        if (d > dMax)
+        {
+            dMax = d;
+            iMax = i;
+        }
     }
+    pRange->SetMin(dMin, iMin);
+    pRange->SetMax(dMax, iMax);
+    Tr::FinishRange(pRange);
 }
 
 template <class Tr>
@@ -233,9 +249,11 @@ bool WQDataPartFieldResult<Tr>::AverageToNodes(const WQDataFEMPart* pDataPart)
 
     if (iMapping == WQFEM_RESMAPPING_ELEMENTS)
     {
+        // One value per element.
+        WQ_ASSERT_TEXT(iNumElements <= iNumValues, "iIndex < m_iNumItems");
         for (int e = 0; e < iNumElements; ++e)
         {
-            const Item& value = m_paValues->Get(e);
+            const Item& value = pValues[e];
             if (Tr::IsUndefined(value))
                 continue;
             const int iEnd = elementEnd(e);

@@ -11,6 +11,7 @@
 // be absent.
 
 #include <cfloat>
+#include <cmath>
 
 #include "WQOArray.h"
 #include "WQOBaseAPI.h"
@@ -104,8 +105,11 @@ struct WQScalarResultTraits
     static bool IsUndefined(double d) { return WQIsUndefined(d); }
     static double Undefined() { return WQ_UNDEFINED_DOUBLE; }
     static double Zero() { return 0.0; }
-    // What the range holds for one item.
+    // What the range holds for one item; ComputeMinMax compares RangeKey and turns the found
+    // bounds into measures with FinishRange.
     static double Measure(double d) { return d; }
+    static double RangeKey(double d) { return d; }
+    static void FinishRange(WQRealRangeWithIndex*) {}
     static bool HasUndefinedFloat(double d) { return d > WQ_UNDEFINED_FLOAT_THRESHOLD; }
 };
 
@@ -116,10 +120,20 @@ struct WQVectorResultTraits
     static constexpr const char* szData = "m_paData";
     static constexpr bool bArrayMayBeAbsent = true;
     static constexpr int iInitialMapping = 1;
-    static bool IsUndefined(const WQVector& v) { return v.IsUndefined(); }
+    static bool IsUndefined(const WQVector& v) { return WQIsUndefined(v.x) || WQIsUndefined(v.y) || WQIsUndefined(v.z); }
     static WQVector Undefined() { return WQ_UNDEFINED_VECTOR; }
     static WQVector Zero() { return WQVector(0.0, 0.0, 0.0); }
     static double Measure(const WQVector& v) { return v.IsUndefined() ? WQ_UNDEFINED_DOUBLE : v.L2Norm(); }
+    // Squared lengths are compared; only the two bounds need a square root.
+    static double RangeKey(const WQVector& v) { return v.L2NormSquared(); }
+    static void FinishRange(WQRealRangeWithIndex* pRange)
+    {
+        if (!pRange->IsEmpty(false) && pRange->min >= 0.0)
+        {
+            pRange->min = std::sqrt(pRange->min);
+            pRange->max = std::sqrt(pRange->max);
+        }
+    }
     static bool HasUndefinedFloat(const WQVector& v)
     {
         return v.x > WQ_UNDEFINED_FLOAT_THRESHOLD || v.y > WQ_UNDEFINED_FLOAT_THRESHOLD ||
