@@ -116,6 +116,23 @@ void RemoveHolderSlots(WQOArray<T*, T*>& apHolders, const WQIntArray& aiIndices)
 }
 
 template <class T>
+int TotalItems(const WQOArray<T*, T*>& apHolders)
+{
+    int iTotal = 0;
+    for (int i = 0; i < apHolders.GetSize(); ++i)
+        if (const T* p = apHolders.GetAt(i))
+            iTotal += p->GetNumItems();
+    return iTotal;
+}
+
+// Null at or beyond the slot count; a negative index fails the array's assertion.
+template <class T>
+T* HolderAt(const WQOArray<T*, T*>& apHolders, int iIndex)
+{
+    return iIndex < apHolders.GetSize() ? apHolders.GetAt(iIndex) : nullptr;
+}
+
+template <class T>
 void InsertHolderSlots(WQOArray<T*, T*>& apHolders, int iIndex, int iCount)
 {
     if (apHolders.GetSize() == 0)
@@ -169,20 +186,12 @@ void WQDataPartElementResult::Copy(const WQDataPartElementResult& other)
 
 int WQDataPartElementResult::GetTotalNum1DItems() const
 {
-    int iTotal = 0;
-    for (int i = 0; i < m_ap1DResults.GetSize(); ++i)
-        if (const WQDataElement1DResult* p = m_ap1DResults.GetAt(i))
-            iTotal += p->GetNumItems();
-    return iTotal;
+    return TotalItems(m_ap1DResults);
 }
 
 int WQDataPartElementResult::GetTotalNum3DItems() const
 {
-    int iTotal = 0;
-    for (int i = 0; i < m_ap3DResults.GetSize(); ++i)
-        if (const WQDataElement3DResult* p = m_ap3DResults.GetAt(i))
-            iTotal += p->GetNumItems();
-    return iTotal;
+    return TotalItems(m_ap3DResults);
 }
 
 bool WQDataPartElementResult::SetNum1DResults(int iNumResults)
@@ -207,22 +216,22 @@ bool WQDataPartElementResult::SetNum3DResults(int iNumResults)
 
 WQDataElement1DResult* WQDataPartElementResult::Get1DResult(int iIndex)
 {
-    return iIndex < m_ap1DResults.GetSize() ? m_ap1DResults.GetAt(iIndex) : nullptr;
+    return HolderAt(m_ap1DResults, iIndex);
 }
 
 const WQDataElement1DResult* WQDataPartElementResult::Get1DResult(int iIndex) const
 {
-    return iIndex < m_ap1DResults.GetSize() ? m_ap1DResults.GetAt(iIndex) : nullptr;
+    return HolderAt(m_ap1DResults, iIndex);
 }
 
 WQDataElement3DResult* WQDataPartElementResult::Get3DResult(int iIndex)
 {
-    return iIndex < m_ap3DResults.GetSize() ? m_ap3DResults.GetAt(iIndex) : nullptr;
+    return HolderAt(m_ap3DResults, iIndex);
 }
 
 const WQDataElement3DResult* WQDataPartElementResult::Get3DResult(int iIndex) const
 {
-    return iIndex < m_ap3DResults.GetSize() ? m_ap3DResults.GetAt(iIndex) : nullptr;
+    return HolderAt(m_ap3DResults, iIndex);
 }
 
 void WQDataPartElementResult::Set1DResult(int iIndex, WQDataElement1DResult* pResult)
@@ -289,54 +298,4 @@ bool WQDataPartElementResult::Get3DLengthRange(WQRealRange* pRange) const
         }
     }
     return pRange->IsValid(false);
-}
-
-//==================================================================================================
-// WQDataElementResult
-//==================================================================================================
-
-WQDataElementResult::WQDataElementResult() {}
-
-WQDataElementResult::~WQDataElementResult()
-{
-    for (int i = 0; i < m_apParts.GetSize(); ++i)
-    {
-        WQDataPartElementResult* p = m_apParts.GetAt(i);
-        m_apParts.SetAt(i, nullptr);
-        WQRefCountClass::Release(p);
-    }
-    m_apParts.RemoveAll();
-}
-
-bool WQDataElementResult::SetNumParts(int iNumParts)
-{
-    if (iNumParts < m_apParts.GetSize() && m_apParts.GetSize() > 0)
-    {
-        RVK_ASSERT(iNumParts >= 0 && iNumParts < m_apParts.GetSize());
-        for (int i = iNumParts; i < m_apParts.GetSize(); ++i)
-        {
-            WQDataPartElementResult* p = m_apParts.GetAt(i);
-            m_apParts.SetAt(i, nullptr);
-            WQRefCountClass::Release(p);
-        }
-    }
-    return m_apParts.SetSize(iNumParts);
-}
-
-bool WQDataElementResult::AddPart(WQDataPartElementResult* pPart)
-{
-    if (m_apParts.Add(pPart) < 0)
-        return false;
-    WQRefCountClass::AddRef(pPart);
-    return true;
-}
-
-void WQDataElementResult::SetPart(int iIndex, WQDataPartElementResult* pPart)
-{
-    WQDataPartElementResult* pOld = m_apParts.GetAt(iIndex);
-    if (pOld == pPart)
-        return;
-    WQRefCountClass::AddRef(pPart);
-    m_apParts.SetAt(iIndex, pPart);
-    WQRefCountClass::Release(pOld);
 }

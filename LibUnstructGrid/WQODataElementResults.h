@@ -7,6 +7,7 @@
 #include "WQOArray.h"
 #include "WQOBaseAPI.h"
 #include "WQOBaseTypes.h"
+#include "WQODataResults.h"
 #include "WQODoubleArray.h"
 #include "WQOLinAlgebra.h"
 #include "WQOTemplateArray.h"
@@ -125,29 +126,28 @@ private:
     float m_fFactor;
 };
 
-class WQDataElementResult : public WQRefCountClass
+class WQDataElementResult : public WQDataPartListResult<WQDataPartElementResult>
 {
+    using Base = WQDataPartListResult<WQDataPartElementResult>;
+
 public:
-    WQDataElementResult();
-    ~WQDataElementResult() override;
-    WQDataElementResult(const WQDataElementResult&) = delete;
-    WQDataElementResult& operator=(const WQDataElementResult&) = delete;
+    WQDataElementResult() {}
+    ~WQDataElementResult() override {}
 
     WQResultID GetResultID() const { return m_resultID; }
     void SetResultID(const WQResultID& resultID) { m_resultID = resultID; }
     const WQRealRangeWithIndex& GetMinMax() const { return m_minMax; }
 
-    int GetNumParts() const { return m_apParts.GetSize(); }
-    bool SetNumParts(int iNumParts);
-    WQDataPartElementResult* GetPart(int iIndex) { return m_apParts.GetAt(iIndex); }
-    const WQDataPartElementResult* GetPart(int iIndex) const { return m_apParts.GetAt(iIndex); }
-    bool AddPart(WQDataPartElementResult* pPart);
-    void SetPart(int iIndex, WQDataPartElementResult* pPart);
+    bool SetNumParts(int iNumParts)
+    {
+        Base::SetNumParts(iNumParts);
+        return true;
+    }
+    bool AddPart(WQDataPartElementResult* pPart) { return Base::AddPart(pPart) >= 0; }
 
 private:
     WQResultID m_resultID;
     WQRealRangeWithIndex m_minMax;
-    WQOArray<WQDataPartElementResult*, WQDataPartElementResult*> m_apParts;
 };
 
 inline WQResultID WQGetResultKey(const WQDataElementResult* p) { return p ? p->GetResultID() : WQ_UNDEFINED_RESULT_ID; }

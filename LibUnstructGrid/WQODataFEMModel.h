@@ -17,8 +17,8 @@ class WQBoundingBox;
 class WQDataFEMGeometry;
 class WQDataSet;
 
-// One result list of a model. Key is the key type of the kind (WQResultID or int), read from
-// the result through WQGetResultKey; null slots never match a key.
+// One result list of a model (also the model list of a state). Key is the key type of the kind
+// (WQResultID or int), read from the object through WQGetResultKey; null slots never match a key.
 template <class T, class Key>
 class WQDataResultList
 {
@@ -134,6 +134,8 @@ private:
     WQDataResultList<WQDataTransformations, int> m_apTransformations;
     WQDataResultList<WQDataVisibilityResult, int> m_apVisibilityResults;
 };
+
+inline int WQGetResultKey(const WQDataFEMModel* p) { return p ? p->GetID() : -1; }
 
 //--------------------------------------------------------------------------------------------------
 

@@ -8,16 +8,7 @@
 
 WQDataState::WQDataState() : m_iID(-1), m_pParent(nullptr) {}
 
-WQDataState::~WQDataState()
-{
-    for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-    {
-        WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
-        m_apFEMModels.SetAt(i, nullptr);
-        WQRefCountClass::Release(pModel);
-    }
-    m_apFEMModels.RemoveAll();
-}
+WQDataState::~WQDataState() {}
 
 const WQDataStateInfo* WQDataState::GetStateInfo() const
 {
@@ -37,75 +28,11 @@ WQDataStateInfo* WQDataState::GetStateInfo()
 // Models
 //--------------------------------------------------------------------------------------------------
 
-bool WQDataState::SetNumFEMModels(int iNumModels)
-{
-    if (iNumModels < m_apFEMModels.GetSize())
-    {
-        RVK_ASSERT(iNumModels >= 0 && iNumModels < m_apFEMModels.GetSize());
-        for (int i = iNumModels; i < m_apFEMModels.GetSize(); ++i)
-        {
-            WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
-            m_apFEMModels.SetAt(i, nullptr);
-            WQRefCountClass::Release(pModel);
-        }
-    }
-    return m_apFEMModels.SetSize(iNumModels);
-}
-
-int WQDataState::GetFEMModelIndex(int iID) const
-{
-    for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-    {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
-        if (pModel && pModel->GetID() == iID)
-            return i;
-    }
-    return -1;
-}
-
-WQDataFEMModel* WQDataState::GetFEMModelByID(int iID)
-{
-    const int i = GetFEMModelIndex(iID);
-    return i < 0 ? nullptr : m_apFEMModels.GetAt(i);
-}
-
-const WQDataFEMModel* WQDataState::GetFEMModelByID(int iID) const
-{
-    const int i = GetFEMModelIndex(iID);
-    return i < 0 ? nullptr : m_apFEMModels.GetAt(i);
-}
-
-void WQDataState::SetFEMModel(int iIndex, WQDataFEMModel* pModel)
-{
-    WQDataFEMModel* pOld = m_apFEMModels.GetAt(iIndex);
-    if (pOld == pModel)
-        return;
-    WQRefCountClass::AddRef(pModel);
-    m_apFEMModels.SetAt(iIndex, pModel);
-    WQRefCountClass::Release(pOld);
-}
-
-void WQDataState::AddFEMModel(WQDataFEMModel* pModel)
-{
-    if (m_apFEMModels.Add(pModel) >= 0)
-        WQRefCountClass::AddRef(pModel);
-}
-
-bool WQDataState::RemoveFEMModel(int iIndex)
-{
-    WQDataFEMModel* pModel = m_apFEMModels.GetAt(iIndex);
-    if (!pModel)
-        return false;
-    m_apFEMModels.RemoveAt(iIndex, 1);
-    WQRefCountClass::Release(pModel);
-    return true;
-}
-
 void WQDataState::GetFEMModelIDs(WQIntArray* paiModelIDs) const
 {
     RVK_ASSERT(paiModelIDs);
     for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-        if (const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i))
+        if (const WQDataFEMModel* pModel = m_apFEMModels.Get(i))
             paiModelIDs->Append(pModel->GetID());
 }
 
@@ -117,7 +44,7 @@ int WQDataState::GetFEMModelIndexByGeometryID(int iGeometryID) const
 {
     for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
     {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
+        const WQDataFEMModel* pModel = m_apFEMModels.Get(i);
         if (pModel && pModel->GetGeometry() && pModel->GetGeometry()->GetID() == iGeometryID)
             return i;
     }
@@ -127,7 +54,7 @@ int WQDataState::GetFEMModelIndexByGeometryID(int iGeometryID) const
 WQDataFEMGeometry* WQDataState::GetFEMGeometryByID(int iGeometryID)
 {
     const int i = GetFEMModelIndexByGeometryID(iGeometryID);
-    return i < 0 ? nullptr : m_apFEMModels.GetAt(i)->GetGeometry();
+    return i < 0 ? nullptr : m_apFEMModels.Get(i)->GetGeometry();
 }
 
 void WQDataState::GetFEMGeometryIDs(WQIntArray* paiGeometryIDs, const WQIntArray* paiModelIDs) const
@@ -135,7 +62,7 @@ void WQDataState::GetFEMGeometryIDs(WQIntArray* paiGeometryIDs, const WQIntArray
     RVK_ASSERT(paiGeometryIDs);
     for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
     {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
+        const WQDataFEMModel* pModel = m_apFEMModels.Get(i);
         if (!pModel || !pModel->GetGeometry())
             continue;
         if (paiModelIDs && paiModelIDs->Find(pModel->GetID(), 0, true) < 0)
@@ -144,40 +71,37 @@ void WQDataState::GetFEMGeometryIDs(WQIntArray* paiGeometryIDs, const WQIntArray
     }
 }
 
-int WQDataState::GetTotalNumNodes() const
+namespace {
+
+// The sum of a geometry total over the models that have a geometry.
+template <class Models>
+int SumOverGeometries(const Models& apModels, int (WQDataFEMGeometry::*total)() const)
 {
     int iTotal = 0;
-    for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
+    for (int i = 0; i < apModels.GetSize(); ++i)
     {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
+        const WQDataFEMModel* pModel = apModels.Get(i);
         if (pModel && pModel->GetGeometry())
-            iTotal += pModel->GetGeometry()->GetTotalNumNodes();
+            iTotal += (pModel->GetGeometry()->*total)();
     }
     return iTotal;
+}
+
+}  // namespace
+
+int WQDataState::GetTotalNumNodes() const
+{
+    return SumOverGeometries(m_apFEMModels, &WQDataFEMGeometry::GetTotalNumNodes);
 }
 
 int WQDataState::GetTotalNumElements() const
 {
-    int iTotal = 0;
-    for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-    {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
-        if (pModel && pModel->GetGeometry())
-            iTotal += pModel->GetGeometry()->GetTotalNumElements();
-    }
-    return iTotal;
+    return SumOverGeometries(m_apFEMModels, &WQDataFEMGeometry::GetTotalNumElements);
 }
 
 int WQDataState::GetTotalNumElementNodes() const
 {
-    int iTotal = 0;
-    for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-    {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
-        if (pModel && pModel->GetGeometry())
-            iTotal += pModel->GetGeometry()->GetTotalNumElementNodes();
-    }
-    return iTotal;
+    return SumOverGeometries(m_apFEMModels, &WQDataFEMGeometry::GetTotalNumElementNodes);
 }
 
 //--------------------------------------------------------------------------------------------------
@@ -190,7 +114,7 @@ void WQDataState::ForRunningModels(const WQIntArray* paiModelIDs, Fn fn) const
     const int n = paiModelIDs ? paiModelIDs->GetNumItems() : m_apFEMModels.GetSize();
     for (int k = 0; k < n; ++k)
     {
-        const WQDataFEMModel* pModel = paiModelIDs ? GetFEMModelByID((*paiModelIDs)[k]) : m_apFEMModels.GetAt(k);
+        const WQDataFEMModel* pModel = paiModelIDs ? GetFEMModelByID((*paiModelIDs)[k]) : m_apFEMModels.Get(k);
         if (!pModel || !pModel->GetGeometry())
             continue;
         if (fn(const_cast<WQDataFEMModel*>(pModel)))
@@ -320,7 +244,7 @@ int WQDataState::DeleteUnreferencedResults(const WQResultIDArray& scalarIDs, con
 {
     int iCount = 0;
     for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-        if (WQDataFEMModel* pModel = m_apFEMModels.GetAt(i))
+        if (WQDataFEMModel* pModel = m_apFEMModels.Get(i))
             iCount += pModel->DeleteUnreferencedResults(scalarIDs, vectorIDs);
     return iCount;
 }
@@ -328,7 +252,7 @@ int WQDataState::DeleteUnreferencedResults(const WQResultIDArray& scalarIDs, con
 void WQDataState::ComputeDisplacedNodes(double dScale, int iDisplacementID, const WQResultID& vectorResultID)
 {
     for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
-        if (WQDataFEMModel* pModel = m_apFEMModels.GetAt(i))
+        if (WQDataFEMModel* pModel = m_apFEMModels.Get(i))
             pModel->ComputeDisplacedNodes(dScale, iDisplacementID, vectorResultID);
 }
 
@@ -341,7 +265,7 @@ bool MergeModelRanges(const Models& apModels, int iFEMModelID, WQRealRangeWithIn
     pMinMax->Reset();
     for (int i = 0; i < apModels.GetSize(); ++i)
     {
-        const WQDataFEMModel* pModel = apModels.GetAt(i);
+        const WQDataFEMModel* pModel = apModels.Get(i);
         if (!pModel || (iFEMModelID != -1 && pModel->GetID() != iFEMModelID))
             continue;
         WQRealRangeWithIndex range;
@@ -382,7 +306,7 @@ bool WQDataState::GetBoundingBox(WQBoundingBox* pBox, int iDisplacementID, int i
     bool bAny = false;
     for (int i = 0; i < m_apFEMModels.GetSize(); ++i)
     {
-        const WQDataFEMModel* pModel = m_apFEMModels.GetAt(i);
+        const WQDataFEMModel* pModel = m_apFEMModels.Get(i);
         if (!pModel)
             continue;
         bAny = true;

@@ -9,7 +9,7 @@
 #include "WQOArray.h"
 #include "WQOBaseAPI.h"
 #include "WQOBaseTypes.h"
-#include "WQOTemplateArray.h"
+#include "WQODataFEMModel.h"
 
 class WQBoundingBox;
 class WQDatabase;
@@ -49,15 +49,19 @@ public:
 
     // Models
     int GetNumFEMModels() const { return m_apFEMModels.GetSize(); }
-    bool SetNumFEMModels(int iNumModels);
-    WQDataFEMModel* GetFEMModel(int iIndex) { return m_apFEMModels.GetAt(iIndex); }
-    const WQDataFEMModel* GetFEMModel(int iIndex) const { return m_apFEMModels.GetAt(iIndex); }
-    int GetFEMModelIndex(int iID) const;
-    WQDataFEMModel* GetFEMModelByID(int iID);
-    const WQDataFEMModel* GetFEMModelByID(int iID) const;
-    void SetFEMModel(int iIndex, WQDataFEMModel* pModel);
-    void AddFEMModel(WQDataFEMModel* pModel);
-    bool RemoveFEMModel(int iIndex);
+    bool SetNumFEMModels(int iNumModels)
+    {
+        return m_apFEMModels.SetSize(iNumModels, "iNumModels >= 0 && iNumModels < m_apFEMModels.GetSize()");
+    }
+    WQDataFEMModel* GetFEMModel(int iIndex) { return m_apFEMModels.Get(iIndex); }
+    const WQDataFEMModel* GetFEMModel(int iIndex) const { return m_apFEMModels.Get(iIndex); }
+    int GetFEMModelIndex(int iID) const { return m_apFEMModels.Find(iID); }
+    WQDataFEMModel* GetFEMModelByID(int iID) { return m_apFEMModels.GetByID(iID); }
+    const WQDataFEMModel* GetFEMModelByID(int iID) const { return m_apFEMModels.GetByID(iID); }
+    void SetFEMModel(int iIndex, WQDataFEMModel* pModel) { m_apFEMModels.Set(iIndex, pModel); }
+    void AddFEMModel(WQDataFEMModel* pModel) { m_apFEMModels.Add(pModel); }
+    // False for an empty entry, which then stays.
+    bool RemoveFEMModel(int iIndex) { return m_apFEMModels.Remove(iIndex); }
     void GetFEMModelIDs(WQIntArray* paiModelIDs) const;
 
     // Geometries
@@ -107,6 +111,6 @@ private:
     void ForRunningModels(const WQIntArray* paiModelIDs, Fn fn) const;
 
     int m_iID;
-    WQOArray<WQDataFEMModel*, WQDataFEMModel*> m_apFEMModels;
+    WQDataResultList<WQDataFEMModel, int> m_apFEMModels;
     WQDatabase* m_pParent;
 };

@@ -985,17 +985,23 @@ bool WQDatabase::AddModelState(int iStateID, WQDataState* pState, const WQDataSt
     const bool bAverage = m_pInterface->GetComputeNodeAverages();
     WQDataInterface* pInterface = m_pInterface;
     WQDatabaseMetaData* pMeta = m_pMetaData;
+    // Completion of the sectioned kinds: the entry's pair becomes the result's identifier,
+    // after the node averages where the interface asks for them.
+    auto nameResult = [](const WQFEMResultSpec&, auto* pResult, const WQResultID& id) {
+        pResult->SetResultID(id);
+        return true;
+    };
+    auto averageAndNameResult = [&](const WQFEMResultSpec& s, auto* pResult, const WQResultID& id) {
+        if (bAverage)
+            pResult->AverageToNodes(pModel->GetGeometry());
+        return nameResult(s, pResult, id);
+    };
 
     if (!loadKind(
             kScalarKind, scalarEntries, pMeta->GetScalarResultInfos(),
             [&](const WQResultID& id) { return pModel->GetScalarResultByID(id); },
             [&](const WQFEMResultSpec& s, WQDataScalarResult* p) { return pInterface->ReadScalarResult(s, p, pProgress, pError); },
-            [&](const WQFEMResultSpec&, WQDataScalarResult* p, const WQResultID& id) {
-                if (bAverage)
-                    p->AverageToNodes(pModel->GetGeometry());
-                p->SetResultID(id);
-                return true;
-            },
+            averageAndNameResult,
             [&](WQDataScalarResult* p) {
                 pModel->RemoveScalarResultByID(p->GetResultID());
                 pModel->AddScalarResult(p);
@@ -1006,12 +1012,7 @@ bool WQDatabase::AddModelState(int iStateID, WQDataState* pState, const WQDataSt
             kVectorKind, vectorEntries, pMeta->GetVectorResultInfos(),
             [&](const WQResultID& id) { return pModel->GetVectorResultByID(id); },
             [&](const WQFEMResultSpec& s, WQDataVectorResult* p) { return pInterface->ReadVectorResult(s, p, pProgress, pError); },
-            [&](const WQFEMResultSpec&, WQDataVectorResult* p, const WQResultID& id) {
-                if (bAverage)
-                    p->AverageToNodes(pModel->GetGeometry());
-                p->SetResultID(id);
-                return true;
-            },
+            averageAndNameResult,
             [&](WQDataVectorResult* p) {
                 pModel->RemoveVectorResultByID(p->GetResultID());
                 pModel->AddVectorResult(p);
@@ -1022,10 +1023,7 @@ bool WQDatabase::AddModelState(int iStateID, WQDataState* pState, const WQDataSt
             kTensorKind, tensorEntries, pMeta->GetTensorResultInfos(),
             [&](const WQResultID& id) { return pModel->GetTensorResultByID(id); },
             [&](const WQFEMResultSpec& s, WQDataTensorResult* p) { return pInterface->ReadTensorResult(s, p, pProgress, pError); },
-            [&](const WQFEMResultSpec&, WQDataTensorResult* p, const WQResultID& id) {
-                p->SetResultID(id);
-                return true;
-            },
+            nameResult,
             [&](WQDataTensorResult* p) {
                 pModel->RemoveTensorResultByID(p->GetResultID());
                 pModel->AddTensorResult(p);
@@ -1097,10 +1095,7 @@ bool WQDatabase::AddModelState(int iStateID, WQDataState* pState, const WQDataSt
         kElementKind, elementEntries, pMeta->GetElementResultInfos(),
         [&](const WQResultID& id) { return pModel->GetElementResultByID(id); },
         [&](const WQFEMResultSpec& s, WQDataElementResult* p) { return pInterface->ReadElementResult(s, p, pProgress, pError); },
-        [&](const WQFEMResultSpec&, WQDataElementResult* p, const WQResultID& id) {
-            p->SetResultID(id);
-            return true;
-        },
+        nameResult,
         [&](WQDataElementResult* p) {
             pModel->RemoveElementResultByID(p->GetResultID());
             pModel->AddElementResult(p);

@@ -275,6 +275,34 @@ TEST_F(DatabaseTest, ReportsErrors)
     EXPECT_EQ(1, Model(1)->GetNumDisplacements());
 }
 
+TEST_F(DatabaseTest, SkipsWhatTheSourceDoesNotList)
+{
+    m_pFake->fDisplacementScale = 1.0000001f;  // within the float tolerance of 1: not applied
+    Open();
+    EXPECT_EQ(DBL_MAX, m_pDatabase->GetDisplacementScaleFactor(20));
+
+    WQIntArray aiModels = WQIntArray::FromValues(99);
+    WQStateSpec spec;
+    spec.m_paiFEMModelIDs = &aiModels;
+    spec.m_paScalarResultIDs = &m_aScalars;
+    RecordingProgress progress;
+    ASSERT_TRUE(m_pDatabase->AddState(2, spec, false, &progress, nullptr));
+    EXPECT_EQ(std::vector<int>{100}, progress.percents);
+    ASSERT_EQ(1, m_pDatabase->GetNumStates());
+    EXPECT_EQ(0, m_pDatabase->GetState(0)->GetNumFEMModels());
+    EXPECT_EQ(0, m_pFake->Calls("ReadFEMGeometry"));
+
+    // Negative result ids and results limited to other models are skipped without a word.
+    WQResultIDArray aSkipped = IDs({WQResultID(-1, -1)});
+    m_pDatabase->GetMetaData()->GetScalarResultInfos()->GetByID(8)->GetFEMModelIDs()->Append(11);
+    aSkipped.Append(WQResultID(8, -1));
+    WQStateSpec skipping;
+    skipping.m_paScalarResultIDs = &aSkipped;
+    ASSERT_TRUE(m_pDatabase->AddState(2, skipping, false, nullptr, nullptr));
+    EXPECT_EQ(0, m_pFake->Calls("ReadScalarResult"));
+    EXPECT_EQ(0, Model(2)->GetNumScalarResults());
+}
+
 TEST_F(DatabaseTest, AnUnsupportedReaderIsABrokenPrecondition)
 {
     WQDatabase* pDatabase = new WQDatabase(new MetaDataOnlyInterface);
