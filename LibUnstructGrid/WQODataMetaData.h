@@ -13,7 +13,11 @@
 #include "WQOStringArray.h"
 #include "WQOTemplateIDNameArray.h"
 
+class WQDatabase;
 class WQDatabaseMetaData;
+class WQDataSet;
+class WQDataSetManager;
+class WQDataState;
 class WQResultIDArray;
 
 enum WQFEMResultType : int
@@ -502,6 +506,23 @@ class WQPropertyGroupIPArray
 public:
     WQPropertyGroupIPArray();
     ~WQPropertyGroupIPArray() override;
+};
+
+// The data sets of a set manager: one reference each, and each set learns its manager. The
+// element classes are defined with the data model, so construction and destruction live there.
+class WQDataSetIPArray : public WQAIP<WQDataSet*, WQARC<WQDataSet*>, WQDataSetManager*, WQAP<WQDataSet*, WQDataSetManager*>>
+{
+public:
+    WQDataSetIPArray();
+    ~WQDataSetIPArray() override;
+};
+
+// The states of a database: one reference each, and each state learns its database.
+class WQDataStateIPArray : public WQAIP<WQDataState*, WQARC<WQDataState*>, WQDatabase*, WQAP<WQDataState*, WQDatabase*>>
+{
+public:
+    WQDataStateIPArray();
+    ~WQDataStateIPArray() override;
 };
 
 //==================================================================================================
