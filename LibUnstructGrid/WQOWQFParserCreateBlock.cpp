@@ -1,5 +1,7 @@
 // The block factory of the legacy result-file parser: one case per block class.
+#include "WQOWQFElementBlock.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFResultBlock.h"
 #include "WQOWQFParser.h"
 
 WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
@@ -7,6 +9,8 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     switch (type)
     {
     case WQF_BLOCK_NODES: return new WQFNodeBlock(this, iID);
+    case WQF_BLOCK_ELEMENTS: return new WQFElementBlock(this, iID);
+    case WQF_BLOCK_RESULTS: return new WQFResultBlock(this, iID);
     // Stored under *UNKNOWN; the last two always under the same ID.
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);
