@@ -3,9 +3,13 @@
 #include "WQFTestSupport.h"
 #include "WQOFEMElements.h"
 #include "WQOLinAlgebra.h"
+#include "WQOIFSGeometry.h"
 #include "WQOWQFElementBlock.h"
+#include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOWQFResultBlock.h"
+#include "WQOWQFResultStepBlock.h"
 
 namespace {
 
@@ -67,7 +71,135 @@ protected:
         ASSERT_TRUE(pVector->AddResult(WQVector(-4, 0.5, 6), 11));
         ASSERT_TRUE(pParser->AddBlock(pVector));
 
+        // A face set over node IDs of a second node block (references stay IDs).
+        WQFNodeBlock* pIDNodes = new WQFNodeBlock(pParser, 5);
+        pIDNodes->AllocateNodes(4, true);
+        for (int i = 0; i < 4; ++i) pIDNodes->AddNode(WQVector(i, 0, 0), 50 + i);
+        ASSERT_TRUE(pParser->AddBlock(pIDNodes));
+        WQFIndexedFaceSetBlock* pFaces = new WQFIndexedFaceSetBlock(pParser, 6);
+        pFaces->SetNodeBlockID(5);
+        pFaces->SetNodeMapping(1);
+        pFaces->SetName(W("Skin"));
+        pFaces->SetPartID(8);
+        pFaces->AllocatePolygons(2, 7, true);
+        const int aiTri[] = {50, 51, 52};
+        const int aiQuad[] = {50, 51, 52, 53};
+        ASSERT_TRUE(pFaces->AddPolygon(aiTri, 3, 70));
+        ASSERT_TRUE(pFaces->AddPolygon(aiQuad, 4, 71));
+        ASSERT_TRUE(pParser->AddBlock(pFaces));
+
+        WQFOstrixGeometryBlock* pGeometry = new WQFOstrixGeometryBlock(pParser, 1);
+        pGeometry->SetName(W("Model"));
+        for (int iStep : {1, 10})
+        {
+            WQFOstrixGeometryStep* pStep = new WQFOstrixGeometryStep;
+            pStep->iStepNumber = iStep;
+            pStep->iStateID = iStep;
+            pStep->iGeometryID = iStep == 1 ? 4 : 9;
+            pStep->sStepName = W(iStep == 1 ? "first" : "second");
+            pStep->fStepTime = iStep == 1 ? 0.5f : WQ_UNDEFINED_FLOAT;
+            pStep->aiIFSBlockIDs.Append(6);
+            pStep->aiElementBlockIDs.Append(2);
+            ASSERT_TRUE(pGeometry->AddStep(pStep));
+        }
+        ASSERT_TRUE(pParser->AddBlock(pGeometry));
+
+        WQFOstrixScalarBlock* pScalarSteps = new WQFOstrixScalarBlock(pParser, 7);
+        pScalarSteps->SetName(W("Stress"));
+        pScalarSteps->SetSectionID(2);
+        pScalarSteps->SetResultID(12);
+        WQFResultStepInfo* pStep = new WQFResultStepInfo;
+        pStep->iStepNumber = 1;
+        pStep->iStateID = 1;
+        pStep->fStepTime = 2.5f;
+        pStep->aiResultBlockIDs.Append(3);
+        ASSERT_TRUE(pScalarSteps->AddStep(pStep));
+        ASSERT_TRUE(pParser->AddBlock(pScalarSteps));
+
+        WQFOstrixVectorBlock* pVectorSteps = new WQFOstrixVectorBlock(pParser, 8);
+        pVectorSteps->SetName(W("Velocity"));
+        pStep = new WQFResultStepInfo;
+        pStep->iStepNumber = 1;
+        pStep->iStateID = 1;
+        pStep->aiResultBlockIDs.Append(4);
+        ASSERT_TRUE(pVectorSteps->AddStep(pStep));
+        ASSERT_TRUE(pParser->AddBlock(pVectorSteps));
+
+        WQFOstrixDisplacementBlock* pDisplacement = new WQFOstrixDisplacementBlock(pParser, 9);
+        pDisplacement->SetRelative(true);
+        pStep = new WQFResultStepInfo;
+        pStep->iStepNumber = 3;
+        pStep->iStateID = 3;
+        for (int i = 0; i < 12; ++i) pStep->aiResultBlockIDs.Append(3);
+        ASSERT_TRUE(pDisplacement->AddStep(pStep));
+        ASSERT_TRUE(pParser->AddBlock(pDisplacement));
+
         for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i) ASSERT_TRUE(pParser->GetBlock(i)->WriteBlock()) << i;
+    }
+
+    void CheckSteps(WQFParser* pParser, bool bAscii)
+    {
+        WQFIndexedFaceSetBlock* pFaces = static_cast<WQFIndexedFaceSetBlock*>(pParser->GetBlock(WQF_BLOCK_INDEXEDFACESET, 6));
+        ASSERT_NE(nullptr, pFaces);
+        ASSERT_TRUE(pFaces->ReadBlock()) << AllMessages();
+        EXPECT_EQ(W("Skin"), pFaces->GetName());
+        EXPECT_EQ(8, pFaces->GetPartID());
+        ASSERT_EQ(2, pFaces->GetNumPolygons());
+        ASSERT_EQ(7, pFaces->GetNumConnects());
+        EXPECT_EQ(3, pFaces->GetPolygonStarts()[1]);
+        EXPECT_EQ(71, pFaces->GetPolygonIDs()[1]);
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(i < 3 ? 50 + i : 47 + i, pFaces->GetConnects()[i]) << i;
+        WQIFS* pIFS = pFaces->CreateIFS();
+        ASSERT_NE(nullptr, pIFS);
+        EXPECT_EQ(2, pIFS->GetNumPolygons());
+        EXPECT_EQ(4, pIFS->GetNumVerticesInPolygon(1));
+        pIFS->AddRef();
+        pIFS->Release();
+
+        WQFOstrixGeometryBlock* pGeometry = static_cast<WQFOstrixGeometryBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXGEOMETRY, 1));
+        ASSERT_NE(nullptr, pGeometry);
+        ASSERT_TRUE(pGeometry->ReadBlock()) << AllMessages();
+        ASSERT_EQ(2, pGeometry->GetNumSteps());
+        EXPECT_EQ(W("Model"), pGeometry->GetName());
+        EXPECT_EQ(10, pGeometry->GetGeometryStep(1)->iStepNumber);
+        EXPECT_EQ(W("second"), pGeometry->GetGeometryStep(1)->sStepName);
+        EXPECT_FLOAT_EQ(0.5f, pGeometry->GetGeometryStep(0)->fStepTime);
+        EXPECT_EQ(9, pGeometry->GetGeometryStep(1)->GetGeometryID());
+        EXPECT_EQ(0, pGeometry->FindStepIndexForState(8));
+        EXPECT_EQ(1, pGeometry->FindStepIndexForState(9));
+        EXPECT_EQ(6, pGeometry->GetIFSBlockID(0, 0));
+        EXPECT_EQ(2, pGeometry->GetElementBlockID(0, 1));
+        EXPECT_EQ(-1, pGeometry->GetElementBlockID(0, 2));
+        EXPECT_EQ(1, pGeometry->GetPartNodeBlockID(20, 1));
+        EXPECT_EQ(W("Part A"), pGeometry->GetPartName(1, 0));
+        EXPECT_EQ(5, pGeometry->GetPartID(1, -1));
+
+        WQFOstrixScalarBlock* pScalar = static_cast<WQFOstrixScalarBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXSCALAR, 7));
+        ASSERT_NE(nullptr, pScalar);
+        ASSERT_TRUE(pScalar->ReadBlock()) << AllMessages();
+        EXPECT_EQ(W("Stress"), pScalar->GetName());
+        EXPECT_EQ(2, pScalar->GetSectionID());
+        EXPECT_EQ(12, pScalar->GetResultID());
+        EXPECT_EQ(3, pScalar->GetResultBlockID(5, 0));
+        EXPECT_FLOAT_EQ(2.5f, pScalar->GetResultStep(0)->fStepTime);
+        EXPECT_TRUE(pScalar->HasResultsWithMapping(WQF_RESULTS_PER_NODE, -1));
+        EXPECT_FALSE(pScalar->HasResultsWithMapping(WQF_RESULTS_PER_ELEMENT, -1));
+
+        WQFOstrixVectorBlock* pVector = static_cast<WQFOstrixVectorBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXVECTOR, 8));
+        ASSERT_NE(nullptr, pVector);
+        ASSERT_TRUE(pVector->ReadBlock()) << AllMessages();
+        EXPECT_EQ(8, pVector->GetResultID());
+        EXPECT_TRUE(pVector->HasResultsWithMapping(WQF_RESULTS_PER_ELEMENT, 0));
+
+        WQFOstrixDisplacementBlock* pDisplacement =
+            static_cast<WQFOstrixDisplacementBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXDISPLACEMENT, 9));
+        ASSERT_NE(nullptr, pDisplacement);
+        ASSERT_TRUE(pDisplacement->ReadBlock()) << AllMessages();
+        EXPECT_TRUE(pDisplacement->IsRelative());
+        EXPECT_EQ(-1, pDisplacement->GetNumResultBlocks(1));
+        EXPECT_EQ(12, pDisplacement->GetNumResultBlocks(2));
+        EXPECT_EQ(3, pDisplacement->GetResultStep(0)->iStateID);
+        (void)bAscii;
     }
 
     void CheckModel(WQFParser* pParser, int iNumHexas)
@@ -140,8 +272,10 @@ TEST_F(WQFModelRoundTripTest, EveryFormReadsBackWithVerificationOn)
         WQFParser parser(W(sPath));
         parser.SetSkipBlockVerification(false);
         ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
-        EXPECT_EQ(4, parser.GetTotalNumBlocks());
+        EXPECT_EQ(10, parser.GetTotalNumBlocks());
         CheckModel(&parser, iNumHexas);
+        CheckSteps(&parser, form == Form::Ascii);
+        EXPECT_TRUE(parser.VerifyBlocks(nullptr)) << AllMessages();
 
         // The second pass over the whole file reads every block again in file order.
         for (int i = 0; i < parser.GetTotalNumBlocks(); ++i) parser.GetBlock(i)->FreeData();
