@@ -243,7 +243,8 @@ bool WQFElementBlock::ReadElements(WQFElementBlockGroup* pGroup)
     if (pGroup->iNumElements < 0) return WQF_BLOCK_REPORT(WQString(u"Negative element count in element group"));
     const long long llValues = static_cast<long long>(n) * pGroup->iNumElements;
     const long long llBytes = 4 * (llValues + (m_bWithID ? pGroup->iNumElements : 0));
-    if (llValues > 0x7FFFFFFF || !CheckDataBlockHolds(llBytes)) return false;
+    if (llValues > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many element node values in element group"));
+    if (!CheckDataBlockHolds(llBytes)) return false;
 
     if (llValues > 0) pGroup->aiNodes.Allocate(static_cast<int>(llValues), -1, true);
     if (m_bWithID && pGroup->iNumElements > 0) pGroup->aiElementIDs.Allocate(pGroup->iNumElements, -1, true);
