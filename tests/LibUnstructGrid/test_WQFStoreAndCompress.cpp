@@ -1,0 +1,101 @@
+// The block store's ordering and lookups, and the bzip2 buffer and array helpers.
+#include <vector>
+
+#include "WQFTestSupport.h"
+#include "WQOCompress.h"
+#include "WQOWQFBlockDB.h"
+#include "WQOWQFNodeBlock.h"
+#include "WQOWQFResultBlock.h"
+
+namespace {
+
+class WQFStoreTest : public wqftest::WQFTest
+{
+};
+
+TEST_F(WQFStoreTest, ListsStaySortedAndReplacementReleases)
+{
+    WQFParser parser(W(""));
+    WQFBlockDB db;
+    for (int iID : {5, 1, 3}) ASSERT_TRUE(db.AddBlock(new WQFNodeBlock(&parser, iID), nullptr));
+    EXPECT_EQ(1, db.GetBlockAt(WQF_BLOCK_NODES, 0)->GetID());
+    EXPECT_EQ(5, db.GetBlockAt(WQF_BLOCK_NODES, 2)->GetID());
+    EXPECT_EQ(1, db.FindBlockIndex(WQF_BLOCK_NODES, 3));
+    EXPECT_EQ(-1, db.FindBlockIndex(WQF_BLOCK_NODES, 4));
+    EXPECT_EQ(6, db.GetNextFreeID(WQF_BLOCK_NODES));
+    EXPECT_EQ(0, db.GetNextFreeID(WQF_BLOCK_RESULTS));
+    EXPECT_EQ(-1, db.FindInsertIndex(WQF_BLOCK_NODES, 3));
+    EXPECT_EQ(2, db.FindInsertIndex(WQF_BLOCK_NODES, 4));
+
+    // Types in order: nodes (3), then results (2).
+    for (int iID : {0, 1}) ASSERT_TRUE(db.AddBlock(new WQFResultBlock(&parser, iID), nullptr));
+    EXPECT_EQ(5, db.GetTotalNumBlocks());
+    EXPECT_EQ(WQF_BLOCK_RESULTS, db.GetBlockByIndex(3)->GetBlockType());
+    EXPECT_EQ(nullptr, db.GetBlockByIndex(5));
+    EXPECT_EQ(nullptr, db.GetBlockAt(WQF_BLOCK_NODES, 3));
+
+    WQFNodeBlock* pKept = new WQFNodeBlock(&parser, 3);
+    pKept->AddRef();
+    bool bReplaced = false;
+    ASSERT_TRUE(db.AddBlock(pKept, &bReplaced));
+    EXPECT_TRUE(bReplaced);
+    EXPECT_EQ(3, db.GetNumBlocks(WQF_BLOCK_NODES));
+    EXPECT_EQ(pKept, db.GetBlock(WQF_BLOCK_NODES, 3));
+    EXPECT_EQ(2, pKept->GetRefCount());
+    db.Clear();
+    EXPECT_EQ(1, pKept->GetRefCount());
+    EXPECT_EQ(0, WQFBlock::ReleaseBlock(pKept));
+    EXPECT_EQ(0, WQFBlock::ReleaseBlock(nullptr));
+    EXPECT_EQ(0, db.GetTotalNumBlocks());
+}
+
+TEST(WQCompress, BuffersAndArrays)
+{
+    std::vector<unsigned char> same(10000, 42);
+    std::vector<unsigned char> packed(11000);
+    unsigned uiLen = static_cast<unsigned>(packed.size());
+    ASSERT_TRUE(WQCompressBuffer(packed.data(), &uiLen, same.data(), 10000));
+    EXPECT_LT(uiLen, 200u);
+
+    // Bytes after the stream do not matter.
+    std::vector<unsigned char> padded(packed.begin(), packed.begin() + uiLen);
+    padded.insert(padded.end(), {1, 2, 3, 4});
+    std::vector<unsigned char> out(10000);
+    unsigned uiOut = 10000;
+    ASSERT_TRUE(WQDecompressBuffer(out.data(), &uiOut, padded.data(), static_cast<unsigned>(padded.size())));
+    EXPECT_EQ(10000u, uiOut);
+    EXPECT_EQ(same, out);
+    uiOut = 9999;
+    EXPECT_FALSE(WQDecompressBuffer(out.data(), &uiOut, padded.data(), static_cast<unsigned>(padded.size())));
+    uiOut = 10000;
+    EXPECT_FALSE(WQDecompressBuffer(out.data(), &uiOut, padded.data(), uiLen / 2));
+
+    // Incompressible data outgrows 1.1 times its size; four times is enough.
+    std::vector<unsigned char> noise(3000);
+    unsigned int uiSeed = 12345;
+    for (unsigned char& c : noise) c = static_cast<unsigned char>((uiSeed = uiSeed * 1103515245u + 12345u) >> 24);
+    std::vector<unsigned char> small(3300);
+    unsigned uiSmall = 3300;
+    bool bFull = false;
+    EXPECT_FALSE(WQCompressBuffer(small.data(), &uiSmall, noise.data(), 3000, &bFull));
+    EXPECT_TRUE(bFull);
+
+    WQUbyteArray aubIn;
+    aubIn.SetData(noise.data(), 3000, 0);
+    WQUbyteArray aubPacked;
+    ASSERT_TRUE(WQCompressArray(aubIn, &aubPacked));
+    WQUbyteArray aubBack;
+    ASSERT_TRUE(WQDecompressArray(aubPacked, &aubBack, 3000));
+    EXPECT_TRUE(aubBack == aubIn);
+    // A stream that yields more or fewer bytes than announced fails cleanly.
+    EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, 2999));
+    EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, 3001));
+    EXPECT_EQ(0, aubBack.GetNumItems());
+    EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, WQ_MAX_DECOMPRESSED_SIZE + 1));
+    WQUbyteArray aubEmpty;
+    EXPECT_TRUE(WQDecompressArray(aubEmpty, &aubBack, 0));
+    ASSERT_TRUE(WQDecompressArrayInPlace(&aubPacked, 3000));
+    EXPECT_TRUE(aubPacked == aubIn);
+}
+
+}  // namespace
