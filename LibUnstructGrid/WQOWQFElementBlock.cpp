@@ -654,7 +654,6 @@ bool WQFElementBlock::AddElements(WQFEMElementType type, const int* piNodes, int
 
 WQDataFEMElements* WQFElementBlock::CreateFEMElements()
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bParsed || m_bRead);
     const int e = GetNumElements();
     const int v = GetNumElementNodes();

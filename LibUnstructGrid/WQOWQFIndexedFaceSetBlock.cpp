@@ -387,7 +387,6 @@ void WQFIndexedFaceSetBlock::SetData(const int* piConnects, int iNumConnects, co
 
 WQIFS* WQFIndexedFaceSetBlock::CreateIFS()
 {
-    RVK_ASSERT(this);
     if (!ReadBlock()) return nullptr;
     WQIFS* pIFS = new WQIFS;
     pIFS->SetConnects(m_aiConnects);
