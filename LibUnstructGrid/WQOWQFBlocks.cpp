@@ -166,7 +166,7 @@ bool WQFBlock::SkipHeader()
         int iSize = 0;
         int iSecond = 0;
         if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iSecond)) return false;
-        if (iSize < 8 || iSize >= WQF_MAX_HEADER_SIZE) return false;
+        if (iSize < 8 || iSize - 8 > m_pParser->GetRemainingInputSize()) return false;
         return m_pParser->SkipBytes(iSize - 8);
     }
     WQString sLine;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "WQFTestSupport.h"
+#include "WQOLinAlgebra.h"
 #include "WQOWQFElementBlock.h"
 #include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
@@ -238,7 +239,10 @@ TEST_F(WQFBlockFaultTest, AsciiReadingRules)
 
 TEST_F(WQFBlockFaultTest, ShortBinaryHeadersReadTheirDefaults)
 {
-    BinaryWriter w(false);
+    for (const bool bBigEndian : {false, true})
+    {
+    SCOPED_TRACE(bBigEndian ? "big-endian" : "little-endian");
+    BinaryWriter w(bBigEndian);
     w.FileHeader();
     w.Int(1001).Int(1).Int(20).Int(12).Int(0).Int(1).Int(99).Float(1).Float(2).Float(3).Int(-999);
     // Element header of 112 bytes: short groups, part -1, mapping 255.
@@ -283,6 +287,65 @@ TEST_F(WQFBlockFaultTest, ShortBinaryHeadersReadTheirDefaults)
     EXPECT_EQ(5, pScalar->GetResultID());
     EXPECT_EQ(2, pScalar->GetResultStep(0)->iStateID);
     EXPECT_EQ(9, pScalar->GetResultStep(0)->aiResultBlockIDs[0]);
+    EXPECT_EQ(bBigEndian, parser.IsSwappingBytes());
+    }
+}
+
+TEST_F(WQFBlockFaultTest, BinaryRecordSizesOnDisk)
+{
+    const std::string sPath = Path("sizes.wqf");
+    {
+        WQFParser parser(W(""));
+        parser.SetOutputFileName(W(sPath));
+        ASSERT_TRUE(parser.CreateOutputFile(true, false));
+        WQFNodeBlock* pNodes = new WQFNodeBlock(&parser, 1);
+        pNodes->AllocateNodes(2, false);
+        pNodes->AddNode(WQVector(0, 0, 0), -1);
+        pNodes->AddNode(WQVector(1, 0, 0), -1);
+        parser.AddBlock(pNodes);
+        WQFElementBlock* pElements = new WQFElementBlock(&parser, 2);
+        pElements->SetNodeBlockID(1);
+        const int aiQuad[] = {0, 1, 1, 0};
+        pElements->AddElements(WQFEM_QUADS, aiQuad, 1, nullptr, -1, -1);
+        parser.AddBlock(pElements);
+        WQFOstrixGeometryBlock* pGeometry = new WQFOstrixGeometryBlock(&parser, 1);
+        WQFOstrixGeometryStep* pGeoStep = new WQFOstrixGeometryStep;
+        pGeoStep->iStepNumber = 1;
+        pGeoStep->aiElementBlockIDs.Append(2);
+        pGeometry->AddStep(pGeoStep);
+        parser.AddBlock(pGeometry);
+        WQFResultBlock* pResult = new WQFResultBlock(&parser, 3);
+        pResult->SetMapToBlockID(1);
+        const float afValues[] = {1, 2};
+        pResult->SetResults(afValues, 2, nullptr);
+        parser.AddBlock(pResult);
+        WQFOstrixScalarBlock* pScalar = new WQFOstrixScalarBlock(&parser, 4);
+        WQFOstrixDisplacementBlock* pDisplacement = new WQFOstrixDisplacementBlock(&parser, 5);
+        for (WQFResultStepBlock* pBlock : {static_cast<WQFResultStepBlock*>(pScalar), static_cast<WQFResultStepBlock*>(pDisplacement)})
+        {
+            WQFResultStepInfo* pStep = new WQFResultStepInfo;
+            pStep->iStepNumber = 1;
+            pStep->aiResultBlockIDs.Append(3);
+            pBlock->AddStep(pStep);
+            parser.AddBlock(pBlock);
+        }
+        for (int i = 0; i < parser.GetTotalNumBlocks(); ++i) ASSERT_TRUE(parser.GetBlock(i)->WriteBlock());
+        ASSERT_TRUE(parser.CloseOutputFile());
+    }
+    // Code and ID, header record, data section and end marker of each block after the file header.
+    const size_t uiNodes = 8 + 16 + 24 + 4;
+    const size_t uiElements = 8 + 124 + (20 + 16) + 4;
+    const size_t uiGeometry = 8 + 100 + (112 + 4) + 4;
+    const size_t uiResult = 8 + 28 + 8 + 4;
+    const size_t uiScalar = 8 + 104 + (96 + 4) + 4;
+    const size_t uiDisplacement = 8 + 108 + (96 + 4) + 4;
+    EXPECT_EQ(16 + uiNodes + uiElements + uiGeometry + uiResult + uiScalar + uiDisplacement, ReadText(sPath).size());
+
+    WQFParser parser(W(sPath));
+    ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
+    EXPECT_EQ(36, parser.GetBlock(WQF_BLOCK_ELEMENTS, 2)->GetDataSize());
+    EXPECT_EQ(116, parser.GetBlock(WQF_BLOCK_OSTRIXGEOMETRY, 1)->GetDataSize());
+    EXPECT_EQ(100, parser.GetBlock(WQF_BLOCK_OSTRIXDISPLACEMENT, 5)->GetDataSize());
 }
 
 TEST_F(WQFBlockFaultTest, CodeMapsAndRanges)

@@ -117,7 +117,7 @@ TEST_F(WQFParserTest, UnknownAndPlaceholderBlocksArePassedOver)
     // own are all skipped safely; the blocks around them survive.
     WriteText(Path("a.wqf"),
               "*WQF-1.00\n*nodes 3\n1 2 3\n*DUMMY1 4\nwhatever\n*PARTATTRIBUTES 5\n%X\n1\n*SETTINGS 9\nx\n"
-              "*SETTINGS 10\ny\n*NODES 1\n1 2 3\n");
+              "*SETTINGS 10\ny\n*COLORS 2\n255 0 0\n*NODES 1\n1 2 3\n");
     WQFParser parser(W(Path("a.wqf")));
     ASSERT_TRUE(Parse(&parser)) << AllMessages();
     EXPECT_TRUE(Logged("An unknown block was found in the file.\nLine: 2: '*nodes 3'")) << AllMessages();
@@ -136,6 +136,7 @@ TEST_F(WQFParserTest, UnknownAndPlaceholderBlocksArePassedOver)
     w.FileHeader();
     w.Int(1037).Int(3).Int(12).Int(4).Int(77).Int(5).Int(-999);
     w.Int(1018).Int(3).Int(8).Int(0).Int(-999);  // *SETTINGS
+    w.Int(1020).Int(4).Int(20).Int(6).Int(2).Int(1).Int(0).Bytes("abcdef", 6).Int(-999);  // *TEXTURES, no class yet
     NodeBlock(w, 1, 2);
     w.Save(Path("b.wqf"));
     ClearMessages();

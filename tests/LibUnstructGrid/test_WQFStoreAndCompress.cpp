@@ -4,6 +4,7 @@
 #include "WQFTestSupport.h"
 #include "WQOCompress.h"
 #include "WQOWQFBlockDB.h"
+#include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFResultBlock.h"
 
@@ -47,6 +48,18 @@ TEST_F(WQFStoreTest, ListsStaySortedAndReplacementReleases)
     EXPECT_EQ(0, WQFBlock::ReleaseBlock(pKept));
     EXPECT_EQ(0, WQFBlock::ReleaseBlock(nullptr));
     EXPECT_EQ(0, db.GetTotalNumBlocks());
+}
+
+TEST_F(WQFStoreTest, Descriptions)
+{
+    WQFParser parser(W(""));
+    WQFIndexedFaceSetBlock faces(&parser, 12);
+    faces.SetName(W("Skin"));
+    EXPECT_EQ(W("*INDEXEDFACESET - ID: 12\nName: Skin\nPart ID: -1"), faces.GetDescription());
+    WQFNodeBlock nodes(&parser, 1);
+    EXPECT_EQ(W("*NODES - ID: 1\nNum nodes: 0\nWith ID: 0"), nodes.GetDescription());
+    EXPECT_EQ(1, nodes.AddRef());
+    EXPECT_EQ(2, nodes.AddRef());
 }
 
 TEST(WQCompress, BuffersAndArrays)
