@@ -65,15 +65,19 @@ bool WQDecompressBuffer(unsigned char* pDst, unsigned* puiDstLen, const unsigned
 bool WQDecompressExact(const unsigned char* pSrc, unsigned uiSrcLen, int iExpectedSize, WQUbyteArray* paubOut)
 {
     RVK_ASSERT(paubOut);
-    paubOut->Free();
+    // Storage already there is reused; the output never grows beyond what the stream yields.
+    paubOut->SetNumItems(0);
     if (!pSrc || uiSrcLen == 0 || iExpectedSize < 1 || iExpectedSize > WQ_MAX_DECOMPRESSED_SIZE) return false;
 
     bz_stream stream;
     std::memset(&stream, 0, sizeof(stream));
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return false;
 
-    int iCapacity = std::min(iExpectedSize, INITIAL_DECOMPRESS_CAPACITY);
-    paubOut->Allocate(iCapacity, -1, true);
+    int iCapacity = std::min(iExpectedSize, std::max(INITIAL_DECOMPRESS_CAPACITY, paubOut->GetNumAllocated()));
+    if (paubOut->GetNumAllocated() >= iCapacity)
+        paubOut->SetNumItems(iCapacity);
+    else
+        paubOut->Allocate(iCapacity, -1, true);
     stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(pSrc));
     stream.avail_in = uiSrcLen;
 
@@ -110,9 +114,10 @@ bool WQDecompressExact(const unsigned char* pSrc, unsigned uiSrcLen, int iExpect
 
     if (iResult != BZ_STREAM_END || bTooLong || iWritten != iExpectedSize)
     {
-        paubOut->Free();
+        paubOut->SetNumItems(0);
         return false;
     }
+    paubOut->SetNumItems(iWritten);
     return true;
 }
 

@@ -14,6 +14,19 @@ namespace {
 
 constexpr int LINE_BUFFER_SIZE = 8192;
 
+// A read buffer up to this size is kept for the next data section: fresh pages cost more than
+// the copy itself.
+constexpr int KEEP_READ_BUFFER_SIZE = 64 << 20;
+
+// Sizes the buffer to n bytes, reusing its storage when it is large enough.
+void SizeBuffer(WQUbyteArray* paubBuffer, int n)
+{
+    if (paubBuffer->GetNumAllocated() >= n)
+        paubBuffer->SetNumItems(n);
+    else
+        paubBuffer->Allocate(n, -1, true);
+}
+
 inline void SwapInPlace(void* pData, int iNumValues)
 {
     unsigned char* p = static_cast<unsigned char*>(pData);
@@ -390,7 +403,7 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
     {
         if (!m_bCompressed)
         {
-            m_aubDataBlock.Allocate(iDataSize, -1, true);
+            SizeBuffer(&m_aubDataBlock, iDataSize);
             bOK = ReadBytes(m_aubDataBlock.GetPtr(), iDataSize);
             iUncompressed = iDataSize;
         }
@@ -405,7 +418,7 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
             }
             else if (iSizeField < 0)
             {
-                m_aubDataBlock.Allocate(iPayload, -1, true);
+                SizeBuffer(&m_aubDataBlock, iPayload);
                 bOK = ReadBytes(m_aubDataBlock.GetPtr(), iPayload);
                 iUncompressed = iPayload;
             }
@@ -421,7 +434,7 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
     }
     if (!bOK)
     {
-        m_aubDataBlock.Free();
+        m_aubDataBlock.SetNumItems(0);
         WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading data section of a block into memory"));
         return false;
     }
@@ -438,7 +451,10 @@ void WQFParser::FinishReadDataBlock()
     RVK_ASSERT(InDataBlock());
     RVK_ASSERT(m_bReadingDataBlock == 1);
     m_bInDataBlock = false;
-    m_aubDataBlock.Free();
+    if (m_aubDataBlock.GetNumAllocated() > KEEP_READ_BUFFER_SIZE)
+        m_aubDataBlock.Free();
+    else
+        m_aubDataBlock.SetNumItems(0);
     m_iDataBlockPos = 0;
     m_bReadingDataBlock = 255;
 }
