@@ -3,6 +3,7 @@
 #include "WQOWQFBlocks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "WQOLinAlgebra.h"
@@ -210,6 +211,35 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
     if (iCount >= 0) return true;
     return WQF_BLOCK_REPORT(WQString(u"Negative count in header: ") + WQString(szWhat) + WQString(u" = ") +
                             WQString::FromInt(iCount));
+}
+
+bool WQFBlock::StartDataBlock()
+{
+    if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;
+    WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
+    return false;
+}
+
+bool WQFBlock::WriteRecordDataAndEnd(void* pRecord, int iRecordSize)
+{
+    int iDataSize = 0;
+    if (!m_pParser->FinishWriteDataBlock(&iDataSize)) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
+    std::memcpy(static_cast<unsigned char*>(pRecord) + 4, &iDataSize, 4);
+    if (!m_pParser->Write(static_cast<const unsigned char*>(pRecord), iRecordSize))
+    {
+        m_pParser->DiscardWriteDataBlock();
+        return false;
+    }
+    if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
+    return WriteBlockEnd();
+}
+
+bool WQFBlock::EndsBlock(const WQString& sLine)
+{
+    if (sLine.IsEmpty()) return true;
+    if (!StartsWithChar(sLine, u'*')) return false;
+    m_pParser->UnreadLine();
+    return true;
 }
 
 bool WQFBlock::WriteBlockHeader()
@@ -538,6 +568,106 @@ bool WQFBlock::ReadData(WQVectorArray* paData, int iNumItems, WQIntArray* paiIDs
     return true;
 }
 
+bool WQFBlock::ReadData(float* pfData, int iNumValuesPerItem, int iNumItems, int* piIDs)
+{
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0 || iNumValuesPerItem <= 0)
+        return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds(4LL * iNumItems * (iNumValuesPerItem + (piIDs ? 1 : 0)))) return false;
+    RVK_ASSERT(pfData);
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        float* pItem = pfData + static_cast<long long>(i) * iNumValuesPerItem;
+        if (!m_pParser->IsAsciiFile())
+        {
+            if (piIDs && !m_pParser->ReadOneInt(&piIDs[i])) return false;
+            if (!m_pParser->ReadFloats(pItem, iNumValuesPerItem)) return false;
+            continue;
+        }
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piIDs)
+        {
+            piIDs[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        for (int v = 0; v < iNumValuesPerItem; ++v)
+        {
+            pItem[v] = NextFloat(sLine, bFirst, 0.0f);
+            bFirst = false;
+        }
+    }
+    return true;
+}
+
+bool WQFBlock::Read1DData(int* piMap, WQVector* pVec, float* pfData, int iNumItems)
+{
+    RVK_ASSERT_MSG(pVec && pfData, "pVec && pfData");
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds((piMap ? 20LL : 16LL) * iNumItems)) return false;
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->IsAsciiFile())
+        {
+            if (piMap && !m_pParser->ReadOneInt(&piMap[i])) return false;
+            if (!m_pParser->ReadOneVector(&pVec[i]) || !m_pParser->ReadOneFloat(&pfData[i])) return false;
+            continue;
+        }
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piMap)
+        {
+            piMap[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        const float x = NextFloat(sLine, bFirst, 0.0f);
+        const float y = NextFloat(sLine, false, 0.0f);
+        const float z = NextFloat(sLine, false, 0.0f);
+        pVec[i].Set(x, y, z);
+        pfData[i] = NextFloat(sLine, false, 0.0f);
+    }
+    return true;
+}
+
+bool WQFBlock::Read3DData(int* piMap, WQVector* pData1, WQVector* pData2, int iNumItems)
+{
+    RVK_ASSERT(pData1);
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds((pData2 ? 24LL : 12LL) * iNumItems + (piMap ? 4LL * iNumItems : 0))) return false;
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->IsAsciiFile())
+        {
+            if (piMap && !m_pParser->ReadOneInt(&piMap[i])) return false;
+            if (!m_pParser->ReadOneVector(&pData1[i])) return false;
+            if (pData2 && !m_pParser->ReadOneVector(&pData2[i])) return false;
+            continue;
+        }
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piMap)
+        {
+            piMap[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        for (WQVector* pVec : {pData1, pData2})
+        {
+            if (!pVec) continue;
+            const float x = NextFloat(sLine, bFirst, 0.0f);
+            const float y = NextFloat(sLine, false, 0.0f);
+            const float z = NextFloat(sLine, false, 0.0f);
+            bFirst = false;
+            pVec[i].Set(x, y, z);
+        }
+    }
+    return true;
+}
+
 //==================================================================================================
 // WQFUnknownBlock
 //==================================================================================================
@@ -553,16 +683,10 @@ bool WQFUnknownBlock::ParseBlock()
     if (m_pParser->IsAsciiFile())
     {
         WQString sLine;
-        for (;;)
+        do
         {
             if (!m_pParser->ReadLine(&sLine)) return false;
-            if (sLine.IsEmpty()) break;
-            if (LineStartsWith(sLine, u'*'))
-            {
-                m_pParser->UnreadLine();
-                break;
-            }
-        }
+        } while (!EndsBlock(sLine));
         m_bParsed = true;
         return true;
     }

@@ -66,6 +66,14 @@ protected:
     bool CheckDataBlockHolds(long long llNumBytes);
     // Rejects a negative count from a binary header.
     bool CheckCount(int iCount, const char* szWhat);
+    // Loads the block's data section (binary files); a failure is logged.
+    bool StartDataBlock();
+    // After the data values: finishes the data block, puts its stored size into the record
+    // (its second int), writes the record, the data block and the block end.
+    bool WriteRecordDataAndEnd(void* pRecord, int iRecordSize);
+    // True at the end of the input (an empty line) or at the next block's header line, which is
+    // pushed back for the parser.
+    bool EndsBlock(const WQString& sLine);
 
     static WQString GetQuotedText(const WQString& sLine);
     static int GetReferencedID(const WQString& sLine);
@@ -80,6 +88,11 @@ protected:
     bool ReadData(int* piData, int iNumValuesPerItem, int iNumItems, int* piIDs);
     bool ReadData(WQFloatArray* pafData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs);
     bool ReadData(WQVectorArray* paData, int iNumItems, WQIntArray* paiIDs);
+    bool ReadData(float* pfData, int iNumValuesPerItem, int iNumItems, int* piIDs);
+    // Per item: [map int] + vector + one float.
+    bool Read1DData(int* piMap, WQVector* pVec, float* pfData, int iNumItems);
+    // Per item: [map int] + one vector, or two when pData2 is given.
+    bool Read3DData(int* piMap, WQVector* pData1, WQVector* pData2, int iNumItems);
 
     // Writers used by the blocks: a write that fails is remembered, so a block can report the
     // first failure of a run of lines.

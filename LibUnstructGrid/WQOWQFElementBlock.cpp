@@ -179,12 +179,7 @@ bool WQFElementBlock::ParseBlock()
     bool bFirstLine = true;
     for (;;)
     {
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         if (LineStartsWith(sLine, u'%'))
         {
             const WQString sWord = sLine.GetFirstWord();
@@ -278,11 +273,7 @@ bool WQFElementBlock::ReadBlock()
             m_bRead = true;
             return true;
         }
-        if (!m_pParser->StartReadDataBlock(m_iDataSize, nullptr))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-            return false;
-        }
+        if (!StartDataBlock()) return false;
         bool bOK = true;
         if (m_apElementGroups.GetSize() == 0)
         {
@@ -343,12 +334,7 @@ bool WQFElementBlock::ReadBlock()
     bool bFirstLine = true;
     for (;;)
     {
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         WQFElementBlockGroup* pGroup = m_apElementGroups[iGroup];
         if (LineStartsWith(sLine, u'%'))
         {
@@ -448,15 +434,7 @@ bool WQFElementBlock::WriteBlock()
                 m_pParser->WriteInts(aiChunk.data(), k);
             }
         }
-        if (!m_pParser->FinishWriteDataBlock(&header.iDataSize))
-            return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        if (!m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header)))
-        {
-            m_pParser->DiscardWriteDataBlock();
-            return false;
-        }
-        if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        return WriteBlockEnd();
+        return WriteRecordDataAndEnd(&header, sizeof(header));
     }
 
     bool bOK = true;

@@ -124,12 +124,7 @@ bool WQFIndexedFaceSetBlock::ParseBlock()
         m_iNumConnects = 0;
         for (;;)
         {
-            if (sLine.IsEmpty()) break;
-            if (LineStartsWith(sLine, u'*'))
-            {
-                m_pParser->UnreadLine();
-                break;
-            }
+            if (EndsBlock(sLine)) break;
             if (LineStartsWith(sLine, u'%'))
                 return WQF_BLOCK_REPORT(WQString(u"A directive (%XX) was found in the data section."));
             m_iNumConnects += sLine.GetNumWords() - (m_bWithID ? 1 : 0);
@@ -160,11 +155,7 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
     if (!m_pParser->IsAsciiFile())
     {
         if (!SkipHeader()) return false;
-        if (!m_pParser->StartReadDataBlock(m_iDataSize, nullptr))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-            return false;
-        }
+        if (!StartDataBlock()) return false;
         bool bOK = CheckDataBlockHolds(4LL * m_iNumConnects + (m_bWithID ? 4LL * m_iNumPolygons : 0));
         if (bOK)
         {
@@ -211,12 +202,7 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
         for (;;)
         {
             if (!m_pParser->ReadLine(&sLine)) return false;
-            if (sLine.IsEmpty()) break;
-            if (LineStartsWith(sLine, u'*'))
-            {
-                m_pParser->UnreadLine();
-                break;
-            }
+            if (EndsBlock(sLine)) break;
             if (LineStartsWith(sLine, u'%')) continue;
             if (m_aiPolygonStarts.GetNumItems() >= m_iNumPolygons) return WQF_BLOCK_REPORT(sDiffers);
             m_aiPolygonStarts.Add(m_aiConnects.GetNumItems());
@@ -304,15 +290,7 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
                 m_pParser->Write(i == iEnd - 1 ? -iValue : iValue);
             }
         }
-        if (!m_pParser->FinishWriteDataBlock(&header.iDataSize))
-            return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        if (!m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header)))
-        {
-            m_pParser->DiscardWriteDataBlock();
-            return false;
-        }
-        if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        return WriteBlockEnd();
+        return WriteRecordDataAndEnd(&header, sizeof(header));
     }
 
     bool bOK = true;

@@ -50,12 +50,7 @@ bool WQFNodeBlock::ParseBlock()
     m_iNumNodes = 0;
     for (;;)
     {
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         if (LineStartsWith(sLine, u'%'))
         {
             const WQString sWord = sLine.GetFirstWord();
@@ -93,11 +88,7 @@ bool WQFNodeBlock::ReadBlock()
     if (!SkipHeader()) return WQF_BLOCK_REPORT(WQString(u"Error skipping header"));
     if (m_iNumNodes > 0)
     {
-        if (!m_pParser->StartReadDataBlock(m_iDataSize, nullptr))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-            return false;
-        }
+        if (!StartDataBlock()) return false;
         const bool bOK = ReadData(&m_aNodes, m_iNumNodes, m_bWithID ? &m_aiIDs : nullptr);
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return WQF_BLOCK_REPORT(WQString(u"Error reading node values"));
@@ -139,32 +130,9 @@ bool WQFNodeBlock::WriteBlock()
         }
         else
         {
-            constexpr int CHUNK = 4096;
-            float afChunk[3 * CHUNK];
-            for (int iStart = 0; iStart < n; iStart += CHUNK)
-            {
-                const int iCount = std::min(CHUNK, n - iStart);
-                for (int i = 0; i < iCount; ++i)
-                {
-                    afChunk[3 * i] = static_cast<float>(pNodes[iStart + i].x);
-                    afChunk[3 * i + 1] = static_cast<float>(pNodes[iStart + i].y);
-                    afChunk[3 * i + 2] = static_cast<float>(pNodes[iStart + i].z);
-                }
-                m_pParser->WriteFloats(afChunk, 3 * iCount);
-            }
+            m_pParser->WriteVectors(pNodes, n);
         }
-        if (!m_pParser->FinishWriteDataBlock(&header.iDataSize))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error writing data block to file"));
-            return false;
-        }
-        if (!m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header)))
-        {
-            m_pParser->DiscardWriteDataBlock();
-            return false;
-        }
-        if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        return WriteBlockEnd();
+        return WriteRecordDataAndEnd(&header, sizeof(header));
     }
 
     bool bOK = true;

@@ -136,12 +136,7 @@ bool WQFOstrixGeometryBlock::ParseBlock()
     bool bIDLineSeen = false;
     for (;;)
     {
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         const WQString sWord = sLine.GetFirstWord();
         if (sWord == WQString(u"%NAME"))
             m_sName = GetQuotedText(sLine);
@@ -229,11 +224,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
     if (!m_pParser->IsAsciiFile())
     {
         if (!SkipHeader()) return false;
-        if (!m_pParser->StartReadDataBlock(m_iDataSize, nullptr))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-            return false;
-        }
+        if (!StartDataBlock()) return false;
         bool bOK = true;
         if (m_apSteps.GetSize() == 0)
         {
@@ -296,12 +287,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
         if (!m_pParser->ReadLine(&sLine)) return false;
         for (;;)
         {
-            if (sLine.IsEmpty()) break;
-            if (LineStartsWith(sLine, u'*'))
-            {
-                m_pParser->UnreadLine();
-                break;
-            }
+            if (EndsBlock(sLine)) break;
             const WQString sWord = sLine.GetFirstWord();
             if (sWord == WQString(u"%STEP"))
             {
@@ -380,15 +366,7 @@ bool WQFOstrixGeometryBlock::WriteBlock()
             m_pParser->WriteInts(pStep->aiElementBlockIDs.GetPtr(), record.iNumElementBlockIDs);
             m_pParser->WriteInts(pStep->aiIFSBlockIDs.GetPtr(), record.iNumIFSBlockIDs);
         }
-        if (!m_pParser->FinishWriteDataBlock(&header.iDataSize))
-            return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        if (!m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header)))
-        {
-            m_pParser->DiscardWriteDataBlock();
-            return false;
-        }
-        if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        return WriteBlockEnd();
+        return WriteRecordDataAndEnd(&header, sizeof(header));
     }
 
     bool bOK = true;

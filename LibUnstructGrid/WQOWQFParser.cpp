@@ -90,6 +90,21 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     return m_pInFile != nullptr;
 }
 
+bool WQFParser::OpenAndCheckHeader(const WQString& sFileName, const char* szOpenError)
+{
+    if (!OpenInput(sFileName))
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String(szOpenError).arg(Text(sFileName)));
+        return false;
+    }
+    if (!CheckFileHeader())
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("WQF File : '%1' has an error in the header").arg(Text(sFileName)));
+        return false;
+    }
+    return true;
+}
+
 //--------------------------------------------------------------------------------------------------
 // Headers
 
@@ -261,16 +276,7 @@ bool WQFParser::ParseFile(WQProgress* pProgress)
         WQF_LOG_ERROR(m_pLogger, rvk::String("WQF Parser: No file specified."));
         return false;
     }
-    if (!OpenInput(m_sFileName))
-    {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error opening WQF file: '%1'").arg(Text(m_sFileName)));
-        return false;
-    }
-    if (!CheckFileHeader())
-    {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("WQF File : '%1' has an error in the header").arg(Text(m_sFileName)));
-        return false;
-    }
+    if (!OpenAndCheckHeader(m_sFileName, "Error opening WQF file: '%1'")) return false;
     m_bParsed = ParseBlocks(pProgress);
     if (!m_bParsed) return false;
     if (!CheckBlockIDs())
@@ -383,12 +389,10 @@ bool WQFParser::FindNextBlock(WQFBlockType* pType, int* piID, bool* pbEOF)
                     return *pbEOF;
                 }
             }
-            if (ParseBlockHeader(sLine, pType, piID))
-            {
-                if (*pType != WQF_BLOCK_UNKNOWN) return true;
-                continue;
-            }
-            if (*pType == WQF_BLOCK_ILLEGAL)
+            const bool bKeyword = ParseBlockHeader(sLine, pType, piID);
+            if (bKeyword && *pType != WQF_BLOCK_UNKNOWN) return true;
+            // "*UNKNOWN" itself is passed over with its lines, as any keyword without a block.
+            if (!bKeyword && *pType == WQF_BLOCK_ILLEGAL)
             {
                 WQF_LOG_ERROR(m_pLogger, rvk::String("Illegal block header. %1").arg(Text(GetPositionText())));
                 return false;
@@ -608,16 +612,7 @@ bool WQFParser::AppendFile(WQString sFileName)
         WQF_LOG_ERROR(m_pLogger, rvk::String("WQF Parser: No file specified."));
         return false;
     }
-    if (!OpenInput(sFileName))
-    {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Append: File not found: '%1'").arg(Text(sFileName)));
-        return false;
-    }
-    if (!CheckFileHeader())
-    {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("WQF File : '%1' has an error in the header").arg(Text(sFileName)));
-        return false;
-    }
+    if (!OpenAndCheckHeader(sFileName, "Append: File not found: '%1'")) return false;
     std::fclose(m_pInFile);
     m_pInFile = nullptr;
     // Blocks are written in this machine's order: appending them to a file of the other order

@@ -140,6 +140,8 @@ public:
     bool Write(const unsigned char* pubData, int iNumBytes);
     bool WriteInts(const int* piValues, int iNumValues);
     bool WriteFloats(const float* pfValues, int iNumValues);
+    // Vectors as three floats each.
+    bool WriteVectors(const WQVector* pVectors, int iNumVectors);
 
     // Data-block buffer (binary files)
     bool StartReadDataBlock(int iDataSize, int* piUncompressedSize);
@@ -158,6 +160,9 @@ private:
     bool ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError);
     bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
     bool OpenInput(const WQString& sFileName);
+    // Opens the input and reads its header; szOpenError is logged with the name when it cannot
+    // be opened.
+    bool OpenAndCheckHeader(const WQString& sFileName, const char* szOpenError);
     void CloseStreams();
 
     WQString m_sFileName;

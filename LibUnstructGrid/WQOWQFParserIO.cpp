@@ -380,6 +380,24 @@ bool WQFParser::WriteFloats(const float* pfValues, int iNumValues)
     return WriteRaw(pfValues, 4 * iNumValues, u"Error writing one float to file");
 }
 
+bool WQFParser::WriteVectors(const WQVector* pVectors, int iNumVectors)
+{
+    constexpr int CHUNK = 4096;
+    float afChunk[3 * CHUNK];
+    for (int iStart = 0; iStart < iNumVectors; iStart += CHUNK)
+    {
+        const int n = std::min(CHUNK, iNumVectors - iStart);
+        for (int i = 0; i < n; ++i)
+        {
+            afChunk[3 * i] = static_cast<float>(pVectors[iStart + i].x);
+            afChunk[3 * i + 1] = static_cast<float>(pVectors[iStart + i].y);
+            afChunk[3 * i + 2] = static_cast<float>(pVectors[iStart + i].z);
+        }
+        if (!WriteFloats(afChunk, 3 * n)) return false;
+    }
+    return true;
+}
+
 //--------------------------------------------------------------------------------------------------
 // Data-block buffer
 

@@ -76,12 +76,7 @@ bool WQFResultBlock::ParseBlock()
     m_iNumResults = 0;
     for (;;)
     {
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         if (LineStartsWith(sLine, u'%'))
         {
             const WQString sWord = sLine.GetFirstWord();
@@ -151,11 +146,7 @@ bool WQFResultBlock::ReadBlock()
     if (!SeekToDataPosition() || !SkipHeader()) return false;
     if (m_iNumResults > 0)
     {
-        if (!m_pParser->StartReadDataBlock(m_iDataSize, nullptr))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-            return false;
-        }
+        if (!StartDataBlock()) return false;
         WQIntArray* paiIDs = m_bWithID ? &m_aiIDs : nullptr;
         const bool bOK = m_iDimension == 1 ? ReadData(&m_afResults, 1, m_iNumResults, paiIDs)
                                            : ReadData(&m_aVectorResults, m_iNumResults, paiIDs);
@@ -225,31 +216,9 @@ bool WQFResultBlock::WriteBlock()
                     m_pParser->Write(pValues[i]);
                 }
             else
-            {
-                constexpr int CHUNK = 4096;
-                float afChunk[3 * CHUNK];
-                for (int iStart = 0; iStart < n; iStart += CHUNK)
-                {
-                    const int iCount = std::min(CHUNK, n - iStart);
-                    for (int i = 0; i < iCount; ++i)
-                    {
-                        afChunk[3 * i] = static_cast<float>(pValues[iStart + i].x);
-                        afChunk[3 * i + 1] = static_cast<float>(pValues[iStart + i].y);
-                        afChunk[3 * i + 2] = static_cast<float>(pValues[iStart + i].z);
-                    }
-                    m_pParser->WriteFloats(afChunk, 3 * iCount);
-                }
-            }
+                m_pParser->WriteVectors(pValues, n);
         }
-        if (!m_pParser->FinishWriteDataBlock(&header.iDataSize))
-            return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        if (!m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header)))
-        {
-            m_pParser->DiscardWriteDataBlock();
-            return false;
-        }
-        if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        return WriteBlockEnd();
+        return WriteRecordDataAndEnd(&header, sizeof(header));
     }
 
     bool bOK = true;

@@ -139,12 +139,7 @@ bool WQFResultStepBlock::ParseBlock()
     bool bFirstStep = true;
     for (;;)
     {
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         if (LineStartsWith(sLine, u'%'))
         {
             const WQString sWord = sLine.GetFirstWord();
@@ -198,11 +193,7 @@ bool WQFResultStepBlock::ReadBlock()
     if (!m_pParser->IsAsciiFile())
     {
         if (!SkipHeader()) return false;
-        if (!m_pParser->StartReadDataBlock(m_iDataSize, nullptr))
-        {
-            WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-            return false;
-        }
+        if (!StartDataBlock()) return false;
         bool bOK = true;
         if (m_apSteps.GetSize() == 0)
         {
@@ -249,12 +240,7 @@ bool WQFResultStepBlock::ReadBlock()
     for (;;)
     {
         if (!m_pParser->ReadLine(&sLine)) return false;
-        if (sLine.IsEmpty()) break;
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            break;
-        }
+        if (EndsBlock(sLine)) break;
         const WQString sWord = sLine.GetFirstWord();
         if (sWord == WQString(u"%STEP"))
         {
@@ -310,15 +296,8 @@ bool WQFResultStepBlock::WriteBlock()
             m_pParser->Write(reinterpret_cast<const unsigned char*>(&record), sizeof(record));
             m_pParser->WriteInts(pStep->aiResultBlockIDs.GetPtr(), record.iNumIDs);
         }
-        int iDataSize = 0;
-        if (!m_pParser->FinishWriteDataBlock(&iDataSize)) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        if (!WriteHeaderRecord(iDataSize))
-        {
-            m_pParser->DiscardWriteDataBlock();
-            return false;
-        }
-        if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
-        return WriteBlockEnd();
+        std::vector<unsigned char> aubRecord = MakeHeaderRecord();
+        return WriteRecordDataAndEnd(aubRecord.data(), static_cast<int>(aubRecord.size()));
     }
 
     bool bOK = true;
@@ -400,83 +379,104 @@ int WQFResultStepBlock::GetResultBlockID(int iStateIndex, int iIndex) const
     return m_apSteps[iStep]->aiResultBlockIDs[iIndex];
 }
 
+
+//==================================================================================================
+// WQFSectionResultStepBlock
+//==================================================================================================
+
 namespace {
 
-bool HasMapping(WQFParser* pParser, const WQFResultStepBlock& block, int iMapping, int iStateIndex)
+template <class Record>
+std::vector<unsigned char> RecordBytes(const Record& record)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&record);
+    return std::vector<unsigned char>(p, p + sizeof(record));
+}
+
+}  // namespace
+
+WQFSectionResultStepBlock::WQFSectionResultStepBlock(WQFParser* pParser, int iID)
+    : WQFResultStepBlock(pParser, iID), m_fScaleFactor(1.0f), m_iSectionID(-1)
+{
+}
+
+bool WQFSectionResultStepBlock::HasResultsWithMapping(int iMapping, int iStateIndex)
 {
     const int iFirst = iStateIndex == -1 ? 0 : iStateIndex;
-    const int iLast = iStateIndex == -1 ? block.GetNumSteps() - 1 : iStateIndex;
+    const int iLast = iStateIndex == -1 ? GetNumSteps() - 1 : iStateIndex;
     for (int s = iFirst; s <= iLast; ++s)
     {
-        const int n = block.GetNumResultBlocks(s);
+        const int n = GetNumResultBlocks(s);
         for (int k = 0; k < n; ++k)
         {
-            const WQFBlock* pBlock = pParser->GetBlock(WQF_BLOCK_RESULTS, block.GetResultBlockID(s, k));
+            const WQFBlock* pBlock = m_pParser->GetBlock(WQF_BLOCK_RESULTS, GetResultBlockID(s, k));
             if (pBlock && static_cast<const WQFResultBlock*>(pBlock)->GetMapping() == iMapping) return true;
         }
     }
     return false;
 }
 
-}  // namespace
-
-//==================================================================================================
-// WQFOstrixScalarBlock
-//==================================================================================================
-
-WQFOstrixScalarBlock::WQFOstrixScalarBlock(WQFParser* pParser, int iID)
-    : WQFResultStepBlock(pParser, iID), m_fScaleFactor(1.0f), m_fOffset(0.0f), m_iSectionID(-1)
-{
-    m_blockType = WQF_BLOCK_OSTRIXSCALAR;
-}
-
-bool WQFOstrixScalarBlock::HasResultsWithMapping(int iMapping, int iStateIndex)
-{
-    return HasMapping(m_pParser, *this, iMapping, iStateIndex);
-}
-
-WQFResultStepBlock::DirectiveResult WQFOstrixScalarBlock::ParseDirective(const WQString& sWord, WQString& sLine)
+WQFResultStepBlock::DirectiveResult WQFSectionResultStepBlock::ParseDirective(const WQString& sWord, WQString& sLine)
 {
     if (sWord == WQString(u"%SECTION_ID"))
         m_iSectionID = GetReferencedID(sLine);
     else if (sWord == WQString(u"%SCALE_FACTOR"))
         m_fScaleFactor = sLine.GetNextWord().AsFloat(0.0f);
-    else if (sWord == WQString(u"%OFFSET"))
-        m_fOffset = sLine.GetNextWord().AsFloat(0.0f);
     else
         return WQFResultStepBlock::ParseDirective(sWord, sLine);
     return DIRECTIVE_HANDLED;
 }
 
-bool WQFOstrixScalarBlock::ReadOptionalHeaderFields(int iKnown, int* piStateFlag)
+bool WQFSectionResultStepBlock::ReadOptionalHeaderFields(int iKnown, int* piStateFlag)
 {
     *piStateFlag = 0;
     return ReadOptionalInt(iKnown, &m_iResultID) && ReadOptionalInt(iKnown, &m_iSectionID) &&
            ReadOptionalInt(iKnown, piStateFlag);
 }
 
-bool WQFOstrixScalarBlock::WriteHeaderRecord(int iDataSize)
+std::vector<unsigned char> WQFSectionResultStepBlock::MakeHeaderRecord() const
 {
     WQFOstrixScalarBlockHeader header;
-    header.iDataSize = iDataSize;
     header.szName.Set(m_sName);
     header.iNumSteps = GetNumSteps();
     header.iResultID = m_iResultID;
     header.iSectionID = m_iSectionID;
-    return m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header));
+    return RecordBytes(header);
 }
 
-void WQFOstrixScalarBlock::WriteAsciiDirectives(bool* pbOK)
+void WQFSectionResultStepBlock::WriteAsciiDirectives(bool* pbOK)
 {
     if (m_iSectionID >= 0) WriteLineChecked(WQString::Format("%%SECTION_ID #%d", m_iSectionID), pbOK);
     if (m_fScaleFactor != 1.0f)
         WriteLineChecked(WQString::Format("%%SCALE_FACTOR %.9g", static_cast<double>(m_fScaleFactor)), pbOK);
-    if (m_fOffset != 0.0f) WriteLineChecked(WQString::Format("%%OFFSET %.9g", static_cast<double>(m_fOffset)), pbOK);
 }
 
-WQString WQFOstrixScalarBlock::GetDescriptionDetails() const
+WQString WQFSectionResultStepBlock::GetDescriptionDetails() const
 {
     return WQString::Format("\nResultID: %d, SectionID: %d", m_iResultID, m_iSectionID);
+}
+
+//==================================================================================================
+// WQFOstrixScalarBlock
+//==================================================================================================
+
+WQFOstrixScalarBlock::WQFOstrixScalarBlock(WQFParser* pParser, int iID)
+    : WQFSectionResultStepBlock(pParser, iID), m_fOffset(0.0f)
+{
+    m_blockType = WQF_BLOCK_OSTRIXSCALAR;
+}
+
+WQFResultStepBlock::DirectiveResult WQFOstrixScalarBlock::ParseDirective(const WQString& sWord, WQString& sLine)
+{
+    if (sWord != WQString(u"%OFFSET")) return WQFSectionResultStepBlock::ParseDirective(sWord, sLine);
+    m_fOffset = sLine.GetNextWord().AsFloat(0.0f);
+    return DIRECTIVE_HANDLED;
+}
+
+void WQFOstrixScalarBlock::WriteAsciiDirectives(bool* pbOK)
+{
+    WQFSectionResultStepBlock::WriteAsciiDirectives(pbOK);
+    if (m_fOffset != 0.0f) WriteLineChecked(WQString::Format("%%OFFSET %.9g", static_cast<double>(m_fOffset)), pbOK);
 }
 
 //==================================================================================================
@@ -484,30 +484,19 @@ WQString WQFOstrixScalarBlock::GetDescriptionDetails() const
 //==================================================================================================
 
 WQFOstrixVectorBlock::WQFOstrixVectorBlock(WQFParser* pParser, int iID)
-    : WQFResultStepBlock(pParser, iID),
-      m_fScaleFactor(1.0f),
+    : WQFSectionResultStepBlock(pParser, iID),
       m_vOffset(0.0, 0.0, 0.0),
       m_bXValues(false),
       m_bYValues(false),
       m_bZValues(false),
-      m_bDeformation(false),
-      m_iSectionID(-1)
+      m_bDeformation(false)
 {
     m_blockType = WQF_BLOCK_OSTRIXVECTOR;
 }
 
-bool WQFOstrixVectorBlock::HasResultsWithMapping(int iMapping, int iStateIndex)
-{
-    return HasMapping(m_pParser, *this, iMapping, iStateIndex);
-}
-
 WQFResultStepBlock::DirectiveResult WQFOstrixVectorBlock::ParseDirective(const WQString& sWord, WQString& sLine)
 {
-    if (sWord == WQString(u"%SECTION_ID"))
-        m_iSectionID = GetReferencedID(sLine);
-    else if (sWord == WQString(u"%SCALE_FACTOR"))
-        m_fScaleFactor = sLine.GetNextWord().AsFloat(0.0f);
-    else if (sWord == WQString(u"%OFFSET"))
+    if (sWord == WQString(u"%OFFSET"))
     {
         const float x = sLine.GetNextWord().AsFloat(0.0f);
         const float y = sLine.GetNextWord().AsFloat(0.0f);
@@ -525,44 +514,19 @@ WQFResultStepBlock::DirectiveResult WQFOstrixVectorBlock::ParseDirective(const W
     else if (sWord == WQString(u"%VECTOR_VALUES"))
         m_bDeformation = false;
     else
-        return WQFResultStepBlock::ParseDirective(sWord, sLine);
+        return WQFSectionResultStepBlock::ParseDirective(sWord, sLine);
     return DIRECTIVE_HANDLED;
-}
-
-bool WQFOstrixVectorBlock::ReadOptionalHeaderFields(int iKnown, int* piStateFlag)
-{
-    *piStateFlag = 0;
-    return ReadOptionalInt(iKnown, &m_iResultID) && ReadOptionalInt(iKnown, &m_iSectionID) &&
-           ReadOptionalInt(iKnown, piStateFlag);
-}
-
-bool WQFOstrixVectorBlock::WriteHeaderRecord(int iDataSize)
-{
-    WQFOstrixVectorBlockHeader header;
-    header.iDataSize = iDataSize;
-    header.szName.Set(m_sName);
-    header.iNumSteps = GetNumSteps();
-    header.iResultID = m_iResultID;
-    header.iSectionID = m_iSectionID;
-    return m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header));
 }
 
 void WQFOstrixVectorBlock::WriteAsciiDirectives(bool* pbOK)
 {
-    if (m_iSectionID >= 0) WriteLineChecked(WQString::Format("%%SECTION_ID #%d", m_iSectionID), pbOK);
-    if (m_fScaleFactor != 1.0f)
-        WriteLineChecked(WQString::Format("%%SCALE_FACTOR %.9g", static_cast<double>(m_fScaleFactor)), pbOK);
+    WQFSectionResultStepBlock::WriteAsciiDirectives(pbOK);
     if (!m_vOffset.IsZero(true))
         WriteLineChecked(WQString::Format("%%OFFSET %.9g %.9g %.9g", m_vOffset.x, m_vOffset.y, m_vOffset.z), pbOK);
     if (m_bXValues) WriteLineChecked(WQString(u"%XVALUES"), pbOK);
     if (m_bYValues) WriteLineChecked(WQString(u"%YVALUES"), pbOK);
     if (m_bZValues) WriteLineChecked(WQString(u"%ZVALUES"), pbOK);
     if (m_bDeformation) WriteLineChecked(WQString(u"%DEFORMATION"), pbOK);
-}
-
-WQString WQFOstrixVectorBlock::GetDescriptionDetails() const
-{
-    return WQString::Format("\nResultID: %d, SectionID: %d", m_iResultID, m_iSectionID);
 }
 
 //==================================================================================================
@@ -597,16 +561,15 @@ bool WQFOstrixDisplacementBlock::ReadOptionalHeaderFields(int iKnown, int* piSta
     return true;
 }
 
-bool WQFOstrixDisplacementBlock::WriteHeaderRecord(int iDataSize)
+std::vector<unsigned char> WQFOstrixDisplacementBlock::MakeHeaderRecord() const
 {
     WQFOstrixDisplacementBlockHeader header;
-    header.iDataSize = iDataSize;
     header.szName.Set(m_sName);
     header.iNumSteps = GetNumSteps();
     header.iResultID = m_iResultID;
     header.fScaleFactor = m_fDefaultScaleFactor;
     header.iRelative = m_bRelative ? 1 : 0;
-    return m_pParser->Write(reinterpret_cast<const unsigned char*>(&header), sizeof(header));
+    return RecordBytes(header);
 }
 
 void WQFOstrixDisplacementBlock::WriteAsciiDirectives(bool* pbOK)

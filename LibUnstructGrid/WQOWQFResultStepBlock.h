@@ -4,6 +4,8 @@
 // the states, each step naming the *RESULTS blocks that hold its values. WQFResultStepBlock
 // holds what the three share; each class adds its directives and header fields.
 
+#include <vector>
+
 #include "WQOLinAlgebra.h"
 #include "WQOWQFBlocks.h"
 
@@ -53,7 +55,8 @@ protected:
     virtual int GetFullHeaderSize() const = 0;
     virtual bool ReadOptionalHeaderFields(int iKnown, int* piStateFlag) = 0;
     virtual bool IsStateFlagSet(int iFlag) const { return iFlag != 0; }
-    virtual bool WriteHeaderRecord(int iDataSize) = 0;
+    // The binary header record as raw bytes; its data size is filled in when it is written.
+    virtual std::vector<unsigned char> MakeHeaderRecord() const = 0;
     // ASCII directives after the name line.
     virtual void WriteAsciiDirectives(bool* pbOK) = 0;
     virtual WQString GetDescriptionDetails() const = 0;
@@ -72,61 +75,65 @@ protected:
     int m_iNumHeaderSteps;
 };
 
-class WQFOstrixScalarBlock : public WQFResultStepBlock
+// The scalar and the vector block: a result of a section, with the same header record.
+class WQFSectionResultStepBlock : public WQFResultStepBlock
 {
 public:
-    WQFOstrixScalarBlock(WQFParser* pParser, int iID);
+    WQFSectionResultStepBlock(WQFParser* pParser, int iID);
 
     void SetSectionID(int iSectionID) { m_iSectionID = iSectionID; }
     int GetSectionID() const { return m_iSectionID; }
     float GetScaleFactor() const { return m_fScaleFactor; }
-    float GetOffset() const { return m_fOffset; }
+    // Whether a *RESULTS block of a step (of every step for -1) has that mapping.
     bool HasResultsWithMapping(int iMapping, int iStateIndex);
 
 protected:
     DirectiveResult ParseDirective(const WQString& sWord, WQString& sLine) override;
     int GetFullHeaderSize() const override { return 104; }
     bool ReadOptionalHeaderFields(int iKnown, int* piStateFlag) override;
-    bool IsStateFlagSet(int iFlag) const override { return iFlag == 1; }
-    bool WriteHeaderRecord(int iDataSize) override;
+    std::vector<unsigned char> MakeHeaderRecord() const override;
     void WriteAsciiDirectives(bool* pbOK) override;
     WQString GetDescriptionDetails() const override;
 
     float m_fScaleFactor;
-    float m_fOffset;
     int m_iSectionID;
 };
 
-class WQFOstrixVectorBlock : public WQFResultStepBlock
+class WQFOstrixScalarBlock : public WQFSectionResultStepBlock
+{
+public:
+    WQFOstrixScalarBlock(WQFParser* pParser, int iID);
+
+    float GetOffset() const { return m_fOffset; }
+
+protected:
+    DirectiveResult ParseDirective(const WQString& sWord, WQString& sLine) override;
+    bool IsStateFlagSet(int iFlag) const override { return iFlag == 1; }
+    void WriteAsciiDirectives(bool* pbOK) override;
+
+    float m_fOffset;
+};
+
+class WQFOstrixVectorBlock : public WQFSectionResultStepBlock
 {
 public:
     WQFOstrixVectorBlock(WQFParser* pParser, int iID);
 
-    void SetSectionID(int iSectionID) { m_iSectionID = iSectionID; }
-    int GetSectionID() const { return m_iSectionID; }
-    float GetScaleFactor() const { return m_fScaleFactor; }
     const WQVector& GetOffset() const { return m_vOffset; }
     bool IsXValues() const { return m_bXValues; }
     bool IsYValues() const { return m_bYValues; }
     bool IsZValues() const { return m_bZValues; }
     bool IsDeformation() const { return m_bDeformation; }
-    bool HasResultsWithMapping(int iMapping, int iStateIndex);
 
 protected:
     DirectiveResult ParseDirective(const WQString& sWord, WQString& sLine) override;
-    int GetFullHeaderSize() const override { return 104; }
-    bool ReadOptionalHeaderFields(int iKnown, int* piStateFlag) override;
-    bool WriteHeaderRecord(int iDataSize) override;
     void WriteAsciiDirectives(bool* pbOK) override;
-    WQString GetDescriptionDetails() const override;
 
-    float m_fScaleFactor;
     WQVector m_vOffset;
     bool m_bXValues;
     bool m_bYValues;
     bool m_bZValues;
     bool m_bDeformation;
-    int m_iSectionID;
 };
 
 class WQFOstrixDisplacementBlock : public WQFResultStepBlock
@@ -144,7 +151,7 @@ protected:
     bool AcceptsDescriptionBlock() const override { return false; }
     int GetFullHeaderSize() const override { return 108; }
     bool ReadOptionalHeaderFields(int iKnown, int* piStateFlag) override;
-    bool WriteHeaderRecord(int iDataSize) override;
+    std::vector<unsigned char> MakeHeaderRecord() const override;
     void WriteAsciiDirectives(bool* pbOK) override;
     WQString GetDescriptionDetails() const override;
 

@@ -117,7 +117,7 @@ TEST_F(WQFParserTest, UnknownAndPlaceholderBlocksArePassedOver)
     // own are all skipped safely; the blocks around them survive.
     WriteText(Path("a.wqf"),
               "*WQF-1.00\n*nodes 3\n1 2 3\n*DUMMY1 4\nwhatever\n*PARTATTRIBUTES 5\n%X\n1\n*SETTINGS 9\nx\n"
-              "*SETTINGS 10\ny\n*COLORS 2\n255 0 0\n*NODES 1\n1 2 3\n");
+              "*SETTINGS 10\ny\n*COLORS 2\n255 0 0\n*UNKNOWN 4\n1 2\n*NODES 1\n1 2 3\n");
     WQFParser parser(W(Path("a.wqf")));
     ASSERT_TRUE(Parse(&parser)) << AllMessages();
     EXPECT_TRUE(Logged("An unknown block was found in the file.\nLine: 2: '*nodes 3'")) << AllMessages();

@@ -112,3 +112,57 @@ TEST(WQCompress, BuffersAndArrays)
 }
 
 }  // namespace
+
+namespace {
+
+// A block whose data lines are read by one of the base's readers, chosen by the test.
+class ReaderProbeBlock : public WQFBlock
+{
+public:
+    ReaderProbeBlock(WQFParser* pParser, int iID) : WQFBlock(pParser, iID) {}
+    bool ParseBlock() override
+    {
+        m_bParsed = StoreDataPosition();
+        return m_bParsed;
+    }
+    bool ReadBlock() override { return true; }
+    bool WriteBlock() override { return false; }
+    int GetNumItems() override { return 0; }
+    void FreeData() override {}
+
+    bool Read1D(int* piMap, WQVector* pVec, float* pf, int n) { return SeekToDataPosition() && Read1DData(piMap, pVec, pf, n); }
+    bool Read3D(int* piMap, WQVector* p1, WQVector* p2, int n) { return SeekToDataPosition() && Read3DData(piMap, p1, p2, n); }
+    bool ReadFloats(float* pf, int nPer, int n, int* piIDs) { return SeekToDataPosition() && ReadData(pf, nPer, n, piIDs); }
+};
+
+TEST_F(WQFStoreTest, LineReadersOfTheBlockBase)
+{
+    WriteText(Path("r.wqf"), "*WQF-1.00\n*NODES 1\n7 1 2 3 4.5\n8 -1 -2 -3 x\n");
+    WQFParser parser(W(Path("r.wqf")));
+    ASSERT_TRUE(parser.ParseFile(nullptr));
+    ReaderProbeBlock probe(&parser, 1);
+    ASSERT_TRUE(parser.SetFilePosition(0) == 0 && parser.SkipFileHeader());
+    WQString sLine;
+    ASSERT_TRUE(parser.ReadLine(&sLine));
+    ASSERT_TRUE(probe.ParseBlock());
+
+    int aiMap[2];
+    WQVector aVec[2];
+    WQVector aSecond[2];
+    float af[8];
+    ASSERT_TRUE(probe.Read1D(aiMap, aVec, af, 2));
+    EXPECT_EQ(8, aiMap[1]);
+    EXPECT_EQ(WQVector(-1, -2, -3), aVec[1]);
+    EXPECT_EQ(4.5f, af[0]);
+    EXPECT_EQ(0.0f, af[1]);
+    ASSERT_TRUE(probe.Read3D(nullptr, aVec, aSecond, 1));
+    EXPECT_EQ(WQVector(7, 1, 2), aVec[0]);
+    EXPECT_EQ(WQVector(3, 4.5, 0), aSecond[0]);
+    ASSERT_TRUE(probe.ReadFloats(af, 4, 2, aiMap));
+    EXPECT_EQ(7, aiMap[0]);
+    EXPECT_EQ(-3.0f, af[6]);
+    EXPECT_FALSE(probe.Read3D(nullptr, aVec, nullptr, 0));
+    EXPECT_TRUE(Logged("No nodes in block. Cannot read block\nBlock Type: *UNKNOWN. ID: 1"));
+}
+
+}  // namespace
