@@ -716,6 +716,17 @@ bool WQFUnknownBlock::ReadBlock()
     return true;
 }
 
+int WQFFindIndexByID(const WQIntArray& aiIDs, WQIntArrayFinder** ppFinder, int iID)
+{
+    RVK_ASSERT(ppFinder);
+    if (!*ppFinder)
+    {
+        *ppFinder = new WQIntArrayFinder(&aiIDs);
+        (*ppFinder)->BuildIndex();
+    }
+    return (*ppFinder)->Find(iID);
+}
+
 //==================================================================================================
 // WQFStepBlockBase
 //==================================================================================================

@@ -159,4 +159,20 @@ public:
     int FindInsertIndex(int iStepNumber) const;
     // The step that covers a zero-based state index, or -1.
     int FindStepIndexForState(int iStateIndex) const;
+
+protected:
+    // The steps a binary header announces, numbered 1 .. n until the data section is read.
+    template <class Step>
+    static void AppendPlaceholderSteps(WQOArray<Step*, Step*>* papSteps, int iNumSteps)
+    {
+        for (int i = 0; i < iNumSteps; ++i)
+        {
+            Step* pStep = new Step;
+            pStep->iStepNumber = i + 1;
+            papSteps->Add(pStep);
+        }
+    }
 };
+
+// The position of an ID in an ID array through a lookup built on first use; -1 when absent.
+int WQFFindIndexByID(const WQIntArray& aiIDs, WQIntArrayFinder** ppFinder, int iID);

@@ -175,15 +175,7 @@ int WQFNodeBlock::GetNodeIndex(int iNodeID)
 {
     RVK_ASSERT(iNodeID >= 0);
     RVK_ASSERT(!m_bParsed || m_bRead);
-    if (HasIDs())
-    {
-        if (!m_paiSortedIDs)
-        {
-            m_paiSortedIDs = new WQIntArrayFinder(&m_aiIDs);
-            m_paiSortedIDs->BuildIndex();
-        }
-        return m_paiSortedIDs->Find(iNodeID);
-    }
+    if (HasIDs()) return WQFFindIndexByID(m_aiIDs, &m_paiSortedIDs, iNodeID);
     return iNodeID < GetNumItems() ? iNodeID : -1;
 }
 

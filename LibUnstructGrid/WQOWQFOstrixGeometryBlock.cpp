@@ -111,12 +111,7 @@ bool WQFOstrixGeometryBlock::ParseBlock()
         m_iNumHeaderSteps = header.iNumSteps;
         if (!m_pParser->IsCompressed())
         {
-            for (int i = 0; i < header.iNumSteps; ++i)
-            {
-                WQFOstrixGeometryStep* pStep = new WQFOstrixGeometryStep;
-                pStep->iStepNumber = i + 1;
-                m_apSteps.Add(pStep);
-            }
+            AppendPlaceholderSteps(&m_apSteps, header.iNumSteps);
         }
         if (!SkipDataSection(header.iDataSize)) return false;
         m_bParsed = true;
@@ -229,12 +224,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
         if (m_apSteps.GetSize() == 0)
         {
             bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES);
-            for (int i = 0; bOK && i < m_iNumHeaderSteps; ++i)
-            {
-                WQFOstrixGeometryStep* pStep = new WQFOstrixGeometryStep;
-                pStep->iStepNumber = i + 1;
-                m_apSteps.Add(pStep);
-            }
+            if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)
         {

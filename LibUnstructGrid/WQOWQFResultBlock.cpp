@@ -289,15 +289,7 @@ int WQFResultBlock::FindResultIndex(int iID)
 {
     RVK_ASSERT(iID >= 0);
     RVK_ASSERT(!m_bParsed || m_bRead);
-    if (HasIDs())
-    {
-        if (!m_paiSortedIDs)
-        {
-            m_paiSortedIDs = new WQIntArrayFinder(&m_aiIDs);
-            m_paiSortedIDs->BuildIndex();
-        }
-        return m_paiSortedIDs->Find(iID);
-    }
+    if (HasIDs()) return WQFFindIndexByID(m_aiIDs, &m_paiSortedIDs, iID);
     // Without IDs an item is named by its zero-based position.
     return iID < GetNumResults() ? iID : -1;
 }

@@ -114,12 +114,7 @@ bool WQFResultStepBlock::ParseBlock()
         m_iNumHeaderSteps = iNumSteps;
         if (!m_pParser->IsCompressed())
         {
-            for (int i = 0; i < iNumSteps; ++i)
-            {
-                WQFResultStepInfo* pStep = new WQFResultStepInfo;
-                pStep->iStepNumber = i + 1;
-                m_apSteps.Add(pStep);
-            }
+            AppendPlaceholderSteps(&m_apSteps, iNumSteps);
         }
         if (!SkipDataSection(iDataSize)) return false;
         m_bParsed = true;
@@ -198,12 +193,7 @@ bool WQFResultStepBlock::ReadBlock()
         if (m_apSteps.GetSize() == 0)
         {
             bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES);
-            for (int i = 0; bOK && i < m_iNumHeaderSteps; ++i)
-            {
-                WQFResultStepInfo* pStep = new WQFResultStepInfo;
-                pStep->iStepNumber = i + 1;
-                m_apSteps.Add(pStep);
-            }
+            if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)
         {
