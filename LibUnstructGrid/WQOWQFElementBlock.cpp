@@ -305,7 +305,7 @@ bool WQFElementBlock::ReadBlock()
             pGroup->iNumElements = iCount;
             bOK = ReadElements(pGroup);
         }
-        m_pParser->FinishReadDataBlock();
+        if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;
         m_bRead = true;
         return true;

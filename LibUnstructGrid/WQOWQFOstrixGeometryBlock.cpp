@@ -262,7 +262,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
                 bOK = m_pParser->ReadInts(pStep->aiIFSBlockIDs.GetPtr(), iNumIFS);
             }
         }
-        m_pParser->FinishReadDataBlock();
+        if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;
     }
     else

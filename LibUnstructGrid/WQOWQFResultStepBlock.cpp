@@ -217,7 +217,7 @@ bool WQFResultStepBlock::ReadBlock()
                 bOK = m_pParser->ReadInts(pStep->aiResultBlockIDs.GetPtr(), n);
             }
         }
-        m_pParser->FinishReadDataBlock();
+        if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;
         m_bRead = true;
         return true;

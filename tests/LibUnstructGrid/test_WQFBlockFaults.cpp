@@ -83,6 +83,15 @@ TEST_F(WQFBlockFaultTest, HostileBinaryCounts)
              w.Int(0).Int(-1).Int(255).Int(-1).Int(5).Int(0).Int(-999);
          },
          szTooSmall},
+        {"element groups without a data section, compressed", true,
+         [](BinaryWriter& w) {
+             w.Int(1007).Int(1).Int(124).Int(0).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1);
+             w.Int(1).Int(-1).Int(255).Int(-999);
+         },
+         szTooSmall},
+        {"geometry steps without a data section, compressed", true,
+         [](BinaryWriter& w) { w.Int(1008).Int(1).Int(100).Int(0).C80("g").Int(3).Int(1).Int(1).Int(-999); },
+         szTooSmall},
         {"huge face-set connect count", false,
          [](BinaryWriter& w) {
              w.Int(1006).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1).Int(2000000000);
