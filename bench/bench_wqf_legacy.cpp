@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,20 +250,23 @@ int main(int argc, char** argv)
     double dBzCompress = 0;
     double dBzDecompress = 0;
     size_t uiCompressed = 0;
+    // Each side allocates its output inside the timing, as fread's buffers above and a reader's
+    // blocks are allocated: fresh pages are part of what a reader pays.
     for (const auto& s : sections)
     {
-        std::vector<char> packed(s.size() + s.size() / 10 + 1024);
-        unsigned uiLen = static_cast<unsigned>(packed.size());
+        const unsigned uiCapacity = static_cast<unsigned>(s.size() + s.size() / 10 + 1024);
+        unsigned uiLen = uiCapacity;
         t = Clock::now();
-        if (BZ2_bzBuffToBuffCompress(packed.data(), &uiLen, const_cast<char*>(reinterpret_cast<const char*>(s.data())),
+        std::unique_ptr<char[]> packed(new char[uiCapacity]);
+        if (BZ2_bzBuffToBuffCompress(packed.get(), &uiLen, const_cast<char*>(reinterpret_cast<const char*>(s.data())),
                                      static_cast<unsigned>(s.size()), 9, 0, 30) != BZ_OK)
             return 1;
         dBzCompress += Seconds(t);
         uiCompressed += uiLen;
-        std::vector<char> out(s.size());
-        unsigned uiOut = static_cast<unsigned>(out.size());
+        unsigned uiOut = static_cast<unsigned>(s.size());
         t = Clock::now();
-        if (BZ2_bzBuffToBuffDecompress(out.data(), &uiOut, packed.data(), uiLen, 0, 0) != BZ_OK) return 1;
+        std::unique_ptr<char[]> out(new char[s.size()]);
+        if (BZ2_bzBuffToBuffDecompress(out.get(), &uiOut, packed.get(), uiLen, 0, 0) != BZ_OK) return 1;
         dBzDecompress += Seconds(t);
     }
     sections = std::vector<std::vector<unsigned char>>();
