@@ -500,3 +500,16 @@ void WQRGBToHSV(const WQRGBColor& color, float* pfH, float* pfS, float* pfV);
 bool WQHSLToRGB(float fH, float fS, float fL, float* pRGB);
 void WQRGBToHSL(const WQRGBColor& color, float* pfH, float* pfS, float* pfL);
 float WQHSLHueValue(float fN1, float fN2, float fHue);
+
+//==================================================================================================
+// WQFloatColor: red, green, blue as floats
+//==================================================================================================
+
+class WQFloatColor
+{
+public:
+    WQFloatColor() = default;  // components left unset
+    constexpr WQFloatColor(float fR, float fG, float fB) : r(fR), g(fG), b(fB) {}
+
+    float r, g, b;
+};

@@ -1,0 +1,795 @@
+// The keyword table of the legacy result file, the block base with its framing and reading
+// helpers, the unknown block and the step-block base.
+#include "WQOWQFBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "WQOLinAlgebra.h"
+#include "rvkAssert.h"
+
+//==================================================================================================
+// Keyword table
+//==================================================================================================
+
+namespace {
+
+struct WQFKeywordRow
+{
+    int iType;
+    char szKeyword[256];
+};
+
+const WQFKeywordRow s_aKeywords[WQF_NUM_BLOCK_TYPES] = {
+    {0, "*NODES"},
+    {1, "*DUMMY1"},
+    {2, "*COLORS"},
+    {3, "*MATERIALS"},
+    {4, "*DESCRIPTION"},
+    {5, "*INDEXEDFACESET"},
+    {6, "*ELEMENTS"},
+    {7, "*OSTRIXGEOMETRY"},
+    {8, "*RESULTS"},
+    {9, "*OSTRIXSCALAR"},
+    {10, "*OSTRIXVECTOR"},
+    {11, "*OSTRIXVISIBILITY"},
+    {12, "*TRANSFORMATIONS"},
+    {13, "*VIEWPOINTS"},
+    {14, "*OSTRIXCOMMANDS"},
+    {15, "*2DPLOTSERIES"},
+    {16, "*PARTATTRIBUTES"},
+    {17, "*SETTINGS"},
+    {18, "*ITEMS"},
+    {19, "*TEXTURES"},
+    {20, "*USER"},
+    {21, "*INTERNALSTRING"},
+    {22, "*POSITIONRESULTS"},
+    {23, "*OSTRIXPOSITIONRESULT"},
+    {24, "*DUMMY2"},
+    {25, "*TRANSFORMATIONRESULT"},
+    {26, "*OSTRIXTRANSFORMATION"},
+    {27, "*CROSSECTIONS"},
+    {28, "*DIRECTIONS"},
+    {29, "*PROPERTIES"},
+    {30, "*OSTRIXSTATEINFO"},
+    {31, "*OSTRIXDISPLACEMENT"},
+    {32, "*SET"},
+    {33, "*2DPLOTDATA"},
+    {34, "*ELEMENTPROPERTIES"},
+    {35, "*PROPERTIES_NEW"},
+    {36, "*UNKNOWN"},
+};
+
+bool StartsWithChar(const WQString& sLine, char16_t c)
+{
+    return sLine.Length() > 0 && sLine[0] == c;
+}
+
+}  // namespace
+
+WQFBlockType WQFGetBlockTypeFromKeyword(const WQString& sKeyword)
+{
+    for (int i = 0; i < WQF_NUM_BLOCK_TYPES; ++i)
+        if (sKeyword == WQString(s_aKeywords[i].szKeyword)) return static_cast<WQFBlockType>(s_aKeywords[i].iType);
+    return WQF_BLOCK_UNKNOWN;
+}
+
+WQString WQFGetKeywordFromBlockType(WQFBlockType type)
+{
+    for (int i = 0; i < WQF_NUM_BLOCK_TYPES; ++i)
+        if (s_aKeywords[i].iType == type) return WQString(s_aKeywords[i].szKeyword);
+    return WQString("*UNKNOWN");
+}
+
+int WQFBlockTypeToCode(WQFBlockType type)
+{
+    return static_cast<int>(type) + WQF_BLOCK_CODE_OFFSET;
+}
+
+WQFBlockType WQFBlockTypeFromCode(int iCode)
+{
+    if (iCode < WQF_MIN_BLOCK_CODE || iCode > WQF_MAX_BLOCK_CODE) return WQF_BLOCK_ILLEGAL;
+    return static_cast<WQFBlockType>(std::min(iCode - WQF_BLOCK_CODE_OFFSET, static_cast<int>(WQF_BLOCK_UNKNOWN)));
+}
+
+//==================================================================================================
+// WQFBlock
+//==================================================================================================
+
+WQFBlock::WQFBlock(WQFParser* pParser, int iID)
+    : m_iID(iID),
+      m_bParsed(false),
+      m_bRead(false),
+      m_blockType(WQF_BLOCK_UNKNOWN),
+      m_pParser(pParser),
+      m_dataPosition(0),
+      m_iDataSize(-1),
+      m_iRefCount(0)
+{
+    m_logger = rvk::LogManager::instance()->logger(rvk::String("tov.rvk.unstruct.wqf"));
+}
+
+WQFBlock::~WQFBlock() {}
+
+int WQFBlock::Release()
+{
+    if (--m_iRefCount < 1)
+    {
+        delete this;
+        return 0;
+    }
+    return m_iRefCount;
+}
+
+WQString WQFBlock::GetDescription()
+{
+    return WQString::Format(u"%ls - ID: %d", GetKeyword().AsWideChar(), m_iID);
+}
+
+bool WQFBlock::ReportError(const WQString& sMessage, const rvk::CodeLocation& location)
+{
+    if (m_logger.notNull() && m_logger->isErrorEnabled())
+    {
+        // Concatenated, never formatted: the message may carry text from the file.
+        const WQString sText = sMessage + WQString(u"\nBlock Type: ") + GetKeyword() + WQString(u". ID: ") +
+                               WQString::FromInt(m_iID);
+        m_logger->error(sText.ToRvkString(), location);
+    }
+    return false;
+}
+
+bool WQFBlock::ReparseFrom(WQFBlock* pBlock)
+{
+    RVK_ASSERT(pBlock);
+    RVK_ASSERT(m_pParser == pBlock->m_pParser);
+    m_dataPosition = pBlock->m_dataPosition;
+    m_bParsed = false;
+    m_bRead = false;
+    if (!SeekToDataPosition()) return false;
+    return ParseBlock();
+}
+
+bool WQFBlock::StoreDataPosition()
+{
+    return m_pParser && m_pParser->GetFilePosition(&m_dataPosition);
+}
+
+bool WQFBlock::SeekToDataPosition()
+{
+    return m_pParser && m_pParser->SetFilePosition(m_dataPosition) == 0;
+}
+
+bool WQFBlock::SkipHeader()
+{
+    if (!m_pParser->IsAsciiFile())
+    {
+        int iSize = 0;
+        int iSecond = 0;
+        if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iSecond)) return false;
+        if (iSize < 8 || iSize - 8 > m_pParser->GetRemainingInputSize()) return false;
+        return m_pParser->SkipBytes(iSize - 8);
+    }
+    WQString sLine;
+    for (;;)
+    {
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        if (sLine.IsEmpty()) return false;
+        if (!StartsWithChar(sLine, u'%')) break;
+    }
+    m_pParser->UnreadLine();
+    return true;
+}
+
+bool WQFBlock::SkipDataSection(int iDataSize)
+{
+    if (m_pParser->IsAsciiFile()) return false;
+    if (iDataSize < 0 || iDataSize > m_pParser->GetRemainingInputSize())
+        return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
+    int iMarker = 0;
+    if (!m_pParser->SkipBytes(iDataSize) || !m_pParser->ReadOneInt(&iMarker) || !m_pParser->IsBlockEndMarker(iMarker))
+        return WQF_BLOCK_REPORT(WQString(u"End of block marker not found at expected position."));
+    m_iDataSize = iDataSize;
+    return true;
+}
+
+bool WQFBlock::ValidateHeaderSize(int iSize, int iMinSize)
+{
+    if (iMinSize <= iSize && iSize < WQF_MAX_HEADER_SIZE) return true;
+    return WQF_BLOCK_REPORT(WQString(u"Illegal header size found."));
+}
+
+bool WQFBlock::CheckDataBlockHolds(long long llNumBytes)
+{
+    if (m_pParser->IsAsciiFile()) return true;
+    if (llNumBytes >= 0 && llNumBytes <= m_pParser->GetDataBlockRemaining()) return true;
+    return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
+}
+
+bool WQFBlock::CheckCount(int iCount, const char* szWhat)
+{
+    if (iCount >= 0) return true;
+    return WQF_BLOCK_REPORT(WQString(u"Negative count in header: ") + WQString(szWhat) + WQString(u" = ") +
+                            WQString::FromInt(iCount));
+}
+
+bool WQFBlock::StartDataBlock()
+{
+    if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;
+    WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
+    return false;
+}
+
+bool WQFBlock::WriteRecordDataAndEnd(void* pRecord, int iRecordSize)
+{
+    int iDataSize = 0;
+    if (!m_pParser->FinishWriteDataBlock(&iDataSize)) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
+    std::memcpy(static_cast<unsigned char*>(pRecord) + 4, &iDataSize, 4);
+    if (!m_pParser->Write(static_cast<const unsigned char*>(pRecord), iRecordSize))
+    {
+        m_pParser->DiscardWriteDataBlock();
+        return false;
+    }
+    if (!m_pParser->WriteDataBlock()) return WQF_BLOCK_REPORT(WQString(u"Error writing data block to file"));
+    return WriteBlockEnd();
+}
+
+bool WQFBlock::EndsBlock(const WQString& sLine)
+{
+    if (sLine.IsEmpty()) return true;
+    if (!StartsWithChar(sLine, u'*')) return false;
+    m_pParser->UnreadLine();
+    return true;
+}
+
+bool WQFBlock::WriteBlockHeader()
+{
+    if (!m_pParser->IsAsciiFile()) return m_pParser->Write(WQFBlockTypeToCode(m_blockType)) && m_pParser->Write(m_iID);
+    return m_pParser->WriteLine(GetKeyword() + WQString(u" ") + WQString::FromInt(m_iID));
+}
+
+bool WQFBlock::WriteBlockEnd()
+{
+    if (!m_pParser->IsAsciiFile()) return m_pParser->WriteBlockEndMarker();
+    return m_pParser->WriteLine(WQString(u""));
+}
+
+bool WQFBlock::WriteLineChecked(const WQString& sLine, bool* pbOK)
+{
+    const bool bOK = m_pParser->WriteLine(sLine);
+    if (!bOK) *pbOK = false;
+    return bOK;
+}
+
+bool WQFBlock::LineStartsWith(const WQString& sLine, char16_t c)
+{
+    return StartsWithChar(sLine, c);
+}
+
+WQString WQFBlock::GetQuotedText(const WQString& sLine)
+{
+    const int iFirst = sLine.FindChar(u'"', 0);
+    if (iFirst < 0) return WQString(u"");
+    const int iSecond = sLine.FindChar(u'"', iFirst + 1);
+    if (iSecond < 0)
+    {
+        WQString sRest = sLine.Mid(iFirst + 1);
+        // The line break is not part of the text.
+        while (sRest.Length() > 0 && (sRest[sRest.Length() - 1] == u'\n' || sRest[sRest.Length() - 1] == u'\r'))
+            sRest.Truncate(sRest.Length() - 1);
+        return sRest;
+    }
+    if (iSecond == iFirst + 1) return WQString(u"");
+    return sLine.Mid(iFirst + 1, iSecond - iFirst - 1);
+}
+
+int WQFBlock::GetReferencedID(const WQString& sLine)
+{
+    const int iHash = sLine.FindChar(u'#', 0);
+    if (iHash < 0) return 0;
+    WQString sRest = sLine.Mid(iHash + 1);
+    const int iNext = sRest.FindChar(u'#', 0);
+    if (iNext >= 0) sRest.Truncate(iNext);
+    return sRest.AsInt(0);
+}
+
+//--------------------------------------------------------------------------------------------------
+// Comma-separated lists
+
+namespace {
+
+// Adds the values one list word stands for; false when the list would grow beyond the limit.
+bool AppendListWord(WQString sWord, WQIntArray* paiData)
+{
+    const int iDash = sWord.FindChar(u'-', 1);
+    if (iDash > 0)
+    {
+        const long long a = sWord.Left(iDash).AsInt64(0);
+        const long long b = sWord.Mid(iDash + 1).AsInt64(0);
+        if (b < a) return true;
+        if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return false;
+        for (long long v = a; v <= b; ++v) paiData->Append(static_cast<int>(v));
+        return true;
+    }
+    if (paiData->GetNumItems() >= WQF_MAX_LIST_VALUES) return false;
+    paiData->Append(sWord.AsInt(0));
+    return true;
+}
+
+}  // namespace
+
+bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
+{
+    RVK_ASSERT(m_pParser->IsAsciiFile());
+    RVK_ASSERT(paiData);
+    WQString sLine;
+    for (;;)
+    {
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        if (sLine.IsEmpty()) break;
+        if (StartsWithChar(sLine, u'*') || StartsWithChar(sLine, u'%'))
+        {
+            m_pParser->UnreadLine();
+            break;
+        }
+        for (WQString sWord = sLine.GetFirstWord(); !sWord.IsEmpty(); sWord = sLine.GetNextWord())
+        {
+            if (!AppendListWord(sWord, paiData))
+            {
+                WQString sShown = sLine;
+                sShown.TrimRight();
+                return WQF_BLOCK_REPORT(WQString(u"Too many values in list (at most ") +
+                                        WQString::FromInt(WQF_MAX_LIST_VALUES) + WQString(u"): '") + sShown +
+                                        WQString(u"'"));
+            }
+        }
+    }
+    return true;
+}
+
+bool WQFBlock::ReadCommaSeparatedData(int* piData, int iNumValues)
+{
+    WQIntArray aiValues;
+    if (!ReadCommaSeparatedList(&aiValues)) return false;
+    if (aiValues.GetNumItems() != iNumValues)
+        return WQF_BLOCK_REPORT(WQString(u"ReadCommaSeparatedData: Internal error. To many values found."));
+    if (iNumValues > 0) std::copy(aiValues.GetPtr(), aiValues.GetPtr() + iNumValues, piData);
+    return true;
+}
+
+int WQFBlock::CountCommaSeparatedValues(const WQString& sLine)
+{
+    WQString sCopy(sLine);
+    long long llCount = 0;
+    for (WQString sWord = sCopy.GetFirstWord(); !sWord.IsEmpty(); sWord = sCopy.GetNextWord())
+    {
+        const int iDash = sWord.FindChar(u'-', 1);
+        if (iDash > 0)
+            llCount += sWord.Mid(iDash + 1).AsInt64(0) - sWord.Left(iDash).AsInt64(0) + 1;
+        else
+            ++llCount;
+    }
+    return static_cast<int>(std::max<long long>(0, std::min<long long>(llCount, 0x7FFFFFFF)));
+}
+
+bool WQFBlock::WriteCommaSeparatedList(const WQIntArray& aiData)
+{
+    WQString sLine(u"");
+    const int n = aiData.GetNumItems();
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % 10 == 9)
+        {
+            if (!m_pParser->WriteLine(sLine)) return false;
+            sLine = WQString(u"");
+        }
+        sLine += WQString::FromInt(aiData[i]);
+        if (i < n - 1) sLine += WQString(u", ");
+    }
+    if (!sLine.IsBlank() && !m_pParser->WriteLine(sLine)) return false;
+    return true;
+}
+
+//--------------------------------------------------------------------------------------------------
+// Data readers
+
+namespace {
+
+// The next word of a data line as an int or a float; fallback when it is none.
+int NextInt(WQString& sLine, bool bFirst, int iDefault)
+{
+    return (bFirst ? sLine.GetFirstWord() : sLine.GetNextWord()).AsInt(iDefault);
+}
+
+float NextFloat(WQString& sLine, bool bFirst, float fDefault)
+{
+    return (bFirst ? sLine.GetFirstWord() : sLine.GetNextWord()).AsFloat(fDefault);
+}
+
+constexpr int CHUNK_ITEMS = 4096;
+
+}  // namespace
+
+bool WQFBlock::ReadData(int* piData, int iNumValuesPerItem, int iNumItems, int* piIDs)
+{
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems == 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (iNumItems < 0 || iNumValuesPerItem < 0) return false;
+    const long long llBytes = 4LL * iNumItems * (iNumValuesPerItem + (piIDs ? 1 : 0));
+    if (!CheckDataBlockHolds(llBytes)) return false;
+
+    if (!m_pParser->IsAsciiFile())
+    {
+        if (!piIDs) return m_pParser->ReadInts(piData, iNumValuesPerItem * iNumItems);
+        for (int i = 0; i < iNumItems; ++i)
+        {
+            if (!m_pParser->ReadOneInt(&piIDs[i])) return false;
+            if (!m_pParser->ReadInts(piData + static_cast<long long>(i) * iNumValuesPerItem, iNumValuesPerItem))
+                return false;
+        }
+        return true;
+    }
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piIDs)
+        {
+            piIDs[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        int* pItem = piData + static_cast<long long>(i) * iNumValuesPerItem;
+        for (int v = 0; v < iNumValuesPerItem; ++v)
+        {
+            pItem[v] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+    }
+    return true;
+}
+
+bool WQFBlock::ReadData(WQIntArray* paiData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs)
+{
+    RVK_ASSERT(paiData);
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0 || iNumValuesPerItem <= 0)
+        return WQF_BLOCK_REPORT(WQString(u"No values in block. Cannot read block"));
+    const long long llNumValues = static_cast<long long>(iNumValuesPerItem) * iNumItems;
+    if (llNumValues > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many values in block."));
+    if (!CheckDataBlockHolds(4 * (llNumValues + (paiIDs ? iNumItems : 0)))) return false;
+    if (paiData->GetNumAllocated() < llNumValues) paiData->Allocate(static_cast<int>(llNumValues), -1, true);
+    paiData->SetNumItems(static_cast<int>(llNumValues));
+    int* piIDs = nullptr;
+    if (paiIDs)
+    {
+        if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
+        paiIDs->SetNumItems(iNumItems);
+        piIDs = paiIDs->GetPtr();
+    }
+    return ReadData(paiData->GetPtr(), iNumValuesPerItem, iNumItems, piIDs);
+}
+
+bool WQFBlock::ReadData(WQFloatArray* pafData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs)
+{
+    RVK_ASSERT(pafData);
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0 || iNumValuesPerItem <= 0)
+        return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    const long long llNumValues = static_cast<long long>(iNumValuesPerItem) * iNumItems;
+    if (llNumValues > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many values in block."));
+    if (!CheckDataBlockHolds(4 * (llNumValues + (paiIDs ? iNumItems : 0)))) return false;
+    if (pafData->GetNumAllocated() < llNumValues) pafData->Allocate(static_cast<int>(llNumValues), -1, true);
+    pafData->SetNumItems(static_cast<int>(llNumValues));
+    if (paiIDs)
+    {
+        if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
+        paiIDs->SetNumItems(iNumItems);
+    }
+    float* pfData = pafData->GetPtr();
+    if (!m_pParser->IsAsciiFile())
+    {
+        if (!paiIDs) return m_pParser->ReadFloats(pfData, static_cast<int>(llNumValues));
+        for (int i = 0; i < iNumItems; ++i)
+        {
+            if (!m_pParser->ReadOneInt(&(*paiIDs)[i])) return false;
+            if (!m_pParser->ReadFloats(pfData + static_cast<long long>(i) * iNumValuesPerItem, iNumValuesPerItem))
+                return false;
+        }
+        return true;
+    }
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (paiIDs)
+        {
+            (*paiIDs)[i] = NextInt(sLine, bFirst, -1);
+            bFirst = false;
+        }
+        float* pItem = pfData + static_cast<long long>(i) * iNumValuesPerItem;
+        for (int v = 0; v < iNumValuesPerItem; ++v)
+        {
+            pItem[v] = NextFloat(sLine, bFirst, WQ_UNDEFINED_FLOAT);
+            bFirst = false;
+        }
+    }
+    return true;
+}
+
+bool WQFBlock::ReadData(WQVectorArray* paData, int iNumItems, WQIntArray* paiIDs)
+{
+    RVK_ASSERT(paData);
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds((paiIDs ? 16LL : 12LL) * iNumItems)) return false;
+    if (paData->GetNumAllocated() < iNumItems) paData->Allocate(iNumItems, -1, true);
+    paData->SetNumItems(iNumItems);
+    if (paiIDs)
+    {
+        if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
+        paiIDs->SetNumItems(iNumItems);
+    }
+    WQVector* pVectors = paData->GetPtr();
+    if (!m_pParser->IsAsciiFile())
+    {
+        if (paiIDs)
+        {
+            for (int i = 0; i < iNumItems; ++i)
+                if (!m_pParser->ReadOneInt(&(*paiIDs)[i]) || !m_pParser->ReadOneVector(&pVectors[i])) return false;
+            return true;
+        }
+        float afChunk[3 * CHUNK_ITEMS];
+        for (int iStart = 0; iStart < iNumItems; iStart += CHUNK_ITEMS)
+        {
+            const int n = std::min(CHUNK_ITEMS, iNumItems - iStart);
+            if (!m_pParser->ReadFloats(afChunk, 3 * n)) return false;
+            for (int i = 0; i < n; ++i)
+                pVectors[iStart + i].Set(afChunk[3 * i], afChunk[3 * i + 1], afChunk[3 * i + 2]);
+        }
+        return true;
+    }
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (paiIDs)
+        {
+            (*paiIDs)[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        const float x = NextFloat(sLine, bFirst, 0.0f);
+        const float y = NextFloat(sLine, false, 0.0f);
+        const float z = NextFloat(sLine, false, 0.0f);
+        pVectors[i].Set(x, y, z);
+    }
+    return true;
+}
+
+bool WQFBlock::ReadData(float* pfData, int iNumValuesPerItem, int iNumItems, int* piIDs)
+{
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0 || iNumValuesPerItem <= 0)
+        return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds(4LL * iNumItems * (iNumValuesPerItem + (piIDs ? 1 : 0)))) return false;
+    RVK_ASSERT(pfData);
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        float* pItem = pfData + static_cast<long long>(i) * iNumValuesPerItem;
+        if (!m_pParser->IsAsciiFile())
+        {
+            if (piIDs && !m_pParser->ReadOneInt(&piIDs[i])) return false;
+            if (!m_pParser->ReadFloats(pItem, iNumValuesPerItem)) return false;
+            continue;
+        }
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piIDs)
+        {
+            piIDs[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        for (int v = 0; v < iNumValuesPerItem; ++v)
+        {
+            pItem[v] = NextFloat(sLine, bFirst, 0.0f);
+            bFirst = false;
+        }
+    }
+    return true;
+}
+
+bool WQFBlock::Read1DData(int* piMap, WQVector* pVec, float* pfData, int iNumItems)
+{
+    RVK_ASSERT_MSG(pVec && pfData, "pVec && pfData");
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds((piMap ? 20LL : 16LL) * iNumItems)) return false;
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->IsAsciiFile())
+        {
+            if (piMap && !m_pParser->ReadOneInt(&piMap[i])) return false;
+            if (!m_pParser->ReadOneVector(&pVec[i]) || !m_pParser->ReadOneFloat(&pfData[i])) return false;
+            continue;
+        }
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piMap)
+        {
+            piMap[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        const float x = NextFloat(sLine, bFirst, 0.0f);
+        const float y = NextFloat(sLine, false, 0.0f);
+        const float z = NextFloat(sLine, false, 0.0f);
+        pVec[i].Set(x, y, z);
+        pfData[i] = NextFloat(sLine, false, 0.0f);
+    }
+    return true;
+}
+
+bool WQFBlock::Read3DData(int* piMap, WQVector* pData1, WQVector* pData2, int iNumItems)
+{
+    RVK_ASSERT(pData1);
+    if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
+    if (iNumItems <= 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
+    if (!CheckDataBlockHolds((pData2 ? 24LL : 12LL) * iNumItems + (piMap ? 4LL * iNumItems : 0))) return false;
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!m_pParser->IsAsciiFile())
+        {
+            if (piMap && !m_pParser->ReadOneInt(&piMap[i])) return false;
+            if (!m_pParser->ReadOneVector(&pData1[i])) return false;
+            if (pData2 && !m_pParser->ReadOneVector(&pData2[i])) return false;
+            continue;
+        }
+        if (!m_pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piMap)
+        {
+            piMap[i] = NextInt(sLine, bFirst, 0);
+            bFirst = false;
+        }
+        for (WQVector* pVec : {pData1, pData2})
+        {
+            if (!pVec) continue;
+            const float x = NextFloat(sLine, bFirst, 0.0f);
+            const float y = NextFloat(sLine, false, 0.0f);
+            const float z = NextFloat(sLine, false, 0.0f);
+            bFirst = false;
+            pVec[i].Set(x, y, z);
+        }
+    }
+    return true;
+}
+
+//==================================================================================================
+// WQFUnknownBlock
+//==================================================================================================
+
+WQFUnknownBlock::WQFUnknownBlock(WQFParser* pParser, int iID, WQFBlockType originalType)
+    : WQFBlock(pParser, iID), m_iHeaderSize(0), m_originalType(originalType)
+{
+}
+
+bool WQFUnknownBlock::ParseBlock()
+{
+    if (!StoreDataPosition()) return false;
+    if (m_pParser->IsAsciiFile())
+    {
+        WQString sLine;
+        do
+        {
+            if (!m_pParser->ReadLine(&sLine)) return false;
+        } while (!EndsBlock(sLine));
+        m_bParsed = true;
+        return true;
+    }
+    int iDataSize = 0;
+    if (!m_pParser->ReadOneInt(&m_iHeaderSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
+    if (m_iHeaderSize < 8 || m_iHeaderSize - 8 > m_pParser->GetRemainingInputSize())
+        return WQF_BLOCK_REPORT(WQString(u"Illegal header size found."));
+    if (!m_pParser->SkipBytes(m_iHeaderSize - 8)) return false;
+    if (!SkipDataSection(iDataSize)) return false;
+    m_bParsed = true;
+    return true;
+}
+
+bool WQFUnknownBlock::ReadBlock()
+{
+    if (m_bRead) return true;
+    // Nothing is kept: in an ASCII file the parse has passed over every line already.
+    if (m_pParser->IsAsciiFile())
+    {
+        m_bRead = m_bParsed;
+        return m_bParsed;
+    }
+    if (!SeekToDataPosition()) return false;
+    if (!SkipHeader()) return WQF_BLOCK_REPORT(WQString(u"Error skipping header"));
+    if (!SkipDataSection(m_iDataSize)) return false;
+    m_bRead = true;
+    return true;
+}
+
+int WQFFindIndexByID(const WQIntArray& aiIDs, WQIntArrayFinder** ppFinder, int iID)
+{
+    RVK_ASSERT(ppFinder);
+    if (!*ppFinder)
+    {
+        *ppFinder = new WQIntArrayFinder(&aiIDs);
+        (*ppFinder)->BuildIndex();
+    }
+    return (*ppFinder)->Find(iID);
+}
+
+//==================================================================================================
+// WQFStepBlockBase
+//==================================================================================================
+
+int WQFStepBlockBase::FindStepIndex(int iStepNumber) const
+{
+    const int n = GetNumSteps();
+    if (n < 1) return -1;
+    const WQFStepInfo* pLastStep = GetStep(n - 1);
+    RVK_ASSERT(pLastStep);
+    if (iStepNumber > pLastStep->iStepNumber) return -1;
+    if (iStepNumber >= 1 && iStepNumber <= n)
+    {
+        const WQFStepInfo* pStep = GetStep(iStepNumber - 1);
+        RVK_ASSERT(pStep);
+        if (pStep->iStepNumber == iStepNumber) return iStepNumber - 1;
+    }
+    for (int i = 0; i < n; ++i)
+        if (GetStep(i)->iStepNumber == iStepNumber) return i;
+    return -1;
+}
+
+WQFStepInfo* WQFStepBlockBase::GetStepByNumber(int iStepNumber)
+{
+    const int iIndex = FindStepIndex(iStepNumber);
+    return iIndex < 0 ? nullptr : GetStep(iIndex);
+}
+
+int WQFStepBlockBase::GetLastStepNumber() const
+{
+    const int n = GetNumSteps();
+    return n < 1 ? -1 : GetStep(n - 1)->iStepNumber;
+}
+
+int WQFStepBlockBase::GetStepNumbers(WQIntArray* paiStepNumbers) const
+{
+    RVK_ASSERT(paiStepNumbers);
+    const int n = GetNumSteps();
+    for (int i = 0; i < n; ++i) paiStepNumbers->Append(GetStep(i)->iStepNumber);
+    return n;
+}
+
+int WQFStepBlockBase::FindInsertIndex(int iStepNumber) const
+{
+    const int n = GetNumSteps();
+    if (n < 1) return 0;
+    const WQFStepInfo* pLastStep = GetStep(n - 1);
+    RVK_ASSERT(pLastStep);
+    if (iStepNumber > pLastStep->iStepNumber) return n;
+    for (int i = 0; i < n; ++i)
+    {
+        const WQFStepInfo* pCurrentStep = GetStep(i);
+        RVK_ASSERT(pCurrentStep);
+        if (pCurrentStep->iStepNumber > iStepNumber) return i;
+    }
+    return n;
+}
+
+int WQFStepBlockBase::FindStepIndexForState(int iStateIndex) const
+{
+    const int n = GetNumSteps();
+    if (n < 1) return -1;
+    std::vector<int> aiNumbers(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) aiNumbers[static_cast<size_t>(i)] = GetStep(i)->iStepNumber;
+    return WQFFindRangeIndex(iStateIndex, aiNumbers.data(), n);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// Base of every block of the legacy result (WQF) file, the block that stands for types without a
+// class of their own, and the base of the blocks that hold numbered steps.
+
+#include "WQOArray.h"
+#include "WQOFloatArray.h"
+#include "WQOTemplateArray.h"
+#include "WQOVectorArray.h"
+#include "WQOWQFParser.h"
+
+// Logs through the block's logger, with the block line that ReportError adds left out.
+#define WQF_BLOCK_LOG_ERROR(message) WQF_LOG_ERROR(m_logger, message)
+#define WQF_BLOCK_REPORT(message) ReportError((message), ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__))
+
+// A list read from a file ("a-b" ranges included) may not grow beyond this many values.
+constexpr int WQF_MAX_LIST_VALUES = 1000000;
+
+class WQFBlock
+{
+public:
+    WQFBlock(WQFParser* pParser, int iID);
+    virtual ~WQFBlock();
+
+    WQFBlock(const WQFBlock&) = delete;
+    WQFBlock& operator=(const WQFBlock&) = delete;
+
+    virtual WQString GetDescription();
+    virtual bool VerifyBlock() { return true; }
+    virtual bool ParseBlock() = 0;
+    virtual bool ReadBlock() = 0;
+    virtual bool WriteBlock() = 0;
+    virtual int GetNumItems() = 0;
+    virtual void FreeData() = 0;
+
+    int GetID() const { return m_iID; }
+    void SetID(int iID) { m_iID = iID; }
+    WQFBlockType GetBlockType() const { return m_blockType; }
+    WQString GetKeyword() const { return WQFGetKeywordFromBlockType(m_blockType); }
+    WQFParser* GetParser() const { return m_pParser; }
+    void SetParser(WQFParser* pParser) { m_pParser = pParser; }
+    bool IsParsed() const { return m_bParsed; }
+    bool IsRead() const { return m_bRead; }
+    int GetDataSize() const { return m_iDataSize; }
+
+    int AddRef() { return ++m_iRefCount; }
+    int Release();
+    int GetRefCount() const { return m_iRefCount; }
+    // Null-safe forms.
+    static int AddRefBlock(WQFBlock* pBlock) { return pBlock ? pBlock->AddRef() : 0; }
+    static int ReleaseBlock(WQFBlock* pBlock) { return pBlock ? pBlock->Release() : 0; }
+
+    bool ReportError(const WQString& sMessage, const rvk::CodeLocation& location);
+    bool ReparseFrom(WQFBlock* pBlock);
+
+protected:
+    bool StoreDataPosition();
+    bool SeekToDataPosition();
+    bool SkipHeader();
+    bool SkipDataSection(int iDataSize);
+    bool ValidateHeaderSize(int iSize, int iMinSize);
+    bool WriteBlockHeader();
+    bool WriteBlockEnd();
+    // Binary files, after StartReadDataBlock: false (reported) when the open data block holds
+    // fewer than llNumBytes bytes, so nothing is allocated for items the data cannot hold.
+    bool CheckDataBlockHolds(long long llNumBytes);
+    // Rejects a negative count from a binary header.
+    bool CheckCount(int iCount, const char* szWhat);
+    // Loads the block's data section (binary files); a failure is logged.
+    bool StartDataBlock();
+    // After the data values: finishes the data block, puts its stored size into the record
+    // (its second int), writes the record, the data block and the block end.
+    bool WriteRecordDataAndEnd(void* pRecord, int iRecordSize);
+    // True at the end of the input (an empty line) or at the next block's header line, which is
+    // pushed back for the parser.
+    bool EndsBlock(const WQString& sLine);
+
+    static WQString GetQuotedText(const WQString& sLine);
+    static int GetReferencedID(const WQString& sLine);
+    static bool LineStartsWith(const WQString& sLine, char16_t c);
+
+    bool ReadCommaSeparatedList(WQIntArray* paiData);
+    bool ReadCommaSeparatedData(int* piData, int iNumValues);
+    bool WriteCommaSeparatedList(const WQIntArray& aiData);
+    static int CountCommaSeparatedValues(const WQString& sLine);
+
+    bool ReadData(WQIntArray* paiData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs);
+    bool ReadData(int* piData, int iNumValuesPerItem, int iNumItems, int* piIDs);
+    bool ReadData(WQFloatArray* pafData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs);
+    bool ReadData(WQVectorArray* paData, int iNumItems, WQIntArray* paiIDs);
+    bool ReadData(float* pfData, int iNumValuesPerItem, int iNumItems, int* piIDs);
+    // Per item: [map int] + vector + one float.
+    bool Read1DData(int* piMap, WQVector* pVec, float* pfData, int iNumItems);
+    // Per item: [map int] + one vector, or two when pData2 is given.
+    bool Read3DData(int* piMap, WQVector* pData1, WQVector* pData2, int iNumItems);
+
+    // Writers used by the blocks: a write that fails is remembered, so a block can report the
+    // first failure of a run of lines.
+    bool WriteLineChecked(const WQString& sLine, bool* pbOK);
+
+    int m_iID;
+    bool m_bParsed;
+    bool m_bRead;
+    WQFBlockType m_blockType;
+    WQFParser* m_pParser;
+    WQFFilePosition m_dataPosition;
+    int m_iDataSize;
+    int m_iRefCount;
+    rvk::ref<rvk::Logger> m_logger;
+};
+
+// Stands for blocks whose type has no class: passes over their content and keeps nothing.
+class WQFUnknownBlock : public WQFBlock
+{
+public:
+    WQFUnknownBlock(WQFParser* pParser, int iID, WQFBlockType originalType);
+
+    bool ParseBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override { return false; }
+    int GetNumItems() override { return m_iHeaderSize + m_iDataSize; }
+    void FreeData() override {}
+
+    WQFBlockType GetOriginalType() const { return m_originalType; }
+
+private:
+    int m_iHeaderSize;
+    WQFBlockType m_originalType;
+};
+
+// The common head of every step record.
+struct WQFStepInfo
+{
+    int iStepNumber = -1;
+    WQString sStepName = WQString(u"");
+    float fStepTime = WQ_UNDEFINED_FLOAT;
+    int iStateID = -1;
+};
+
+// The step record of the result step blocks.
+struct WQFResultStepInfo : public WQFStepInfo
+{
+    WQIntArray aiResultBlockIDs;
+};
+
+class WQFStepBlockBase : public WQFBlock
+{
+public:
+    WQFStepBlockBase(WQFParser* pParser, int iID) : WQFBlock(pParser, iID) {}
+
+    virtual int GetNumSteps() const = 0;
+    virtual const WQFStepInfo* GetStep(int iStepIndex) const = 0;
+    virtual WQFStepInfo* GetStep(int iStepIndex) = 0;
+
+    int FindStepIndex(int iStepNumber) const;
+    WQFStepInfo* GetStepByNumber(int iStepNumber);
+    int GetLastStepNumber() const;
+    int GetStepNumbers(WQIntArray* paiStepNumbers) const;
+    int FindInsertIndex(int iStepNumber) const;
+    // The step that covers a zero-based state index, or -1.
+    int FindStepIndexForState(int iStateIndex) const;
+
+protected:
+    // The steps a binary header announces, numbered 1 .. n until the data section is read.
+    template <class Step>
+    static void AppendPlaceholderSteps(WQOArray<Step*, Step*>* papSteps, int iNumSteps)
+    {
+        for (int i = 0; i < iNumSteps; ++i)
+        {
+            Step* pStep = new Step;
+            pStep->iStepNumber = i + 1;
+            papSteps->Add(pStep);
+        }
+    }
+};
+
+// The position of an ID in an ID array through a lookup built on first use; -1 when absent.
+int WQFFindIndexByID(const WQIntArray& aiIDs, WQIntArrayFinder** ppFinder, int iID);

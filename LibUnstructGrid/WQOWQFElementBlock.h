@@ -1,0 +1,80 @@
+#pragma once
+
+// *ELEMENTS: the element connectivity of one part, in groups of one element type each.
+
+#include "WQOWQFBlocks.h"
+
+class WQDataFEMElements;
+
+struct WQFElementBlockGroup
+{
+    WQFEMElementType elementType = WQFEM_NULL_ELEMENT;
+    int iNumElements = 0;
+    WQIntArray aiNodes;
+    WQIntArray aiElementIDs;
+    int iCrossSectionsID = -1;
+    int iDirectionsID = -1;
+};
+
+class WQFElementBlock : public WQFBlock
+{
+public:
+    WQFElementBlock(WQFParser* pParser, int iID);
+    ~WQFElementBlock() override;
+
+    WQString GetDescription() override;
+    bool VerifyBlock() override;
+    bool ParseBlock() override;
+    bool ReadBlock() override;
+    bool WriteBlock() override;
+    int GetNumItems() override;
+    void FreeData() override;
+
+    bool ReadElements(WQFElementBlockGroup* pGroup);
+
+    int GetNumElements() const;
+    int GetNumElementNodes() const;
+    int GetNumElementGroups() const { return m_apElementGroups.GetSize(); }
+    WQFElementBlockGroup* GetElementGroup(int iEltGroupIdx);
+    int GetNumElementsInGroup(int iGroupIdx) const;
+    int GetElementID(int iElementIndex) const;
+    int FindElementIndex(int iElementID) const;
+    int GetElementIDs(WQIntArray* paiElementIDs) const;
+    bool HasElementIDs() const;
+    int GetNodeBlockID() const { return m_iNodeBlockID; }
+    int GetPartID() const { return m_iPartID; }
+    int GetNodeMapping() const { return m_iNodeMapping; }
+    const WQFloatColor* GetColor() const { return m_pColor; }
+    WQString GetName() const;
+    const WQString& GetDescriptionText() const { return m_sDescription; }
+    int GetDescriptionBlockID() const { return m_iDescriptionBlockID; }
+
+    void SetName(WQString sName) { m_sName = sName; }
+    void SetPartID(int iPartID) { m_iPartID = iPartID; }
+    void SetNodeMapping(int iNodeMapping) { m_iNodeMapping = iNodeMapping; }
+    // A block built in memory names its node block before it is written.
+    void SetNodeBlockID(int iNodeBlockID) { m_iNodeBlockID = iNodeBlockID; }
+    bool AddElementGroup(WQFElementBlockGroup* pGroup);
+    bool AddElements(WQFEMElementType type, const int* piNodes, int iNumElements, const int* piIDs,
+                     int iCrossSectionsID, int iDirectionsID);
+
+    WQDataFEMElements* CreateFEMElements();
+
+private:
+    // Whether node values are positions written one-based (+1) rather than node IDs.
+    int GetWriteOffset();
+    static bool IsGroupType(WQFEMElementType type);
+
+    WQString m_sName;
+    WQString m_sDescription;
+    int m_iDescriptionBlockID;
+    int m_iNodeBlockID;
+    WQFloatColor* m_pColor;
+    bool m_bGroupRecords;
+    bool m_bWithID;
+    int m_iPartID;
+    int m_iNodeMapping;
+    // The group count of the binary header (groups of a compressed file are made on reading).
+    int m_iNumHeaderGroups = 0;
+    WQOArray<WQFElementBlockGroup*, WQFElementBlockGroup*> m_apElementGroups;
+};

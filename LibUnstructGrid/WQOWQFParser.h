@@ -1,0 +1,189 @@
+#pragma once
+
+// Reader and writer of one legacy result (WQF) file: encoding and byte-order detection, the file
+// header, the two-pass parse into the block store, and the input and output primitives through
+// which every block reads and writes.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "WQOByteArray.h"
+#include "WQOWQFCommon.h"
+#include "WQOString.h"
+#include "rvkLog.h"
+
+class WQFBlock;
+class WQFBlockDB;
+class WQProgress;
+class WQVector;
+
+// Logs an error through a logger reference; the message is composed only when it is written.
+#define WQF_LOG_ERROR(logger, message)                                                               \
+    do                                                                                               \
+    {                                                                                                \
+        if ((logger).notNull() && (logger)->isErrorEnabled())                                        \
+            (logger)->error((message), ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__)); \
+    } while (false)
+
+#define WQF_LOG_WARNING(logger, message)                                                               \
+    do                                                                                                 \
+    {                                                                                                  \
+        if ((logger).notNull() && (logger)->isWarningEnabled())                                        \
+            (logger)->warning((message), ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__)); \
+    } while (false)
+
+typedef std::int64_t WQFFilePosition;
+
+class WQFParser
+{
+public:
+    explicit WQFParser(WQString sFileName);
+    virtual ~WQFParser();
+
+    WQFParser(const WQFParser&) = delete;
+    WQFParser& operator=(const WQFParser&) = delete;
+
+    virtual bool QueryFlag() { return false; }
+    virtual int QueryNumber() { return -1; }
+    virtual WQString QueryText() { return WQString(u""); }
+    virtual bool WriteFileHeader();
+    virtual bool WriteBlockEndMarker();
+    virtual bool IsWQFFile(WQString sFileName, bool* pbBinary);
+    virtual bool IsBlockEndMarker(int iValue) { return iValue == WQF_BLOCK_END_MARKER; }
+    virtual bool CheckFileHeader();
+    virtual bool SkipBinaryFileHeader(int iFirstInt);
+    virtual bool SkipFileHeader();
+
+    // State
+    void Reset();
+    void SetFileName(WQString sFileName) { m_sFileName = sFileName; }
+    void SetOutputFileName(WQString sFileName) { m_sOutputFileName = sFileName; }
+    int GetFileVersion() const { return m_iVersion; }
+    bool IsAsciiFile() const { return !m_bBinary; }
+    bool IsCompressed() const { return m_bCompressed; }
+    bool IsSwappingBytes() const { return m_bSwapBytes; }
+    bool IsParsed() const { return m_bParsed; }
+    void SetSkipBlockVerification(bool bSkip) { m_bSkipBlockVerification = bSkip; }
+    bool GetSkipBlockVerification() const { return m_bSkipBlockVerification; }
+    void ResetByteCounter() { m_iNumBytesRead = 0; }
+    int GetByteCounter() const { return m_iNumBytesRead; }
+    int GetLineNumber() const { return m_iLineNumber; }
+    rvk::Logger* GetLogger() const { return const_cast<rvk::Logger*>(m_pLogger.p()); }
+
+    // Reading
+    bool ParseFile(WQProgress* pProgress);
+    // Second pass over the whole file from the input position (after the file header).
+    bool ReadBlocks();
+    bool VerifyBlocks(WQProgress* pProgress);
+    bool CheckBlockIDs();
+    bool FindNextBlock(WQFBlockType* pType, int* piID, bool* pbEOF);
+    bool ParseBlockHeader(WQString sLine, WQFBlockType* pType, int* piID);
+    // A new block for the type (no reference held yet), or null. Types without a class of
+    // their own get an unknown block that passes over their content.
+    WQFBlock* CreateBlock(WQFBlockType type, int iID);
+    bool ParseBlocks(WQProgress* pProgress);
+    bool IsBinaryData(FILE* pFile);
+    bool ReadHeaderExtension();
+    bool WriteHeaderExtension();
+    WQString GetPositionText();
+
+    // Writing
+    bool CreateOutputFile(bool bBinary, bool bCompress);
+    // Opens an existing file for appending blocks; a file of the other byte order is refused.
+    bool AppendFile(WQString sFileName);
+    bool CloseOutputFile();
+
+    // Block store
+    WQFBlock* GetBlock(int iIndex);
+    WQFBlock* GetBlock(WQFBlockType type, int iID);
+    WQFBlock* GetBlockAt(WQFBlockType type, int iIndex);
+    int FindBlockIndex(WQFBlockType type, int iID);
+    int GetNextFreeID(WQFBlockType type);
+    int GetNumBlocks(WQFBlockType type);
+    int GetTotalNumBlocks();
+    bool AddBlock(WQFBlock* pBlock);
+
+    // Lines (ASCII)
+    bool ReadLine(WQString* psString);
+    void UnreadLine() { m_bLineUnread = true; }
+    void DiscardUnreadLine() { m_bLineUnread = false; }
+    bool WriteLine(const WQString& sLine);
+    bool Write(const WQString& sText);
+    bool WriteLineFormatted(const char* szFormat, ...);
+    bool WriteFormatted(const char* szFormat, ...);
+    bool WriteLineFormatted(const char16_t* szFormat, ...);
+    bool WriteFormatted(const char16_t* szFormat, ...);
+
+    // Positions
+    bool GetFilePosition(WQFFilePosition* pPosition);
+    // 0 on success, as the platform seek.
+    int SetFilePosition(WQFFilePosition position);
+    // Bytes from the input position to the end of the input.
+    std::int64_t GetRemainingInputSize();
+
+    // Values: from the data-block buffer while one is open, else from the input.
+    bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
+    bool ReadOneFloat(float* pfValue, bool* pEOF = nullptr);
+    bool ReadOneVector(WQVector* pVec);
+    bool ReadC80(char* pszText);
+    bool ReadC80AsString(WQString* psText, bool* pEOF = nullptr);
+    bool ReadBytes(unsigned char* pubData, int iNumBytes);
+    // Runs of values at once, swapped as single reads would be.
+    bool ReadInts(int* piValues, int iNumValues);
+    bool ReadFloats(float* pfValues, int iNumValues);
+    bool SkipBytes(int iNumBytes);
+    bool Write(float fValue);
+    bool Write(double dValue);
+    bool Write(int iValue);
+    bool Write(const WQVector& vec);
+    bool WriteC80(WQString sText);
+    bool Write(const unsigned char* pubData, int iNumBytes);
+    bool WriteInts(const int* piValues, int iNumValues);
+    bool WriteFloats(const float* pfValues, int iNumValues);
+    // Vectors as three floats each.
+    bool WriteVectors(const WQVector* pVectors, int iNumVectors);
+
+    // Data-block buffer (binary files)
+    bool StartReadDataBlock(int iDataSize, int* piUncompressedSize);
+    void FinishReadDataBlock();
+    int GetDataBlockSize() const { return m_aubDataBlock.GetNumItems(); }
+    // Bytes not yet read from the open read block (0 when none is open).
+    int GetDataBlockRemaining() const;
+    void StartWriteDataBlock(int iExpectedSize);
+    bool FinishWriteDataBlock(int* piWrittenDataSize);
+    bool WriteDataBlock();
+    // Drops a data block being written, after a failure.
+    void DiscardWriteDataBlock();
+    bool InDataBlock() const { return m_bInDataBlock; }
+
+private:
+    bool ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError);
+    bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
+    bool OpenInput(const WQString& sFileName);
+    // Opens the input and reads its header; szOpenError is logged with the name when it cannot
+    // be opened.
+    bool OpenAndCheckHeader(const WQString& sFileName, const char* szOpenError);
+    void CloseStreams();
+
+    WQString m_sFileName;
+    WQString m_sOutputFileName;
+    FILE* m_pInFile;
+    FILE* m_pOutFile;
+    bool m_bBinary;
+    bool m_bSwapBytes;
+    int m_iNumBytesRead;
+    WQFBlockDB* m_pBlockDB;
+    WQString m_sLine;
+    int m_iLineNumber;
+    bool m_bLineUnread;
+    bool m_bParsed;
+    int m_iVersion;
+    bool m_bSkipBlockVerification;
+    WQUbyteArray m_aubDataBlock;
+    bool m_bInDataBlock;
+    int m_iDataBlockPos;
+    int m_iUncompressedSize;
+    int m_bReadingDataBlock;
+    bool m_bCompressed;
+    rvk::ref<rvk::Logger> m_pLogger;
+};

@@ -1,0 +1,36 @@
+// The block factory of the legacy result-file parser: one case per block class.
+#include "WQOWQFElementBlock.h"
+#include "WQOWQFIndexedFaceSetBlock.h"
+#include "WQOWQFNodeBlock.h"
+#include "WQOWQFOstrixGeometryBlock.h"
+#include "WQOWQFResultBlock.h"
+#include "WQOWQFResultStepBlock.h"
+#include "WQOWQFParser.h"
+
+WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
+{
+    switch (type)
+    {
+    case WQF_BLOCK_NODES: return new WQFNodeBlock(this, iID);
+    case WQF_BLOCK_INDEXEDFACESET: return new WQFIndexedFaceSetBlock(this, iID);
+    case WQF_BLOCK_ELEMENTS: return new WQFElementBlock(this, iID);
+    case WQF_BLOCK_OSTRIXGEOMETRY: return new WQFOstrixGeometryBlock(this, iID);
+    case WQF_BLOCK_RESULTS: return new WQFResultBlock(this, iID);
+    case WQF_BLOCK_OSTRIXSCALAR: return new WQFOstrixScalarBlock(this, iID);
+    case WQF_BLOCK_OSTRIXVECTOR: return new WQFOstrixVectorBlock(this, iID);
+    case WQF_BLOCK_OSTRIXDISPLACEMENT: return new WQFOstrixDisplacementBlock(this, iID);
+    // Stored under *UNKNOWN; the last two always under the same ID.
+    case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
+    case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);
+    case WQF_BLOCK_ITEMS: return new WQFUnknownBlock(this, 1001, type);
+    default: break;
+    }
+    if (type < 0 || type >= WQF_NUM_BLOCK_TYPES)
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Illegal block type"));
+        return nullptr;
+    }
+    // No class (yet) for this type, or a placeholder keyword from a file (*DUMMY1, *DUMMY2,
+    // *UNKNOWN): its content is passed over and nothing is kept.
+    return new WQFUnknownBlock(this, iID, type);
+}

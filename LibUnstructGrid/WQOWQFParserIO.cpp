@@ -1,0 +1,575 @@
+// Input and output primitives of the legacy result-file parser: lines, values, positions and the
+// data-block buffer that holds one block's data section.
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+
+#include "WQOCompress.h"
+#include "WQOFile.h"
+#include "WQOLinAlgebra.h"
+#include "WQOWQFParser.h"
+#include "rvkAssert.h"
+
+namespace {
+
+constexpr int LINE_BUFFER_SIZE = 8192;
+
+// A read buffer up to this size is kept for the next data section: fresh pages cost more than
+// the copy itself.
+constexpr int KEEP_READ_BUFFER_SIZE = 64 << 20;
+
+// Sizes the buffer to n bytes, reusing its storage when it is large enough.
+void SizeBuffer(WQUbyteArray* paubBuffer, int n)
+{
+    if (paubBuffer->GetNumAllocated() >= n)
+        paubBuffer->SetNumItems(n);
+    else
+        paubBuffer->Allocate(n, -1, true);
+}
+
+inline void SwapInPlace(void* pData, int iNumValues)
+{
+    unsigned char* p = static_cast<unsigned char*>(pData);
+    for (int i = 0; i < iNumValues; ++i, p += 4)
+    {
+        std::swap(p[0], p[3]);
+        std::swap(p[1], p[2]);
+    }
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------------------------------
+// Lines
+
+bool WQFParser::ReadLine(WQString* psString)
+{
+    RVK_ASSERT(psString);
+    if (m_bLineUnread)
+    {
+        m_bLineUnread = false;
+        *psString = m_sLine.IsNull() ? WQString(u"") : m_sLine;
+        return true;
+    }
+    if (!m_pInFile)
+    {
+        *psString = m_sLine.IsNull() ? WQString(u"") : m_sLine;
+        return true;
+    }
+    char szBuffer[LINE_BUFFER_SIZE];
+    for (;;)
+    {
+        if (!std::fgets(szBuffer, LINE_BUFFER_SIZE, m_pInFile))
+        {
+            m_sLine = WQString(u"");
+            *psString = m_sLine;
+            if (std::feof(m_pInFile)) return true;
+            WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading line from ASCII WQF"));
+            return false;
+        }
+        ++m_iLineNumber;
+        m_sLine = WQString(szBuffer);
+        if (m_sLine.IsBlank()) continue;
+        const char16_t c = m_sLine[0];
+        if (c == u'#' || c == u'!' || c == u';') continue;
+        break;
+    }
+    *psString = m_sLine;
+    return true;
+}
+
+bool WQFParser::WriteLine(const WQString& sLine)
+{
+    RVK_ASSERT(m_pOutFile);
+    if (!Write(sLine))
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing line to WQF file"));
+        return false;
+    }
+    if (std::fputc('\n', m_pOutFile) == EOF)
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing new-line to WQF file"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFParser::Write(const WQString& sText)
+{
+    RVK_ASSERT(m_pOutFile);
+    if (sText.IsEmpty()) return true;
+    WQString sCopy(sText);
+    const char* sz = sCopy.AsMultiByte();
+    const size_t n = sz ? std::strlen(sz) : 0;
+    if (n == 0) return true;
+    if (std::fwrite(sz, 1, n, m_pOutFile) != n)
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing string to WQF file"));
+        return false;
+    }
+    return true;
+}
+
+bool WQFParser::WriteLineFormatted(const char* szFormat, ...)
+{
+    va_list args;
+    va_start(args, szFormat);
+    const WQString sText = WQString::FormatV(szFormat, args);
+    va_end(args);
+    return WriteLine(sText);
+}
+
+bool WQFParser::WriteFormatted(const char* szFormat, ...)
+{
+    va_list args;
+    va_start(args, szFormat);
+    const WQString sText = WQString::FormatV(szFormat, args);
+    va_end(args);
+    return Write(sText);
+}
+
+bool WQFParser::WriteLineFormatted(const char16_t* szFormat, ...)
+{
+    va_list args;
+    va_start(args, szFormat);
+    const WQString sText = WQString::FormatV(szFormat, args);
+    va_end(args);
+    return WriteLine(sText);
+}
+
+bool WQFParser::WriteFormatted(const char16_t* szFormat, ...)
+{
+    va_list args;
+    va_start(args, szFormat);
+    const WQString sText = WQString::FormatV(szFormat, args);
+    va_end(args);
+    return Write(sText);
+}
+
+//--------------------------------------------------------------------------------------------------
+// Positions
+
+bool WQFParser::GetFilePosition(WQFFilePosition* pPosition)
+{
+    if (!m_pInFile || !pPosition) return false;
+    return WQGetFilePosition(m_pInFile, pPosition);
+}
+
+int WQFParser::SetFilePosition(WQFFilePosition position)
+{
+    RVK_ASSERT(m_pInFile);
+    if (!m_bBinary) m_bLineUnread = false;
+    return WQSetFilePosition(m_pInFile, position) ? 0 : -1;
+}
+
+std::int64_t WQFParser::GetRemainingInputSize()
+{
+    if (!m_pInFile) return 0;
+    WQFFilePosition position = 0;
+    if (!WQGetFilePosition(m_pInFile, &position)) return 0;
+    return std::max<std::int64_t>(0, WQGetFileLength(m_pInFile) - position);
+}
+
+//--------------------------------------------------------------------------------------------------
+// Values
+
+bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError)
+{
+    if (m_bInDataBlock)
+    {
+        RVK_ASSERT(!pEOF);
+        if (iNumBytes < 0 || m_iDataBlockPos + static_cast<long long>(iNumBytes) > m_aubDataBlock.GetNumItems())
+            return false;
+        if (iNumBytes > 0) std::memcpy(pData, m_aubDataBlock.GetPtr() + m_iDataBlockPos, static_cast<size_t>(iNumBytes));
+        m_iDataBlockPos += iNumBytes;
+        m_iNumBytesRead += iNumBytes;
+        return true;
+    }
+    if (pEOF) *pEOF = false;
+    if (!m_pInFile || iNumBytes < 0)
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String(szError));
+        return false;
+    }
+    const size_t n = std::fread(pData, 1, static_cast<size_t>(iNumBytes), m_pInFile);
+    if (n == static_cast<size_t>(iNumBytes) && iNumBytes > 0)
+    {
+        m_iNumBytesRead += iNumBytes;
+        return true;
+    }
+    if (n == 0 && pEOF && std::feof(m_pInFile))
+    {
+        *pEOF = true;
+        return true;
+    }
+    WQF_LOG_ERROR(m_pLogger, rvk::String(szError));
+    return false;
+}
+
+bool WQFParser::ReadOneInt(int* piValue, bool* pEOF)
+{
+    RVK_ASSERT(piValue);
+    int iValue = 0;
+    bool bEOF = false;
+    if (!ReadRaw(&iValue, 4, pEOF ? &bEOF : nullptr, u"Error reading one int from WQF file")) return false;
+    if (pEOF) *pEOF = bEOF;
+    if (bEOF) return true;
+    if (m_bSwapBytes) SwapInPlace(&iValue, 1);
+    *piValue = iValue;
+    return true;
+}
+
+bool WQFParser::ReadOneFloat(float* pfValue, bool* pEOF)
+{
+    RVK_ASSERT(pfValue);
+    float fValue = 0.0f;
+    bool bEOF = false;
+    if (!ReadRaw(&fValue, 4, pEOF ? &bEOF : nullptr, u"Error reading one float value"))
+    {
+        if (pEOF) *pEOF = false;
+        return false;
+    }
+    if (bEOF)
+    {
+        *pEOF = true;
+        return true;
+    }
+    if (m_bSwapBytes) SwapInPlace(&fValue, 1);
+    *pfValue = fValue;
+    return true;
+}
+
+bool WQFParser::ReadOneVector(WQVector* pVec)
+{
+    RVK_ASSERT(pVec);
+    float af[3];
+    if (!ReadRaw(af, 12, nullptr, u"Error reading one vector from file")) return false;
+    if (m_bSwapBytes) SwapInPlace(af, 3);
+    pVec->Set(af[0], af[1], af[2]);
+    return true;
+}
+
+bool WQFParser::ReadC80(char* pszText)
+{
+    RVK_ASSERT(pszText);
+    return ReadRaw(pszText, 80, nullptr, u"Error reading C80 string from file");
+}
+
+bool WQFParser::ReadC80AsString(WQString* psText, bool* pEOF)
+{
+    RVK_ASSERT(psText);
+    char szField[81];
+    bool bEOF = false;
+    if (!ReadRaw(szField, 80, pEOF ? &bEOF : nullptr, u"Error reading C80 string from file"))
+    {
+        if (pEOF) *pEOF = false;
+        return false;
+    }
+    if (bEOF)
+    {
+        *pEOF = true;
+        return true;
+    }
+    szField[80] = '\0';
+    *psText = WQString(szField);
+    if (psText->IsNull()) *psText = WQString(u"");
+    return true;
+}
+
+bool WQFParser::ReadBytes(unsigned char* pubData, int iNumBytes)
+{
+    if (!pubData) return false;
+    return ReadRaw(pubData, iNumBytes, nullptr, u"Error reading bytes from file");
+}
+
+bool WQFParser::ReadInts(int* piValues, int iNumValues)
+{
+    if (iNumValues < 1) return iNumValues == 0;
+    RVK_ASSERT(piValues);
+    if (iNumValues > 0x1FFFFFFF) return false;
+    if (!ReadRaw(piValues, 4 * iNumValues, nullptr, u"Error reading one int from WQF file")) return false;
+    if (m_bSwapBytes) SwapInPlace(piValues, iNumValues);
+    return true;
+}
+
+bool WQFParser::ReadFloats(float* pfValues, int iNumValues)
+{
+    if (iNumValues < 1) return iNumValues == 0;
+    RVK_ASSERT(pfValues);
+    if (iNumValues > 0x1FFFFFFF) return false;
+    if (!ReadRaw(pfValues, 4 * iNumValues, nullptr, u"Error reading one float value")) return false;
+    if (m_bSwapBytes) SwapInPlace(pfValues, iNumValues);
+    return true;
+}
+
+bool WQFParser::SkipBytes(int iNumBytes)
+{
+    if (iNumBytes < 1) return true;
+    if (m_bInDataBlock)
+    {
+        // Only moves the position; a read past the end fails later.
+        m_iDataBlockPos = static_cast<int>(std::min<long long>(static_cast<long long>(m_iDataBlockPos) + iNumBytes,
+                                                               m_aubDataBlock.GetNumItems()));
+        return true;
+    }
+    return WQSeekFile(m_pInFile, iNumBytes);
+}
+
+bool WQFParser::WriteRaw(const void* pData, int iNumBytes, const char16_t* szError)
+{
+    RVK_ASSERT(m_pOutFile);
+    if (m_bInDataBlock)
+    {
+        RVK_ASSERT(iNumBytes >= 0 && m_iDataBlockPos + static_cast<long long>(iNumBytes) <= m_aubDataBlock.GetNumItems());
+        if (iNumBytes > 0) std::memcpy(m_aubDataBlock.GetPtr() + m_iDataBlockPos, pData, static_cast<size_t>(iNumBytes));
+        m_iDataBlockPos += iNumBytes;
+        return true;
+    }
+    if (iNumBytes < 1 || std::fwrite(pData, 1, static_cast<size_t>(iNumBytes), m_pOutFile) != static_cast<size_t>(iNumBytes))
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String(szError));
+        return false;
+    }
+    return true;
+}
+
+bool WQFParser::Write(float fValue)
+{
+    return WriteRaw(&fValue, 4, u"Error writing one float to file");
+}
+
+bool WQFParser::Write(double dValue)
+{
+    return Write(static_cast<float>(dValue));
+}
+
+bool WQFParser::Write(int iValue)
+{
+    return WriteRaw(&iValue, 4, u"Error writing one int to file");
+}
+
+bool WQFParser::Write(const WQVector& vec)
+{
+    const float af[3] = {static_cast<float>(vec.x), static_cast<float>(vec.y), static_cast<float>(vec.z)};
+    return WriteRaw(af, 12, u"Error writing one float to file");
+}
+
+bool WQFParser::WriteC80(WQString sText)
+{
+    char szField[81];
+    std::memset(szField, 0, sizeof(szField));
+    sText.ToMultiByte(szField, 80);
+    return WriteRaw(szField, 80, u"Error writing C80 string to file");
+}
+
+bool WQFParser::Write(const unsigned char* pubData, int iNumBytes)
+{
+    if (m_bInDataBlock && iNumBytes == 0) return true;
+    return WriteRaw(pubData, iNumBytes, u"Error writing byte data to file");
+}
+
+bool WQFParser::WriteInts(const int* piValues, int iNumValues)
+{
+    if (iNumValues < 1) return iNumValues == 0;
+    return WriteRaw(piValues, 4 * iNumValues, u"Error writing one int to file");
+}
+
+bool WQFParser::WriteFloats(const float* pfValues, int iNumValues)
+{
+    if (iNumValues < 1) return iNumValues == 0;
+    return WriteRaw(pfValues, 4 * iNumValues, u"Error writing one float to file");
+}
+
+bool WQFParser::WriteVectors(const WQVector* pVectors, int iNumVectors)
+{
+    constexpr int CHUNK = 4096;
+    float afChunk[3 * CHUNK];
+    for (int iStart = 0; iStart < iNumVectors; iStart += CHUNK)
+    {
+        const int n = std::min(CHUNK, iNumVectors - iStart);
+        for (int i = 0; i < n; ++i)
+        {
+            afChunk[3 * i] = static_cast<float>(pVectors[iStart + i].x);
+            afChunk[3 * i + 1] = static_cast<float>(pVectors[iStart + i].y);
+            afChunk[3 * i + 2] = static_cast<float>(pVectors[iStart + i].z);
+        }
+        if (!WriteFloats(afChunk, 3 * n)) return false;
+    }
+    return true;
+}
+
+//--------------------------------------------------------------------------------------------------
+// Data-block buffer
+
+int WQFParser::GetDataBlockRemaining() const
+{
+    if (!m_bInDataBlock || m_bReadingDataBlock != 1) return 0;
+    return m_aubDataBlock.GetNumItems() - m_iDataBlockPos;
+}
+
+bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
+{
+    if (!m_bBinary) return true;
+    RVK_ASSERT(!InDataBlock());
+    RVK_ASSERT(iDataSize != -1);
+    if (iDataSize < 1) return true;
+
+    bool bOK = false;
+    int iUncompressed = 0;
+    // Never allocate for bytes the file does not hold.
+    if (iDataSize <= GetRemainingInputSize())
+    {
+        if (!m_bCompressed)
+        {
+            SizeBuffer(&m_aubDataBlock, iDataSize);
+            bOK = ReadBytes(m_aubDataBlock.GetPtr(), iDataSize);
+            iUncompressed = iDataSize;
+        }
+        else
+        {
+            int iSizeField = 0;
+            if (!ReadOneInt(&iSizeField)) return false;
+            const int iPayload = iDataSize - 4;
+            if (iPayload < 1)
+            {
+                bOK = false;
+            }
+            else if (iSizeField < 0)
+            {
+                SizeBuffer(&m_aubDataBlock, iPayload);
+                bOK = ReadBytes(m_aubDataBlock.GetPtr(), iPayload);
+                iUncompressed = iPayload;
+            }
+            else
+            {
+                WQUbyteArray aubPayload;
+                aubPayload.Allocate(iPayload, -1, true);
+                bOK = ReadBytes(aubPayload.GetPtr(), iPayload) &&
+                      WQDecompressExact(aubPayload.GetPtr(), static_cast<unsigned>(iPayload), iSizeField, &m_aubDataBlock);
+                iUncompressed = iSizeField;
+            }
+        }
+    }
+    if (!bOK)
+    {
+        m_aubDataBlock.SetNumItems(0);
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading data section of a block into memory"));
+        return false;
+    }
+    if (piUncompressedSize) *piUncompressedSize = iUncompressed;
+    m_bInDataBlock = true;
+    m_bReadingDataBlock = 1;
+    m_iDataBlockPos = 0;
+    return true;
+}
+
+void WQFParser::FinishReadDataBlock()
+{
+    if (!m_bBinary) return;
+    RVK_ASSERT(InDataBlock());
+    RVK_ASSERT(m_bReadingDataBlock == 1);
+    m_bInDataBlock = false;
+    if (m_aubDataBlock.GetNumAllocated() > KEEP_READ_BUFFER_SIZE)
+        m_aubDataBlock.Free();
+    else
+        m_aubDataBlock.SetNumItems(0);
+    m_iDataBlockPos = 0;
+    m_bReadingDataBlock = 255;
+}
+
+void WQFParser::StartWriteDataBlock(int iExpectedSize)
+{
+    if (!m_bBinary) return;
+    RVK_ASSERT(!InDataBlock());
+    RVK_ASSERT(m_aubDataBlock.GetNumItems() == 0);
+    RVK_ASSERT(iExpectedSize != -1);
+    m_bInDataBlock = true;
+    m_bReadingDataBlock = 0;
+    m_iDataBlockPos = 0;
+    if (iExpectedSize > 0) m_aubDataBlock.Allocate(iExpectedSize, -1, true);
+}
+
+bool WQFParser::FinishWriteDataBlock(int* piWrittenDataSize)
+{
+    RVK_ASSERT(piWrittenDataSize);
+    RVK_ASSERT(m_bBinary);
+    RVK_ASSERT(InDataBlock());
+    RVK_ASSERT(m_bReadingDataBlock == 0);
+    m_bInDataBlock = false;
+    m_iDataBlockPos = 0;
+    const int n = m_aubDataBlock.GetNumItems();
+    if (!m_bCompressed)
+    {
+        *piWrittenDataSize = n;
+        return true;
+    }
+    if (n < WQF_MIN_COMPRESS_SIZE)
+    {
+        m_iUncompressedSize = -1;
+    }
+    else
+    {
+        unsigned uiCapacity = static_cast<unsigned>(static_cast<float>(n) * 1.1f);
+        WQUbyteArray aubCompressed;
+        aubCompressed.Allocate(static_cast<int>(uiCapacity), -1, true);
+        bool bOutputFull = false;
+        unsigned uiLen = uiCapacity;
+        if (!WQCompressBuffer(aubCompressed.GetPtr(), &uiLen, m_aubDataBlock.GetPtr(), static_cast<unsigned>(n), &bOutputFull))
+        {
+            if (!bOutputFull)
+            {
+                WQF_LOG_ERROR(m_pLogger, rvk::String("Error compressing block"));
+                DiscardWriteDataBlock();
+                return false;
+            }
+            const long long llCapacity = 4LL * n;
+            if (llCapacity > 0x7FFFFFFF)
+            {
+                WQF_LOG_ERROR(m_pLogger, rvk::String("Error compressing block after resize"));
+                DiscardWriteDataBlock();
+                return false;
+            }
+            uiCapacity = static_cast<unsigned>(llCapacity);
+            aubCompressed.Allocate(static_cast<int>(uiCapacity), -1, true);
+            uiLen = uiCapacity;
+            if (!WQCompressBuffer(aubCompressed.GetPtr(), &uiLen, m_aubDataBlock.GetPtr(), static_cast<unsigned>(n)))
+            {
+                WQF_LOG_ERROR(m_pLogger, rvk::String("Error compressing block after resize"));
+                DiscardWriteDataBlock();
+                return false;
+            }
+        }
+        m_iUncompressedSize = n;
+        aubCompressed.SetNumItems(static_cast<int>(uiLen));
+        m_aubDataBlock.Free();
+        m_aubDataBlock.AttachData(aubCompressed.DetachData(), static_cast<int>(uiLen));
+    }
+    *piWrittenDataSize = m_aubDataBlock.GetNumItems() + 4;
+    return true;
+}
+
+bool WQFParser::WriteDataBlock()
+{
+    RVK_ASSERT(m_bBinary);
+    RVK_ASSERT(!m_bInDataBlock);
+    RVK_ASSERT(m_bReadingDataBlock == 0);
+    if (m_bCompressed) Write(m_iUncompressedSize);
+    const int n = m_aubDataBlock.GetNumItems();
+    if (n > 0 && !Write(m_aubDataBlock.GetPtr(), n))
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing block"));
+        DiscardWriteDataBlock();
+        return false;
+    }
+    m_aubDataBlock.Free();
+    m_bReadingDataBlock = 255;
+    return true;
+}
+
+void WQFParser::DiscardWriteDataBlock()
+{
+    m_aubDataBlock.Free();
+    m_bInDataBlock = false;
+    m_iDataBlockPos = 0;
+    m_bReadingDataBlock = 255;
+}
