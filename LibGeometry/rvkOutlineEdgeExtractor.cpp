@@ -3,6 +3,7 @@
 #include "rvkArray.h"
 #include "rvkEdgeKey.h"
 #include "rvkGeometryUtils.h"
+#include "rvkSystem.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -22,9 +23,11 @@ OutlineEdgeExtractor::OutlineEdgeExtractor(double creaseAngle, const ValueArray<
     : m_creaseAngleCos(std::cos(creaseAngle)),
       m_maxCreaseAngleCos(-2.0),
       m_vertexArray(vertexArray),
-      m_numBuckets(static_cast<uint32_t>(vertexArray.size())),
-      m_first(m_numBuckets, UNDEFINED_UINT)
+      m_numBuckets(static_cast<uint32_t>(vertexArray.size()))
 {
+    m_first.reserve(m_numBuckets);
+    System::adviseHugePages(m_first.data(), m_first.capacity() * sizeof(uint32_t));
+    m_first.assign(m_numBuckets, UNDEFINED_UINT);
 }
 
 void OutlineEdgeExtractor::setMaxCreaseAngle(double maxCreaseAngle)
@@ -69,6 +72,11 @@ void OutlineEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const ui
     m_edgeKeys.reserve(m_edgeKeys.size() + indexCount);
     m_edgePrimIndex.reserve(m_edgePrimIndex.size() + indexCount);
     m_primitiveNormals.reserve(m_primitiveNormals.size() + numPrim);
+    // The tables are filled right after: fewer, larger page faults.
+    System::adviseHugePages(m_next.data(), m_next.capacity() * sizeof(uint32_t));
+    System::adviseHugePages(m_edgeKeys.data(), m_edgeKeys.capacity() * sizeof(int64_t));
+    System::adviseHugePages(m_edgePrimIndex.data(), m_edgePrimIndex.capacity() * sizeof(uint32_t));
+    System::adviseHugePages(m_primitiveNormals.data(), m_primitiveNormals.capacity() * sizeof(Vector3<float>));
 
     for (size_t p = 0; p < numPrim; ++p)
     {

@@ -2,6 +2,7 @@
 
 #include "rvkArray.h"
 #include "rvkEdgeKey.h"
+#include "rvkSystem.h"
 #include "rvkVector3.h"
 
 namespace rvk {
@@ -20,6 +21,10 @@ void TriangleMeshEdgeExtractor::addTriangles(const Array<unsigned int>& indices,
     m_next.reserve(m_next.size() + 3 * numTris);
     m_edgeKeys.reserve(m_edgeKeys.size() + 3 * numTris);
     m_triKeys.reserve(m_triKeys.size() + 3 * numTris);
+    // The tables are filled right after: fewer, larger page faults.
+    System::adviseHugePages(m_next.data(), m_next.capacity() * sizeof(uint32_t));
+    System::adviseHugePages(m_edgeKeys.data(), m_edgeKeys.capacity() * sizeof(int64_t));
+    System::adviseHugePages(m_triKeys.data(), m_triKeys.capacity() * sizeof(uint32_t));
 
     const unsigned int* idx = indices.ptr();
     const unsigned int* keys = triangleKeys.ptr();

@@ -1,5 +1,7 @@
 #include "rvkVertexWelder.h"
 
+#include "rvkSystem.h"
+
 #include <cmath>
 
 namespace rvk {
@@ -23,13 +25,15 @@ void VertexWelder::initialize(double weldingDistance, double cellSize, uint32_t 
 
     m_numBuckets = numBuckets;
     m_first.resize(numBuckets);
+    System::adviseHugePages(m_first.ptr(), numBuckets * sizeof(unsigned int));
     m_first.setAll(UNDEFINED_UINT);
 }
 
 void VertexWelder::reserveVertices(uint32_t vertexCount)
 {
-    m_vertex.reserve(vertexCount);
-    m_next.reserve(vertexCount);
+    m_nodes.reserve(vertexCount);
+    // Large tables are filled at once: fewer, larger page faults.
+    System::adviseHugePages(m_nodes.data(), m_nodes.capacity() * sizeof(Node));
 }
 
 int32_t VertexWelder::cellCoordinate(double value) const
@@ -49,12 +53,17 @@ uint32_t VertexWelder::calcGridCellBucket(int32_t x, int32_t y, int32_t z) const
     return hash % m_numBuckets;
 }
 
+uint32_t VertexWelder::ownCellBucket(const Vector3<float>& vertex) const
+{
+    return calcGridCellBucket(cellCoordinate(vertex.x()), cellCoordinate(vertex.y()), cellCoordinate(vertex.z()));
+}
+
 uint32_t VertexWelder::locateVertexInBucket(const Vector3<float>& vertex, uint32_t bucket) const
 {
     const double limit = m_weldingDistance * m_weldingDistance;
-    for (uint32_t index = m_first[bucket]; index != UNDEFINED_UINT; index = m_next[index])
+    for (uint32_t index = m_first[bucket]; index != UNDEFINED_UINT; index = m_nodes[index].next)
     {
-        const float distanceSquared = (m_vertex[index] - vertex).lengthSquared();
+        const float distanceSquared = (m_nodes[index].vertex - vertex).lengthSquared();
         if (limit > static_cast<double>(distanceSquared)) return index;
     }
     return UNDEFINED_UINT;
@@ -65,11 +74,9 @@ uint32_t VertexWelder::addVertexToBucket(const Vector3<float>& vertex, uint32_t 
     RVK_ASSERT(bucket < m_numBuckets);
     RVK_ASSERT(m_numBuckets == m_first.size());
 
-    m_vertex.push_back(vertex);
-    m_next.push_back(m_first[bucket]);
-    RVK_ASSERT(m_vertex.size() == m_next.size());
+    m_nodes.push_back(Node{vertex, m_first[bucket]});
 
-    const uint32_t index = static_cast<uint32_t>(m_vertex.size() - 1);
+    const uint32_t index = static_cast<uint32_t>(m_nodes.size() - 1);
     m_first[bucket] = index;
     return index;
 }
@@ -77,6 +84,11 @@ uint32_t VertexWelder::addVertexToBucket(const Vector3<float>& vertex, uint32_t 
 uint32_t VertexWelder::weldVertex(const Vector3<float>& vertex, bool* wasWelded)
 {
     RVK_ASSERT(m_cellSize > 0 && m_numBuckets > 0);
+    return weld(vertex, UNDEFINED_UINT, wasWelded);
+}
+
+uint32_t VertexWelder::weld(const Vector3<float>& vertex, uint32_t ownBucket, bool* wasWelded)
+{
 
     const double vx = vertex.x(), vy = vertex.y(), vz = vertex.z();
     const int32_t lowX = cellCoordinate(vx - m_weldingDistance), highX = cellCoordinate(vx + m_weldingDistance);
@@ -117,27 +129,71 @@ uint32_t VertexWelder::weldVertex(const Vector3<float>& vertex, bool* wasWelded)
         }
     }
 
-    const uint32_t bucket = calcGridCellBucket(cellCoordinate(vx), cellCoordinate(vy), cellCoordinate(vz));
-    const uint32_t index = addVertexToBucket(vertex, bucket);
+    if (ownBucket == UNDEFINED_UINT) ownBucket = ownCellBucket(vertex);
+    const uint32_t index = addVertexToBucket(vertex, ownBucket);
     if (wasWelded) *wasWelded = false;
     return index;
 }
 
+void VertexWelder::weldVertices(const Vector3<float>* vertices, size_t count, uint32_t* indices)
+{
+    RVK_ASSERT(m_cellSize > 0 && m_numBuckets > 0);
+    RVK_ASSERT(count == 0 || (vertices && indices));
+
+    // Two stages ahead: first the bucket head, then (once the head has arrived) the vertex it
+    // names. Most neighbourhoods are the vertex's own cell, whose bucket is computed once and
+    // kept in a ring. The fetches are only hints: the welding is the single-vertex one, in order.
+    const size_t headDistance = 32;
+    const size_t vertexDistance = 16;
+    const size_t ringSize = 64;
+    uint32_t ring[ringSize];
+
+    const uint32_t* first = m_first.ptr();
+    for (size_t k = 0; k < headDistance && k < count; ++k)
+    {
+        ring[k] = ownCellBucket(vertices[k]);
+        __builtin_prefetch(first + ring[k]);
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + headDistance < count)
+        {
+            const uint32_t bucket = ownCellBucket(vertices[i + headDistance]);
+            ring[(i + headDistance) % ringSize] = bucket;
+            __builtin_prefetch(first + bucket);
+        }
+        if (i + vertexDistance < count)
+        {
+            const uint32_t head = first[ring[(i + vertexDistance) % ringSize]];
+            if (head != UNDEFINED_UINT)
+            {
+                __builtin_prefetch(m_nodes.data() + head);
+            }
+        }
+        indices[i] = weld(vertices[i], ring[i % ringSize], nullptr);
+    }
+}
+
 uint32_t VertexWelder::vertexCount() const
 {
-    return static_cast<uint32_t>(m_vertex.size());
+    return static_cast<uint32_t>(m_nodes.size());
 }
 
 const Vector3<float>& VertexWelder::vertex(uint32_t index) const
 {
     RVK_ASSERT(index < vertexCount());
-    return m_vertex[index];
+    return m_nodes[index].vertex;
 }
 
 ref<Array<Vector3<float>>> VertexWelder::createVertexArray() const
 {
     ref<Array<Vector3<float>>> result = new Array<Vector3<float>>;
-    result->assign(m_vertex);
+    if (!m_nodes.empty())
+    {
+        result->resize(m_nodes.size());
+        for (size_t i = 0; i < m_nodes.size(); ++i) (*result)[i] = m_nodes[i].vertex;
+    }
     return result;
 }
 

@@ -167,4 +167,36 @@ TEST(VertexWelderTest, CellsAndVisitingOrder)
     EXPECT_EQ(1u, huge.weldVertex(Vec3f(1, 2, 3)));
 }
 
+TEST(VertexWelderTest, BatchWeldingMatchesSingleCalls)
+{
+    // Points on a coarse lattice with near copies, some straddling cell boundaries.
+    std::vector<Vec3f> input;
+    for (int i = 0; i < 300; ++i)
+    {
+        const float x = 0.05f * static_cast<float>(i % 23) - 0.5f;
+        const float y = 0.05f * static_cast<float>((i * 7) % 19) - 0.4f;
+        const float z = 0.05f * static_cast<float>((i * 13) % 11);
+        input.push_back(Vec3f(x, y, z));
+        if (i % 3 == 0) input.push_back(Vec3f(x + 0.004f, y - 0.003f, z + 0.002f));
+    }
+
+    VertexWelder single;
+    single.initialize(0.01, 0.1, 37);
+    std::vector<uint32_t> expected;
+    for (const Vec3f& v : input) expected.push_back(single.weldVertex(v));
+
+    VertexWelder batch;
+    batch.initialize(0.01, 0.1, 37);
+    batch.reserveVertices(static_cast<uint32_t>(input.size()));
+    std::vector<uint32_t> indices(input.size(), 12345);
+    batch.weldVertices(input.data(), input.size(), indices.data());
+    EXPECT_EQ(expected, indices);
+    EXPECT_EQ(toVector(*single.createVertexArray()), toVector(*batch.createVertexArray()));
+    EXPECT_LT(batch.vertexCount(), input.size());
+
+    batch.weldVertices(nullptr, 0, nullptr);
+    VertexWelder uninitialized;
+    EXPECT_RVK_ASSERT(uninitialized.weldVertices(input.data(), 1, indices.data()), "m_cellSize > 0 && m_numBuckets > 0");
+}
+
 }  // namespace
