@@ -2,7 +2,62 @@
 
 #include "rvkArray.h"
 
+#include <type_traits>
+
 namespace rvk {
+
+namespace {
+
+// Signed indices are checked per triangle or quad, just before it is added.
+template<typename T>
+void addTrianglesFrom(GeometryBuilder* builder, const Array<T>& indices)
+{
+    const size_t numIndices = indices.size();
+    RVK_ASSERT(numIndices >= 3);
+    RVK_ASSERT(numIndices % 3 == 0);
+    const size_t numTriangles = numIndices / 3;
+    RVK_ASSERT(numTriangles >= 1);
+    RVK_ASSERT(3*numTriangles == numIndices);
+
+    for (size_t k = 0; k < numTriangles; ++k)
+    {
+        const T i0 = indices[3*k];
+        const T i1 = indices[3*k + 1];
+        const T i2 = indices[3*k + 2];
+        if constexpr (std::is_signed<T>::value)
+        {
+            RVK_ASSERT(i0 >= 0 && i1 >= 0 && i2 >= 0);
+        }
+        builder->addTriangle(static_cast<uint32_t>(i0), static_cast<uint32_t>(i1), static_cast<uint32_t>(i2));
+    }
+}
+
+template<typename T>
+void addQuadsFrom(GeometryBuilder* builder, const Array<T>& indices)
+{
+    const size_t numIndices = indices.size();
+    RVK_ASSERT(numIndices >= 4);
+    RVK_ASSERT(numIndices % 4 == 0);
+    const size_t numQuads = numIndices / 4;
+    RVK_ASSERT(numQuads >= 1);
+    RVK_ASSERT(4*numQuads == numIndices);
+
+    for (size_t k = 0; k < numQuads; ++k)
+    {
+        const T i0 = indices[4*k];
+        const T i1 = indices[4*k + 1];
+        const T i2 = indices[4*k + 2];
+        const T i3 = indices[4*k + 3];
+        if constexpr (std::is_signed<T>::value)
+        {
+            RVK_ASSERT(i0 >= 0 && i1 >= 0 && i2 >= 0 && i3 >= 0);
+        }
+        builder->addQuad(static_cast<uint32_t>(i0), static_cast<uint32_t>(i1), static_cast<uint32_t>(i2),
+                         static_cast<uint32_t>(i3));
+    }
+}
+
+}  // namespace
 
 GeometryBuilder::GeometryBuilder()
 {
@@ -18,36 +73,12 @@ void GeometryBuilder::setHint(uint64_t)
 
 void GeometryBuilder::addTriangles(const Array<int>& indices)
 {
-    const size_t numIndices = indices.size();
-    RVK_ASSERT(numIndices >= 3);
-    RVK_ASSERT(numIndices % 3 == 0);
-    const size_t numTriangles = numIndices / 3;
-    RVK_ASSERT(numTriangles >= 1);
-    RVK_ASSERT(3*numTriangles == numIndices);
-
-    for (size_t k = 0; k < numTriangles; ++k)
-    {
-        const int i0 = indices[3*k];
-        const int i1 = indices[3*k + 1];
-        const int i2 = indices[3*k + 2];
-        RVK_ASSERT(i0 >= 0 && i1 >= 0 && i2 >= 0);
-        addTriangle(static_cast<uint32_t>(i0), static_cast<uint32_t>(i1), static_cast<uint32_t>(i2));
-    }
+    addTrianglesFrom(this, indices);
 }
 
 void GeometryBuilder::addTriangles(const Array<unsigned int>& indices)
 {
-    const size_t numIndices = indices.size();
-    RVK_ASSERT(numIndices >= 3);
-    RVK_ASSERT(numIndices % 3 == 0);
-    const size_t numTriangles = numIndices / 3;
-    RVK_ASSERT(numTriangles >= 1);
-    RVK_ASSERT(3*numTriangles == numIndices);
-
-    for (size_t k = 0; k < numTriangles; ++k)
-    {
-        addTriangle(indices[3*k], indices[3*k + 1], indices[3*k + 2]);
-    }
+    addTrianglesFrom(this, indices);
 }
 
 void GeometryBuilder::addTriangleFan(const Array<unsigned int>& indices)
@@ -102,37 +133,12 @@ void GeometryBuilder::addQuad(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3
 
 void GeometryBuilder::addQuads(const Array<int>& indices)
 {
-    const size_t numIndices = indices.size();
-    RVK_ASSERT(numIndices >= 4);
-    RVK_ASSERT(numIndices % 4 == 0);
-    const size_t numQuads = numIndices / 4;
-    RVK_ASSERT(numQuads >= 1);
-    RVK_ASSERT(4*numQuads == numIndices);
-
-    for (size_t k = 0; k < numQuads; ++k)
-    {
-        const int i0 = indices[4*k];
-        const int i1 = indices[4*k + 1];
-        const int i2 = indices[4*k + 2];
-        const int i3 = indices[4*k + 3];
-        RVK_ASSERT(i0 >= 0 && i1 >= 0 && i2 >= 0 && i3 >= 0);
-        addQuad(static_cast<uint32_t>(i0), static_cast<uint32_t>(i1), static_cast<uint32_t>(i2), static_cast<uint32_t>(i3));
-    }
+    addQuadsFrom(this, indices);
 }
 
 void GeometryBuilder::addQuads(const Array<unsigned int>& indices)
 {
-    const size_t numIndices = indices.size();
-    RVK_ASSERT(numIndices >= 4);
-    RVK_ASSERT(numIndices % 4 == 0);
-    const size_t numQuads = numIndices / 4;
-    RVK_ASSERT(numQuads >= 1);
-    RVK_ASSERT(4*numQuads == numIndices);
-
-    for (size_t k = 0; k < numQuads; ++k)
-    {
-        addQuad(indices[4*k], indices[4*k + 1], indices[4*k + 2], indices[4*k + 3]);
-    }
+    addQuadsFrom(this, indices);
 }
 
 void GeometryBuilder::addQuadStrip(const Array<unsigned int>& indices)

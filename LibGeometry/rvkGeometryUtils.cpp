@@ -81,6 +81,27 @@ void addCylinderCaps(float bottomRadius, float topRadius, float height, float to
     }
 }
 
+// Cells of a patch row by row, each as its corners a = (u, v), b = (u + 1, v), c = (u, v + 1),
+// d = (u + 1, v + 1), appended after what the array holds.
+template<typename F>
+void tessellatePatch(uint32_t pointCountU, uint32_t pointCountV, uint32_t indexOffset, size_t indicesPerCell,
+                     Array<unsigned int>* indices, F appendCell)
+{
+    RVK_ASSERT(pointCountU >= 2);
+    RVK_ASSERT(pointCountV >= 2);
+    RVK_ASSERT(indices);
+
+    indices->reserve(indices->size() + indicesPerCell * (pointCountU - 1) * (pointCountV - 1));
+    for (uint32_t v = 0; v + 1 < pointCountV; ++v)
+    {
+        for (uint32_t u = 0; u + 1 < pointCountU; ++u)
+        {
+            const uint32_t a = indexOffset + u + v * pointCountU;
+            appendCell(indices, a, a + 1, a + pointCountU, a + pointCountU + 1);
+        }
+    }
+}
+
 }  // namespace
 
 void GeometryUtils::createPatch(const Vector3<float>& origin, const Vector3<float>& uDirection,
@@ -392,59 +413,35 @@ void GeometryUtils::createCone(float bottomRadius, float height, uint32_t numSli
 void GeometryUtils::tessellatePatchAsQuads(uint32_t pointCountU, uint32_t pointCountV, uint32_t indexOffset,
                                            bool windingCCW, Array<unsigned int>* indices)
 {
-    RVK_ASSERT(pointCountU >= 2);
-    RVK_ASSERT(pointCountV >= 2);
-    RVK_ASSERT(indices);
-
-    indices->reserve(indices->size() + static_cast<size_t>(4) * (pointCountU - 1) * (pointCountV - 1));
-    for (uint32_t v = 0; v + 1 < pointCountV; ++v)
-    {
-        for (uint32_t u = 0; u + 1 < pointCountU; ++u)
-        {
-            const uint32_t a = indexOffset + u + v * pointCountU;
-            const uint32_t b = a + 1;
-            const uint32_t c = a + pointCountU;
-            const uint32_t d = c + 1;
-            if (windingCCW)
-            {
-                indices->add(c); indices->add(a); indices->add(b); indices->add(d);
-            }
-            else
-            {
-                indices->add(a); indices->add(c); indices->add(d); indices->add(b);
-            }
-        }
-    }
+    tessellatePatch(pointCountU, pointCountV, indexOffset, 4, indices,
+                    [windingCCW](Array<unsigned int>* out, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+                        if (windingCCW)
+                        {
+                            out->add(c); out->add(a); out->add(b); out->add(d);
+                        }
+                        else
+                        {
+                            out->add(a); out->add(c); out->add(d); out->add(b);
+                        }
+                    });
 }
 
 void GeometryUtils::tessellatePatchAsTriangles(uint32_t pointCountU, uint32_t pointCountV, uint32_t indexOffset,
                                                bool windingCCW, Array<unsigned int>* indices)
 {
-    RVK_ASSERT(pointCountU >= 2);
-    RVK_ASSERT(pointCountV >= 2);
-    RVK_ASSERT(indices);
-
-    indices->reserve(indices->size() + static_cast<size_t>(6) * (pointCountU - 1) * (pointCountV - 1));
-    for (uint32_t v = 0; v + 1 < pointCountV; ++v)
-    {
-        for (uint32_t u = 0; u + 1 < pointCountU; ++u)
-        {
-            const uint32_t a = indexOffset + u + v * pointCountU;
-            const uint32_t b = a + 1;
-            const uint32_t c = a + pointCountU;
-            const uint32_t d = c + 1;
-            if (windingCCW)
-            {
-                indices->add(c); indices->add(a); indices->add(b);
-                indices->add(c); indices->add(b); indices->add(d);
-            }
-            else
-            {
-                indices->add(a); indices->add(c); indices->add(d);
-                indices->add(a); indices->add(d); indices->add(b);
-            }
-        }
-    }
+    tessellatePatch(pointCountU, pointCountV, indexOffset, 6, indices,
+                    [windingCCW](Array<unsigned int>* out, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+                        if (windingCCW)
+                        {
+                            out->add(c); out->add(a); out->add(b);
+                            out->add(c); out->add(b); out->add(d);
+                        }
+                        else
+                        {
+                            out->add(a); out->add(c); out->add(d);
+                            out->add(a); out->add(d); out->add(b);
+                        }
+                    });
 }
 
 void GeometryUtils::removeUnusedVertices(const ValueArray<unsigned int>& vertexIndices, Array<unsigned int>* newVertexIndices,

@@ -2,6 +2,7 @@
 
 #include "rvkArray.h"
 #include "rvkEdgeKey.h"
+#include "rvkFaceList.h"
 
 namespace rvk {
 
@@ -42,17 +43,7 @@ void MeshEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const Array
 
 void MeshEdgeExtractor::addFaceList(const Array<unsigned int>& faceList)
 {
-    const size_t numFaceListEntries = faceList.size();
-    size_t i = 0;
-    while (i < numFaceListEntries)
-    {
-        const size_t numVerticesInFace = faceList[i];
-        ++i;
-        RVK_ASSERT(numVerticesInFace > 0);
-        RVK_ASSERT(i + numVerticesInFace <= numFaceListEntries);
-        addPrimitives(static_cast<uint32_t>(numVerticesInFace), faceList.ptr() + i, numVerticesInFace);
-        i += numVerticesInFace;
-    }
+    forEachFaceInFaceList(faceList, [this](const unsigned int* face, uint32_t count) { addPrimitives(count, face, count); });
 }
 
 ref<Array<unsigned int>> MeshEdgeExtractor::lineIndices() const

@@ -2,6 +2,7 @@
 
 #include "rvkArray.h"
 #include "rvkEdgeKey.h"
+#include "rvkFaceList.h"
 #include "rvkGeometryUtils.h"
 #include "rvkSystem.h"
 
@@ -22,12 +23,9 @@ const uint32_t CREASE = 0xFFFFFFFFu;          // kept
 OutlineEdgeExtractor::OutlineEdgeExtractor(double creaseAngle, const ValueArray<Vector3<float>>& vertexArray)
     : m_creaseAngleCos(std::cos(creaseAngle)),
       m_maxCreaseAngleCos(-2.0),
-      m_vertexArray(vertexArray),
-      m_numBuckets(static_cast<uint32_t>(vertexArray.size()))
+      m_vertexArray(vertexArray)
 {
-    m_first.reserve(m_numBuckets);
-    System::adviseHugePages(m_first.data(), m_first.capacity() * sizeof(uint32_t));
-    m_first.assign(m_numBuckets, UNDEFINED_UINT);
+    m_edges.setBucketCount(static_cast<uint32_t>(vertexArray.size()));
 }
 
 void OutlineEdgeExtractor::setMaxCreaseAngle(double maxCreaseAngle)
@@ -65,17 +63,11 @@ void OutlineEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const ui
 
     if (verticesPerPrimitive < 2) return;
     // Buckets are taken modulo the vertex count: without vertices there is nowhere to put an edge.
-    RVK_ASSERT(m_numBuckets > 0);
+    RVK_ASSERT(m_edges.bucketCount() > 0);
 
     const size_t numPrim = indexCount / verticesPerPrimitive;
-    m_next.reserve(m_next.size() + indexCount);
-    m_edgeKeys.reserve(m_edgeKeys.size() + indexCount);
-    m_edgePrimIndex.reserve(m_edgePrimIndex.size() + indexCount);
+    m_edges.reserveEdges(indexCount);
     m_primitiveNormals.reserve(m_primitiveNormals.size() + numPrim);
-    // The tables are filled right after: fewer, larger page faults.
-    System::adviseHugePages(m_next.data(), m_next.capacity() * sizeof(uint32_t));
-    System::adviseHugePages(m_edgeKeys.data(), m_edgeKeys.capacity() * sizeof(int64_t));
-    System::adviseHugePages(m_edgePrimIndex.data(), m_edgePrimIndex.capacity() * sizeof(uint32_t));
     System::adviseHugePages(m_primitiveNormals.data(), m_primitiveNormals.capacity() * sizeof(Vector3<float>));
 
     for (size_t p = 0; p < numPrim; ++p)
@@ -104,35 +96,22 @@ void OutlineEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const ui
 void OutlineEdgeExtractor::addEdge(uint32_t a, uint32_t b, uint32_t primIndex)
 {
     const EdgeKey edge(a, b);
-    const int64_t keyVal = edge.toKeyVal();
-    const uint32_t bucket = edge.index1() % m_numBuckets;
-
-    for (uint32_t e = m_first[bucket]; e != UNDEFINED_UINT; e = m_next[e])
+    const uint32_t found = m_edges.find(edge);
+    if (found == UNDEFINED_UINT)
     {
-        if (m_edgeKeys[e] != keyVal) continue;
-
-        uint32_t& mark = m_edgePrimIndex[e];
-        if (mark == SHARED_BY_MANY || mark == SMOOTH || mark == CREASE)
-        {
-            mark = SHARED_BY_MANY;
-        }
-        else
-        {
-            const float d = m_primitiveNormals[primIndex].dot(m_primitiveNormals[mark]);
-            const double dd = d;
-            mark = (dd >= m_creaseAngleCos || m_maxCreaseAngleCos >= dd) ? SMOOTH : CREASE;
-        }
+        m_edges.append(edge, primIndex);
         return;
     }
 
-    RVK_ASSERT(bucket < m_numBuckets);
-    RVK_ASSERT(m_numBuckets == m_first.size());
-    m_edgeKeys.push_back(keyVal);
-    m_edgePrimIndex.push_back(primIndex);
-    m_next.push_back(m_first[bucket]);
-    RVK_ASSERT(m_edgeKeys.size() == m_next.size());
-    RVK_ASSERT(m_edgePrimIndex.size() == m_next.size());
-    m_first[bucket] = static_cast<uint32_t>(m_edgeKeys.size() - 1);
+    uint32_t& mark = m_edges.mark(found);
+    if (mark == SHARED_BY_MANY || mark == SMOOTH || mark == CREASE)
+    {
+        mark = SHARED_BY_MANY;
+        return;
+    }
+    const float d = m_primitiveNormals[primIndex].dot(m_primitiveNormals[mark]);
+    const double dd = d;
+    mark = (dd >= m_creaseAngleCos || m_maxCreaseAngleCos >= dd) ? SMOOTH : CREASE;
 }
 
 void OutlineEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const Array<unsigned int>& indices,
@@ -145,36 +124,13 @@ void OutlineEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const Ar
 
 void OutlineEdgeExtractor::addFaceList(const Array<unsigned int>& faceList)
 {
-    const size_t numFaceListEntries = faceList.size();
-    size_t i = 0;
-    while (i < numFaceListEntries)
-    {
-        const size_t numVerticesInFace = faceList[i];
-        ++i;
-        RVK_ASSERT(numVerticesInFace > 0);
-        RVK_ASSERT(i + numVerticesInFace <= numFaceListEntries);
-        addPrimitives(static_cast<uint32_t>(numVerticesInFace), faceList.ptr() + i, numVerticesInFace, nullptr);
-        i += numVerticesInFace;
-    }
+    forEachFaceInFaceList(faceList,
+                          [this](const unsigned int* face, uint32_t count) { addPrimitives(count, face, count, nullptr); });
 }
 
 ref<Array<unsigned int>> OutlineEdgeExtractor::lineIndices() const
 {
-    ref<Array<unsigned int>> lines = new Array<unsigned int>;
-    const size_t numEdgeKeys = m_edgeKeys.size();
-    RVK_ASSERT(numEdgeKeys == m_edgePrimIndex.size());
-    if (numEdgeKeys == 0) return lines;
-
-    lines->reserve(2 * numEdgeKeys);
-    for (size_t e = 0; e < numEdgeKeys; ++e)
-    {
-        if (m_edgePrimIndex[e] == SMOOTH) continue;
-        const EdgeKey edge = EdgeKey::fromKeyVal(m_edgeKeys[e]);
-        lines->add(edge.index1());
-        lines->add(edge.index2());
-    }
-    lines->squeeze();
-    return lines;
+    return m_edges.lineIndices(SMOOTH);
 }
 
 const std::vector<Vector3<float>>& OutlineEdgeExtractor::primitiveNormals() const

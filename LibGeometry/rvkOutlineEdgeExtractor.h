@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rvkEdgeHashTable.h"
 #include "rvkObject.h"
 #include "rvkVector3.h"
 
@@ -41,11 +42,7 @@ private:
     double m_creaseAngleCos;
     double m_maxCreaseAngleCos;
     const ValueArray<Vector3<float>>& m_vertexArray;
-    uint32_t m_numBuckets;
-    std::vector<uint32_t> m_first;
-    std::vector<uint32_t> m_next;
-    std::vector<int64_t> m_edgeKeys;
-    std::vector<uint32_t> m_edgePrimIndex;
+    EdgeHashTable m_edges;  // one bucket per vertex; marks: the primitive index or a mark below
     std::vector<Vector3<float>> m_primitiveNormals;
 };
 

@@ -5,6 +5,29 @@
 
 namespace rvk {
 
+namespace {
+
+// Planes in order until enough accept (true) or a required one rejects (false).
+template<typename Test>
+bool acceptedByPlanes(const std::vector<PartitionPlane>& planes, size_t need, Test accepts)
+{
+    size_t accepted = 0;
+    for (const PartitionPlane& p : planes)
+    {
+        if (accepts(p))
+        {
+            if (++accepted >= need) return true;
+        }
+        else if (p.isRequired())
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 Partitioner::Partitioner() : m_minimumAcceptCount(0)
 {
 }
@@ -79,38 +102,12 @@ size_t Partitioner::neededAcceptCount() const
 
 bool Partitioner::isPointAccepted(const Vector3<double>& point) const
 {
-    const size_t need = neededAcceptCount();
-    size_t accepted = 0;
-    for (const PartitionPlane& p : m_planes)
-    {
-        if (p.isPointAccepted(point))
-        {
-            if (++accepted >= need) return true;
-        }
-        else if (p.isRequired())
-        {
-            return false;
-        }
-    }
-    return false;
+    return acceptedByPlanes(m_planes, neededAcceptCount(), [&point](const PartitionPlane& p) { return p.isPointAccepted(point); });
 }
 
 bool Partitioner::isBoxAccepted(const BoundingBox& box) const
 {
-    const size_t need = neededAcceptCount();
-    size_t accepted = 0;
-    for (const PartitionPlane& p : m_planes)
-    {
-        if (p.isBoxAccepted(box))
-        {
-            if (++accepted >= need) return true;
-        }
-        else if (p.isRequired())
-        {
-            return false;
-        }
-    }
-    return false;
+    return acceptedByPlanes(m_planes, neededAcceptCount(), [&box](const PartitionPlane& p) { return p.isBoxAccepted(box); });
 }
 
 bool Partitioner::isTriangleAccepted(const Vector3<double>& a, const Vector3<double>& b, const Vector3<double>& c) const

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "rvkEdgeHashTable.h"
 #include "rvkObject.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace rvk {
 
 template<typename T> class Array;
 
 // Outline of triangles that carry a key each: an edge between two triangles of the same key is
-// interior and disappears; border edges and edges between different keys remain. The edges
-// live in a chained hash table of flat sequences; removing one only marks it.
+// interior and disappears; border edges and edges between different keys remain. Each edge's
+// mark is the key of the triangle that first added it, UNDEFINED_UINT once it is removed.
 class TriangleMeshEdgeExtractor
 {
 public:
@@ -24,11 +24,7 @@ public:
 private:
     void addEdge(uint32_t a, uint32_t b, uint32_t triangleKey);
 
-    uint32_t m_numBuckets;
-    std::vector<uint32_t> m_first;
-    std::vector<uint32_t> m_next;
-    std::vector<int64_t> m_edgeKeys;
-    std::vector<uint32_t> m_triKeys;
+    EdgeHashTable m_edges;
 };
 
 }  // namespace rvk

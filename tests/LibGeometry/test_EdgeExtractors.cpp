@@ -222,7 +222,7 @@ TEST_F(OutlineEdgeExtractorTest, GivenNormalsQuadsAndFaceLists)
     // No vertices: no bucket to put an edge in.
     Array<Vec3f> none;
     OutlineEdgeExtractor noVertices(DEG60, none);
-    EXPECT_RVK_ASSERT(noVertices.addPrimitives(3, idx, 3, &normals), "m_numBuckets > 0");
+    EXPECT_RVK_ASSERT(noVertices.addPrimitives(3, idx, 3, &normals), "m_edges.bucketCount() > 0");
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ TEST(GeometryBuilderTest, TransformVertexRangeMovesOnlyTheRange)
 
     b.transformVertexRange(1, 2, move);
     EXPECT_EQ((std::vector<Vec3f>{Vec3f(1, 2, 3), Vec3f(2, 2, 3), Vec3f(1, 3, 3)}), toVector(*b.vertices()));
+
+    EXPECT_RVK_ASSERT(b.transformVertexRange(2, 3, move), "last < m_vertices.size()");
+    EXPECT_EQ(Vec3f(1, 3, 3), toVector(*b.vertices())[2]);
 }
 
 TEST(GeometryBuilderTest, OutputArraysAreIndependentCopies)

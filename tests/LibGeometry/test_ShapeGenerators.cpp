@@ -140,6 +140,16 @@ TEST(ShapeGeneratorsTest, SphereFansAndStrips)
     EXPECT_NEAR(std::sin(M_PI / 3), v[1].y(), 1e-6);
     EXPECT_NEAR(0.5, v[1].z(), 1e-6);
     EXPECT_NEAR(-0.5, v[5].z(), 1e-6);
+
+    // Counts that give no surface are refused before anything is added.
+    EXPECT_RVK_ASSERT(GeometryUtils::createSphere(1.0, 2, 3, &three), "numSlices >= 3");
+    EXPECT_RVK_ASSERT(GeometryUtils::createSphere(1.0, 4, 1, &three), "numStacks >= 2");
+    EXPECT_RVK_ASSERT(GeometryUtils::createCylinder(1, 1, 1, 0, 0, 0, true, false, false, 1, &three), "numSlices >= 3");
+    EXPECT_RVK_ASSERT(GeometryUtils::createCylinder(1, 1, 1, 0, 0, 8, true, false, false, 0, &three), "numPolysZDir >= 1");
+    EXPECT_RVK_ASSERT(GeometryUtils::createFacetedCylinder(1, 1, 1, 0, 0, 8, true, false, false, 0, &three),
+                      "numPolysZDir >= 1");
+    EXPECT_RVK_ASSERT(GeometryUtils::createCone(1, 1, 2, true, false, true, &three), "numSlices >= 3");
+    EXPECT_EQ(10u, three.vertexCount());
 }
 
 TEST(ShapeGeneratorsTest, CylinderSidesAndCaps)
