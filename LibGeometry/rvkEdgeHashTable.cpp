@@ -23,13 +23,19 @@ void EdgeHashTable::setBucketCount(uint32_t numBuckets)
 
 void EdgeHashTable::reserveEdges(size_t additionalEdges)
 {
-    m_next.reserve(m_next.size() + additionalEdges);
-    m_edgeKeys.reserve(m_edgeKeys.size() + additionalEdges);
-    m_marks.reserve(m_marks.size() + additionalEdges);
-    // The tables are filled right after: fewer, larger page faults.
-    System::adviseHugePages(m_next.data(), m_next.capacity() * sizeof(uint32_t));
-    System::adviseHugePages(m_edgeKeys.data(), m_edgeKeys.capacity() * sizeof(int64_t));
-    System::adviseHugePages(m_marks.data(), m_marks.capacity() * sizeof(uint32_t));
+    // New tables are filled right after: fewer, larger page faults.
+    if (reserveAdditional(m_next, additionalEdges))
+    {
+        System::adviseHugePages(m_next.data(), m_next.capacity() * sizeof(uint32_t));
+    }
+    if (reserveAdditional(m_edgeKeys, additionalEdges))
+    {
+        System::adviseHugePages(m_edgeKeys.data(), m_edgeKeys.capacity() * sizeof(int64_t));
+    }
+    if (reserveAdditional(m_marks, additionalEdges))
+    {
+        System::adviseHugePages(m_marks.data(), m_marks.capacity() * sizeof(uint32_t));
+    }
 }
 
 uint32_t EdgeHashTable::find(const EdgeKey& edge) const

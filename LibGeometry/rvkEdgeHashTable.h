@@ -11,6 +11,17 @@ namespace rvk {
 
 template<typename T> class Array;
 
+// Room for additional more items; true when the storage was reallocated. Grows at least
+// geometrically, so that many small additions (the faces of a face list) stay linear overall.
+template<typename T>
+bool reserveAdditional(std::vector<T>& v, size_t additional)
+{
+    const size_t needed = v.size() + additional;
+    if (needed <= v.capacity()) return false;
+    v.reserve(needed > 2 * v.capacity() ? needed : 2 * v.capacity());
+    return true;
+}
+
 // The edge table of the edge extractors: chained buckets held in flat sequences (bucket heads,
 // chain links, keys and one mark per edge), no allocation per edge. An edge goes into the
 // bucket of its smaller index modulo the bucket count, at the head of the chain; removing an

@@ -67,8 +67,10 @@ void OutlineEdgeExtractor::addPrimitives(uint32_t verticesPerPrimitive, const ui
 
     const size_t numPrim = indexCount / verticesPerPrimitive;
     m_edges.reserveEdges(indexCount);
-    m_primitiveNormals.reserve(m_primitiveNormals.size() + numPrim);
-    System::adviseHugePages(m_primitiveNormals.data(), m_primitiveNormals.capacity() * sizeof(Vector3<float>));
+    if (reserveAdditional(m_primitiveNormals, numPrim))
+    {
+        System::adviseHugePages(m_primitiveNormals.data(), m_primitiveNormals.capacity() * sizeof(Vector3<float>));
+    }
 
     for (size_t p = 0; p < numPrim; ++p)
     {
