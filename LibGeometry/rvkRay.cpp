@@ -267,7 +267,7 @@ bool Ray::lineIntersect(const Vector3<double>& start, const Vector3<double>& end
     Vector3<double> ptB;
     double mua = 0.0;
     double ft = 0.0;
-    if (!GeometryUtils::closestPointsOfTwoLines(start, end, m_origin, m_direction, ptA, ptB, &mua, &ft)) return false;
+    if (!GeometryUtils::closestPointsOfSegmentAndLine(start, end, m_origin, m_direction, &ptA, &ptB, &mua, &ft)) return false;
 
     if (mua < 0.0 || mua > 1.0) return false;  // beyond the segment's ends
 
