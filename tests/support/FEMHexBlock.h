@@ -7,11 +7,14 @@
 // i + (nx+1)(j + (ny+1)k), element (i, j, k) at index i + nx(j + ny k).
 struct FEMHexBlock
 {
-    WQDataFEMElements elements;
+    // Both on the heap and held once, so that a part may hold and release them as well.
+    WQDataFEMElements* pElements = new WQDataFEMElements;
+    WQDataFEMElements& elements = *pElements;
     WQNodes* pNodes = new WQNodes(false, false);
 
     FEMHexBlock(int nx, int ny, int nz, double dSize = 1.0)
     {
+        pElements->AddRef();
         pNodes->AddRef();
         for (int k = 0; k <= nz; k++)
             for (int j = 0; j <= ny; j++)
@@ -29,7 +32,11 @@ struct FEMHexBlock
                 }
         pNodes->UpdateBoundingBox();
     }
-    ~FEMHexBlock() { pNodes->Release(); }
+    ~FEMHexBlock()
+    {
+        pElements->Release();
+        pNodes->Release();
+    }
     FEMHexBlock(const FEMHexBlock&) = delete;
     FEMHexBlock& operator=(const FEMHexBlock&) = delete;
 };
