@@ -1,9 +1,11 @@
 #include "WQOPartitioner.h"
 
 #include <cmath>
+#include <vector>
 
 #include "WQOBoundingBox.h"
 #include "WQOFEMElements.h"
+#include "WQOGeometryMath.h"
 #include "WQOMath.h"
 #include "WQOVectorArray.h"
 #include "rvkAssert.h"
@@ -150,6 +152,52 @@ bool WQPartitionerPlanes::TestPolygon(const WQVectorArray& aCoords, const int* p
         if (TestSegment(aCoords[piIndices[k]], aCoords[piIndices[iNext]]))
             return true;
     }
+    return RegionCrossesPolygon(aCoords, piIndices, iNumIndices);
+}
+
+bool WQPartitionerPlanes::RegionCrossesPolygon(const WQVectorArray& aCoords, const int* piIndices,
+                                               int iNumIndices) const
+{
+    if (iNumIndices < 3)
+        return false;
+    const WQVector* pNodes = aCoords.GetPtr();
+    WQVector normal;
+    WQComputePolygonNormal(piIndices, iNumIndices, pNodes, &normal);
+    const double dPolygon = normal * pNodes[piIndices[0]];
+    const int iNumRequired = GetNumRequired();
+    const int iNumPlanes = GetNumPlanes();
+    for (int i = 0; i < iNumPlanes; i++)
+    {
+        const WQPlane& pi = GetPlane(i)->GetPlane();
+        for (int j = i + 1; j < iNumPlanes; j++)
+        {
+            const WQPlane& pj = GetPlane(j)->GetPlane();
+            // The point on both planes and the polygon's plane.
+            const double det = WQDet3x3(pi.a, pj.a, normal.x, pi.b, pj.b, normal.y, pi.c, pj.c, normal.z);
+            if (WQIsZero(det))
+                continue;
+            const double r[3] = {-pi.d, -pj.d, dPolygon};
+            const WQVector x(WQDet3x3(r[0], r[1], r[2], pi.b, pj.b, normal.y, pi.c, pj.c, normal.z) / det,
+                             WQDet3x3(pi.a, pj.a, normal.x, r[0], r[1], r[2], pi.c, pj.c, normal.z) / det,
+                             WQDet3x3(pi.a, pj.a, normal.x, pi.b, pj.b, normal.y, r[0], r[1], r[2]) / det);
+            if (!WQPointInIndexedPolygon(normal, pNodes, piIndices, iNumIndices, x))
+                continue;
+            int iCount = 2;
+            bool bRejected = false;
+            for (int k = 0; k < iNumPlanes && !bRejected; k++)
+            {
+                if (k == i || k == j)
+                    continue;
+                const WQPartitionPlane* pOther = GetPlane(k);
+                if (pOther->TestPoint(x))
+                    iCount++;
+                else if (pOther->IsRequired())
+                    bRejected = true;
+            }
+            if (!bRejected && iCount >= iNumRequired)
+                return true;
+        }
+    }
     return false;
 }
 
@@ -291,6 +339,32 @@ bool WQPartitionerPlanes::TestElement(const WQDataFEMElements* pElements, int iE
         unsigned char ubB = 0;
         pElements->GetElementEdge(iElement, static_cast<unsigned char>(e), &ubA, &ubB);
         if (TestSegment(aCoords[piNodes[ubA]], aCoords[piNodes[ubB]]))
+            return true;
+    }
+    // A face larger than the region, around it.
+    const WQFEMElementType type = pElements->GetElementType(iElement);
+    const int iNumFaces = pElements->GetNumElementSurfaces(iElement);
+    for (int f = 0; f < iNumFaces && f < 256; f++)
+    {
+        const unsigned char ubFace = static_cast<unsigned char>(f);
+        int iNumFaceNodes = 0;
+        const unsigned char* pubLocal = nullptr;
+        if (type == WQFEM_POLYHEDRONS)
+        {
+            unsigned char ubNum = 0;
+            pubLocal = pElements->GetPolyhedronFaceNodes(iElement, ubFace, &ubNum);
+            iNumFaceNodes = ubNum;
+        }
+        else
+        {
+            const WQFEMElementSurface* pFace = WQFEMGetElementCornerSurface(type, ubFace);
+            pubLocal = pFace->aubNodes;
+            iNumFaceNodes = pFace->ubNumNodes;
+        }
+        std::vector<int> faceNodes(static_cast<size_t>(iNumFaceNodes));
+        for (int k = 0; k < iNumFaceNodes; k++)
+            faceNodes[static_cast<size_t>(k)] = piNodes[pubLocal[k]];
+        if (RegionCrossesPolygon(aCoords, faceNodes.data(), iNumFaceNodes))
             return true;
     }
     return false;

@@ -81,8 +81,9 @@ public:
     bool TestIndexedCoords(const WQVectorArray& aCoords, const int* piIndices, int iNumIndices) const override;
     bool TestCoords(const WQVectorArray& aCoords) const override;
     bool TestPoint(const WQVector& point) const override;
-    // The points must pass the counting rule, then one of the polygon's edges must pass
-    // TestSegment: a polygon enclosing the region without an edge reaching it fails.
+    // The points must pass the counting rule; then one of the polygon's edges must pass
+    // TestSegment, or the region must cross the polygon's inside (a polygon larger than the
+    // region, around it, without an edge reaching it).
     bool TestPolygon(const WQVectorArray& aCoords, const int* piIndices, int iNumIndices) const override;
 
     int GetNumPlanes() const { return m_aPlanes.GetSize(); }
@@ -111,6 +112,7 @@ public:
     void OffsetPlanes(float fDistance);
 
     bool TestSegment(const WQVector& p1, const WQVector& p2) const;
+    // As a polygon, with the element's edges, then its faces.
     bool TestElement(const WQDataFEMElements* pElements, int iElement, const WQVectorArray& aCoords) const;
     // Every plane must accept ON.
     bool TestBox(const WQBoundingBox& box) const;
@@ -122,6 +124,9 @@ private:
     template <class PlaneTest>
     bool Count(PlaneTest test) const;
     int GetNumRequired() const;
+    // Whether a corner of the region (a point on two of the planes, accepted with those two
+    // counting as accepting) lies inside the polygon.
+    bool RegionCrossesPolygon(const WQVectorArray& aCoords, const int* piIndices, int iNumIndices) const;
 
     WQOArray<WQPartitionPlane, const WQPartitionPlane&> m_aPlanes;
     int m_iNumPlanesRequired;

@@ -137,7 +137,11 @@ TEST(WQPartitioner, SegmentsAndPolygons)
     const int aiLarge[4] = {4, 5, 6, 7};
     EXPECT_TRUE(box.TestPolygon(squares, aiSmall, 4));
     EXPECT_TRUE(box.TestIndexedCoords(squares, aiLarge, 4));  // the corners straddle every side
-    EXPECT_FALSE(box.TestPolygon(squares, aiLarge, 4));
+    // No edge of the large square reaches the column, but the column runs through it.
+    EXPECT_TRUE(box.TestPolygon(squares, aiLarge, 4));
+    // The same square moved off to one side: its corners fail the counting rule.
+    const WQVectorArray aside = Points({{5, -5, 0.5}, {15, -5, 0.5}, {15, 5, 0.5}, {5, 5, 0.5}});
+    EXPECT_FALSE(box.TestPolygon(aside, aiSmall, 4));
 }
 
 TEST(WQPartitioner, Frustum)
@@ -185,6 +189,15 @@ TEST(WQPartitioner, Frustum)
     nodes.Translate(WQVector(0, 0, 10));
     EXPECT_FALSE(frustum.TestElement(&block.elements, 1, *nodes.GetNodeArray()));
     EXPECT_RVK_ASSERT(frustum.TestElement(nullptr, 0, *nodes.GetNodeArray()), "pElements");
+
+    // A large element whose top face cuts through the frustum while none of its edges reach it.
+    FEMHexBlock large(1, 1, 1, 100.0);
+    large.pNodes->Translate(WQVector(-50, -50, -105));
+    const WQVectorArray& largeNodes = *large.pNodes->GetNodeArray();
+    EXPECT_FALSE(withOn.TestSegment(largeNodes[4], largeNodes[5]));
+    EXPECT_TRUE(withOn.TestElement(&large.elements, 0, largeNodes));
+    large.pNodes->Translate(WQVector(0, 0, -10));  // the top face now lies beyond the far plane
+    EXPECT_FALSE(withOn.TestElement(&large.elements, 0, *large.pNodes->GetNodeArray()));
 }
 
 TEST(WQPartitioner, FrustumWithViewAndEarlierPlanes)
