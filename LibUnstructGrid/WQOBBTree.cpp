@@ -436,7 +436,32 @@ bool PlacementMatrices(const WQMatrix4& thisMatrix, const WQMatrix4& otherMatrix
     return true;
 }
 
+// Into A unless it is terminal, or B is internal and larger.
+bool DescendIntoA(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB)
+{
+    return !pA->IsTerminal() &&
+           (pB->IsTerminal() || !(pB->m_boundingBox.GetMaxExtent() > pA->m_boundingBox.GetMaxExtent()));
+}
+
 }  // namespace
+
+bool WQAABBTree::PassesBoxLeafTests(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
+                                    const WQMatrix4& a2b)
+{
+    if (IsLeaf(pB))
+    {
+        m_iNumBoxLeafTests++;
+        if (!IntersectBoxLeaf(pA->m_boundingBox, AsLeaf(pB), b2a))
+            return false;
+    }
+    if (IsLeaf(pA))
+    {
+        m_iNumBoxLeafTests++;
+        if (!IntersectBoxLeaf(pB->m_boundingBox, AsLeaf(pA), a2b))
+            return false;
+    }
+    return true;
+}
 
 // Both descents stop at terminal nodes; a pair of leaves gets the exact test, a pair with a
 // group only the box test (the group's own leaves no longer exist).
@@ -455,19 +480,9 @@ bool WQAABBTree::IntersectNodes(const WQAABBTreeNode* pA, const WQAABBTreeNode* 
         pOtherLeaves->Add(const_cast<WQAABBTreeNode*>(pB));
         return true;
     }
-    if (IsLeaf(pB))
-    {
-        m_iNumBoxLeafTests++;
-        if (!IntersectBoxLeaf(pA->m_boundingBox, AsLeaf(pB), b2a))
-            return false;
-    }
-    if (IsLeaf(pA))
-    {
-        m_iNumBoxLeafTests++;
-        if (!IntersectBoxLeaf(pB->m_boundingBox, AsLeaf(pA), a2b))
-            return false;
-    }
-    if (!pA->IsTerminal() && (pB->IsTerminal() || !(pB->m_boundingBox.GetMaxExtent() > pA->m_boundingBox.GetMaxExtent())))
+    if (!PassesBoxLeafTests(pA, pB, b2a, a2b))
+        return false;
+    if (DescendIntoA(pA, pB))
     {
         const bool bLeft = IntersectNodes(AsInternal(pA)->m_pLeft, pB, b2a, a2b, pThisLeaves, pOtherLeaves);
         const bool bRight = IntersectNodes(AsInternal(pA)->m_pRight, pB, b2a, a2b, pThisLeaves, pOtherLeaves);
@@ -488,19 +503,9 @@ bool WQAABBTree::IntersectNodesAny(const WQAABBTreeNode* pA, const WQAABBTreeNod
         m_iNumLeafLeafTests++;
         return !(IsLeaf(pA) && IsLeaf(pB)) || IntersectLeaves(AsLeaf(pA), AsLeaf(pB), b2a, nullptr);
     }
-    if (IsLeaf(pB))
-    {
-        m_iNumBoxLeafTests++;
-        if (!IntersectBoxLeaf(pA->m_boundingBox, AsLeaf(pB), b2a))
-            return false;
-    }
-    if (IsLeaf(pA))
-    {
-        m_iNumBoxLeafTests++;
-        if (!IntersectBoxLeaf(pB->m_boundingBox, AsLeaf(pA), a2b))
-            return false;
-    }
-    if (!pA->IsTerminal() && (pB->IsTerminal() || !(pB->m_boundingBox.GetMaxExtent() > pA->m_boundingBox.GetMaxExtent())))
+    if (!PassesBoxLeafTests(pA, pB, b2a, a2b))
+        return false;
+    if (DescendIntoA(pA, pB))
         return IntersectNodesAny(AsInternal(pA)->m_pLeft, pB, b2a, a2b) ||
                IntersectNodesAny(AsInternal(pA)->m_pRight, pB, b2a, a2b);
     return IntersectNodesAny(pA, AsInternal(pB)->m_pLeft, b2a, a2b) ||

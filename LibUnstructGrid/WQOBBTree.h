@@ -164,6 +164,9 @@ protected:
                         const WQMatrix4& a2b, WQAABBTreeNodeList* pThisLeaves, WQAABBTreeNodeList* pOtherLeaves);
     bool IntersectNodesAny(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
                            const WQMatrix4& a2b);
+    // The box-against-leaf steps of the placed-tree descents.
+    bool PassesBoxLeafTests(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
+                            const WQMatrix4& a2b);
     int ComputeHeights(const WQAABBTreeNode* pNode, int iDepth, int* piMin, int* piMax) const;
     int ComputeSizeRecursive(const WQAABBTreeNode* pNode) const;
     // The terminal nodes in hierarchy order.

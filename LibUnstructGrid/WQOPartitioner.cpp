@@ -155,6 +155,22 @@ bool WQPartitionerPlanes::TestPolygon(const WQVectorArray& aCoords, const int* p
     return RegionCrossesPolygon(aCoords, piIndices, iNumIndices);
 }
 
+bool WQPartitionerPlanes::AcceptsCrossing(const WQVector& x, int iPlane1, int iPlane2) const
+{
+    int iCount = iPlane2 >= 0 ? 2 : 1;
+    for (int k = 0; k < GetNumPlanes(); k++)
+    {
+        if (k == iPlane1 || k == iPlane2)
+            continue;
+        const WQPartitionPlane* pOther = GetPlane(k);
+        if (pOther->TestPoint(x))
+            iCount++;
+        else if (pOther->IsRequired())
+            return false;
+    }
+    return iCount >= GetNumRequired();
+}
+
 bool WQPartitionerPlanes::RegionCrossesPolygon(const WQVectorArray& aCoords, const int* piIndices,
                                                int iNumIndices) const
 {
@@ -164,7 +180,6 @@ bool WQPartitionerPlanes::RegionCrossesPolygon(const WQVectorArray& aCoords, con
     WQVector normal;
     WQComputePolygonNormal(piIndices, iNumIndices, pNodes, &normal);
     const double dPolygon = normal * pNodes[piIndices[0]];
-    const int iNumRequired = GetNumRequired();
     const int iNumPlanes = GetNumPlanes();
     for (int i = 0; i < iNumPlanes; i++)
     {
@@ -182,19 +197,7 @@ bool WQPartitionerPlanes::RegionCrossesPolygon(const WQVectorArray& aCoords, con
                              WQDet3x3(pi.a, pj.a, normal.x, pi.b, pj.b, normal.y, r[0], r[1], r[2]) / det);
             if (!WQPointInIndexedPolygon(normal, pNodes, piIndices, iNumIndices, x))
                 continue;
-            int iCount = 2;
-            bool bRejected = false;
-            for (int k = 0; k < iNumPlanes && !bRejected; k++)
-            {
-                if (k == i || k == j)
-                    continue;
-                const WQPartitionPlane* pOther = GetPlane(k);
-                if (pOther->TestPoint(x))
-                    iCount++;
-                else if (pOther->IsRequired())
-                    bRejected = true;
-            }
-            if (!bRejected && iCount >= iNumRequired)
+            if (AcceptsCrossing(x, i, j))
                 return true;
         }
     }
@@ -298,27 +301,13 @@ bool WQPartitionerPlanes::TestSegment(const WQVector& p1, const WQVector& p2) co
     if (TestPoint(p1) && TestPoint(p2))
         return true;
     const WQVector dir = p2 - p1;
-    const int iNumRequired = GetNumRequired();
     for (int i = 0; i < GetNumPlanes(); i++)
     {
         const WQPlane& plane = GetPlane(i)->GetPlane();
         const double t = -plane.Value(p1) / (WQVector(plane.a, plane.b, plane.c) * dir);
         if (!(t >= 0.0 && t <= 1.0))
             continue;
-        const WQVector x = p1 + dir * t;
-        int iCount = 1;
-        bool bRejected = false;
-        for (int j = 0; j < GetNumPlanes() && !bRejected; j++)
-        {
-            if (j == i)
-                continue;
-            const WQPartitionPlane* pOther = GetPlane(j);
-            if (pOther->TestPoint(x))
-                iCount++;
-            else if (pOther->IsRequired())
-                bRejected = true;
-        }
-        if (!bRejected && iCount >= iNumRequired)
+        if (AcceptsCrossing(p1 + dir * t, i, -1))
             return true;
     }
     return false;

@@ -124,6 +124,9 @@ private:
     template <class PlaneTest>
     bool Count(PlaneTest test) const;
     int GetNumRequired() const;
+    // Whether the point, lying on plane iPlane1 (and iPlane2 unless it is -1), which count as
+    // accepting, passes all the other planes' tests: every plane is consulted.
+    bool AcceptsCrossing(const WQVector& x, int iPlane1, int iPlane2) const;
     // Whether a corner of the region (a point on two of the planes, accepted with those two
     // counting as accepting) lies inside the polygon.
     bool RegionCrossesPolygon(const WQVectorArray& aCoords, const int* piIndices, int iNumIndices) const;
