@@ -6,6 +6,7 @@
 #include "WQOBaseTypes.h"
 #include "WQOBoundingBox.h"
 #include "WQOMath.h"
+#include "WQOOrientedBox.h"
 #include "WQOPlane.h"
 #include "WQOVectorArray.h"
 #include "rvkAssert.h"
@@ -102,37 +103,13 @@ void WQBoundingBox::GetCornersAndFaces(WQVector* pCorners, int* paiFaceCorners, 
 
 void WQBoundingBox::GeneratePoints(int nx, int ny, int nz, WQVectorArray* pNodeArray) const
 {
-    RVK_ASSERT(pNodeArray);
-    const int iNumPoints = nx * ny * nz;
-    RVK_ASSERT(iNumPoints > 0);
-    pNodeArray->Allocate(iNumPoints, -1, true);
-
-    WQVector ex(m_max.x - m_min.x, 0.0, 0.0);
-    WQVector ey(0.0, m_max.y - m_min.y, 0.0);
-    WQVector ez(0.0, 0.0, m_max.z - m_min.z);
-    WQVector start = GetCentre();
-    if (nx > 1)
-    {
-        start -= ex / 2.0;
-        ex /= nx - 1;
-    }
-    if (ny > 1)
-    {
-        start -= ey / 2.0;
-        ey /= ny - 1;
-    }
-    if (nz > 1)
-    {
-        start -= ez / 2.0;
-        ez /= nz - 1;
-    }
-
-    WQVector* pPoints = pNodeArray->GetPtr();
-    int iIndex = 0;
-    for (int k = 0; k < nz; k++)
-        for (int j = 0; j < ny; j++)
-            for (int i = 0; i < nx; i++)
-                pPoints[iIndex++] = start + ex * i + ey * j + ez * k;
+    // The grid of the oriented box with this box's centre and half extents.
+    WQOrientedBox box;
+    const WQVector centre = GetCentre();
+    const WQVector halfSizes = (m_max - m_min) / 2.0;
+    box.SetCentre(centre.x, centre.y, centre.z);
+    box.SetHalfSizes(halfSizes.x, halfSizes.y, halfSizes.z);
+    box.GeneratePoints(nx, ny, nz, pNodeArray);
 }
 
 double WQBoundingBox::GetNearestCornerDistanceSquared(const WQVector& point, WQVector* pCorner) const

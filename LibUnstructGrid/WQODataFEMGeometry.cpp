@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "WQOAABBFEMElementsTree.h"
 #include "WQOBoundingBox.h"
 #include "WQOFEMElements.h"
 #include "WQOGeometry.h"
@@ -137,8 +138,7 @@ void WQDataFEMPart::SetTransformation(const WQMatrix4& transformation)
 
 void WQDataFEMPart::DeleteElementTree()
 {
-    // The tree is built by the extraction code, which brings its class; until then no part
-    // ever holds one.
+    delete m_pElementTree;
     m_pElementTree = nullptr;
     m_iTreeNodesVersion = -1;
     m_iTreeElementsVersion = -1;

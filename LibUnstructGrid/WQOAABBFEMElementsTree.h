@@ -1,0 +1,53 @@
+#pragma once
+
+// Bounding-box trees over finite elements: one leaf per element, boxed by its nodes, grouped
+// in ranges of fewer than 33 elements; they find the element that contains a point. The
+// trees keep no copy of the nodes or the connectivity: after either changes, build again.
+
+#include "WQOBBTree.h"
+
+class WQDataFEMElements;
+class WQDataFEMPart;
+class WQNodes;
+
+// What both element trees share.
+class WQAABBFEMTreeBase : public WQAABBTree
+{
+protected:
+    WQAABBFEMTreeBase();
+    void CreateElementLeaves(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iNumElements);
+    // The first element, in query order (depth first, ascending within a group), that holds
+    // the point.
+    bool FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes, const WQVector& point,
+                       int* piElementIndex) const;
+};
+
+// The elements of one FEM part.
+class WQAABBFEMPartElementsTree : public WQAABBFEMTreeBase
+{
+public:
+    WQAABBFEMPartElementsTree();
+
+    void SetPart(const WQDataFEMPart* pPart) { m_pPart = pPart; }
+    const WQDataFEMPart* GetPart() const { return m_pPart; }
+    void CreateLeaves() override;
+    // *piElementIndex (may be null) is written only when an element is found.
+    bool FindElement(const WQVector& point, int* piElementIndex) const;
+
+private:
+    const WQDataFEMPart* m_pPart;
+};
+
+// A bare connectivity with its nodes.
+class WQAABBFEMElementsTree : public WQAABBFEMTreeBase
+{
+public:
+    WQAABBFEMElementsTree(const WQDataFEMElements* pElements, const WQNodes* pNodes);
+
+    void CreateLeaves() override;
+    bool FindElement(const WQVector& point, int* piElementIndex) const;
+
+private:
+    const WQDataFEMElements* m_pElements;
+    const WQNodes* m_pNodes;
+};

@@ -1,0 +1,183 @@
+#pragma once
+
+// Axis-aligned bounding-box tree over the items a derived class supplies (one leaf per item).
+// Built top down, splitting each range at the centre of its box along its longest axis;
+// ranges of fewer than the leaf-group limit may be folded into leaf groups, which keep the
+// item indices and drop the leaves. Answers point queries (which leaves or groups contain a
+// point) and placed-tree queries (which leaves of two trees, each placed by a matrix,
+// overlap).
+//
+// Leaves and groups are the tree's terminal nodes. A point query returns groups as they are:
+// the caller tests their items. The placed-tree queries treat a group as a terminal node as
+// well, reporting it (paired by box overlap) in place of its items.
+
+#include "WQOArray.h"
+#include "WQOLinAlgebra.h"
+#include "WQOString.h"
+#include "WQOTemplateArray.h"
+
+class WQBoundingBox;
+class WQVectorArray;
+
+// Centre and half extents; empty when the x half extent is negative.
+class WQAABBTreeBox
+{
+public:
+    WQAABBTreeBox() { Reset(); }
+
+    void SetFromBoundingBox(const WQBoundingBox& box);
+    void GetBoundingBox(WQBoundingBox* pBox) const;
+    // Touching boxes overlap.
+    bool Overlaps(const WQAABBTreeBox& other) const;
+    // b2a carries b's coordinates into this box's frame. Tests the six face axes only, so it
+    // may report overlap for disjoint boxes, never the reverse.
+    bool OverlapsTransformed(const WQAABBTreeBox& b, const WQMatrix4& b2a) const;
+    void Add(const WQAABBTreeBox& other);
+    void Reset();
+    bool IsEmpty() const { return m_halfExtent.x < 0.0; }
+    double GetMaxExtent() const { return m_halfExtent.GetMaxComponent(); }
+    // x wins a tie with y when both exceed z; z wins every other tie.
+    int GetLongestAxis() const;
+    // Bounds included.
+    bool PointInBox(const WQVector& point) const;
+    double GetMin(int iAxis) const { return m_center[iAxis] - m_halfExtent[iAxis]; }
+    double GetMax(int iAxis) const { return m_center[iAxis] + m_halfExtent[iAxis]; }
+
+    WQVector m_center;
+    WQVector m_halfExtent;
+};
+
+enum
+{
+    WQ_AB_UNDEFINED = 0,
+    WQ_AB_LEAF = 1,
+    WQ_AB_INTERNAL = 2,
+    WQ_AB_LEAFGROUP = 3,
+};
+
+class WQAABBTreeNode
+{
+public:
+    WQAABBTreeNode() : m_cNodeType(WQ_AB_UNDEFINED) {}
+    virtual ~WQAABBTreeNode() {}
+
+    bool IsTerminal() const { return m_cNodeType == WQ_AB_LEAF || m_cNodeType == WQ_AB_LEAFGROUP; }
+
+    short m_cNodeType;
+    WQAABBTreeBox m_boundingBox;
+};
+
+class WQAABBTreeNodeInternal : public WQAABBTreeNode
+{
+public:
+    WQAABBTreeNodeInternal() : m_pLeft(nullptr), m_pRight(nullptr) { m_cNodeType = WQ_AB_INTERNAL; }
+
+    WQAABBTreeNode* m_pLeft;
+    WQAABBTreeNode* m_pRight;
+};
+
+class WQAABBTreeNodeLeaf : public WQAABBTreeNode
+{
+public:
+    WQAABBTreeNodeLeaf() : m_iIndex(-1) { m_cNodeType = WQ_AB_LEAF; }
+
+    int m_iIndex;
+};
+
+class WQAABBTreeNodeLeafGroup : public WQAABBTreeNode
+{
+public:
+    WQAABBTreeNodeLeafGroup() { m_cNodeType = WQ_AB_LEAFGROUP; }
+
+    // Item indices, ascending.
+    WQIntArray m_aiIndices;
+};
+
+typedef WQOArray<WQAABBTreeNode*, WQAABBTreeNode*> WQAABBTreeNodeList;
+
+class WQAABBTree
+{
+public:
+    WQAABBTree();
+    virtual ~WQAABBTree();
+    WQAABBTree(const WQAABBTree&) = delete;
+    WQAABBTree& operator=(const WQAABBTree&) = delete;
+
+    // Deletes every node and the leaf array; the settings and counters stay.
+    virtual void Clear();
+    // Must allocate m_ppLeaves, set m_iNumLeaves and create one leaf per item.
+    virtual void CreateLeaves() = 0;
+    virtual int NodeSizeInBytes(const WQAABBTreeNode* pNode) const;
+    // The exact test of two leaves; may append intersection lines to paLines (may be null).
+    virtual bool IntersectLeaves(const WQAABBTreeNodeLeaf* pA, const WQAABBTreeNodeLeaf* pB, const WQMatrix4& b2a,
+                                 WQVectorArray* paLines);
+    virtual bool IntersectBoxLeaf(const WQAABBTreeBox& box, const WQAABBTreeNodeLeaf* pLeaf,
+                                  const WQMatrix4& transform);
+    // Folds the leaves iStartIdx .. iEndIdx (inclusive) into a new group; null when it cannot
+    // be allocated.
+    virtual WQAABBTreeNodeLeafGroup* CreateLeafGroup(int iStartIdx, int iEndIdx);
+
+    bool BuildTree();
+    bool Intersect(const WQAABBTreeBox& a, const WQAABBTreeBox& b, const WQMatrix4& b2a);
+
+    bool GetUseLeafGroups() const { return m_bUseLeafGroups; }
+    void SetUseLeafGroups(bool bUse) { m_bUseLeafGroups = bUse; }
+    int GetLeafGroupLimit() const { return m_iLeafGroupLimit; }
+    void SetLeafGroupLimit(int iLimit) { m_iLeafGroupLimit = iLimit; }
+    int GetNumLeaves() const { return m_iNumLeaves; }
+    const WQAABBTreeNode* GetRoot() const { return m_pRoot; }
+
+    int GetNumLeafLeafTests() const { return m_iNumLeafLeafTests; }
+    int GetNumBoxBoxTests() const { return m_iNumBoxBoxTests; }
+    int GetNumBoxLeafTests() const { return m_iNumBoxLeafTests; }
+    void ResetTestCounters();
+
+    bool GetBoundingBox(WQBoundingBox* pBox) const;
+    // The nodes of the hierarchy; the leaf-pointer array is not counted.
+    int GetTreeSizeInBytes() const;
+    WQString GetStatistics() const;
+
+    // Appends the leaves and groups whose box holds the point, depth first, left before
+    // right; true when pNodes then holds any entry.
+    bool FindLeaves(const WQVector& point, WQAABBTreeNodeList* pNodes) const;
+    // Pairs of terminal nodes (this tree's, the other's) that pass the tests, appended at
+    // matching positions.
+    bool IntersectTree(const WQAABBTree& other, const WQMatrix4& thisMatrix, const WQMatrix4& otherMatrix,
+                       WQAABBTreeNodeList* pThisLeaves, WQAABBTreeNodeList* pOtherLeaves);
+    bool IntersectTreeAny(const WQAABBTree& other, const WQMatrix4& thisMatrix, const WQMatrix4& otherMatrix);
+    bool IntersectLeafLines(const WQAABBTreeNodeLeaf* pA, const WQAABBTreeNodeLeaf* pB, const WQMatrix4& matrixA,
+                            const WQMatrix4& matrixB, WQVectorArray* paLines);
+    // Leaf pairs at matching positions; groups in the lists are skipped.
+    bool IntersectLeafPairs(const WQAABBTreeNodeList& leavesA, const WQAABBTreeNodeList& leavesB,
+                            const WQMatrix4& matrixA, const WQMatrix4& matrixB, WQVectorArray* paLines);
+    // Every terminal node of this tree against every one of the other, ignoring the
+    // hierarchies; pairs whose boxes overlap are tested exactly.
+    bool IntersectAllLeaves(const WQAABBTree& other, const WQMatrix4& thisMatrix, const WQMatrix4& otherMatrix,
+                            WQAABBTreeNodeList* pThisLeaves, WQAABBTreeNodeList* pOtherLeaves);
+
+protected:
+    void ComputeLeavesBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
+    bool BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
+    void DeleteNode(WQAABBTreeNode* pNode);
+    void FindLeavesRecursive(const WQVector& point, const WQAABBTreeNode* pNode, WQAABBTreeNodeList* pNodes) const;
+    bool IntersectNodes(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
+                        const WQMatrix4& a2b, WQAABBTreeNodeList* pThisLeaves, WQAABBTreeNodeList* pOtherLeaves);
+    bool IntersectNodesAny(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
+                           const WQMatrix4& a2b);
+    // The box-against-leaf steps of the placed-tree descents.
+    bool PassesBoxLeafTests(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
+                            const WQMatrix4& a2b);
+    int ComputeHeights(const WQAABBTreeNode* pNode, int iDepth, int* piMin, int* piMax) const;
+    int ComputeSizeRecursive(const WQAABBTreeNode* pNode) const;
+    // The terminal nodes in hierarchy order.
+    void CollectTerminals(const WQAABBTreeNode* pNode, WQAABBTreeNodeList* pNodes) const;
+
+    WQAABBTreeNodeLeaf** m_ppLeaves;
+    int m_iNumLeaves;
+    WQAABBTreeNode* m_pRoot;
+    bool m_bUseLeafGroups;
+    int m_iLeafGroupLimit;
+    int m_iNumLeafLeafTests;
+    int m_iNumBoxBoxTests;
+    int m_iNumBoxLeafTests;
+};

@@ -1,0 +1,312 @@
+#include "WQOSurfaceIntersector.h"
+
+#include <cmath>
+
+#include "WQOByteArray.h"
+#include "WQOCutPlaneParameters.h"
+#include "WQODoubleArray.h"
+#include "WQOFEMElements.h"
+#include "WQOIsoSurfaceParameters.h"
+#include "WQOMath.h"
+#include "WQOVectorArray.h"
+#include "rvkAssert.h"
+
+namespace {
+
+// The single-precision 1e-30 widened: the divisor that replaces a vanishing one.
+const double kTinyDivisor = static_cast<double>(1e-30f);
+const double kUndefinedDouble = 1.7976931348623157e308;
+
+double ClampedFactor(double dNumerator, double dDenominator)
+{
+    if (WQIsZero(dDenominator))
+        dDenominator = kTinyDivisor;
+    double t = dNumerator / dDenominator;
+    WQClamp(&t, 0.0, 1.0);
+    return t;
+}
+
+}  // namespace
+
+//--------------------------------------------------------------------------------------------------
+// WQSurfaceIntersector
+//--------------------------------------------------------------------------------------------------
+
+WQSurfaceIntersector::WQSurfaceIntersector(WQResultID scalarResultID, const WQRealArray* pafScalars,
+                                           WQFEMResultMappingType scalarMapping, WQResultID vectorResultID,
+                                           const WQVectorArray* paVectors, WQFEMResultMappingType vectorMapping,
+                                           const WQVectorArray* paNodes, const WQBoundingBox* pBoundingBox)
+    : m_pafScalars(pafScalars),
+      m_paVectors(paVectors),
+      m_scalarResultID(scalarResultID),
+      m_vectorResultID(vectorResultID),
+      m_scalarMapping(scalarMapping),
+      m_vectorMapping(vectorMapping),
+      m_paNodes(paNodes),
+      m_fTolerance(1e-10)
+{
+    if (pBoundingBox)
+        m_boundingBox = *pBoundingBox;
+    else
+        m_boundingBox.Reset();
+}
+
+int WQSurfaceIntersector::GetMappedIndex(WQFEMResultMappingType mapping, int iElement, int iStartNode, int iCorner,
+                                         int iNode)
+{
+    switch (mapping)
+    {
+    case WQFEM_RESMAPPING_NODES:
+        return iNode;
+    case WQFEM_RESMAPPING_ELEMENTS:
+        return iElement;
+    case WQFEM_RESMAPPING_ELEMENT_NODES:
+        return iStartNode + iCorner;
+    default:
+        return -1;
+    }
+}
+
+int WQSurfaceIntersector::FindIntersectedEdges(const WQDataFEMElements* pElements, int iElement, int* piHardTabIndex,
+                                               WQUbyteArray* paubEdgesIntersected) const
+{
+    RVK_ASSERT(pElements);
+    RVK_ASSERT(paubEdgesIntersected);
+
+    const int iNumCorners = pElements->GetNumCornerNodes(iElement);
+    const int iStartNode = pElements->GetElementStartNode(iElement);
+    const int* piNodes = pElements->GetElementNodes(iElement);
+
+    bool abAbove[256];
+    int iBalance = 0;
+    for (int i = 0; i < iNumCorners; i++)
+    {
+        const int iNode = piNodes[i];
+        const int iScalar = GetMappedIndex(m_scalarMapping, iElement, iStartNode, i, iNode);
+        if (IsNodeUndefined(iScalar))
+            return 0;
+        abAbove[i] = IsNodeAbove(iNode, iScalar);
+        iBalance += abAbove[i] ? 1 : -1;
+    }
+
+    if (piHardTabIndex)
+        *piHardTabIndex = 0;
+    if (std::abs(iBalance) == iNumCorners)
+        return 0;
+
+    // The edge numbers are bytes: no element can report more than 256 edges.
+    int iNumEdges = pElements->GetNumElementEdges(iElement);
+    if (iNumEdges > 256)
+        iNumEdges = 256;
+    paubEdgesIntersected->Allocate(iNumEdges, -1, false);
+    const bool bPolyhedron = pElements->GetElementType(iElement) == WQFEM_POLYHEDRONS;
+    for (int e = 0; e < iNumEdges; e++)
+    {
+        unsigned char ubA = 0;
+        unsigned char ubB = 0;
+        pElements->GetElementEdge(iElement, static_cast<unsigned char>(e), &ubA, &ubB);
+        if (abAbove[ubA] != abAbove[ubB])
+        {
+            paubEdgesIntersected->Append(static_cast<unsigned char>(e));
+            if (piHardTabIndex && !bPolyhedron)
+                *piHardTabIndex += 1 << e;
+        }
+    }
+    return paubEdgesIntersected->GetNumItems();
+}
+
+bool WQSurfaceIntersector::IsValidVectorIndex(int iNode, int iScalar) const
+{
+    if (!m_paVectors)
+        return true;
+    // The index the vector mapping gives; with a per-element vector mapping under another
+    // scalar mapping it cannot be told from the node and scalar index alone.
+    int iVector = -1;
+    if (m_vectorMapping == WQFEM_RESMAPPING_NODES)
+        iVector = iNode;
+    else if (m_vectorMapping == m_scalarMapping)
+        iVector = iScalar;
+    else
+        return true;
+    return iVector >= 0 && iVector < m_paVectors->GetNumItems();
+}
+
+bool WQSurfaceIntersector::IsValidIndex(int iNode, int iScalar) const
+{
+    if (!m_paNodes || iNode < 0 || iNode >= m_paNodes->GetNumItems())
+        return false;
+    if (m_pafScalars && (iScalar < 0 || iScalar >= m_pafScalars->GetNumItems()))
+        return false;
+    return IsValidVectorIndex(iNode, iScalar);
+}
+
+bool WQSurfaceIntersector::GetBoundingBox(WQBoundingBox* pBox) const
+{
+    RVK_ASSERT(pBox);
+    if (m_boundingBox.IsValid())
+    {
+        *pBox = m_boundingBox;
+        return true;
+    }
+    pBox->Reset();
+    if (!m_paNodes)
+        return false;
+    pBox->Add(*m_paNodes);
+    return true;
+}
+
+int WQSurfaceIntersector::GetNumNodes() const
+{
+    return m_paNodes ? m_paNodes->GetNumItems() : 0;
+}
+
+double WQSurfaceIntersector::InterpolateScalar(int iScalar1, int iScalar2, double t) const
+{
+    if (m_pafScalars && m_pafScalars->IsValidIndex(iScalar1) && m_pafScalars->IsValidIndex(iScalar2))
+        return (1.0 - t) * m_pafScalars->Get(iScalar1) + t * m_pafScalars->Get(iScalar2);
+    return kUndefinedDouble;
+}
+
+WQVector WQSurfaceIntersector::InterpolateVector(int iVector1, int iVector2, double t) const
+{
+    if (m_paVectors && m_paVectors->IsValidIndex(iVector1) && m_paVectors->IsValidIndex(iVector2))
+        return m_paVectors->Get(iVector1) * (1.0 - t) + m_paVectors->Get(iVector2) * t;
+    return WQ_UNDEFINED_VECTOR;
+}
+
+//--------------------------------------------------------------------------------------------------
+// WQIsoSurfaceIntersector
+//--------------------------------------------------------------------------------------------------
+
+WQIsoSurfaceIntersector::WQIsoSurfaceIntersector(const WQIsoSurfaceParameters& params,
+                                                 const WQRealArray* pafIsoScalars, const WQRealArray* pafScalars,
+                                                 WQFEMResultMappingType scalarMapping, const WQVectorArray* paVectors,
+                                                 WQFEMResultMappingType vectorMapping, const WQVectorArray* paNodes,
+                                                 const WQBoundingBox* pBoundingBox)
+    : WQSurfaceIntersector(pafIsoScalars != pafScalars ? params.GetScalarResultID() : params.GetIsoResultID(),
+                           pafScalars, scalarMapping, params.GetVectorResultID(), paVectors, vectorMapping, paNodes,
+                           pBoundingBox),
+      m_fIsoValue(params.GetIsoValue()),
+      m_pafIsoScalars(pafIsoScalars),
+      m_isoResultID(params.GetIsoResultID()),
+      m_normal(0.0, 0.0, 0.0)
+{
+    RVK_ASSERT(paNodes);
+    RVK_ASSERT(pafIsoScalars);
+    RVK_ASSERT(pafScalars);
+}
+
+bool WQIsoSurfaceIntersector::IsNodeUndefined(int iScalar) const
+{
+    // A mapping without indices gives -1, which no field holds: such an element is skipped
+    // as though its field were undefined.
+    if (!m_pafIsoScalars->IsValidIndex(iScalar))
+        return true;
+    return WQIsUndefined(m_pafIsoScalars->Get(iScalar));
+}
+
+bool WQIsoSurfaceIntersector::IsNodeAbove(int /*iNode*/, int iScalar) const
+{
+    RVK_ASSERT(m_pafScalars);
+    RVK_ASSERT(m_pafIsoScalars);
+    RVK_ASSERT(m_paNodes);
+    if (!m_pafIsoScalars->IsValidIndex(iScalar))
+        return false;
+    return m_pafIsoScalars->Get(iScalar) > m_fIsoValue;
+}
+
+void WQIsoSurfaceIntersector::IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1,
+                                            int iVector2, WQVector* pPoint, double* pScalar, WQVector* pVector,
+                                            WQVector* pNormal, double* pFactor) const
+{
+    RVK_ASSERT(m_pafScalars);
+    RVK_ASSERT(m_pafIsoScalars);
+    RVK_ASSERT(m_paNodes);
+    RVK_ASSERT(m_paNodes->IsValidIndex(iVertex1));
+    RVK_ASSERT(m_paNodes->IsValidIndex(iVertex2));
+    RVK_ASSERT(m_pafIsoScalars->IsValidIndex(iScalar1));
+    RVK_ASSERT(m_pafIsoScalars->IsValidIndex(iScalar2));
+
+    const double s1 = m_pafIsoScalars->Get(iScalar1);
+    double d = m_pafIsoScalars->Get(iScalar2) - s1;
+    if (WQIsZero(d))
+        d = kTinyDivisor;
+    const double t = ClampedFactor(m_fIsoValue - s1, d);
+
+    if (pPoint || pNormal)
+    {
+        const WQVector& p1 = m_paNodes->Get(iVertex1);
+        const WQVector dir = m_paNodes->Get(iVertex2) - p1;
+        if (pPoint)
+            *pPoint = p1 + dir * t;
+        if (pNormal)
+            *pNormal = d > 0.0 ? dir : -dir;
+    }
+    if (pScalar)
+        *pScalar = (m_pafIsoScalars == m_pafScalars) ? m_fIsoValue : InterpolateScalar(iScalar1, iScalar2, t);
+    if (pVector)
+        *pVector = InterpolateVector(iVector1, iVector2, t);
+    if (pFactor)
+        *pFactor = t;
+}
+
+bool WQIsoSurfaceIntersector::IsValidIndex(int iNode, int iScalar) const
+{
+    if (!m_pafScalars || !m_pafIsoScalars)
+        return false;
+    if (!m_paNodes || iNode < 0 || iNode >= m_paNodes->GetNumItems())
+        return false;
+    if (iScalar < 0 || iScalar >= m_pafScalars->GetNumItems() || iScalar >= m_pafIsoScalars->GetNumItems())
+        return false;
+    return IsValidVectorIndex(iNode, iScalar);
+}
+
+//--------------------------------------------------------------------------------------------------
+// WQPlaneIntersector
+//--------------------------------------------------------------------------------------------------
+
+WQPlaneIntersector::WQPlaneIntersector(const WQCutPlaneParameters& params, const WQRealArray* pafScalars,
+                                       WQFEMResultMappingType scalarMapping, WQFEMResultMappingType vectorMapping,
+                                       const WQVectorArray* paVectors, const WQVectorArray* paNodes,
+                                       const WQBoundingBox* pBoundingBox)
+    : WQSurfaceIntersector(params.GetScalarResultID(), pafScalars, scalarMapping, params.GetVectorResultID(),
+                           paVectors, vectorMapping, paNodes, pBoundingBox),
+      m_point(params.GetPoint()),
+      m_normal(params.GetNormal()),
+      m_fDistance(params.GetPoint() * params.GetNormal()),
+      m_fAboveThreshold(0.0)
+{
+    RVK_ASSERT(paNodes);
+    m_fTolerance = params.GetTolerance();
+}
+
+bool WQPlaneIntersector::IsNodeAbove(int iNode, int /*iScalar*/) const
+{
+    RVK_ASSERT(m_paNodes);
+    RVK_ASSERT(m_paNodes->IsValidIndex(iNode));
+    return m_paNodes->Get(iNode) * m_normal - m_fDistance > m_fAboveThreshold;
+}
+
+void WQPlaneIntersector::IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1,
+                                       int iVector2, WQVector* pPoint, double* pScalar, WQVector* pVector,
+                                       WQVector* pNormal, double* pFactor) const
+{
+    RVK_ASSERT(m_paNodes);
+    RVK_ASSERT(m_paNodes->IsValidIndex(iVertex1));
+    RVK_ASSERT(m_paNodes->IsValidIndex(iVertex2));
+
+    const WQVector& p1 = m_paNodes->Get(iVertex1);
+    const WQVector dir = m_paNodes->Get(iVertex2) - p1;
+    const double t = ClampedFactor(m_fDistance - m_normal * p1, m_normal * dir);
+
+    if (pPoint)
+        *pPoint = p1 + dir * t;
+    if (pScalar)
+        *pScalar = InterpolateScalar(iScalar1, iScalar2, t);
+    if (pVector)
+        *pVector = InterpolateVector(iVector1, iVector2, t);
+    if (pNormal)
+        *pNormal = m_normal;
+    if (pFactor)
+        *pFactor = t;
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+// Surface intersectors: which edges of a finite element a cutting surface crosses (as a list
+// of edge numbers and as an edge mask into the element-edge table), and where on such an edge
+// the crossing lies, with the mapped scalar and vector interpolated there. The plane form
+// cuts with a plane, the iso form with the level of a scalar field.
+//
+// An intersector borrows every array it is given: they must outlive it.
+
+#include "WQOBaseTypes.h"
+#include "WQOBoundingBox.h"
+#include "WQODataMetaData.h"
+#include "WQOLinAlgebra.h"
+
+class WQCutPlaneParameters;
+class WQDataFEMElements;
+class WQIsoSurfaceParameters;
+class WQRealArray;
+class WQUbyteArray;
+class WQVectorArray;
+
+class WQSurfaceIntersector
+{
+public:
+    WQSurfaceIntersector(WQResultID scalarResultID, const WQRealArray* pafScalars, WQFEMResultMappingType scalarMapping,
+                         WQResultID vectorResultID, const WQVectorArray* paVectors,
+                         WQFEMResultMappingType vectorMapping, const WQVectorArray* paNodes,
+                         const WQBoundingBox* pBoundingBox);
+    virtual ~WQSurfaceIntersector() {}
+    WQSurfaceIntersector(const WQSurfaceIntersector&) = delete;
+    WQSurfaceIntersector& operator=(const WQSurfaceIntersector&) = delete;
+
+    virtual WQVector GetNormal() const { return WQVector(0.0, 0.0, 0.0); }
+    // Whether the extraction may orient polygons by the normals this intersector gives.
+    virtual bool ProvidesNormals() const { return false; }
+    virtual bool IsNodeUndefined(int iScalar) const = 0;
+    virtual bool IsNodeAbove(int iNode, int iScalar) const = 0;
+    // The edges whose corners lie on different sides, in increasing edge number, replacing the
+    // array's content; *piHardTabIndex (may be null) receives their mask (0 for a polyhedron).
+    // 0, with the array untouched, when all corners lie on one side or one is undefined.
+    virtual int FindIntersectedEdges(const WQDataFEMElements* pElements, int iElement, int* piHardTabIndex,
+                                     WQUbyteArray* paubEdgesIntersected) const;
+    // Every output may be null. Scalar indices as the scalar mapping forms them, vector
+    // indices as the vector mapping does.
+    virtual void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
+                               WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
+                               double* pFactor) const = 0;
+    virtual bool IsValidIndex(int iNode, int iScalar) const;
+
+    // The box given at construction, else the box of all nodes; false without either.
+    bool GetBoundingBox(WQBoundingBox* pBox) const;
+    int GetNumNodes() const;
+    double GetTolerance() const { return m_fTolerance; }
+    WQFEMResultMappingType GetScalarMapping() const { return m_scalarMapping; }
+    WQFEMResultMappingType GetVectorMapping() const { return m_vectorMapping; }
+    bool HasScalars() const { return m_pafScalars != nullptr; }
+    bool HasVectors() const { return m_paVectors != nullptr; }
+    WQResultID GetScalarResultID() const { return m_scalarResultID; }
+    WQResultID GetVectorResultID() const { return m_vectorResultID; }
+
+    // The index that the mapping gives corner iCorner (node iNode) of an element starting at
+    // iStartNode in the connectivity; -1 for a mapping without one.
+    static int GetMappedIndex(WQFEMResultMappingType mapping, int iElement, int iStartNode, int iCorner, int iNode);
+
+protected:
+    // The mapped vector interpolated at t, or the undefined vector.
+    WQVector InterpolateVector(int iVector1, int iVector2, double t) const;
+    // The mapped scalar interpolated at t, or the undefined value.
+    double InterpolateScalar(int iScalar1, int iScalar2, double t) const;
+    // The vector rule shared by both index checks.
+    bool IsValidVectorIndex(int iNode, int iScalar) const;
+
+    const WQRealArray* m_pafScalars;
+    const WQVectorArray* m_paVectors;
+    WQResultID m_scalarResultID;
+    WQResultID m_vectorResultID;
+    WQFEMResultMappingType m_scalarMapping;
+    WQFEMResultMappingType m_vectorMapping;
+    const WQVectorArray* m_paNodes;
+    WQBoundingBox m_boundingBox;
+    double m_fTolerance;
+};
+
+class WQIsoSurfaceIntersector : public WQSurfaceIntersector
+{
+public:
+    // Pass the iso field as both arrays when no other field is mapped.
+    WQIsoSurfaceIntersector(const WQIsoSurfaceParameters& params, const WQRealArray* pafIsoScalars,
+                            const WQRealArray* pafScalars, WQFEMResultMappingType scalarMapping,
+                            const WQVectorArray* paVectors, WQFEMResultMappingType vectorMapping,
+                            const WQVectorArray* paNodes, const WQBoundingBox* pBoundingBox);
+
+    WQVector GetNormal() const override { return m_normal; }
+    bool ProvidesNormals() const override { return true; }
+    bool IsNodeUndefined(int iScalar) const override;
+    // Strictly above the iso value; an index outside the iso field is not above.
+    bool IsNodeAbove(int iNode, int iScalar) const override;
+    // The normal points toward rising iso scalar (not normalised).
+    void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
+                       WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
+                       double* pFactor) const override;
+    bool IsValidIndex(int iNode, int iScalar) const override;
+
+    double GetIsoValue() const { return m_fIsoValue; }
+    WQResultID GetIsoResultID() const { return m_isoResultID; }
+
+private:
+    double m_fIsoValue;
+    const WQRealArray* m_pafIsoScalars;
+    WQResultID m_isoResultID;
+    WQVector m_normal;
+};
+
+class WQPlaneIntersector : public WQSurfaceIntersector
+{
+public:
+    WQPlaneIntersector(const WQCutPlaneParameters& params, const WQRealArray* pafScalars,
+                       WQFEMResultMappingType scalarMapping, WQFEMResultMappingType vectorMapping,
+                       const WQVectorArray* paVectors, const WQVectorArray* paNodes, const WQBoundingBox* pBoundingBox);
+
+    WQVector GetNormal() const override { return m_normal; }
+    bool ProvidesNormals() const override { return true; }
+    bool IsNodeUndefined(int) const override { return false; }
+    // Strictly above the threshold: point . normal - distance > threshold.
+    bool IsNodeAbove(int iNode, int iScalar) const override;
+    void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
+                       WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
+                       double* pFactor) const override;
+
+    void SetAboveThreshold(double fThreshold) { m_fAboveThreshold = fThreshold; }
+    double GetAboveThreshold() const { return m_fAboveThreshold; }
+    double GetDistance() const { return m_fDistance; }
+
+private:
+    WQVector m_point;
+    WQVector m_normal;
+    double m_fDistance;
+    double m_fAboveThreshold;
+};

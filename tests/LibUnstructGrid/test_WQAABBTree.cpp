@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AssertCapture.h"
+#include "FEMHexBlock.h"
+#include "WQOAABBFEMElementsTree.h"
+#include "WQOBBTree.h"
+#include "WQOBoundingBox.h"
+#include "WQODataFEMGeometry.h"
+
+namespace {
+
+// A tree over given boxes.
+class BoxTree : public WQAABBTree
+{
+public:
+    explicit BoxTree(std::vector<WQBoundingBox> boxes, bool bGroups = false) : m_boxes(std::move(boxes))
+    {
+        SetUseLeafGroups(bGroups);
+    }
+    void CreateLeaves() override
+    {
+        if (m_boxes.empty())
+            return;
+        m_iNumLeaves = static_cast<int>(m_boxes.size());
+        m_ppLeaves = new WQAABBTreeNodeLeaf*[m_boxes.size()];
+        for (int i = 0; i < m_iNumLeaves; i++)
+        {
+            m_ppLeaves[i] = new WQAABBTreeNodeLeaf;
+            m_ppLeaves[i]->m_boundingBox.SetFromBoundingBox(m_boxes[i]);
+            m_ppLeaves[i]->m_iIndex = i;
+        }
+    }
+    std::vector<WQBoundingBox> m_boxes;
+};
+
+WQAABBTreeBox TreeBox(double x0, double y0, double z0, double x1, double y1, double z1)
+{
+    WQAABBTreeBox box;
+    box.SetFromBoundingBox(WQBoundingBox(x0, y0, z0, x1, y1, z1));
+    return box;
+}
+
+std::vector<WQBoundingBox> RandomBoxes(std::mt19937& rng, int n)
+{
+    std::uniform_real_distribution<double> pos(0.0, 10.0);
+    std::uniform_real_distribution<double> size(0.1, 1.5);
+    std::vector<WQBoundingBox> boxes;
+    for (int i = 0; i < n; i++)
+    {
+        const WQVector lo(pos(rng), pos(rng), pos(rng));
+        boxes.emplace_back(lo, lo + WQVector(size(rng), size(rng), size(rng)));
+    }
+    return boxes;
+}
+
+// The items of the terminal nodes in the list.
+std::set<int> Items(const WQAABBTreeNodeList& nodes)
+{
+    std::set<int> items;
+    for (int i = 0; i < nodes.GetSize(); i++)
+    {
+        if (nodes[i]->m_cNodeType == WQ_AB_LEAF)
+        {
+            items.insert(static_cast<const WQAABBTreeNodeLeaf*>(nodes[i])->m_iIndex);
+        }
+        else
+        {
+            const WQIntArray& a = static_cast<const WQAABBTreeNodeLeafGroup*>(nodes[i])->m_aiIndices;
+            for (int k = 0; k < a.GetNumItems(); k++)
+                items.insert(a[k]);
+        }
+    }
+    return items;
+}
+
+std::string Text(WQString s)
+{
+    return std::string(s.AsMultiByte());
+}
+
+WQMatrix4 Identity()
+{
+    WQMatrix4 m;
+    m.SetIdentity();
+    return m;
+}
+
+TEST(WQAABBTree, Boxes)
+{
+    const WQAABBTreeBox empty;
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(-1.0000000150474662e30, empty.m_halfExtent.y);
+
+    WQAABBTreeBox box = TreeBox(0, 0, 0, 2, 4, 6);
+    EXPECT_EQ(WQVector(1, 2, 3), box.m_center);
+    EXPECT_EQ(WQVector(1, 2, 3), box.m_halfExtent);
+    WQAABBTreeBox grown = box;
+    grown.Add(empty);
+    EXPECT_EQ(box.m_center, grown.m_center);
+    grown.Add(TreeBox(-2, 0, 0, 0, 1, 1));
+    EXPECT_EQ(-2.0, grown.GetMin(0));
+    EXPECT_EQ(6.0, grown.GetMax(2));
+    WQAABBTreeBox fromEmpty;
+    fromEmpty.Add(box);
+    EXPECT_EQ(box.m_halfExtent, fromEmpty.m_halfExtent);
+    WQBoundingBox out;
+    box.GetBoundingBox(&out);
+    EXPECT_EQ(WQVector(2, 4, 6), out.GetMax());
+    EXPECT_RVK_ASSERT(box.GetBoundingBox(nullptr), "pBox");
+
+    EXPECT_EQ(0, TreeBox(0, 0, 0, 2, 2, 1).GetLongestAxis());  // x beats y when both exceed z
+    EXPECT_EQ(2, TreeBox(0, 0, 0, 2, 1, 2).GetLongestAxis());  // x ties z: z
+    EXPECT_EQ(2, TreeBox(0, 0, 0, 1, 1, 1).GetLongestAxis());
+    EXPECT_EQ(1, TreeBox(0, 0, 0, 1, 3, 1).GetLongestAxis());
+    EXPECT_EQ(2, TreeBox(0, 0, 0, 1, 2, 2).GetLongestAxis());
+
+    // Touching boxes overlap; a point on a face is inside.
+    EXPECT_TRUE(TreeBox(0, 0, 0, 1, 1, 1).Overlaps(TreeBox(1, 0, 0, 2, 1, 1)));
+    EXPECT_FALSE(TreeBox(0, 0, 0, 1, 1, 1).Overlaps(TreeBox(1.01, 0, 0, 2, 1, 1)));
+    EXPECT_TRUE(TreeBox(0, 0, 0, 1, 1, 1).PointInBox(WQVector(1, 0.5, 0)));
+    EXPECT_FALSE(TreeBox(0, 0, 0, 1, 1, 1).PointInBox(WQVector(1, 0.5, -1e-9)));
+
+    // A unit box turned 45 degrees about z and moved 1.2 along x reaches down to x = 0.49.
+    WQMatrix4 turn;
+    turn.SetIdentity();
+    turn.Rotate(0, 0, 1, 3.14159265358979 / 4);
+    turn.Translate(1.2, 0, 0);
+    const WQAABBTreeBox unit = TreeBox(-0.5, -0.5, -0.5, 0.5, 0.5, 0.5);
+    EXPECT_TRUE(unit.OverlapsTransformed(unit, turn));
+    WQMatrix4 far = turn;
+    far.Translate(0.1, 0, 0);
+    EXPECT_FALSE(unit.OverlapsTransformed(unit, far));
+}
+
+TEST(WQAABBTree, SmallTrees)
+{
+    BoxTree none({});
+    none.BuildTree();
+    WQAABBTreeNodeList nodes;
+    WQBoundingBox box;
+    EXPECT_EQ(nullptr, none.GetRoot());
+    EXPECT_FALSE(none.FindLeaves(WQVector(0, 0, 0), &nodes));
+    EXPECT_FALSE(none.GetBoundingBox(&box));
+    EXPECT_FALSE(none.IntersectTreeAny(none, Identity(), Identity()));
+    EXPECT_EQ(0, none.GetTreeSizeInBytes());
+    EXPECT_RVK_ASSERT(none.GetStatistics(), "pNode");
+
+    BoxTree one({WQBoundingBox(0, 0, 0, 1, 1, 1)}, true);
+    one.BuildTree();
+    ASSERT_NE(nullptr, one.GetRoot());
+    EXPECT_EQ(WQ_AB_LEAF, one.GetRoot()->m_cNodeType);
+    EXPECT_TRUE(one.FindLeaves(WQVector(0.5, 0.5, 0.5), &nodes));
+    EXPECT_EQ(1, nodes.GetSize());
+
+    BoxTree two({WQBoundingBox(0, 0, 0, 1, 1, 1), WQBoundingBox(1, 0, 0, 2, 1, 1)}, true);
+    two.BuildTree();
+    ASSERT_EQ(WQ_AB_INTERNAL, two.GetRoot()->m_cNodeType);
+    const WQAABBTreeNodeInternal* pRoot = static_cast<const WQAABBTreeNodeInternal*>(two.GetRoot());
+    EXPECT_EQ(WQ_AB_LEAF, pRoot->m_pLeft->m_cNodeType);
+    EXPECT_EQ(WQ_AB_LEAF, pRoot->m_pRight->m_cNodeType);
+    EXPECT_EQ(std::string("Tree size: ") + std::to_string(sizeof(WQAABBTreeNodeInternal) + 2 * sizeof(WQAABBTreeNodeLeaf)) +
+                  "\nNum leaves: 2\nTree height: Min: 2 - Max: 2 - Avg: 2 - Ideal: 1\nBounding box: 0 0 0 -> 2 1 1",
+              Text(two.GetStatistics()));
+}
+
+TEST(WQAABBTree, LeafGroups)
+{
+    // 40 equal boxes: no split value separates them, so ranges split in the middle.
+    std::vector<WQBoundingBox> same(40, WQBoundingBox(0, 0, 0, 1, 1, 1));
+    BoxTree tree(same, true);
+    tree.BuildTree();
+    const WQAABBTreeNodeInternal* pRoot = static_cast<const WQAABBTreeNodeInternal*>(tree.GetRoot());
+    // 0..19 and 20..39: groups of 20
+    ASSERT_EQ(WQ_AB_LEAFGROUP, pRoot->m_pLeft->m_cNodeType);
+    ASSERT_EQ(WQ_AB_LEAFGROUP, pRoot->m_pRight->m_cNodeType);
+    const WQIntArray& left = static_cast<const WQAABBTreeNodeLeafGroup*>(pRoot->m_pLeft)->m_aiIndices;
+    EXPECT_EQ(20, left.GetNumItems());
+    EXPECT_TRUE(left.IsSorted());
+    WQAABBTreeNodeList nodes;
+    EXPECT_TRUE(tree.FindLeaves(WQVector(0.5, 0.5, 0.5), &nodes));
+    EXPECT_EQ(2, nodes.GetSize());  // the groups, not their items
+    EXPECT_EQ(40u, Items(nodes).size());
+
+    // 70 boxes: a child range of 35 is split further.
+    BoxTree big(std::vector<WQBoundingBox>(70, WQBoundingBox(0, 0, 0, 1, 1, 1)), true);
+    big.BuildTree();
+    EXPECT_EQ(WQ_AB_INTERNAL, static_cast<const WQAABBTreeNodeInternal*>(big.GetRoot())->m_pLeft->m_cNodeType);
+}
+
+TEST(WQAABBTree, PointQueriesMatchBruteForce)
+{
+    std::mt19937 rng(7);
+    const std::vector<WQBoundingBox> boxes = RandomBoxes(rng, 500);
+    std::uniform_real_distribution<double> pos(-0.5, 11.0);
+    for (bool bGroups : {false, true})
+    {
+        BoxTree tree(boxes, bGroups);
+        tree.BuildTree();
+        for (int q = 0; q < 1000; q++)
+        {
+            const WQVector p(pos(rng), pos(rng), pos(rng));
+            std::set<int> expected;
+            for (int i = 0; i < static_cast<int>(boxes.size()); i++)
+                if (boxes[i].PointInBox(p))
+                    expected.insert(i);
+            WQAABBTreeNodeList nodes;
+            const bool bFound = tree.FindLeaves(p, &nodes);
+            std::set<int> found = Items(nodes);
+            if (bGroups)
+            {
+                // Groups bring along items whose own box misses the point.
+                std::set<int> filtered;
+                for (int i : found)
+                    if (boxes[i].PointInBox(p))
+                        filtered.insert(i);
+                found = filtered;
+            }
+            ASSERT_EQ(expected, found) << "query " << q;
+            ASSERT_EQ(!nodes.GetSize() == 0, bFound);
+        }
+    }
+}
+
+TEST(WQAABBTree, PlacedTreesMatchBruteForce)
+{
+    std::mt19937 rng(11);
+    BoxTree a(RandomBoxes(rng, 120));
+    BoxTree b(RandomBoxes(rng, 90));
+    a.BuildTree();
+    b.BuildTree();
+    WQMatrix4 placeA;
+    placeA.SetIdentity();
+    placeA.Rotate(1, 2, 3, 0.7);
+    placeA.Translate(1, -2, 0.5);
+    WQMatrix4 placeB;
+    placeB.SetIdentity();
+    placeB.Rotate(-2, 1, 0.5, 1.1);
+    placeB.Translate(2, 0, -1);
+
+    WQAABBTreeNodeList la, lb;
+    const bool bAny = a.IntersectTree(b, placeA, placeB, &la, &lb);
+    ASSERT_EQ(la.GetSize(), lb.GetSize());
+    std::set<std::pair<int, int>> pairs;
+    for (int i = 0; i < la.GetSize(); i++)
+        pairs.insert({static_cast<const WQAABBTreeNodeLeaf*>(la[i])->m_iIndex,
+                      static_cast<const WQAABBTreeNodeLeaf*>(lb[i])->m_iIndex});
+    EXPECT_EQ(static_cast<size_t>(la.GetSize()), pairs.size());  // each pair once
+
+    const WQMatrix4 b2a = placeA.GetInverse() * placeB;
+    std::set<std::pair<int, int>> expected;
+    for (size_t i = 0; i < a.m_boxes.size(); i++)
+        for (size_t j = 0; j < b.m_boxes.size(); j++)
+        {
+            WQAABBTreeBox ba, bb;
+            ba.SetFromBoundingBox(a.m_boxes[i]);
+            bb.SetFromBoundingBox(b.m_boxes[j]);
+            if (ba.OverlapsTransformed(bb, b2a))
+                expected.insert({static_cast<int>(i), static_cast<int>(j)});
+        }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected, pairs);
+    EXPECT_TRUE(bAny);
+    EXPECT_TRUE(a.IntersectTreeAny(b, placeA, placeB));
+    EXPECT_GT(a.GetNumBoxBoxTests(), 0);
+
+    WQAABBTreeNodeList all1, all2;
+    EXPECT_TRUE(a.IntersectAllLeaves(b, placeA, placeB, &all1, &all2));  // disjoint pairs are no failure
+    EXPECT_EQ(static_cast<int>(expected.size()), all1.GetSize());
+
+    WQMatrix4 singular;
+    singular.SetZero();
+    EXPECT_FALSE(a.IntersectTree(b, singular, placeB, &la, &lb));
+    EXPECT_FALSE(a.IntersectTreeAny(b, placeA, singular));
+    WQMatrix4 away = placeB;
+    away.Translate(100, 0, 0);
+    EXPECT_FALSE(a.IntersectTreeAny(b, placeA, away));
+}
+
+TEST(WQAABBTree, PlacedTreesWithGroups)
+{
+    std::mt19937 rng(5);
+    BoxTree a(RandomBoxes(rng, 100), true);
+    BoxTree b(RandomBoxes(rng, 100), true);
+    a.BuildTree();
+    b.BuildTree();
+    WQAABBTreeNodeList la, lb;
+    ASSERT_TRUE(a.IntersectTree(b, Identity(), Identity(), &la, &lb));
+    // Every overlapping item pair lies in one of the reported node pairs.
+    std::set<std::pair<int, int>> covered;
+    for (int i = 0; i < la.GetSize(); i++)
+    {
+        WQAABBTreeNodeList one, other;
+        one.Add(la[i]);
+        other.Add(lb[i]);
+        for (int x : Items(one))
+            for (int y : Items(other))
+                covered.insert({x, y});
+    }
+    for (size_t i = 0; i < a.m_boxes.size(); i++)
+        for (size_t j = 0; j < b.m_boxes.size(); j++)
+        {
+            if (a.m_boxes[i].Intersects(b.m_boxes[j]))
+            {
+                EXPECT_TRUE(covered.count({static_cast<int>(i), static_cast<int>(j)})) << i << " " << j;
+            }
+        }
+    EXPECT_TRUE(a.IntersectTreeAny(b, Identity(), Identity()));
+    WQAABBTreeNodeList all1, all2;
+    EXPECT_TRUE(a.IntersectAllLeaves(b, Identity(), Identity(), &all1, &all2));
+}
+
+TEST(WQAABBTree, ElementTreeFindsEveryElement)
+{
+    FEMHexBlock block(10, 10, 10);
+    WQDataFEMPart* pPart = new WQDataFEMPart;
+    pPart->AddRef();
+    pPart->SetNodes(block.pNodes);
+    pPart->SetElements(&block.elements);
+
+    WQAABBFEMPartElementsTree tree;
+    tree.SetPart(pPart);
+    tree.BuildTree();
+    EXPECT_EQ(1000, tree.GetNumLeaves());
+    for (int e = 0; e < 1000; e++)
+    {
+        WQVector centre;
+        block.elements.ComputeElementCentroid(e, block.pNodes, &centre);
+        int iFound = -1;
+        ASSERT_TRUE(tree.FindElement(centre, &iFound)) << e;
+        ASSERT_EQ(e, iFound);
+    }
+    int iIndex = 42;
+    EXPECT_FALSE(tree.FindElement(WQVector(11, 5, 5), &iIndex));
+    EXPECT_EQ(42, iIndex);
+    EXPECT_TRUE(tree.FindElement(WQVector(0.5, 0.5, 0.5), nullptr));
+    // A point on a shared face: the first element in query order that accepts it.
+    EXPECT_TRUE(tree.FindElement(WQVector(1, 0.5, 0.5), &iIndex));
+    EXPECT_TRUE(iIndex == 0 || iIndex == 1);
+
+    const std::string stats = Text(tree.GetStatistics());
+    EXPECT_EQ(0u, stats.find("Tree size: " + std::to_string(tree.GetTreeSizeInBytes()) + "\nNum leaves: 1000\n"));
+    EXPECT_NE(std::string::npos, stats.find(" - Ideal: 10\nBounding box: 0 0 0 -> 10 10 10"));
+
+    // The bare-connectivity form answers the same.
+    WQAABBFEMElementsTree bare(&block.elements, block.pNodes);
+    bare.BuildTree();
+    int iBare = -1;
+    EXPECT_TRUE(bare.FindElement(WQVector(9.5, 9.5, 9.5), &iBare));
+    EXPECT_EQ(999, iBare);
+
+    pPart->Release();
+}
+
+TEST(WQAABBTree, ElementTreeEdgeCases)
+{
+    WQDataFEMPart* pPart = new WQDataFEMPart;
+    pPart->AddRef();
+    WQAABBFEMPartElementsTree tree;
+    EXPECT_RVK_ASSERT(tree.BuildTree(), "m_pPart");
+    tree.SetPart(pPart);
+    tree.BuildTree();  // no elements: an empty tree
+    EXPECT_EQ(nullptr, tree.GetRoot());
+    EXPECT_FALSE(tree.FindElement(WQVector(0, 0, 0), nullptr));
+    pPart->Release();
+
+    // Shells are boxed but never contain a point.
+    FEMHexBlock block(1, 1, 1);
+    WQDataFEMElements shells;
+    const int aiQuad[4] = {0, 1, 2, 3};
+    shells.AddElement(WQFEM_SHELL, aiQuad, 4, -1, -1);
+    WQAABBFEMElementsTree shellTree(&shells, block.pNodes);
+    shellTree.BuildTree();
+    EXPECT_EQ(1, shellTree.GetNumLeaves());
+    EXPECT_FALSE(shellTree.FindElement(WQVector(0.5, 0.5, 0), nullptr));
+
+    WQAABBFEMElementsTree missing(nullptr, block.pNodes);
+    EXPECT_RVK_ASSERT(missing.BuildTree(), "m_pElements && m_pNodes");
+}
+
+}  // namespace
