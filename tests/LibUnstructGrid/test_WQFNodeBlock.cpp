@@ -52,9 +52,9 @@ TEST_F(WQFNodeBlockTest, RoundTripInEveryForm)
         for (int i = 0; i < c.iNumNodes; ++i)
         {
             EXPECT_EQ(WQVector(i * 0.5, -i, 2.25), pBlock->GetNodes()[i]);
-            if (c.bWithIDs) EXPECT_EQ(100 + i, pBlock->GetIDs()[i]);
+            if (c.bWithIDs) { EXPECT_EQ(100 + i, pBlock->GetIDs()[i]); }
         }
-        if (c.bWithIDs) EXPECT_EQ(2, pBlock->GetNodeIndex(102));
+        if (c.bWithIDs) { EXPECT_EQ(2, pBlock->GetNodeIndex(102)); }
         pBlock->FreeData();
         EXPECT_TRUE(pBlock->ReadBlock());
         EXPECT_EQ(c.iNumNodes, pBlock->GetNumItems());

@@ -94,8 +94,8 @@ TEST_F(WQFParserTest, AsciiHeadersAndEncodingDetection)
         WQFParser parser(W(Path("a.wqf")));
         EXPECT_EQ(c.bParses, Parse(&parser)) << AllMessages();
         EXPECT_TRUE(parser.IsAsciiFile());
-        if (c.bParses) EXPECT_EQ(c.iVersion, parser.GetFileVersion());
-        if (c.szMessage) EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+        if (c.bParses) { EXPECT_EQ(c.iVersion, parser.GetFileVersion()); }
+        if (c.szMessage) { EXPECT_TRUE(Logged(c.szMessage)) << AllMessages(); }
     }
     // The block ID of a bare keyword is 0; a comma separates the ID as well.
     WriteText(Path("b.wqf"), "*WQF-1.00\n*NODES\n1 2 3\n*NODES,7\n4 5 6\n");

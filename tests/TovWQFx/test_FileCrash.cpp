@@ -215,7 +215,7 @@ protected:
         EXPECT_EQ(::waitpid(child, &status, 0), child);
         ::close(toParent[0]);
         ::close(toChild[1]);
-        if (!outcome.killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+        if (!outcome.killed) { EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed"; }
         EXPECT_TRUE(std::find(outcome.phases.begin(), outcome.phases.end(), FAILED) == outcome.phases.end());
         return outcome;
     }

@@ -434,7 +434,7 @@ TEST_F(ZipTest, EntriesOfAnUnsupportedEncryptionMethodAreRefused)
     {
         WQZipArchive zip;
         zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
-        if (*szPassword) ASSERT_TRUE(zip.SetPassword(szPassword));
+        if (*szPassword) { ASSERT_TRUE(zip.SetPassword(szPassword)); }
         WQZipMemFile target;
         const std::string sError = ThrownText([&] { zip.ExtractFile(0, target); });
         EXPECT_NE(std::string::npos, sError.find("Encryption method not supported")) << sError;
