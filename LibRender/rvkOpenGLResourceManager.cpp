@@ -261,6 +261,16 @@ void OpenGLResourceManager::deleteAllOpenGLResources(OpenGLContext* oglContext)
         RVK_FAIL_MSG(message);
     }
 
+    ref<ShaderProgram>* programs[] = {&m_textShaderProgram, &m_nudgeShaderProgram, &m_unlitColorShaderProgram,
+                                      &m_unlitTextureShaderProgram, &m_vectorDrawerShaderProgram};
+
+    // A built-in program still in use is released first: once its program object is deleted
+    // below it no longer knows its name, and GL would keep the deleted program current.
+    for (ref<ShaderProgram>* member : programs)
+    {
+        if (member->notNull() && (*member)->isProgramUsed(oglContext)) ShaderProgram::useNoProgram(oglContext);
+    }
+
     for (auto& entry : m_bufferObjects) entry.second->deleteBuffer(oglContext);
     m_bufferObjectMemoryUsage = 0;
     m_bufferObjects.clear();
@@ -268,8 +278,6 @@ void OpenGLResourceManager::deleteAllOpenGLResources(OpenGLContext* oglContext)
     for (ref<OglRc>& resource : m_oglResources) resource->deleteResource(oglContext);
     m_oglResources.clear();
 
-    ref<ShaderProgram>* programs[] = {&m_textShaderProgram, &m_nudgeShaderProgram, &m_unlitColorShaderProgram,
-                                      &m_unlitTextureShaderProgram, &m_vectorDrawerShaderProgram};
     for (ref<ShaderProgram>* member : programs)
     {
         if (member->isNull()) continue;

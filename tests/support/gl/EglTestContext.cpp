@@ -10,14 +10,6 @@ namespace {
 
 EGLConfig s_config = nullptr;
 
-void closeDisplay()
-{
-    EGLDisplay display = eglTestDisplay();
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglTerminate(display);
-    eglReleaseThread();
-}
-
 EGLDisplay openDisplay()
 {
     // A small machine runs the whole suite in parallel: the rasteriser needs few threads.
@@ -38,7 +30,6 @@ EGLDisplay openDisplay()
     EGLint count = 0;
     eglChooseConfig(display, configAttributes, &s_config, 1, &count);
     if (count < 1) s_config = nullptr;
-    std::atexit(closeDisplay);
     return display;
 }
 

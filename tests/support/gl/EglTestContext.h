@@ -7,7 +7,8 @@
 namespace rvktest {
 
 // The process's one EGL display (surfaceless, no window system), opened on first use and
-// closed when the test binary exits.
+// kept to the end of the process: terminating it unloads the driver, and what the driver
+// still holds then shows up as leaks that no symbol explains.
 EGLDisplay eglTestDisplay();
 
 // Makes no context current on this thread.
