@@ -25,7 +25,9 @@ const char* const IDENT_NAMES[ShaderSourceRepository::SHADER_IDENT_COUNT] = {
     "fs_TransparentWeightedAverage_Final_v33", "fs_TransparentWeightedAverage_Final_Multisample_v33",
     "gs_PassThroughTriangle_v33"};
 
-// The snippet texts, in identifier order. The shared pieces (the flat-normal varying, the
+// The snippet texts, in identifier order. Main snippets that follow helpers cannot open with
+// an extension directive (it must precede all code); those that sample rectangle textures
+// declare a version that has them instead. The shared pieces (the flat-normal varying, the
 // per-fragment normal) are spelled out in each snippet so that each stays self-contained.
 const char* const SOURCES[ShaderSourceRepository::SHADER_IDENT_COUNT] = {
 
@@ -1216,7 +1218,9 @@ void main()
 
 // fs_DepthPeeling_Peel_v33
 R"GLSL(#version 140
+#if __VERSION__ < 140
 #extension GL_ARB_texture_rectangle : enable
+#endif
 uniform sampler2DRect DepthBlenderTex;
 uniform sampler2DRect FrontBlenderTex;
 uniform sampler2DRect SolidDepthTex;
@@ -1297,7 +1301,9 @@ void main()
 
 // fs_DepthPeelingFront_Init
 R"GLSL(#version 140
+#if __VERSION__ < 140
 #extension GL_ARB_texture_rectangle : enable
+#endif
 uniform sampler2DRect SolidDepthTex;
 
 // Front-to-back peeling: the first layer, in front of the opaque geometry.
@@ -1312,7 +1318,10 @@ void main()
 )GLSL",
 
 // fs_DepthPeelingFront_Peel_v33
-R"GLSL(#extension GL_ARB_texture_rectangle : enable
+R"GLSL(#version 140
+#if __VERSION__ < 140
+#extension GL_ARB_texture_rectangle : enable
+#endif
 uniform sampler2DRect DepthTex;
 uniform sampler2DRect SolidDepthTex;
 
@@ -1322,10 +1331,10 @@ void main()
 #ifdef RVK_CHECK_DISCARD_FRAGMENT_IMPL
     checkDiscardFragment();
 #endif
-    float solidDepth = texture2DRect(SolidDepthTex, gl_FragCoord.xy).r;
+    float solidDepth = texture(SolidDepthTex, gl_FragCoord.xy).r;
     if (gl_FragCoord.z > solidDepth) discard;
 
-    float frontDepth = texture2DRect(DepthTex, gl_FragCoord.xy).r;
+    float frontDepth = texture(DepthTex, gl_FragCoord.xy).r;
     if (gl_FragCoord.z <= frontDepth) discard;
 
     vec4 color = lightFragment(srcFragment(), 1.0);
