@@ -10,6 +10,10 @@ OglRc::OglRc() : m_openGLObjId(0)
 {
 }
 
+OglRc::OglRc(std::uint32_t openGLObjId) : m_openGLObjId(openGLObjId)
+{
+}
+
 OglRc::~OglRc()
 {
     RVK_ASSERT_IN_DESTRUCTOR(m_openGLObjId == 0);
@@ -30,9 +34,7 @@ ref<OglRcShader> OglRcShader::create(OpenGLContext* oglContext, std::uint32_t sh
 {
     GLuint id = oglContext->functions()->createShader(shaderType);
     if (id == 0) return ref<OglRcShader>();
-    ref<OglRcShader> rc = new OglRcShader;
-    rc->m_openGLObjId = id;
-    return rc;
+    return new OglRcShader(id);
 }
 
 void OglRcShader::deleteResource(OpenGLContext* oglContext)
@@ -46,9 +48,7 @@ ref<OglRcProgram> OglRcProgram::create(OpenGLContext* oglContext)
 {
     GLuint id = oglContext->functions()->createProgram();
     if (id == 0) return ref<OglRcProgram>();
-    ref<OglRcProgram> rc = new OglRcProgram;
-    rc->m_openGLObjId = id;
-    return rc;
+    return new OglRcProgram(id);
 }
 
 void OglRcProgram::deleteResource(OpenGLContext* oglContext)
@@ -58,55 +58,58 @@ void OglRcProgram::deleteResource(OpenGLContext* oglContext)
     m_openGLObjId = 0;
 }
 
-ref<OglRcTexture> OglRcTexture::create(OpenGLContext* oglContext)
+namespace {
+
+typedef void (OpenGLFunctions::*GenNames)(GLsizei, GLuint*);
+typedef void (OpenGLFunctions::*DeleteNames)(GLsizei, const GLuint*);
+
+// Objects named by a glGen* call: null when GL gives name 0.
+template <typename Rc>
+ref<Rc> createGenerated(OpenGLContext* oglContext, GenNames gen)
 {
     GLuint id = 0;
-    oglContext->functions()->genTextures(1, &id);
-    if (id == 0) return ref<OglRcTexture>();
-    ref<OglRcTexture> rc = new OglRcTexture;
-    rc->m_openGLObjId = id;
-    return rc;
+    (oglContext->functions()->*gen)(1, &id);
+    if (id == 0) return ref<Rc>();
+    return new Rc(id);
+}
+
+void deleteGenerated(OpenGLContext* oglContext, DeleteNames del, std::uint32_t* id)
+{
+    if (*id == 0) return;
+    (oglContext->functions()->*del)(1, id);
+    *id = 0;
+}
+
+}  // namespace
+
+ref<OglRcTexture> OglRcTexture::create(OpenGLContext* oglContext)
+{
+    return createGenerated<OglRcTexture>(oglContext, &OpenGLFunctions::genTextures);
 }
 
 void OglRcTexture::deleteResource(OpenGLContext* oglContext)
 {
-    if (m_openGLObjId == 0) return;
-    oglContext->functions()->deleteTextures(1, &m_openGLObjId);
-    m_openGLObjId = 0;
+    deleteGenerated(oglContext, &OpenGLFunctions::deleteTextures, &m_openGLObjId);
 }
 
 ref<OglRcRenderbuffer> OglRcRenderbuffer::create(OpenGLContext* oglContext)
 {
-    GLuint id = 0;
-    oglContext->functions()->genRenderbuffers(1, &id);
-    if (id == 0) return ref<OglRcRenderbuffer>();
-    ref<OglRcRenderbuffer> rc = new OglRcRenderbuffer;
-    rc->m_openGLObjId = id;
-    return rc;
+    return createGenerated<OglRcRenderbuffer>(oglContext, &OpenGLFunctions::genRenderbuffers);
 }
 
 void OglRcRenderbuffer::deleteResource(OpenGLContext* oglContext)
 {
-    if (m_openGLObjId == 0) return;
-    oglContext->functions()->deleteRenderbuffers(1, &m_openGLObjId);
-    m_openGLObjId = 0;
+    deleteGenerated(oglContext, &OpenGLFunctions::deleteRenderbuffers, &m_openGLObjId);
 }
 
 ref<OglRcFramebuffer> OglRcFramebuffer::create(OpenGLContext* oglContext)
 {
-    GLuint id = 0;
-    oglContext->functions()->genFramebuffers(1, &id);
-    if (id == 0) return ref<OglRcFramebuffer>();
-    ref<OglRcFramebuffer> rc = new OglRcFramebuffer;
-    rc->m_openGLObjId = id;
-    return rc;
+    return createGenerated<OglRcFramebuffer>(oglContext, &OpenGLFunctions::genFramebuffers);
 }
 
 void OglRcFramebuffer::deleteResource(OpenGLContext* oglContext)
 {
-    if (m_openGLObjId == 0) return;
-    oglContext->functions()->deleteFramebuffers(1, &m_openGLObjId);
-    m_openGLObjId = 0;
+    deleteGenerated(oglContext, &OpenGLFunctions::deleteFramebuffers, &m_openGLObjId);
 }
 
 }  // namespace rvk

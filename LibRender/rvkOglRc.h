@@ -23,12 +23,15 @@ public:
     static bool isSafeToRelease(const OglRc* resource);
 
 protected:
+    explicit OglRc(std::uint32_t openGLObjId);
+
     std::uint32_t m_openGLObjId;
 };
 
 class OglRcShader : public OglRc
 {
 public:
+    explicit OglRcShader(std::uint32_t openGLObjId) : OglRc(openGLObjId) {}
     static ref<OglRcShader> create(OpenGLContext* oglContext, std::uint32_t shaderType);
     void deleteResource(OpenGLContext* oglContext) override;
 };
@@ -36,6 +39,7 @@ public:
 class OglRcProgram : public OglRc
 {
 public:
+    explicit OglRcProgram(std::uint32_t openGLObjId) : OglRc(openGLObjId) {}
     static ref<OglRcProgram> create(OpenGLContext* oglContext);
     void deleteResource(OpenGLContext* oglContext) override;
 };
@@ -43,6 +47,7 @@ public:
 class OglRcTexture : public OglRc
 {
 public:
+    explicit OglRcTexture(std::uint32_t openGLObjId) : OglRc(openGLObjId) {}
     static ref<OglRcTexture> create(OpenGLContext* oglContext);
     void deleteResource(OpenGLContext* oglContext) override;
 };
@@ -50,6 +55,7 @@ public:
 class OglRcRenderbuffer : public OglRc
 {
 public:
+    explicit OglRcRenderbuffer(std::uint32_t openGLObjId) : OglRc(openGLObjId) {}
     static ref<OglRcRenderbuffer> create(OpenGLContext* oglContext);
     void deleteResource(OpenGLContext* oglContext) override;
 };
@@ -57,6 +63,7 @@ public:
 class OglRcFramebuffer : public OglRc
 {
 public:
+    explicit OglRcFramebuffer(std::uint32_t openGLObjId) : OglRc(openGLObjId) {}
     static ref<OglRcFramebuffer> create(OpenGLContext* oglContext);
     void deleteResource(OpenGLContext* oglContext) override;
 };

@@ -126,12 +126,31 @@ String Shader::shaderInfoLog(OpenGLContext* oglContext) const
     OpenGLFunctions* gl = oglContext->functions();
     if (!gl->isShader(id)) return String("Shader object identifier does not correspond to a shader object.");
 
+    return glslInfoLog(gl, id, false);
+}
+
+String glslInfoLog(OpenGLFunctions* gl, unsigned int oglId, bool ofProgram)
+{
     GLint length = 0;
-    gl->getShaderiv(id, GL_INFO_LOG_LENGTH, &length);
+    if (ofProgram)
+    {
+        gl->getProgramiv(oglId, GL_INFO_LOG_LENGTH, &length);
+    }
+    else
+    {
+        gl->getShaderiv(oglId, GL_INFO_LOG_LENGTH, &length);
+    }
     if (length < 1) return String();
 
     std::vector<GLchar> buffer(static_cast<size_t>(length) + 1, 0);
-    gl->getShaderInfoLog(id, length, nullptr, buffer.data());
+    if (ofProgram)
+    {
+        gl->getProgramInfoLog(oglId, length, nullptr, buffer.data());
+    }
+    else
+    {
+        gl->getShaderInfoLog(oglId, length, nullptr, buffer.data());
+    }
     return String(buffer.data());
 }
 

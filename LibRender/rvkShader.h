@@ -7,6 +7,10 @@
 namespace rvk {
 
 class OpenGLContext;
+class OpenGLFunctions;
+
+// The info log of a shader or program object that exists; empty when GL has none.
+String glslInfoLog(OpenGLFunctions* gl, unsigned int oglId, bool ofProgram);
 
 // One GLSL stage: its source and, once compiled in a context, its GL shader object.
 class Shader : public Object

@@ -253,13 +253,7 @@ String ShaderProgram::programInfoLog(OpenGLContext* oglContext) const
     OpenGLFunctions* gl = oglContext->functions();
     if (!gl->isProgram(id)) return String("Program object identifier does not correspond to a shader program object.");
 
-    GLint length = 0;
-    gl->getProgramiv(id, GL_INFO_LOG_LENGTH, &length);
-    if (length < 1) return String();
-
-    std::vector<GLchar> buffer(static_cast<size_t>(length) + 1, 0);
-    gl->getProgramInfoLog(id, length, nullptr, buffer.data());
-    return String(buffer.data());
+    return glslInfoLog(gl, id, true);
 }
 
 int ShaderProgram::uniformLocation(const char* name) const

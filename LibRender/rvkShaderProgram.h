@@ -78,9 +78,8 @@ public:
     static bool fixedUniformFromName(const char* uniformName, FixedUniform* fixedUniform);
     static const char* fixedUniformName(FixedUniform fixedUniform);
 
-    // The locations of the active fixed uniforms, for whoever fills them from a matrix state.
+    // The locations of the active fixed uniforms, by their number.
     const std::map<FixedUniform, int>& fixedUniformLocations() const { return m_fixedUniformLocations; }
-    void markUniformLocationApplied(int location) { m_appliedUniformLocations.insert(location); }
 
 private:
     bool createProgram(OpenGLContext* oglContext);

@@ -25,10 +25,67 @@ const char* const IDENT_NAMES[ShaderSourceRepository::SHADER_IDENT_COUNT] = {
     "fs_TransparentWeightedAverage_Final_v33", "fs_TransparentWeightedAverage_Final_Multisample_v33",
     "gs_PassThroughTriangle_v33"};
 
+// Pieces that several snippets share, spliced between their raw texts.
+#define RVK_GLSL_FLAT_NORMAL_OUT \
+    "#ifdef RVK_NORMAL_INTERPOLATION_FLAT\n" \
+    "#if __VERSION__ >= 130\n" \
+    "flat out vec3 v_ecNormal;\n" \
+    "#else\n" \
+    "flat varying vec3 v_ecNormal;\n" \
+    "#endif\n" \
+    "#else\n" \
+    "varying vec3 v_ecNormal;\n" \
+    "#endif\n"
+
+#define RVK_GLSL_FLAT_NORMAL_IN \
+    "#ifdef RVK_NORMAL_INTERPOLATION_FLAT\n" \
+    "#if __VERSION__ >= 130\n" \
+    "flat in vec3 v_ecNormal;\n" \
+    "#else\n" \
+    "flat varying vec3 v_ecNormal;\n" \
+    "#endif\n" \
+    "#else\n" \
+    "varying vec3 v_ecNormal;\n" \
+    "#endif\n"
+
+#define RVK_GLSL_FRAGMENT_NORMAL \
+    "#ifdef RVK_FRAGMENT_COMPUTED_FLAT_NORMALS\n" \
+    "    vec3 N = normalize(cross(dFdx(v_ecPosition), dFdy(v_ecPosition)));\n" \
+    "#else\n" \
+    "    vec3 N = normalize(v_ecNormal);\n" \
+    "#endif\n"
+
+#define RVK_GLSL_SPHERE_MAP_COORDS \
+    "    // Sphere-map texture coordinates.\n" \
+    "    vec3 r = reflect(normalize(v_ecPosition), normalize(v_ecNormal));\n" \
+    "    float m = 2.0*sqrt(r.x*r.x + r.y*r.y + (r.z + 1.0)*(r.z + 1.0));\n" \
+    "    v_texCoord = vec2(r.x/m + 0.5, r.y/m + 0.5);\n"
+
+#define RVK_GLSL_TEXTURE_COORD_IN \
+    "bool textureCoordIn(int i, out vec2 tc)\n" \
+    "{\n" \
+    "    vec4 p = u_textureMat[i]*vec4(v_worldPos2d, 0.0, 1.0);\n" \
+    "    vec4 wc = u_textureWC[i];\n" \
+    "    tc = vec2((p.x - wc.x)/(wc.z - wc.x), (p.y - wc.y)/(wc.w - wc.y));\n" \
+    "    return tc.x >= 0.0 && tc.x <= 1.0 && tc.y >= 0.0 && tc.y <= 1.0;\n" \
+    "}\n"
+
+#define RVK_GLSL_WEIGHTED_AVERAGE_COMPOSE \
+    "    if (n == 0.0 || sumColor.a == 0.0)\n" \
+    "    {\n" \
+    "        gl_FragColor = backgroundColor;\n" \
+    "        return;\n" \
+    "    }\n" \
+    "\n" \
+    "    vec3 avgColor = sumColor.rgb/sumColor.a;\n" \
+    "    float avgAlpha = sumColor.a/n;\n" \
+    "    float T = pow(1.0 - avgAlpha, n);\n" \
+    "    gl_FragColor.rgb = avgColor*(1.0 - T) + backgroundColor.rgb*T;\n" \
+    "    gl_FragColor.a = 1.0;\n"
+
 // The snippet texts, in identifier order. Main snippets that follow helpers cannot open with
 // an extension directive (it must precede all code); those that sample rectangle textures
-// declare a version that has them instead. The shared pieces (the flat-normal varying, the
-// per-fragment normal) are spelled out in each snippet so that each stays self-contained.
+// declare a version that has them instead.
 const char* const SOURCES[ShaderSourceRepository::SHADER_IDENT_COUNT] = {
 
 // calcClipDistances
@@ -179,14 +236,7 @@ uniform mat4 u_textureMat[16];
 uniform float u_textureMixFactor;
 varying vec2 v_worldPos2d;
 
-bool textureCoordIn(int i, out vec2 tc)
-{
-    vec4 p = u_textureMat[i]*vec4(v_worldPos2d, 0.0, 1.0);
-    vec4 wc = u_textureWC[i];
-    tc = vec2((p.x - wc.x)/(wc.z - wc.x), (p.y - wc.y)/(wc.w - wc.y));
-    return tc.x >= 0.0 && tc.x <= 1.0 && tc.y >= 0.0 && tc.y <= 1.0;
-}
-
+)GLSL" RVK_GLSL_TEXTURE_COORD_IN R"GLSL(
 #define RVK_MIX_TEXTURE(i) if (u_textureCount > i && textureCoordIn(i, tc)) return vec4(mix(u_color, texture2D(u_multiTexture2D[i], tc), u_textureMixFactor).rgb, 1.0)
 
 vec4 srcFragment()
@@ -211,14 +261,7 @@ uniform float u_textureMixFactor;
 varying vec2 v_worldPos2d;
 varying vec2 v_texCoord;
 
-bool textureCoordIn(int i, out vec2 tc)
-{
-    vec4 p = u_textureMat[i]*vec4(v_worldPos2d, 0.0, 1.0);
-    vec4 wc = u_textureWC[i];
-    tc = vec2((p.x - wc.x)/(wc.z - wc.x), (p.y - wc.y)/(wc.w - wc.y));
-    return tc.x >= 0.0 && tc.x <= 1.0 && tc.y >= 0.0 && tc.y <= 1.0;
-}
-
+)GLSL" RVK_GLSL_TEXTURE_COORD_IN R"GLSL(
 #define RVK_MIX_TEXTURE(i) if (u_textureCount > i && textureCoordIn(i, tc)) return vec4(mix(fringeColor, texture2D(u_multiTexture2D[i], tc), u_textureMixFactor).rgb, 1.0)
 
 vec4 srcFragment()
@@ -244,24 +287,10 @@ R"GLSL(vec4 lightFragment(vec4 srcFragColor, float shadowFactor)
 R"GLSL(uniform vec3 u_ecLightPosition;
 uniform float u_ambientIntensity;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat in vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-
+)GLSL" RVK_GLSL_FLAT_NORMAL_IN R"GLSL(
 vec4 lightFragment(vec4 srcFragColor, float shadowFactor)
 {
-#ifdef RVK_FRAGMENT_COMPUTED_FLAT_NORMALS
-    vec3 N = normalize(cross(dFdx(v_ecPosition), dFdy(v_ecPosition)));
-#else
-    vec3 N = normalize(v_ecNormal);
-#endif
-    vec3 L = normalize(u_ecLightPosition - v_ecPosition);
+)GLSL" RVK_GLSL_FRAGMENT_NORMAL R"GLSL(    vec3 L = normalize(u_ecLightPosition - v_ecPosition);
     vec3 V = normalize(-v_ecPosition);
     vec3 R = normalize(reflect(-L, N));
 
@@ -278,24 +307,10 @@ R"GLSL(uniform vec3 u_ecLightPosition;
 uniform vec3 u_ecLightPosition2;
 uniform float u_ambientIntensity;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat in vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-
+)GLSL" RVK_GLSL_FLAT_NORMAL_IN R"GLSL(
 vec4 lightFragment(vec4 srcFragColor, float shadowFactor)
 {
-#ifdef RVK_FRAGMENT_COMPUTED_FLAT_NORMALS
-    vec3 N = normalize(cross(dFdx(v_ecPosition), dFdy(v_ecPosition)));
-#else
-    vec3 N = normalize(v_ecNormal);
-#endif
-    vec3 V = normalize(-v_ecPosition);
+)GLSL" RVK_GLSL_FRAGMENT_NORMAL R"GLSL(    vec3 V = normalize(-v_ecPosition);
     vec3 L1 = normalize(u_ecLightPosition - v_ecPosition);
     vec3 L2 = normalize(u_ecLightPosition2 - v_ecPosition);
     vec3 R1 = normalize(reflect(-L1, N));
@@ -313,27 +328,13 @@ vec4 lightFragment(vec4 srcFragColor, float shadowFactor)
 
 // light_SimpleHeadlight
 R"GLSL(varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat in vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-
+)GLSL" RVK_GLSL_FLAT_NORMAL_IN R"GLSL(
 vec4 lightFragment(vec4 srcFragColor, float shadowFactor)
 {
     const vec3 ecLightPosition = vec3(0.5, 5.0, 7.0);
     const float ambientIntensity = 0.2;
 
-#ifdef RVK_FRAGMENT_COMPUTED_FLAT_NORMALS
-    vec3 N = normalize(cross(dFdx(v_ecPosition), dFdy(v_ecPosition)));
-#else
-    vec3 N = normalize(v_ecNormal);
-#endif
-    vec3 L = normalize(ecLightPosition - v_ecPosition);
+)GLSL" RVK_GLSL_FRAGMENT_NORMAL R"GLSL(    vec3 L = normalize(ecLightPosition - v_ecPosition);
     vec3 V = normalize(-v_ecPosition);
     vec3 R = normalize(reflect(-L, N));
 
@@ -355,24 +356,10 @@ uniform float u_ambientIntensity;
 uniform float u_specularIntensity;
 uniform vec3 u_emissiveColor;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat in vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-
+)GLSL" RVK_GLSL_FLAT_NORMAL_IN R"GLSL(
 vec4 lightFragment(vec4 srcFragColor, float shadowFactor)
 {
-#ifdef RVK_FRAGMENT_COMPUTED_FLAT_NORMALS
-    vec3 N = normalize(cross(dFdx(v_ecPosition), dFdy(v_ecPosition)));
-#else
-    vec3 N = normalize(v_ecNormal);
-#endif
-    vec3 L = normalize(u_ecLightPosition - v_ecPosition);
+)GLSL" RVK_GLSL_FRAGMENT_NORMAL R"GLSL(    vec3 L = normalize(u_ecLightPosition - v_ecPosition);
     vec3 V = normalize(-v_ecPosition);
     vec3 R = normalize(reflect(-L, N));
 
@@ -414,16 +401,7 @@ attribute vec4 rvka_vertex;
 attribute vec3 rvka_normal;
 attribute vec2 rvka_texCoord;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat out vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-varying vec2 v_texCoord;
+)GLSL" RVK_GLSL_FLAT_NORMAL_OUT R"GLSL(varying vec2 v_texCoord;
 
 void main()
 {
@@ -448,16 +426,7 @@ uniform mat3 rvku_normalMatrix;
 attribute vec4 rvka_vertex;
 attribute vec3 rvka_normal;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat out vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-varying vec2 v_texCoord;
+)GLSL" RVK_GLSL_FLAT_NORMAL_OUT R"GLSL(varying vec2 v_texCoord;
 
 void main()
 {
@@ -468,11 +437,7 @@ void main()
     v_ecPosition = ecPosition.xyz;
     v_ecNormal = rvku_normalMatrix*rvka_normal;
 
-    // Sphere-map texture coordinates.
-    vec3 r = reflect(normalize(v_ecPosition), normalize(v_ecNormal));
-    float m = 2.0*sqrt(r.x*r.x + r.y*r.y + (r.z + 1.0)*(r.z + 1.0));
-    v_texCoord = vec2(r.x/m + 0.5, r.y/m + 0.5);
-
+)GLSL" RVK_GLSL_SPHERE_MAP_COORDS R"GLSL(
 #ifdef RVK_CALC_CLIP_DISTANCES_IMPL
     calcClipDistances(ecPosition);
 #endif
@@ -677,16 +642,7 @@ attribute vec4 rvka_vertex;
 attribute vec3 rvka_normal;
 attribute vec2 rvka_texCoord;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat out vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-varying vec2 v_texCoord;
+)GLSL" RVK_GLSL_FLAT_NORMAL_OUT R"GLSL(varying vec2 v_texCoord;
 varying vec2 v_worldPos2d;
 
 void main()
@@ -720,16 +676,7 @@ attribute vec2 rvka_texCoord;
 attribute vec4 a_undispVertex;
 attribute vec3 a_undispNormal;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat out vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-varying vec2 v_texCoord;
+)GLSL" RVK_GLSL_FLAT_NORMAL_OUT R"GLSL(varying vec2 v_texCoord;
 
 void main()
 {
@@ -762,16 +709,7 @@ attribute vec3 rvka_normal;
 attribute vec4 a_undispVertex;
 attribute vec3 a_undispNormal;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat out vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-
+)GLSL" RVK_GLSL_FLAT_NORMAL_OUT R"GLSL(
 void main()
 {
 #ifdef RVK_CALC_SHADOW_COORD_IMPL
@@ -801,16 +739,7 @@ attribute vec3 rvka_normal;
 attribute vec4 a_undispVertex;
 attribute vec3 a_undispNormal;
 varying vec3 v_ecPosition;
-#ifdef RVK_NORMAL_INTERPOLATION_FLAT
-#if __VERSION__ >= 130
-flat out vec3 v_ecNormal;
-#else
-flat varying vec3 v_ecNormal;
-#endif
-#else
-varying vec3 v_ecNormal;
-#endif
-varying vec2 v_texCoord;
+)GLSL" RVK_GLSL_FLAT_NORMAL_OUT R"GLSL(varying vec2 v_texCoord;
 
 void main()
 {
@@ -824,11 +753,7 @@ void main()
     v_ecPosition = ecPosition.xyz;
     v_ecNormal = rvku_normalMatrix*normal;
 
-    // Sphere-map texture coordinates.
-    vec3 r = reflect(normalize(v_ecPosition), normalize(v_ecNormal));
-    float m = 2.0*sqrt(r.x*r.x + r.y*r.y + (r.z + 1.0)*(r.z + 1.0));
-    v_texCoord = vec2(r.x/m + 0.5, r.y/m + 0.5);
-
+)GLSL" RVK_GLSL_SPHERE_MAP_COORDS R"GLSL(
 #ifdef RVK_CALC_CLIP_DISTANCES_IMPL
     calcClipDistances(ecPosition);
 #endif
@@ -1392,18 +1317,7 @@ void main()
     float n = texture2DRect(ColorTex1, gl_FragCoord.xy).r;
     vec4 backgroundColor = texture2DRect(ColorTex2, gl_FragCoord.xy);
 
-    if (n == 0.0 || sumColor.a == 0.0)
-    {
-        gl_FragColor = backgroundColor;
-        return;
-    }
-
-    vec3 avgColor = sumColor.rgb/sumColor.a;
-    float avgAlpha = sumColor.a/n;
-    float T = pow(1.0 - avgAlpha, n);
-    gl_FragColor.rgb = avgColor*(1.0 - T) + backgroundColor.rgb*T;
-    gl_FragColor.a = 1.0;
-}
+)GLSL" RVK_GLSL_WEIGHTED_AVERAGE_COMPOSE R"GLSL(}
 )GLSL",
 
 // fs_TransparentWeightedAverage_Final_Multisample_v33
@@ -1430,18 +1344,7 @@ void main()
     float n = averageOfSamples(ColorTex1, texel).r;
     vec4 backgroundColor = averageOfSamples(ColorTex2, texel);
 
-    if (n == 0.0 || sumColor.a == 0.0)
-    {
-        gl_FragColor = backgroundColor;
-        return;
-    }
-
-    vec3 avgColor = sumColor.rgb/sumColor.a;
-    float avgAlpha = sumColor.a/n;
-    float T = pow(1.0 - avgAlpha, n);
-    gl_FragColor.rgb = avgColor*(1.0 - T) + backgroundColor.rgb*T;
-    gl_FragColor.a = 1.0;
-}
+)GLSL" RVK_GLSL_WEIGHTED_AVERAGE_COMPOSE R"GLSL(}
 )GLSL",
 
 // gs_PassThroughTriangle_v33

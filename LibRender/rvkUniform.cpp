@@ -139,18 +139,14 @@ void UniformFloat::setArray(const Array<Vector3<float>>& values)
 {
     const size_t numValues = values.size();
     RVK_ASSERT(numValues > 0);
-    m_type = FLOAT_VEC3;
-    m_data.resize(3 * numValues);
-    m_data.copyData(values.ptr()->ptr(), 3 * numValues, 0);
+    setValues(FLOAT_VEC3, values.ptr()->ptr(), 3 * numValues);
 }
 
 void UniformFloat::setArray(const Array<Vector4<float>>& values)
 {
     const size_t numValues = values.size();
     RVK_ASSERT(numValues > 0);
-    m_type = FLOAT_VEC4;
-    m_data.resize(4 * numValues);
-    m_data.copyData(values.ptr()->ptr(), 4 * numValues, 0);
+    setValues(FLOAT_VEC4, values.ptr()->ptr(), 4 * numValues);
 }
 
 int UniformFloat::valueCount() const

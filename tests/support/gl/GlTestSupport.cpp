@@ -57,7 +57,10 @@ void GlContextTest::SetUp()
     m_context = new EglTestContext(m_group.p());
     ASSERT_TRUE(m_context->isCreated()) << "no EGL context";
     m_context->makeCurrent();
-    if (m_initializeInSetUp) ASSERT_TRUE(initializeGroup());
+    if (m_initializeInSetUp)
+    {
+        ASSERT_TRUE(initializeGroup());
+    }
 }
 
 void GlContextTest::TearDown()
