@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "AssertCapture.h"
 #include "GlTestSupport.h"
 #include "LogRecorder.h"
@@ -162,4 +164,56 @@ TEST_F(OpenGLContextGroupTest, ShutdownNeedsTheCallersReference)
     raw->release();
     EXPECT_RVK_ASSERT(m_group->contextAboutToBeShutdown(raw), "currentContextToShutdown->refCount() > 1");
     m_context = raw;
+}
+
+TEST_F(OpenGLContextGroupTest, FixedFunctionAndAuxiliaryTablesReachTheDriver)
+{
+    ASSERT_TRUE(initializeGroup());
+    rvk::OpenGLFunctions* gl = m_context->functions();
+    rvk::OpenGLFixedFunctions* glff = gl->fixedFunctions();
+    ASSERT_TRUE(glff != nullptr);
+
+    GLuint texture = 0;
+    gl->genTextures(1, &texture);
+    gl->bindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(0, glff->build2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, pixels));
+    glff->matrixMode(GL_MODELVIEW);
+    glff->pushMatrix();
+    glff->popMatrix();
+    gl->deleteTextures(1, &texture);
+
+    const float data[4] = {1, 2, 3, 4};
+    GLuint buffer = 0;
+    gl->genBuffers(1, &buffer);
+    gl->bindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl->bufferData(GL_ARRAY_BUFFER, sizeof(data), data, GL_STATIC_DRAW);
+    const float* mapped = static_cast<const float*>(gl->auxFunctions()->mapBufferRange(GL_ARRAY_BUFFER, 0, sizeof(data), GL_MAP_READ_BIT));
+    ASSERT_TRUE(mapped != nullptr);
+    EXPECT_EQ(3.0f, mapped[2]);
+    EXPECT_EQ(GL_TRUE, gl->auxFunctions()->unmapBuffer(GL_ARRAY_BUFFER));
+    gl->bindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->deleteBuffers(1, &buffer);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), gl->getError());
+}
+
+TEST(OpenGLContextGroupFake, CapabilitiesWithoutFixedFunctionOrFramebufferObjects)
+{
+    rvk::ref<rvk::OpenGLContextGroup> group = new rvk::OpenGLContextGroup;
+    rvktest::FakeOpenGLFunctions* fake = new rvktest::FakeOpenGLFunctions;
+    fake->overrideCapabilities(2, 1, false, true, rvk::OpenGLCapabilities::FRAMEBUFFER_OBJECT);
+    group->setFunctions(fake);
+    std::unique_ptr<rvktest::FakeOpenGLFunctions> second(new rvktest::FakeOpenGLFunctions);
+    EXPECT_RVK_ASSERT(group->setFunctions(second.get()), "!m_glFunctions");
+    rvk::ref<EglTestContext> context = new EglTestContext(group.p());
+    context->makeCurrent();
+    ASSERT_TRUE(group->initializeContextGroup(context.p()));
+    EXPECT_EQ(fake, context->functions());
+    EXPECT_TRUE(context->functions()->fixedFunctions() == nullptr);
+    EXPECT_TRUE(context->capabilities()->isOpenGLES());
+    EXPECT_TRUE(context->capabilities()->supportsOpenGL2());
+    EXPECT_FALSE(context->capabilities()->hasCapability(rvk::OpenGLCapabilities::FRAMEBUFFER_OBJECT));
+    EXPECT_TRUE(context->capabilities()->hasCapability(rvk::OpenGLCapabilities::FRAMEBUFFER_BLIT));
+    group->contextAboutToBeShutdown(context.p());
+    rvktest::releaseCurrentContext();
 }
