@@ -9,6 +9,7 @@ packages=(
   unzip p7zip-full libxml2-utils libjpeg-turbo-progs
   mono-mcs mono-runtime
   locales clang libclang-rt-14-dev
+  libegl-dev libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
 )
 
 missing=()
