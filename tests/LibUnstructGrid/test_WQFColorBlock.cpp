@@ -14,6 +14,17 @@ protected:
                pParser->ReadBlocks();
     }
 
+    // A file holding the given block text fails its parse with the given message.
+    void ExpectParseFails(const std::string& sBlock, const char* szMessage)
+    {
+        SCOPED_TRACE(sBlock);
+        ClearMessages();
+        WriteText(Path("bad.wqf"), "*WQF-1.00\n" + sBlock);
+        WQFParser parser(W(Path("bad.wqf")));
+        EXPECT_FALSE(parser.ParseFile(nullptr));
+        EXPECT_NE(std::string::npos, AllMessages().find(szMessage)) << AllMessages();
+    }
+
     // Writes the given block of one parser into a new ASCII file and returns its text.
     std::string CopyBlock(WQFBlock* pBlock, const std::string& sPath)
     {
@@ -138,15 +149,7 @@ TEST_F(WQFColorBlockTest, BrokenMaterialBlocks)
         {"%EMISSIVE 1 2 3 4\n", "Not 3 parameters to %EMISSIVE section"},
         {"1 2 3\n", "Unknown Identifier found in block."},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.first);
-        ClearMessages();
-        WriteText(Path("bad.wqf"), std::string("*WQF-1.00\n*MATERIALS 1\n") + c.first);
-        WQFParser parser(W(Path("bad.wqf")));
-        EXPECT_FALSE(parser.ParseFile(nullptr));
-        EXPECT_NE(std::string::npos, AllMessages().find(c.second)) << AllMessages();
-    }
+    for (const auto& c : cases) ExpectParseFails(std::string("*MATERIALS 1\n") + c.first, c.second);
 }
 
 TEST_F(WQFColorBlockTest, DescriptionKeepsItsTextAndCopies)
@@ -181,15 +184,7 @@ TEST_F(WQFColorBlockTest, BrokenDescriptionsAndUnparsedWriters)
         {"*DESCRIPTION 1\n%BEGIN\ntext\n*NODES 1\n1 2 3\n", "No end of description block found. Missing %END"},
         {"*DESCRIPTION 1\n%BEGIN\ntext\n", "No end of description block found. Missing %END"},
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.first);
-        ClearMessages();
-        WriteText(Path("bad.wqf"), std::string("*WQF-1.00\n") + c.first);
-        WQFParser parser(W(Path("bad.wqf")));
-        EXPECT_FALSE(parser.ParseFile(nullptr));
-        EXPECT_NE(std::string::npos, AllMessages().find(c.second)) << AllMessages();
-    }
+    for (const auto& c : cases) ExpectParseFails(c.first, c.second);
 
     // Built in memory, none of the three has anything to write.
     WQFParser out(W(""));
