@@ -1,4 +1,5 @@
 // The block factory of the legacy result-file parser: one case per block class.
+#include "WQOWQFColorBlock.h"
 #include "WQOWQFElementBlock.h"
 #include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
@@ -12,6 +13,9 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     switch (type)
     {
     case WQF_BLOCK_NODES: return new WQFNodeBlock(this, iID);
+    case WQF_BLOCK_COLORS: return new WQFColorBlock(this, iID);
+    case WQF_BLOCK_MATERIALS: return new WQFMaterialBlock(this, iID);
+    case WQF_BLOCK_DESCRIPTION: return new WQFDescriptionBlock(this, iID);
     case WQF_BLOCK_INDEXEDFACESET: return new WQFIndexedFaceSetBlock(this, iID);
     case WQF_BLOCK_ELEMENTS: return new WQFElementBlock(this, iID);
     case WQF_BLOCK_OSTRIXGEOMETRY: return new WQFOstrixGeometryBlock(this, iID);
