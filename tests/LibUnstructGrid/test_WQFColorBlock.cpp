@@ -78,7 +78,7 @@ TEST_F(WQFColorBlockTest, ColoursReadScaledAndClampedAndKeepTheirValuesWhenCopie
             EXPECT_NEAR(pBlock->GetColors()[i].r, pCopy->GetColors()[i].r, 1e-5f);
             EXPECT_NEAR(pBlock->GetColors()[i].g, pCopy->GetColors()[i].g, 1e-5f);
             EXPECT_NEAR(pBlock->GetColors()[i].b, pCopy->GetColors()[i].b, 1e-5f);
-            if (pBlock->HasIDs()) EXPECT_EQ(pBlock->GetIDs()[i], pCopy->GetIDs()[i]);
+            if (pBlock->HasIDs()) { EXPECT_EQ(pBlock->GetIDs()[i], pCopy->GetIDs()[i]); }
         }
     }
     pFloats->FreeData();
