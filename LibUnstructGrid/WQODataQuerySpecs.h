@@ -2,7 +2,7 @@
 
 // The requests that travel with each read of a data interface: one geometry, one result of one
 // FEM model in one state, one data set, or a result query over geometry items. Value classes;
-// a specification holds one reference on each geometry it names, copies included.
+// a query holds one reference on each geometry it names, copies included.
 
 #include "WQOArray.h"
 #include "WQODataFEMGeometry.h"
@@ -115,7 +115,7 @@ public:
     void SetItems(const WQGeoItemArray& aItems);
     void SetItem(const WQGeoItem& item);
     void GetItems(WQGeoItemArray* paItems) const;
-    // Fills each item's part and item index from its ids in the spec's geometry; false
+    // Fills each item's part and item index from its ids in the query's geometry; false
     // without a geometry.
     bool ResolveItemIndices();
 
