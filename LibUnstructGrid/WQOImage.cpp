@@ -4,6 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "rvkArray.h"
+#include "rvkColor.h"
+#include "rvkTexture.h"
+#include "rvkTexture2D_FF.h"
+#include "rvkTextureImage.h"
+
 // Members assert "this" like the rest of the library; g++ knows it cannot be null.
 #pragma GCC diagnostic ignored "-Wnonnull-compare"
 
@@ -32,7 +38,8 @@ WQRGBImage::WQRGBImage(int iNumComponents)
       m_size(0, 0),
       m_pubData(nullptr),
       m_iNumComponents(iNumComponents),
-      m_iModificationCount(0)
+      m_iModificationCount(0),
+      m_iTextureModificationCount(-1)
 {
 }
 
@@ -152,6 +159,8 @@ void WQRGBImage::Free()
     delete[] m_pubData;
     m_pubData = nullptr;
     m_size = WQIntSize2D(0, 0);
+    m_texture = nullptr;
+    m_textureFF = nullptr;
     IncrementModificationCount();
 }
 
@@ -212,7 +221,8 @@ void WQRGBImage::SetModificationCount(int iCount)
 void WQRGBImage::IncrementModificationCount()
 {
     RVK_ASSERT(this);
-    m_iModificationCount++;
+    // Every pixel write counts, so a long-lived image passes INT_MAX: wrap instead of overflowing.
+    m_iModificationCount = static_cast<int>(static_cast<unsigned int>(m_iModificationCount) + 1u);
 }
 
 //--------------------------------------------------------------------------------------------------
@@ -418,4 +428,81 @@ bool WQRGBImage::FlipVertical()
     m_pubData = pubFlipped;
     IncrementModificationCount();
     return true;
+}
+
+//--------------------------------------------------------------------------------------------------
+// Framework textures
+//--------------------------------------------------------------------------------------------------
+
+rvk::ref<rvk::TextureImage> WQRGBImage::GetTextureImage() const
+{
+    RVK_ASSERT(this);
+    static_assert(sizeof(rvk::Color4ub) == 4, "colours are packed RGBA bytes");
+    // Without pixels the texture image refuses the size.
+    const uint32_t iWidth = m_pubData && m_size.x > 0 ? static_cast<uint32_t>(m_size.x) : 0;
+    const uint32_t iHeight = m_pubData && m_size.y > 0 ? static_cast<uint32_t>(m_size.y) : 0;
+    const size_t iNumPixels = size_t(iWidth) * iHeight;
+
+    rvk::ref<rvk::TextureImage> textureImage = new rvk::TextureImage;
+    rvk::ref<rvk::Array<rvk::Color4ub>> colors = new rvk::Array<rvk::Color4ub>;
+    colors->reserve(iNumPixels);
+    const unsigned char* pubPixel = m_pubData;
+    for (size_t i = 0; i < iNumPixels; i++)
+    {
+        colors->add(rvk::Color4ub(pubPixel[0], pubPixel[1], pubPixel[2], m_iNumComponents == 4 ? pubPixel[3] : 255));
+        pubPixel += m_iNumComponents;
+    }
+    textureImage->setData(reinterpret_cast<const unsigned char*>(colors->ptr()), iWidth, iHeight);
+    return textureImage;
+}
+
+// Both caches share one stamp: a change seen by either getter drops both textures.
+void WQRGBImage::ReleaseStaleTextures()
+{
+    if (m_iModificationCount == m_iTextureModificationCount) return;
+    m_texture = nullptr;
+    m_textureFF = nullptr;
+}
+
+rvk::Texture* WQRGBImage::GetTexture()
+{
+    RVK_ASSERT(this);
+    ReleaseStaleTextures();
+    if (m_texture.isNull()) m_texture = new rvk::Texture(GetTextureImage().p());
+    m_iTextureModificationCount = m_iModificationCount;
+    return m_texture.p();
+}
+
+rvk::Texture2D_FF* WQRGBImage::GetFixedFunctionTexture()
+{
+    RVK_ASSERT(this);
+    ReleaseStaleTextures();
+    if (m_textureFF.isNull()) m_textureFF = new rvk::Texture2D_FF(GetTextureImage().p());
+    m_iTextureModificationCount = m_iModificationCount;
+    return m_textureFF.p();
+}
+
+void WQRGBImage::SetFromTextureImage(const rvk::TextureImage* pTextureImage)
+{
+    RVK_ASSERT(this);
+    RVK_ASSERT(pTextureImage);
+    const uint32_t iWidth = pTextureImage->width();
+    const uint32_t iHeight = pTextureImage->height();
+    if (iWidth == 0 || iHeight == 0) return;
+    // A size this image cannot hold leaves it unchanged rather than writing past its buffer.
+    if (iWidth > INT_MAX || iHeight > INT_MAX) return;
+    if (!Allocate(static_cast<int>(iWidth), static_cast<int>(iHeight), true)) return;
+
+    const size_t iNumPixels = size_t(iWidth) * iHeight;
+    const unsigned char* pubSource = pTextureImage->ptr();
+    unsigned char* pubTarget = m_pubData;
+    for (size_t i = 0; i < iNumPixels; i++)
+    {
+        pubTarget[0] = pubSource[0];
+        pubTarget[1] = pubSource[1];
+        pubTarget[2] = pubSource[2];
+        if (m_iNumComponents == 4) pubTarget[3] = pubSource[3];
+        pubSource += 4;
+        pubTarget += m_iNumComponents;
+    }
 }

@@ -3,6 +3,13 @@
 #include "WQOBaseAPI.h"
 #include "WQOBaseTypes.h"
 #include "WQOString.h"
+#include "rvkObject.h"
+
+namespace rvk {
+class Texture;
+class Texture2D_FF;
+class TextureImage;
+}  // namespace rvk
 
 // A raster image of 8-bit pixels with three (red, green, blue) or four (plus alpha)
 // components, stored row after row without gaps; pixel (x, y) starts at byte
@@ -61,12 +68,23 @@ public:
     bool Resize(int iWidth, int iHeight);
     bool FlipVertical();
 
+    // A new RGBA texture image of the pixels (alpha 255 without an alpha channel).
+    rvk::ref<rvk::TextureImage> GetTextureImage() const;
+    // Framework textures of the pixels, kept until the pixels change (the modification count
+    // moves) or the image is freed. The pointers stay valid while the image keeps the texture.
+    rvk::Texture* GetTexture();
+    rvk::Texture2D_FF* GetFixedFunctionTexture();
+    // Takes size and pixels from the texture image; alpha only where this image has one. An
+    // empty texture image changes nothing.
+    void SetFromTextureImage(const rvk::TextureImage* pTextureImage);
+
 protected:
     explicit WQRGBImage(int iNumComponents);
     WQRGBImage(const WQRGBImage& other, int iNumComponents);
 
 private:
     void ConvertFrom(const WQRGBImage& other);
+    void ReleaseStaleTextures();
 
     int m_iID;
     WQString m_name;
@@ -74,6 +92,9 @@ private:
     unsigned char* m_pubData;
     int m_iNumComponents;  // 3 or 4, fixed at construction
     int m_iModificationCount;
+    rvk::ref<rvk::Texture> m_texture;
+    int m_iTextureModificationCount;  // m_iModificationCount when the caches were last looked at; -1 never
+    rvk::ref<rvk::Texture2D_FF> m_textureFF;
 };
 
 class WQRGBAImage : public WQRGBImage

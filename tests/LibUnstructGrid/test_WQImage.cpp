@@ -1,9 +1,13 @@
+#include <climits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AssertCapture.h"
 #include "WQOImage.h"
+#include "rvkTexture.h"
+#include "rvkTexture2D_FF.h"
+#include "rvkTextureImage.h"
 
 namespace {
 
@@ -20,6 +24,11 @@ void Pattern(WQRGBImage* pImage, int iWidth, int iHeight)
             pImage->SetPixel(x, y, WQByteColor(x, y, 10 * x + y));
             pImage->SetAlpha(x, y, static_cast<unsigned char>(200 + x));
         }
+}
+
+std::vector<int> TextureBytes(const rvk::TextureImage& image)
+{
+    return std::vector<int>(image.ptr(), image.ptr() + image.width() * image.height() * 4);
 }
 
 std::vector<int> Bytes(const WQRGBImage& image)
@@ -420,4 +429,126 @@ TEST(WQImage, LastReleaseDeletesThroughTheBase)
     const WQRefCountClass* pBase = pImage;
     EXPECT_EQ(1, WQRefCountClass::AddRef(pBase));
     EXPECT_EQ(0, WQRefCountClass::Release(pBase));  // the sanitizer reports a leak otherwise
+}
+
+TEST(WQImage, TextureImagesCarryThePixelsInOrder)
+{
+    WQRGBImage single;
+    const unsigned char aubPixel[] = {10, 20, 30};
+    ASSERT_TRUE(single.SetData(aubPixel, 1, 1));
+    rvk::ref<rvk::TextureImage> singleImage = single.GetTextureImage();
+    EXPECT_EQ((std::vector<int>{10, 20, 30, 255}), TextureBytes(*singleImage));
+
+    // Rows in order, alpha 200 + x from the RGBA image, 255 from the RGB one.
+    WQRGBAImage rgba;
+    Pattern(&rgba, 2, 2);
+    WQRGBImage rgb;
+    Pattern(&rgb, 2, 2);
+    const std::vector<int> aiRgba = {0, 0, 0, 200, 1, 0, 10, 201, 0, 1, 1, 200, 1, 1, 11, 201};
+    std::vector<int> aiRgb = aiRgba;
+    for (size_t i = 3; i < aiRgb.size(); i += 4) aiRgb[i] = 255;
+    EXPECT_EQ(aiRgba, TextureBytes(*rgba.GetTextureImage()));
+    EXPECT_EQ(aiRgb, TextureBytes(*rgb.GetTextureImage()));
+    EXPECT_EQ(2u, rgba.GetTextureImage()->width());
+    EXPECT_EQ(1, rgba.GetTextureImage()->refCount());
+
+    // Back again: an RGB image drops the alpha, an RGBA one keeps it.
+    WQRGBImage rgbBack;
+    WQRGBAImage rgbaBack;
+    rgbBack.SetFromTextureImage(rgba.GetTextureImage().p());
+    rgbaBack.SetFromTextureImage(rgba.GetTextureImage().p());
+    EXPECT_EQ(Bytes(rgb), Bytes(rgbBack));
+    EXPECT_EQ(Bytes(rgba), Bytes(rgbaBack));
+    EXPECT_EQ(2, rgbBack.GetModificationCount());  // Free and the allocation itself
+
+    // An empty texture image leaves the image as it was.
+    const rvk::TextureImage empty;
+    rgbBack.SetFromTextureImage(&empty);
+    EXPECT_EQ(Bytes(rgb), Bytes(rgbBack));
+    EXPECT_EQ(2, rgbBack.GetModificationCount());
+    EXPECT_RVK_ASSERT(rgbBack.SetFromTextureImage(nullptr), "pTextureImage");
+
+    // Without pixels the texture image refuses the size.
+    WQRGBImage none;
+    EXPECT_RVK_ASSERT(none.GetTextureImage(), "width > 0 && height > 0");
+    EXPECT_RVK_ASSERT(none.GetTexture(), "width > 0 && height > 0");
+    ASSERT_TRUE(none.Allocate(0, 5, true));
+    EXPECT_RVK_ASSERT(none.GetFixedFunctionTexture(), "width > 0 && height > 0");
+    ASSERT_TRUE(none.Allocate(-2, 5, true));
+    EXPECT_RVK_ASSERT(none.GetTextureImage(), "width > 0 && height > 0");
+}
+
+TEST(WQImage, TextureCachesFollowTheModificationCount)
+{
+    WQRGBAImage image;
+    Pattern(&image, 3, 2);
+    rvk::Texture* pTexture = image.GetTexture();
+    ASSERT_NE(nullptr, pTexture);
+    EXPECT_EQ(rvk::Texture::TEXTURE_2D, pTexture->textureType());
+    EXPECT_EQ(rvk::Texture::RGBA, pTexture->internalFormat());
+    EXPECT_EQ(3u, pTexture->width());
+    EXPECT_EQ(2u, pTexture->height());
+    EXPECT_EQ(0u, pTexture->textureOglId());
+    EXPECT_EQ(TextureBytes(*image.GetTextureImage()), TextureBytes(*pTexture->image()));
+    EXPECT_EQ(pTexture, image.GetTexture());
+    rvk::Texture2D_FF* pTextureFF = image.GetFixedFunctionTexture();
+    EXPECT_EQ(TextureBytes(*image.GetTextureImage()), TextureBytes(*pTextureFF->image()));
+    EXPECT_EQ(pTexture, image.GetTexture());
+    EXPECT_EQ(pTextureFF, image.GetFixedFunctionTexture());
+
+    // A change seen by one getter drops both textures: the next GetTexture is rebuilt with
+    // the new pixels.
+    rvk::ref<rvk::Texture> held = pTexture;
+    rvk::ref<rvk::Texture2D_FF> heldFF = pTextureFF;
+    image.SetPixel(1, 1, WQByteColor(7, 8, 9));
+    rvk::Texture2D_FF* pNewFF = image.GetFixedFunctionTexture();
+    EXPECT_NE(pTextureFF, pNewFF);
+    EXPECT_EQ(1, held->refCount());
+    rvk::Texture* pNew = image.GetTexture();
+    EXPECT_NE(held.p(), pNew);
+    EXPECT_EQ(rvk::Color4ub(7, 8, 9, 201), pNew->image()->pixel(1, 1));
+    EXPECT_EQ(rvk::Color4ub(7, 8, 9, 201), pNewFF->image()->pixel(1, 1));
+
+    // Writing through the data pointer counts only when the caller says so.
+    held = pNew;
+    image.GetData()[0] = 99;
+    EXPECT_EQ(held.p(), image.GetTexture());
+    image.IncrementModificationCount();
+    EXPECT_NE(held.p(), image.GetTexture());
+    EXPECT_EQ(99, image.GetTexture()->image()->pixel(0, 0).r());
+
+    // Free lets go of both at once; so does the destructor.
+    held = image.GetTexture();
+    heldFF = image.GetFixedFunctionTexture();
+    image.Free();
+    EXPECT_EQ(1, held->refCount());
+    EXPECT_EQ(1, heldFF->refCount());
+    {
+        WQRGBImage scoped;
+        Pattern(&scoped, 1, 1);
+        held = scoped.GetTexture();
+        heldFF = scoped.GetFixedFunctionTexture();
+        EXPECT_EQ(2, held->refCount());
+    }
+    EXPECT_EQ(1, held->refCount());
+    EXPECT_EQ(1, heldFF->refCount());
+}
+
+TEST(WQImage, ModificationCountWrapsWithoutOverflow)
+{
+    WQRGBImage image;
+    Pattern(&image, 2, 1);
+    image.SetModificationCount(INT_MAX);
+    rvk::ref<rvk::Texture> held = image.GetTexture();
+    image.SetPixel(0, 0, WQByteColor(1, 1, 1));
+    EXPECT_EQ(INT_MIN, image.GetModificationCount());
+    EXPECT_NE(held.p(), image.GetTexture());
+
+    // Copies start with empty caches and a count of 0; assignment keeps the count going.
+    WQRGBImage copy(image);
+    EXPECT_EQ(0, copy.GetModificationCount());
+    EXPECT_EQ(TextureBytes(*image.GetTexture()->image()), TextureBytes(*copy.GetTexture()->image()));
+    held = copy.GetTexture();
+    copy = image;
+    EXPECT_NE(held.p(), copy.GetTexture());
 }
