@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "AssertCapture.h"
@@ -157,6 +158,43 @@ TEST_F(Texture2D_FFTest, ImagePreconditions)
     ref<Texture2D_FF> emptyImage = new Texture2D_FF(new TextureImage);
     EXPECT_RVK_ASSERT(emptyImage->setupTexture(ctx()), "height > 0 && width > 0");
     EXPECT_NE(0u, emptyImage->textureOglId());
+}
+
+// The set-up texture is what the fixed-function pipeline samples: a quad over the whole
+// target shows the left texel on the left half and the right one on the right half.
+TEST_F(Texture2D_FFTest, FixedFunctionDrawSamplesIt)
+{
+    rvktest::OffscreenTarget target(8, 8);
+    ASSERT_TRUE(target.isComplete());
+    ref<TextureImage> image = new TextureImage;
+    image->allocate(2, 1);
+    image->setPixel(0, 0, Color4ub(255, 0, 0, 255));
+    image->setPixel(1, 0, Color4ub(0, 0, 255, 255));
+    ref<Texture2D_FF> texture = new Texture2D_FF(image.p());
+    texture->setWrapMode(Texture2D_FF::CLAMP);
+    texture->setMinFilter(Texture2D_FF::NEAREST);
+    texture->setMagFilter(Texture2D_FF::NEAREST);
+    ASSERT_TRUE(texture->setupTexture(ctx()));
+    texture->setupTextureParams(ctx());
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), rvktest::readPixel(1, 4));
+    EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), rvktest::readPixel(6, 4));
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
 }
 
 class Texture2D_FFCapabilityTest : public rvktest::GlContextTest
