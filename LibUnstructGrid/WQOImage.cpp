@@ -457,29 +457,29 @@ rvk::ref<rvk::TextureImage> WQRGBImage::GetTextureImage() const
 }
 
 // Both caches share one stamp: a change seen by either getter drops both textures.
-void WQRGBImage::ReleaseStaleTextures()
+template <typename TextureType>
+TextureType* WQRGBImage::CachedTexture(rvk::ref<TextureType>* pCache)
 {
-    if (m_iModificationCount == m_iTextureModificationCount) return;
-    m_texture = nullptr;
-    m_textureFF = nullptr;
+    if (m_iModificationCount != m_iTextureModificationCount)
+    {
+        m_texture = nullptr;
+        m_textureFF = nullptr;
+    }
+    if (pCache->isNull()) *pCache = new TextureType(GetTextureImage().p());
+    m_iTextureModificationCount = m_iModificationCount;
+    return pCache->p();
 }
 
 rvk::Texture* WQRGBImage::GetTexture()
 {
     RVK_ASSERT(this);
-    ReleaseStaleTextures();
-    if (m_texture.isNull()) m_texture = new rvk::Texture(GetTextureImage().p());
-    m_iTextureModificationCount = m_iModificationCount;
-    return m_texture.p();
+    return CachedTexture(&m_texture);
 }
 
 rvk::Texture2D_FF* WQRGBImage::GetFixedFunctionTexture()
 {
     RVK_ASSERT(this);
-    ReleaseStaleTextures();
-    if (m_textureFF.isNull()) m_textureFF = new rvk::Texture2D_FF(GetTextureImage().p());
-    m_iTextureModificationCount = m_iModificationCount;
-    return m_textureFF.p();
+    return CachedTexture(&m_textureFF);
 }
 
 void WQRGBImage::SetFromTextureImage(const rvk::TextureImage* pTextureImage)

@@ -84,7 +84,8 @@ protected:
 
 private:
     void ConvertFrom(const WQRGBImage& other);
-    void ReleaseStaleTextures();
+    template <typename TextureType>
+    TextureType* CachedTexture(rvk::ref<TextureType>* pCache);
 
     int m_iID;
     WQString m_name;
