@@ -776,12 +776,20 @@ const WQElementExpansion* WQElementExpansions::GetElementExpansion(int iElement)
     return iSlot < 0 ? nullptr : m_apElementExpansions[iSlot];
 }
 
+int WQElementExpansions::EccentricityItem(int iElement, int iElementNode) const
+{
+    // Computed wide so that a wild element index meets the array's range check instead of
+    // overflowing into a valid item.
+    const int64_t iItem = static_cast<int64_t>(m_iNumEccPerElmt) * iElement + iElementNode;
+    return (iItem < 0 || iItem > INT32_MAX) ? -1 : static_cast<int>(iItem);
+}
+
 const WQVector& WQElementExpansions::GetEccentricity(int iElement, int iElementNode) const
 {
     if (m_iNumEccPerElmt < 1 || iElementNode < 0 || iElementNode >= m_iNumEccPerElmt)
         return WQ_ZERO_VECTOR;
     RVK_ASSERT(m_paEccentricities);
-    return m_paEccentricities->Get(m_iNumEccPerElmt * iElement + iElementNode);
+    return m_paEccentricities->Get(EccentricityItem(iElement, iElementNode));
 }
 
 void WQElementExpansions::SetEccentricity(int iElement, int iElementNode, const WQVector& eccentricity)
@@ -790,5 +798,5 @@ void WQElementExpansions::SetEccentricity(int iElement, int iElementNode, const 
     // A negative node would land in the previous element's slots.
     RVK_ASSERT(iElementNode >= 0);
     RVK_ASSERT(m_paEccentricities);
-    m_paEccentricities->Set(m_iNumEccPerElmt * iElement + iElementNode, eccentricity);
+    m_paEccentricities->Set(EccentricityItem(iElement, iElementNode), eccentricity);
 }

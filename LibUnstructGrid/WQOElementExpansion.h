@@ -237,8 +237,8 @@ public:
     // and with bResetIndices no expansion for any element.
     bool SetNumElements(int iNumItems, bool bResetIndices);
 
-    // Takes ownership; the index of the slot, -1 when the store cannot grow. A section that
-    // is already held keeps its slot.
+    // Takes ownership and returns the slot; -1 when the store cannot grow, and the caller
+    // keeps the expansion. An expansion that is already held keeps its slot.
     int AddExpansion(WQElementExpansion* pExpansion);
     // bAll false counts only the non-null slots.
     int GetNumExpansions(bool bAll = true) const;
@@ -274,6 +274,7 @@ public:
 
 private:
     int ElementExpansionSlot(int iElement) const;
+    int EccentricityItem(int iElement, int iElementNode) const;
 
     WQOArray<WQElementExpansion*, WQElementExpansion*> m_apElementExpansions;
     WQIntArray m_aiElementExpansions;

@@ -533,6 +533,11 @@ TEST(WQElementExpansion, StoreEccentricities)
     // A negative node would overwrite the previous element's last eccentricity.
     EXPECT_RVK_ASSERT(two.SetEccentricity(1, -1, WQVector(1, 1, 1)), "iElementNode >= 0");
     EXPECT_EQ(WQVector(0, 0, 0), two.GetEccentricities()->Get(1));
+    // Elements out of range, also those whose item number would overflow.
+    EXPECT_RVK_ASSERT(two.GetEccentricity(3, 1), "iIndex < m_iNumItems");
+    EXPECT_RVK_ASSERT(two.GetEccentricity(-1, 1), "iIndex >= 0");
+    EXPECT_RVK_ASSERT(two.GetEccentricity(1 << 30, 1), "iIndex >= 0");
+    EXPECT_RVK_ASSERT(two.SetEccentricity(1 << 30, 1, WQVector(1, 1, 1)), "iIndex >= 0");
 
     // Resizing discards.
     EXPECT_TRUE(two.SetNumElements(1, false));
