@@ -4,29 +4,12 @@
 
 #include "WQOGeometry.h"
 
-#if __has_include("WQOElementExpansion.h")
 #include "WQOElementExpansion.h"
-#define WQ_HAS_ELEMENT_EXPANSIONS 1
-#endif
 
 #pragma GCC diagnostic ignored "-Wnonnull-compare"
 
 static_assert(WQDataFEMElements::NUM_USER_PROPERTIES == WQ_NUM_ELEMENT_USER_PROPERTIES,
               "user-property slot count");
-
-namespace {
-
-void DeleteExpansions(WQElementExpansions* pExpansions)
-{
-#ifdef WQ_HAS_ELEMENT_EXPANSIONS
-    delete pExpansions;
-#else
-    // Without the expansion module no store can exist.
-    (void)pExpansions;
-#endif
-}
-
-}  // namespace
 
 //--------------------------------------------------------------------------------------------------
 // Construction, copy and release
@@ -70,7 +53,7 @@ WQDataFEMElements::~WQDataFEMElements()
     delete m_paiNeighbourStarts;
     for (WQIntArray*& paiValues : m_paiUserProperties)
         delete paiValues;
-    DeleteExpansions(m_pElementExpansions);
+    delete m_pElementExpansions;
 }
 
 void WQDataFEMElements::Clear()
@@ -577,7 +560,7 @@ void WQDataFEMElements::SetElementExpansions(WQElementExpansions* pExpansions)
 {
     if (pExpansions == m_pElementExpansions)
         return;  // the held store must not be deleted and kept
-    DeleteExpansions(m_pElementExpansions);
+    delete m_pElementExpansions;
     m_pElementExpansions = pExpansions;
 }
 
