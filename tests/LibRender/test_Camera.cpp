@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AssertCapture.h"
+#include "GlTestSupport.h"
 #include "LogRecorder.h"
 #include "rvkArray.h"
 #include "rvkBoundingBox.h"
@@ -558,4 +559,128 @@ TEST(Viewport, ValuesAndDebugText)
     EXPECT_EQ(String("Viewport: \n Pos:            x=-3, y=4\n Size:           x=640, y=480\n ClearColor:     0.5, 0.25, "
                      "0.125, 0\n m_clearDepth:   0.75\n m_clearStencil: 0"),
               viewport->toDebugText());
+}
+
+class ViewportTest : public rvktest::GlContextTest
+{
+};
+
+TEST_F(ViewportTest, ClearsInsideTheRectangleAndRestoresTheScissorState)
+{
+    rvktest::OffscreenTarget target(64, 64);
+    ASSERT_TRUE(target.isComplete());
+    glClearColor(0, 0, 1, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(10, 10, 50, 50);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+
+    ref<Viewport> viewport = new Viewport;
+    viewport->set(20, 20, 30, 30);
+    viewport->setClearColor(Color4f(0, 1, 0, 1));
+    viewport->setClearDepth(0.25);
+    viewport->applyOpenGL(m_context.p(), Viewport::CLEAR_COLOR_DEPTH);
+
+    const std::array<unsigned char, 4> green = {0, 255, 0, 255}, blue = {0, 0, 255, 255};
+    EXPECT_EQ(green, rvktest::readPixel(20, 20));
+    EXPECT_EQ(green, rvktest::readPixel(49, 49));
+    EXPECT_EQ(blue, rvktest::readPixel(19, 30));
+    EXPECT_EQ(blue, rvktest::readPixel(50, 50));
+    EXPECT_EQ(blue, rvktest::readPixel(12, 12));  // inside the caller's box, outside the viewport
+    float depth[2] = {0, 0};
+    glReadPixels(25, 25, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth[0]);
+    glReadPixels(55, 55, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth[1]);
+    EXPECT_NEAR(0.25f, depth[0], 1e-6f);
+    EXPECT_EQ(1.0f, depth[1]);
+
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ((std::vector<GLint>{10, 10, 50, 50}), std::vector<GLint>(box, box + 4));
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ((std::vector<GLint>{20, 20, 30, 30}), std::vector<GLint>(box, box + 4));
+    GLboolean masks[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, masks);
+    EXPECT_EQ((std::vector<GLboolean>{GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE}), std::vector<GLboolean>(masks, masks + 4));
+    glGetBooleanv(GL_DEPTH_WRITEMASK, masks);
+    EXPECT_EQ(GL_TRUE, masks[0]);
+
+    // An enabled scissor test stays enabled; the default colour is cleared to its bytes.
+    glEnable(GL_SCISSOR_TEST);
+    ref<Viewport> whole = new Viewport;
+    whole->set(0, 0, 8, 8);
+    whole->applyOpenGL(m_context.p(), Viewport::CLEAR_COLOR);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ((std::array<unsigned char, 4>{176, 196, 222, 255}), rvktest::readPixel(3, 3));
+    glDisable(GL_SCISSOR_TEST);
+
+    // Without a clear only the viewport is set; the stencil clear opens the stencil mask.
+    viewport->set(1, 2, 3, 4);
+    viewport->applyOpenGL(m_context.p(), Viewport::CLEAR_NONE);
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ((std::vector<GLint>{1, 2, 3, 4}), std::vector<GLint>(box, box + 4));
+    EXPECT_EQ(green, rvktest::readPixel(20, 20));
+    glStencilMask(0);
+    viewport->applyOpenGL(m_context.p(), Viewport::CLEAR_STENCIL);
+    GLint stencilMask = 0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+    EXPECT_EQ(0x7FFFFFFF, stencilMask);  // all bits set, read back clamped to the int range
+
+    viewport->set(5, 6, 7, 8);
+    EXPECT_NE(std::string::npos,
+              failureText([&] { viewport->applyOpenGL(m_context.p(), static_cast<Viewport::ClearMode>(8)); })
+                  .find("Unhandled clear mode"));
+    glGetIntegerv(GL_VIEWPORT, box);
+    EXPECT_EQ(5, box[0]);  // the viewport call ran before the assertion
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+TEST_F(ViewportTest, CameraLoadsTheFixedFunctionMatrices)
+{
+    ref<Camera> camera = new Camera;
+    camera->setViewport(0, 0, 40, 20);
+    camera->setFromLookAt(Vec3d(1, 2, 3), Vec3d(0, 0, 0), Vec3d(0, 1, 0));
+    camera->applyOpenGL(m_context.p());
+
+    // The driver keeps the stacks in single precision.
+    float values[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, values);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<float>(camera->projectionMatrix().ptr()[i]), values[i]) << i;
+    glGetFloatv(GL_MODELVIEW_MATRIX, values);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(static_cast<float>(camera->viewMatrix().ptr()[i]), values[i]) << i;
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(GL_MODELVIEW, mode);
+    glLoadIdentity();
+}
+
+class NoFixedFunctionTest : public rvktest::GlContextTest
+{
+protected:
+    void SetUp() override
+    {
+        m_initializeInSetUp = false;
+        GlContextTest::SetUp();
+        installFakeFunctions()->overrideCapabilities(3, 3, false, false, 0);
+        ASSERT_TRUE(initializeGroup());
+    }
+};
+
+TEST_F(NoFixedFunctionTest, CameraLoadsNothingWithoutAFixedFunctionTable)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    ref<Camera> camera = new Camera;
+    camera->applyOpenGL(m_context.p());
+    double values[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, values);
+    EXPECT_EQ(1.0, values[0]);
+    EXPECT_EQ(0.0, values[11]);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(GL_PROJECTION, mode);
+    glMatrixMode(GL_MODELVIEW);
 }
