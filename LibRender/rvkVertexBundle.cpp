@@ -81,15 +81,13 @@ void setupFloatAttribute(OpenGLContext* oglContext, const ref<BufferObjectManage
 }
 
 // Drops the attribute and its upload; a new array gets a new unnamed attribute. True when
-// there is one.
+// there is one. The new attribute is made first: the array may be held only by the old one.
 template<typename Attribute, typename T>
 bool replaceAttribute(const Array<T>* array, ref<Attribute>* attribute, ref<BufferObjectManaged>* bufferObject)
 {
-    *attribute = nullptr;
+    *attribute = array ? new Attribute("", array) : nullptr;
     *bufferObject = nullptr;
-    if (!array) return false;
-    *attribute = new Attribute("", array);
-    return true;
+    return array != nullptr;
 }
 
 OpenGLFixedFunctions* fixedFunctionTable(OpenGLContext* oglContext)
