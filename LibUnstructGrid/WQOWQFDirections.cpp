@@ -11,7 +11,10 @@ WQFDirections::WQFDirections(WQFParser* pParser, int iID) : WQFBlock(pParser, iI
 
 void WQFDirections::SetNumDirections(int iNum)
 {
-    m_aDirections.Allocate(iNum, -1, true);
+    if (iNum > 0)
+        m_aDirections.Allocate(iNum, -1, true);
+    else
+        m_aDirections.Free();
 }
 
 void WQFDirections::SetDirection(int iDirIndex, const WQVector& vDirection)
@@ -79,7 +82,7 @@ bool WQFDirections::ReadBlock()
         return true;
     }
 
-    m_aDirections.Allocate(m_iNumDirections, -1, false);
+    if (m_iNumDirections > 0) m_aDirections.Allocate(m_iNumDirections, -1, false);
     WQString sLine;
     for (;;)
     {
