@@ -47,6 +47,10 @@ bool WQFElementPropertiesBlock::VerifyBlock()
     if (!pElements)
         return WQF_BLOCK_REPORT(WQString(u"Element block (*ELEMENTS) with ID = ") + WQString::FromInt(m_iElementBlockID) +
                                 WQString(u" not found in file"));
+    // The element block counts its elements when it is read.
+    if (!pElements->IsRead() && !pElements->ReadBlock())
+        return WQF_BLOCK_REPORT(WQString(u"Element block (*ELEMENTS) with ID = ") + WQString::FromInt(m_iElementBlockID) +
+                                WQString(u" could not be read"));
     const int iNumElements = pElements->GetNumItems();
     if (iNumElements == m_iNumPropertyIDs) return true;
     return WQF_BLOCK_REPORT(WQString(u"Element block (*ELEMENTS) with ID = ") + WQString::FromInt(m_iElementBlockID) +

@@ -150,6 +150,11 @@ bool WQFSetBlock::ParseBinary()
         }
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;
+        // The data section has been loaded; only the end marker is left.
+        int iMarker = 0;
+        if (!m_pParser->ReadOneInt(&iMarker) || !m_pParser->IsBlockEndMarker(iMarker))
+            return WQF_BLOCK_REPORT(WQString(u"End of block marker not found at expected position."));
+        return true;
     }
     return SkipDataSection(header.iDataSize);
 }
