@@ -146,8 +146,11 @@ bool WQFPropertiesBlock::ReadContexts()
     }
     m_pProperties->RemoveAllValues();
     if (m_iID >= 0) m_pProperties->SetID(m_iID);
-    if (iBuiltIn < 0) m_pProperties->SetNumContexts(iNumContexts);
-    m_pProperties->SetContext(aiContext);
+    if (iNumContexts > 0)
+    {
+        if (iBuiltIn < 0) m_pProperties->SetNumContexts(iNumContexts);
+        m_pProperties->SetContext(aiContext);
+    }
     return true;
 }
 
