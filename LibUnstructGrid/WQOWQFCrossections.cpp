@@ -253,19 +253,21 @@ bool WQFCrossections::ReadBinarySection(WQFCrossectionData* pSection)
     // Codes outside the table read as NONE, as the code map has it.
     pSection->iType = WQFCrossSectionTypeFromCode(header.iType);
     pSection->afParameters.Free();
+    bool bOK = true;
     if (header.iNumParameters > 0)
     {
         pSection->afParameters.Allocate(header.iNumParameters, -1, true);
-        if (!m_pParser->ReadFloats(pSection->afParameters.GetPtr(), header.iNumParameters)) return false;
+        bOK = m_pParser->ReadFloats(pSection->afParameters.GetPtr(), header.iNumParameters);
     }
     for (WQVector& v : pSection->aEccentricities) v.Set(0.0, 0.0, 0.0);
     if (header.iNumEccentricities > 0)
-        for (WQVector& v : pSection->aEccentricities)
-            if (!m_pParser->ReadOneVector(&v)) return false;
+        for (WQVector& v : pSection->aEccentricities) bOK = bOK && m_pParser->ReadOneVector(&v);
     pSection->fOffsetY = 0.0f;
     pSection->fOffsetZ = 0.0f;
     if (header.iWithYZOffsets == 1)
-        return m_pParser->ReadOneFloat(&pSection->fOffsetY) && m_pParser->ReadOneFloat(&pSection->fOffsetZ);
+        bOK = bOK && m_pParser->ReadOneFloat(&pSection->fOffsetY) && m_pParser->ReadOneFloat(&pSection->fOffsetZ);
+    // Reads from the loaded data section report nothing of their own.
+    if (!bOK) return WQF_BLOCK_REPORT(WQString(u"Error reading cross section data."));
     return true;
 }
 
