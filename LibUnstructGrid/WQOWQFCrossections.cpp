@@ -178,14 +178,9 @@ bool WQFCrossections::ParseBlock()
     m_iNumCrossections = 0;
     if (!m_pParser->IsAsciiFile())
     {
-        WQFCrossectionsBlockHeader header;
-        if (!m_pParser->ReadOneInt(&header.iHeaderSize) || !m_pParser->ReadOneInt(&header.iDataSize)) return false;
-        if (!ValidateHeaderSize(header.iHeaderSize, 12)) return false;
-        if (!m_pParser->ReadOneInt(&header.iNumCrossections) || !m_pParser->SkipBytes(header.iHeaderSize - 12))
-            return false;
-        if (!CheckCount(header.iNumCrossections, "number of cross sections")) return false;
-        m_iNumCrossections = header.iNumCrossections;
-        if (!SkipDataSection(header.iDataSize)) return false;
+        int iCount = 0;
+        if (!ParseCountHeader(&iCount, "number of cross sections")) return false;
+        m_iNumCrossections = iCount;
         m_bParsed = true;
         return true;
     }

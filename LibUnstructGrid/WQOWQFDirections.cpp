@@ -30,14 +30,9 @@ bool WQFDirections::ParseBlock()
     m_iNumDirections = 0;
     if (!m_pParser->IsAsciiFile())
     {
-        WQFDirectionsBlockHeader header;
-        if (!m_pParser->ReadOneInt(&header.iHeaderSize) || !m_pParser->ReadOneInt(&header.iDataSize)) return false;
-        if (!ValidateHeaderSize(header.iHeaderSize, 12)) return false;
-        if (!m_pParser->ReadOneInt(&header.iNumDirections) || !m_pParser->SkipBytes(header.iHeaderSize - 12))
-            return false;
-        if (!CheckCount(header.iNumDirections, "number of directions")) return false;
-        m_iNumDirections = header.iNumDirections;
-        if (!SkipDataSection(header.iDataSize)) return false;
+        int iCount = 0;
+        if (!ParseCountHeader(&iCount, "number of directions")) return false;
+        m_iNumDirections = iCount;
         m_bParsed = true;
         return true;
     }

@@ -124,13 +124,9 @@ bool WQFOstrixStateInfoBlock::ParseBlock()
     m_iNumStates = 0;
     if (!m_pParser->IsAsciiFile())
     {
-        WQFOstrixStateInfoBlockHeader header;
-        if (!m_pParser->ReadOneInt(&header.iHeaderSize) || !m_pParser->ReadOneInt(&header.iDataSize)) return false;
-        if (!ValidateHeaderSize(header.iHeaderSize, 12)) return false;
-        if (!m_pParser->ReadOneInt(&header.iNumStates) || !m_pParser->SkipBytes(header.iHeaderSize - 12)) return false;
-        if (!CheckCount(header.iNumStates, "number of states")) return false;
-        m_iNumStates = header.iNumStates;
-        if (!SkipDataSection(header.iDataSize)) return false;
+        int iCount = 0;
+        if (!ParseCountHeader(&iCount, "number of states")) return false;
+        m_iNumStates = iCount;
         m_bParsed = true;
         return true;
     }

@@ -4,6 +4,7 @@
 // would: ParseFile, then ReadBlock on the stored block.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,15 @@ enum class Form
 
 constexpr Form kAllForms[] = {Form::Ascii, Form::Binary, Form::Compressed};
 constexpr Form kBinaryForms[] = {Form::Binary, Form::Compressed};
+
+// An array of the grid library holding the values.
+template <class Array, class T>
+Array ArrayOf(std::initializer_list<T> values)
+{
+    Array a;
+    for (T v : values) a.Append(v);
+    return a;
+}
 
 inline const char* FormName(Form f)
 {

@@ -109,7 +109,7 @@ TEST_F(WQFBlockFactoryTest, EveryKeywordGetsItsBlock)
         ASSERT_NE(nullptr, pBlock);
         pBlock->AddRef();
         EXPECT_TRUE(row.isClass(pBlock));
-        if (row.bClassPending) EXPECT_EQ(WQF_BLOCK_UNKNOWN, row.storedAs);
+        if (row.bClassPending) { EXPECT_EQ(WQF_BLOCK_UNKNOWN, row.storedAs); }
         EXPECT_EQ(row.storedAs, pBlock->GetBlockType());
         EXPECT_EQ(row.iID, pBlock->GetID());
         EXPECT_EQ(&parser, pBlock->GetParser());

@@ -14,9 +14,7 @@ class WQFCrossectionsTest : public wqftest::WQFBlockTest
 protected:
     static WQFloatArray Floats(std::initializer_list<float> values)
     {
-        WQFloatArray af;
-        for (float f : values) af.Append(f);
-        return af;
+        return wqftest::ArrayOf<WQFloatArray>(values);
     }
 
     // The sections of an ASCII block text, parsed and read; null when either fails.
@@ -72,7 +70,7 @@ TEST_F(WQFCrossectionsTest, SectionsRoundTripInEveryForm)
         ASSERT_TRUE(pParser) << AllMessages();
         auto* pBlock = ReadBack<WQFCrossections>(pParser.get(), WQF_BLOCK_CROSSECTIONS, 5);
         ASSERT_NE(nullptr, pBlock);
-        if (form == Form::Binary) EXPECT_EQ(92 + 28 + 20 + 56, pBlock->GetDataSize());
+        if (form == Form::Binary) { EXPECT_EQ(92 + 28 + 20 + 56, pBlock->GetDataSize()); }
         ASSERT_EQ(4, pBlock->GetNumCrossections());
         EXPECT_EQ(4, pBlock->GetNumItems());
         const WQFCrossectionData& ioRH = pBlock->GetCrossection(0);
@@ -93,7 +91,7 @@ TEST_F(WQFCrossectionsTest, SectionsRoundTripInEveryForm)
 
         auto* pDirections = ReadBack<WQFDirections>(pParser.get(), WQF_BLOCK_DIRECTIONS, 6);
         ASSERT_NE(nullptr, pDirections);
-        if (form == Form::Binary) EXPECT_EQ(36, pDirections->GetDataSize());
+        if (form == Form::Binary) { EXPECT_EQ(36, pDirections->GetDataSize()); }
         ASSERT_EQ(3, pDirections->GetNumDirections());
         EXPECT_EQ(WQVector(-0.25, 0, 2), pDirections->GetDirections()[2]);
         auto* pEmpty = ReadBack<WQFDirections>(pParser.get(), WQF_BLOCK_DIRECTIONS, 7);

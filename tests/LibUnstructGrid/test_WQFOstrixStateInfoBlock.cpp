@@ -40,10 +40,12 @@ TEST_F(WQFOstrixStateInfoTest, StatesRoundTripInEveryForm)
             ASSERT_TRUE(pParser->AddBlock(pBlock));
         });
         if (form == Form::Ascii)
+        {
             EXPECT_EQ("*OSTRIXSTATEINFO 1\n%STATE_ID 1\n%STEP 1\n%STATE_NAME \"Load 1\"\n%REF_VALUE 0.5\n%REF_TIME\n"
                       "%STATE_ID 2\n%REF_FREQUENCY\n%GROUP\n%PARENT 1\n"
                       "%STATE_ID 4\n%STEP 7\n%STATE_NAME \"" + sLong + "\"\n%REF_VALUE 12.5\n%REF_OTHER\n%PARENT 2\n\n",
                       BlockText(sPath, "*OSTRIXSTATEINFO 1"));
+        }
         std::unique_ptr<WQFParser> pParser = ParsedFile(sPath, true);
         ASSERT_TRUE(pParser) << AllMessages();
         auto* pBlock = static_cast<WQFOstrixStateInfoBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXSTATEINFO, 1));
@@ -51,7 +53,7 @@ TEST_F(WQFOstrixStateInfoTest, StatesRoundTripInEveryForm)
         EXPECT_EQ(3, pBlock->GetNumItems());  // counted by the parse
         EXPECT_EQ(0, pBlock->GetNumStateInfos());
         ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
-        if (form == Form::Binary) EXPECT_EQ(3 * 112, pBlock->GetDataSize());
+        if (form == Form::Binary) { EXPECT_EQ(3 * 112, pBlock->GetDataSize()); }
         ASSERT_EQ(3, pBlock->GetNumStateInfos());
         const WQFOstrixStateInfo* pFirst = pBlock->GetStateInfo(0);
         EXPECT_EQ(WQString(u"Load 1"), pFirst->sName);

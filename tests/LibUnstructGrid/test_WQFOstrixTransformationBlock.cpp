@@ -46,14 +46,16 @@ TEST_F(WQFOstrixTransformationTest, RoundTripsInEveryForm)
             ASSERT_TRUE(pParser->AddBlock(pBlock));
         });
         if (form == Form::Ascii)
+        {
             EXPECT_EQ("*OSTRIXTRANSFORMATION 2\n%NAME \"Moves\"\n%RESULT_ID #7\n%STEP 1\n%STEPNAME \"first\"\n"
                       "%STEPTIME 0.5\n3, 4, 5, 6, 9, 10, 11, 12, 13, \n14, 15\n%STEP 4\n8\n\n",
                       BlockText(sPath, "*OSTRIXTRANSFORMATION 2"));
+        }
         std::unique_ptr<WQFParser> pParser = ParsedFile(sPath, true);
         ASSERT_TRUE(pParser) << AllMessages();
         auto* pBlock = ReadBack<WQFOstrixTransformationBlock>(pParser.get(), WQF_BLOCK_OSTRIXTRANSFORMATION, 2);
         ASSERT_NE(nullptr, pBlock);
-        if (form == Form::Binary) EXPECT_EQ(96 + 44 + 96 + 4, pBlock->GetDataSize());
+        if (form == Form::Binary) { EXPECT_EQ(96 + 44 + 96 + 4, pBlock->GetDataSize()); }
         EXPECT_EQ(WQString(u"Moves"), pBlock->GetName());
         EXPECT_EQ(7, pBlock->GetResultID());
         ASSERT_EQ(2, pBlock->GetNumSteps());

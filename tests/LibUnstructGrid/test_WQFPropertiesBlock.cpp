@@ -248,7 +248,7 @@ TEST_F(WQFPropertiesBlockTest, BrokenRecords)
         ClearMessages();
         std::unique_ptr<WQFParser> pParser = ParsedFile(PropertyFixture(false, c.build));
         ASSERT_EQ(c.bParses, pParser != nullptr) << AllMessages();
-        if (pParser) EXPECT_FALSE(pParser->GetBlock(WQF_BLOCK_PROPERTIES, 1)->ReadBlock());
+        if (pParser) { EXPECT_FALSE(pParser->GetBlock(WQF_BLOCK_PROPERTIES, 1)->ReadBlock()); }
         EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
     }
 }

@@ -15,12 +15,7 @@ using wqftest::Form;
 class WQFSetBlockTest : public wqftest::WQFBlockTest
 {
 protected:
-    static WQIntArray Ints(std::initializer_list<int> values)
-    {
-        WQIntArray ai;
-        for (int v : values) ai.Append(v);
-        return ai;
-    }
+    static WQIntArray Ints(std::initializer_list<int> values) { return wqftest::ArrayOf<WQIntArray>(values); }
 
     static void ExpectMembers(const WQFSetBlockItem* pItem, int iBlockID, std::initializer_list<int> members)
     {
@@ -151,7 +146,7 @@ TEST_F(WQFSetBlockTest, AsciiAndBinaryFixtures)
         WriteText(Path("bad.wqf"), std::string("*WQF-1.00\n") + f.szText);
         std::unique_ptr<WQFParser> pBad = ParsedFile(Path("bad.wqf"));
         ASSERT_EQ(f.bParses, pBad != nullptr) << AllMessages();
-        if (pBad) EXPECT_FALSE(pBad->GetBlock(WQF_BLOCK_SET, 1)->ReadBlock());
+        if (pBad) { EXPECT_FALSE(pBad->GetBlock(WQF_BLOCK_SET, 1)->ReadBlock()); }
         EXPECT_TRUE(Logged(f.szMessage)) << AllMessages();
     }
     ClearMessages();
@@ -217,7 +212,7 @@ TEST_F(WQFElementPropertiesTest, RoundTripsAndVerifiesInEveryForm)
         EXPECT_EQ(5, pBlock->GetElementBlockID());
         EXPECT_EQ(form == Form::Ascii ? WQString(u" Thickness ") : WQString(u"Thickness"), pBlock->GetName());
         ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
-        if (form == Form::Binary) EXPECT_EQ(12, pBlock->GetDataSize());
+        if (form == Form::Binary) { EXPECT_EQ(12, pBlock->GetDataSize()); }
         ASSERT_EQ(3, pBlock->GetPropertyIDs().GetNumItems());
         EXPECT_EQ(-2, pBlock->GetPropertyIDs()[1]);
         EXPECT_TRUE(pBlock->VerifyBlock()) << AllMessages();
