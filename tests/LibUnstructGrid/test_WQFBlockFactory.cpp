@@ -1,7 +1,9 @@
 // The keyword table and the parser's block factory, one row per keyword.
 #include <functional>
 
-#include "WQFTestSupport.h"
+#include "WQFBlockRoundTrip.h"
+#include "WQOLegacyAPIProperties.h"
+#include "WQOLinAlgebra.h"
 #include "WQOWQFColorBlock.h"
 #include "WQOWQFCrossections.h"
 #include "WQOWQFDirections.h"
@@ -88,7 +90,7 @@ const FactoryRow kRows[] = {
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == WQF_NUM_BLOCK_TYPES, "one row per keyword");
 
-class WQFBlockFactoryTest : public wqftest::WQFTest
+class WQFBlockFactoryTest : public wqftest::WQFBlockTest
 {
 };
 
@@ -136,6 +138,58 @@ TEST_F(WQFBlockFactoryTest, EveryKeywordGetsItsBlock)
         ClearMessages();
         EXPECT_EQ(nullptr, parser.CreateBlock(illegal, 1));
         EXPECT_TRUE(Logged("Illegal block type")) << AllMessages();
+    }
+}
+
+TEST_F(WQFBlockFactoryTest, NewBlocksReadInTheParsersSecondPass)
+{
+    for (wqftest::Form form : wqftest::kAllForms)
+    {
+        SCOPED_TRACE(wqftest::FormName(form));
+        const std::string sPath = WriteBlocks(form, [form](WQFParser* pParser) {
+            auto* pSteps = new WQFOstrixTransformationBlock(pParser, 1);
+            WQFResultStepInfo* pStep = new WQFResultStepInfo;
+            pStep->iStepNumber = 1;
+            pStep->aiResultBlockIDs.Append(4);
+            ASSERT_TRUE(pSteps->AddStep(pStep));
+            ASSERT_TRUE(pParser->AddBlock(pSteps));
+            auto* pSections = new WQFCrossections(pParser, 2);
+            pSections->SetNumCrossections(1);
+            pSections->SetType(6, 0);
+            ASSERT_TRUE(pParser->AddBlock(pSections));
+            auto* pDirections = new WQFDirections(pParser, 3);
+            pDirections->SetNumDirections(1);
+            pDirections->SetDirection(0, WQVector(0, 0, 1));
+            ASSERT_TRUE(pParser->AddBlock(pDirections));
+            if (form != wqftest::Form::Ascii)
+            {
+                auto* pProperties = new WQFPropertiesBlock(pParser, 4);
+                pProperties->GetPropertyGroup()->SetClassType(WQ_CT_NAVIGATION_CUBE);
+                pProperties->GetPropertyGroup()->SetContext(0, 1);
+                pProperties->GetPropertyGroup()->SetInt(3, 9, false);
+                ASSERT_TRUE(pParser->AddBlock(pProperties));
+            }
+            auto* pStates = new WQFOstrixStateInfoBlock(pParser, 5);
+            ASSERT_TRUE(pStates->AddStateInfo(new WQFOstrixStateInfo));
+            ASSERT_TRUE(pParser->AddBlock(pStates));
+            auto* pSet = new WQFSetBlock(pParser, 6);
+            ASSERT_TRUE(pSet->AddItem(0, 2));
+            ASSERT_TRUE(pParser->AddBlock(pSet));
+            auto* pElementProperties = new WQFElementPropertiesBlock(pParser, 7);
+            const WQIntArray aiIDs = wqftest::ArrayOf<WQIntArray>({3});
+            pElementProperties->SetPropertyIDs(&aiIDs);
+            ASSERT_TRUE(pParser->AddBlock(pElementProperties));
+        });
+        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        ASSERT_TRUE(pParser) << AllMessages();
+        const int iNumBlocks = form == wqftest::Form::Ascii ? 6 : 7;
+        ASSERT_EQ(iNumBlocks, pParser->GetTotalNumBlocks());
+        ASSERT_EQ(0, pParser->SetFilePosition(0));
+        ASSERT_TRUE(pParser->SkipFileHeader());
+        ASSERT_TRUE(pParser->ReadBlocks()) << AllMessages();
+        for (int i = 0; i < iNumBlocks; ++i)
+            EXPECT_TRUE(pParser->GetBlock(i)->IsRead()) << pParser->GetBlock(i)->GetDescription().AsMultiByte();
+        EXPECT_TRUE(Messages().empty()) << AllMessages();
     }
 }
 
