@@ -213,6 +213,16 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
                             WQString::FromInt(iCount));
 }
 
+bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
+{
+    int iHeaderSize = 0;
+    int iDataSize = 0;
+    if (!m_pParser->ReadOneInt(&iHeaderSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
+    if (!ValidateHeaderSize(iHeaderSize, 12)) return false;
+    if (!m_pParser->ReadOneInt(piCount) || !m_pParser->SkipBytes(iHeaderSize - 12)) return false;
+    return CheckCount(*piCount, szWhat) && SkipDataSection(iDataSize);
+}
+
 bool WQFBlock::StartDataBlock()
 {
     if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;

@@ -66,6 +66,9 @@ protected:
     bool CheckDataBlockHolds(long long llNumBytes);
     // Rejects a negative count from a binary header.
     bool CheckCount(int iCount, const char* szWhat);
+    // Binary files: the 12-byte header of a block that holds a count of items (its size, the
+    // data size, the count), then the data section skipped to the end marker.
+    bool ParseCountHeader(int* piCount, const char* szWhat);
     // Loads the block's data section (binary files); a failure is logged.
     bool StartDataBlock();
     // After the data values: finishes the data block, puts its stored size into the record

@@ -7,6 +7,13 @@
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFParser.h"
+#include "WQOWQFCrossections.h"
+#include "WQOWQFDirections.h"
+#include "WQOWQFElementPropertiesBlock.h"
+#include "WQOWQFOstrixStateInfoBlock.h"
+#include "WQOWQFOstrixTransformationBlock.h"
+#include "WQOWQFPropertiesBlock.h"
+#include "WQOWQFSetBlock.h"
 
 WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
 {
@@ -23,6 +30,15 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_OSTRIXSCALAR: return new WQFOstrixScalarBlock(this, iID);
     case WQF_BLOCK_OSTRIXVECTOR: return new WQFOstrixVectorBlock(this, iID);
     case WQF_BLOCK_OSTRIXDISPLACEMENT: return new WQFOstrixDisplacementBlock(this, iID);
+    case WQF_BLOCK_OSTRIXTRANSFORMATION: return new WQFOstrixTransformationBlock(this, iID);
+    case WQF_BLOCK_CROSSECTIONS: return new WQFCrossections(this, iID);
+    case WQF_BLOCK_DIRECTIONS: return new WQFDirections(this, iID);
+    // One class for both keywords; the block keeps the type it was found under.
+    case WQF_BLOCK_PROPERTIES:
+    case WQF_BLOCK_PROPERTIES_NEW: return new WQFPropertiesBlock(this, iID, type);
+    case WQF_BLOCK_OSTRIXSTATEINFO: return new WQFOstrixStateInfoBlock(this, iID);
+    case WQF_BLOCK_SET: return new WQFSetBlock(this, iID);
+    case WQF_BLOCK_ELEMENTPROPERTIES: return new WQFElementPropertiesBlock(this, iID);
     // Stored under *UNKNOWN; the last two always under the same ID.
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);

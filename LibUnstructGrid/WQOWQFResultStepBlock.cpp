@@ -292,10 +292,13 @@ bool WQFResultStepBlock::WriteBlock()
 
     bool bOK = true;
     if (!m_sName.IsBlank()) WriteLineChecked(WQString(u"%NAME \"") + m_sName + WQString(u"\""), &bOK);
-    if (!m_sDescription.IsBlank())
-        WriteLineChecked(WQString(u"%DESCRIPTION \"") + m_sDescription + WQString(u"\""), &bOK);
-    else if (m_iDescriptionBlockID > 0 && AcceptsDescriptionBlock())
-        WriteLineChecked(WQString::Format("%%DESCRIPTION #%d", m_iDescriptionBlockID), &bOK);
+    if (WritesDescription())
+    {
+        if (!m_sDescription.IsBlank())
+            WriteLineChecked(WQString(u"%DESCRIPTION \"") + m_sDescription + WQString(u"\""), &bOK);
+        else if (m_iDescriptionBlockID > 0 && AcceptsDescriptionBlock())
+            WriteLineChecked(WQString::Format("%%DESCRIPTION #%d", m_iDescriptionBlockID), &bOK);
+    }
     if (m_iResultID >= 0) WriteLineChecked(WQString::Format("%%RESULT_ID #%d", m_iResultID), &bOK);
     WriteAsciiDirectives(&bOK);
     for (int i = 0; i < n && bOK; ++i)
@@ -321,8 +324,9 @@ bool WQFResultStepBlock::VerifyBlock()
     {
         const WQFResultStepInfo* pStep = m_apSteps[i];
         for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-            if (!m_pParser->GetBlock(WQF_BLOCK_RESULTS, pStep->aiResultBlockIDs[k]))
-                return WQF_BLOCK_REPORT(WQString(u"Results block (*RESULTS) with ID = ") +
+            if (!m_pParser->GetBlock(GetStepBlockType(), pStep->aiResultBlockIDs[k]))
+                return WQF_BLOCK_REPORT(GetStepBlockLabel() + WQString(u" (") +
+                                        WQFGetKeywordFromBlockType(GetStepBlockType()) + WQString(u") with ID = ") +
                                         WQString::FromInt(pStep->aiResultBlockIDs[k]) + WQString(u" not found in file.") +
                                         WQString(u" Referenced in step ") + WQString::FromInt(pStep->iStepNumber));
     }

@@ -60,6 +60,10 @@ protected:
     // ASCII directives after the name line.
     virtual void WriteAsciiDirectives(bool* pbOK) = 0;
     virtual WQString GetDescriptionDetails() const = 0;
+    // The blocks the steps name, and how the verification calls them.
+    virtual WQFBlockType GetStepBlockType() const { return WQF_BLOCK_RESULTS; }
+    virtual WQString GetStepBlockLabel() const { return WQString(u"Results block"); }
+    virtual bool WritesDescription() const { return true; }
 
     // Reads an int field of the optional header part when the record reaches it.
     bool ReadOptionalInt(int iKnown, int* piValue);

@@ -1,0 +1,102 @@
+#pragma once
+
+// Writing legacy blocks in each form through the parser and reading them back as a client
+// would: ParseFile, then ReadBlock on the stored block.
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "WQFTestSupport.h"
+#include "WQOWQFBlocks.h"
+
+namespace wqftest {
+
+enum class Form
+{
+    Ascii,
+    Binary,
+    Compressed
+};
+
+constexpr Form kAllForms[] = {Form::Ascii, Form::Binary, Form::Compressed};
+constexpr Form kBinaryForms[] = {Form::Binary, Form::Compressed};
+
+// An array of the grid library holding the values.
+template <class Array, class T>
+Array ArrayOf(std::initializer_list<T> values)
+{
+    Array a;
+    for (T v : values) a.Append(v);
+    return a;
+}
+
+inline const char* FormName(Form f)
+{
+    return f == Form::Ascii ? "ascii" : (f == Form::Binary ? "binary" : "compressed");
+}
+
+class WQFBlockTest : public WQFTest
+{
+protected:
+    // A new file of the form holding the blocks that fill() adds to the writer, each written
+    // with WriteBlock; bExpectWritten false expects every write to fail.
+    std::string WriteBlocks(Form form, const std::function<void(WQFParser*)>& fill, bool bExpectWritten = true)
+    {
+        const std::string sPath = Path(std::string("blocks_") + FormName(form) + ".wqf");
+        WQFParser writer(W(""));
+        writer.SetOutputFileName(W(sPath));
+        EXPECT_TRUE(writer.CreateOutputFile(form != Form::Ascii, form == Form::Compressed));
+        fill(&writer);
+        for (int i = 0; i < writer.GetTotalNumBlocks(); ++i)
+            EXPECT_EQ(bExpectWritten, writer.GetBlock(i)->WriteBlock()) << i << "\n" << AllMessages();
+        EXPECT_TRUE(writer.CloseOutputFile());
+        return sPath;
+    }
+
+    // The parsed file, or null when the parse fails.
+    std::unique_ptr<WQFParser> ParsedFile(const std::string& sPath, bool bVerify = false)
+    {
+        std::unique_ptr<WQFParser> pParser(new WQFParser(W(sPath)));
+        pParser->SetSkipBlockVerification(!bVerify);
+        if (!pParser->ParseFile(nullptr)) return nullptr;
+        return pParser;
+    }
+
+    // The stored block of that type and ID, read; null (with a failed expectation) otherwise.
+    template <class Block>
+    Block* ReadBack(WQFParser* pParser, WQFBlockType type, int iID)
+    {
+        WQFBlock* pBlock = pParser ? pParser->GetBlock(type, iID) : nullptr;
+        EXPECT_NE(nullptr, pBlock) << AllMessages();
+        if (!pBlock) return nullptr;
+        EXPECT_TRUE(pBlock->ReadBlock()) << AllMessages();
+        return static_cast<Block*>(pBlock);
+    }
+
+    // The lines of an ASCII file from the given header line up to the next block or the end.
+    static std::string BlockText(const std::string& sPath, const std::string& sHeaderLine)
+    {
+        const std::string sText = ReadText(sPath);
+        const size_t iStart = sText.find(sHeaderLine + "\n");
+        if (iStart == std::string::npos) return "<no block '" + sHeaderLine + "' in:\n" + sText + ">";
+        const size_t iEnd = sText.find("\n*", iStart + 1);
+        return sText.substr(iStart, iEnd == std::string::npos ? std::string::npos : iEnd + 1 - iStart);
+    }
+
+    // A file of the file header and one hand-built binary block; bBigEndian writes the other
+    // byte order on this machine.
+    std::string BinaryFixture(const std::string& sName, bool bBigEndian, bool bCompressed,
+                              const std::function<void(BinaryWriter&)>& build)
+    {
+        BinaryWriter w(bBigEndian);
+        w.FileHeader(bCompressed);
+        build(w);
+        const std::string sPath = Path(sName);
+        w.Save(sPath);
+        return sPath;
+    }
+};
+
+}  // namespace wqftest
