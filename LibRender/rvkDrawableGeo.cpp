@@ -123,6 +123,7 @@ void DrawableGeo::recomputeBoundingBox()
 void DrawableGeo::render(OpenGLContext* oglContext, ShaderProgram* shaderProgram, const MatrixState&,
                          const ClipPlaneSet*)
 {
+    RVK_ASSERT(oglContext);
     RVK_ASSERT(ShaderProgram::supportedOpenGL(oglContext));
     if (m_primitiveSets.size() == 0 || m_vertexBundle->vertexCount() == 0) return;
 
@@ -134,6 +135,7 @@ void DrawableGeo::render(OpenGLContext* oglContext, ShaderProgram* shaderProgram
 
 void DrawableGeo::renderFixedFunction(OpenGLContext* oglContext, const MatrixState&, const ClipPlaneSet*)
 {
+    RVK_ASSERT(oglContext);
     RVK_ASSERT(oglContext->capabilities()->supportsFixedFunction());
     RVK_ASSERT(BufferObjectManaged::supportedOpenGL(oglContext));
     if (m_primitiveSets.size() == 0 || m_vertexBundle->vertexCount() == 0) return;

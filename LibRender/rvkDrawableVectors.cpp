@@ -141,6 +141,7 @@ void DrawableVectors::vectorMatrix(size_t vectorIndex, Matrix4<float>* matrix) c
 void DrawableVectors::render(OpenGLContext* oglContext, ShaderProgram* shaderProgram, const MatrixState&,
                              const ClipPlaneSet*)
 {
+    RVK_ASSERT(oglContext);
     RVK_ASSERT(shaderProgram);
     RVK_ASSERT(shaderProgram->isProgramUsed(oglContext));
     RVK_ASSERT(m_vertexArray->size() == m_vectorArray->size());
@@ -252,6 +253,7 @@ void DrawableVectors::renderImmediateMode(OpenGLContext* oglContext, const Matri
 
 void DrawableVectors::createUploadBufferObjectsGPU(OpenGLContext* oglContext)
 {
+    RVK_ASSERT(oglContext);
     if (m_vertexArray->size() == 0 || m_vectorGlyph.isNull() || m_glyphTriangles.isNull()) return;
 
     OpenGLResourceManager* resourceManager = oglContext->resourceManager();

@@ -4,13 +4,12 @@
 
 #include "../LibGeometry/GeometryTestSupport.h"
 #include "AssertCapture.h"
-#include "FramePng.h"
 #include "DrawableTestSupport.h"
-#include "GlTestSupport.h"
 #include "rvkDrawableGeo.h"
 #include "rvkDrawableVectors.h"
 #include "rvkHitDetailDrawableVectors.h"
 #include "rvkMatrixState.h"
+#include "rvkOpenGLFunctions_glew.h"
 #include "rvkOpenGLResourceManager.h"
 #include "rvkPrimitiveSetIndexedUInt.h"
 #include "rvkShaderProgram.h"
@@ -130,6 +129,67 @@ TEST_F(DrawableRenderTest, BufferObjectsFollowTheRenderMode)
     geo->setRenderMode(DrawableGeo::CLIENT_ARRAYS);
     manager->deleteOrphanedOpenGLResources(m_context.p());
     EXPECT_EQ(0u, manager->bufferObjectCount());
+}
+
+// Records the immediate-mode calls before passing them on.
+class RecordingFixedFunctions : public OpenGLFixedFunctions_glew
+{
+public:
+    void begin(GLenum mode) override { record("begin " + std::to_string(mode)); OpenGLFixedFunctions_glew::begin(mode); }
+    void end() override { record("end"); OpenGLFixedFunctions_glew::end(); }
+    void normal3fv(const GLfloat* v) override { record("normal"); OpenGLFixedFunctions_glew::normal3fv(v); }
+    void color3ubv(const GLubyte* v) override { record("color"); OpenGLFixedFunctions_glew::color3ubv(v); }
+    void texCoord2fv(const GLfloat* v) override { record("texCoord"); OpenGLFixedFunctions_glew::texCoord2fv(v); }
+    void vertex3fv(const GLfloat* v) override { record("vertex"); OpenGLFixedFunctions_glew::vertex3fv(v); }
+
+    std::string calls;
+
+private:
+    void record(const std::string& call) { calls += (calls.empty() ? "" : ", ") + call; }
+};
+
+class RecordingFunctions : public OpenGLFunctions_glew
+{
+public:
+    OpenGLFixedFunctions* fixedFunctions() override { return &recorder; }
+    RecordingFixedFunctions recorder;
+};
+
+class ImmediateModeCallsTest : public rvktest::GlContextTest
+{
+protected:
+    void SetUp() override
+    {
+        m_initializeInSetUp = false;
+        rvktest::GlContextTest::SetUp();
+        m_functions = new RecordingFunctions;
+        m_group->setFunctions(m_functions);
+        ASSERT_TRUE(initializeGroup());
+    }
+
+    RecordingFunctions* m_functions = nullptr;
+};
+
+TEST_F(ImmediateModeCallsTest, AttributesPrecedeEachVertexInTheirFixedOrder)
+{
+    const MatrixState matrixState(Vector2<int>(0, 0), Vector2<unsigned int>(SIZE, SIZE), UNIT_ORTHO, Matrix4<double>());
+    rvktest::OffscreenTarget target(SIZE, SIZE);
+    ref<DrawableGeo> geo = redTriangle();
+    geo->setColorArray(nullptr);
+    geo->computeNormals();
+    geo->addPrimitiveSet(new PrimitiveSetIndexedUInt(PT_LINES, toArray(UIntList{0, 1}).p()));
+    geo->renderImmediateMode(m_context.p(), matrixState, nullptr);
+    EXPECT_EQ("begin 4, normal, vertex, normal, vertex, normal, vertex, end, begin 1, normal, vertex, normal, vertex, end",
+              m_functions->recorder.calls);
+
+    m_functions->recorder.calls.clear();
+    geo->removeAllPrimitiveSets();
+    geo->addPrimitiveSet(new PrimitiveSetIndexedUInt(PT_POINTS, toArray(UIntList{2}).p()));
+    geo->setColorArray(toArray(std::vector<Color3ub>(3, Color3ub(1, 2, 3))).p());
+    geo->setTextureCoordArray(toArray(std::vector<Vector2<float>>(3, Vector2<float>(0, 0))).p());
+    geo->renderImmediateMode(m_context.p(), matrixState, nullptr);
+    EXPECT_EQ("begin 0, normal, color, texCoord, vertex, end", m_functions->recorder.calls);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
 }
 
 }  // namespace
