@@ -1,8 +1,17 @@
 #include "rvkMatrixState.h"
 
+#include "rvkCamera.h"
 #include "rvkVector4.h"
+#include "rvkViewport.h"
 
 namespace rvk {
+
+MatrixState::MatrixState(const Camera& camera)
+    : MatrixState(Vector2<int>(camera.viewport()->x(), camera.viewport()->y()),
+                  Vector2<unsigned int>(camera.viewport()->width(), camera.viewport()->height()),
+                  camera.projectionMatrix(), camera.viewMatrix())
+{
+}
 
 MatrixState::MatrixState(const Vector2<int>& viewportPosition, const Vector2<unsigned int>& viewportSize,
                          const Matrix4<double>& projectionMatrix, const Matrix4<double>& viewMatrix)

@@ -6,12 +6,15 @@
 
 namespace rvk {
 
+class Camera;
+
 // The single-precision transformation state of one draw: projection, view and model matrices,
 // projection × view, the viewport and the world height of a pixel at unit distance from the
 // eye. Shader programs read their fixed uniforms from it.
 class MatrixState
 {
 public:
+    explicit MatrixState(const Camera& camera);
     MatrixState(const Vector2<int>& viewportPosition, const Vector2<unsigned int>& viewportSize,
                 const Matrix4<double>& projectionMatrix, const Matrix4<double>& viewMatrix);
 

@@ -3,11 +3,15 @@
 #include "AssertCapture.h"
 #include "GlTestSupport.h"
 #include "LogRecorder.h"
+#include "rvkCamera.h"
+#include "rvkMatrixState.h"
 #include "rvkOpenGLFunctions.h"
 #include "rvkOpenGLResourceManager.h"
 #include "rvkShader.h"
 #include "rvkShaderProgram.h"
+#include "rvkUniform.h"
 #include "rvkVertexBundle.h"
+#include "rvkViewport.h"
 
 using namespace rvk;
 
@@ -412,4 +416,103 @@ TEST_F(VertexBundleTest, FixedFunctionPathUsesClientStates)
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+}
+
+// A triangle drawn with a camera, its matrix state and a vertex bundle gives the same frame from
+// client memory, from buffer objects and through the fixed-function pipeline.
+class VertexBundleDrawTest : public rvktest::GlContextTest
+{
+protected:
+    static const int SIZE = 32;
+
+    void SetUp() override
+    {
+        GlContextTest::SetUp();
+        m_camera = new Camera;
+        m_camera->setViewport(0, 0, SIZE, SIZE);
+        m_camera->setPixelOrthographicProjection();
+        m_camera->viewport()->setClearColor(Color4f(0, 0, 0, 1));
+
+        ref<Array<Vec3f>> vertices = new Array<Vec3f>(3);
+        (*vertices)[0] = Vec3f(4, 4, 0);
+        (*vertices)[1] = Vec3f(28, 4, 0);
+        (*vertices)[2] = Vec3f(4, 28, 0);
+        m_bundle = new VertexBundle;
+        m_bundle->setVertexArray(vertices.p());
+        m_bundle->setColorArray(makeArray(3, Color3ub(255, 0, 0)).p());
+    }
+
+    std::vector<unsigned char> drawFrame(bool fixedFunction, const Mat4d* modelMatrix = nullptr)
+    {
+        m_camera->viewport()->applyOpenGL(m_context.p(), Viewport::CLEAR_COLOR_DEPTH);
+        VertexBundleUsage usage;
+        if (fixedFunction)
+        {
+            m_camera->applyOpenGL(m_context.p());
+            m_bundle->useBundleFixedFunction(m_context.p(), &usage);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            m_bundle->finishUseBundle(m_context.p(), &usage);
+        }
+        else
+        {
+            ShaderProgram* program = m_context->resourceManager()->unlitColorShaderProgram(m_context.p());
+            EXPECT_TRUE(program->useProgram(m_context.p()));
+            MatrixState state(*m_camera);
+            if (modelMatrix) state.setModelMatrix(*modelMatrix);
+            program->clearUniformApplyTracking();
+            program->applyFixedUniforms(m_context.p(), state);
+            program->applyUniform(m_context.p(), UniformFloat("u_color", Color4f(1, 0, 0, 1)));
+            m_bundle->useBundle(m_context.p(), &usage, program);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            m_bundle->finishUseBundle(m_context.p(), &usage);
+            ShaderProgram::useNoProgram(m_context.p());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        std::vector<unsigned char> frame(SIZE * SIZE * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, SIZE, SIZE, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), glGetError());
+        return frame;
+    }
+
+    static std::array<unsigned char, 4> pixel(const std::vector<unsigned char>& frame, int x, int y)
+    {
+        const size_t i = static_cast<size_t>((y * SIZE + x) * 4);
+        return {frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
+    }
+
+    ref<Camera> m_camera;
+    ref<VertexBundle> m_bundle;
+};
+
+TEST_F(VertexBundleDrawTest, SameFrameFromClientMemoryBuffersAndFixedFunction)
+{
+    rvktest::OffscreenTarget target(SIZE, SIZE);
+    ASSERT_TRUE(target.isComplete());
+
+    const std::vector<unsigned char> client = drawFrame(false);
+    const std::array<unsigned char, 4> red = {255, 0, 0, 255}, black = {0, 0, 0, 255};
+    EXPECT_EQ(red, pixel(client, 5, 5));
+    EXPECT_EQ(red, pixel(client, 15, 12));
+    EXPECT_EQ(black, pixel(client, 3, 3));
+    EXPECT_EQ(black, pixel(client, 20, 20));  // beyond the hypotenuse
+    EXPECT_EQ(black, pixel(client, 30, 5));
+
+    m_bundle->createUploadBufferObjectsGPU(m_context.p());
+    EXPECT_EQ(client, drawFrame(false));
+    EXPECT_EQ(client, drawFrame(true));
+    m_bundle->releaseBufferObjectsGPU();
+    EXPECT_EQ(client, drawFrame(true));
+
+    // The model matrix moves the triangle by whole pixels.
+    const Mat4d move = Mat4d::fromTranslation(Vec3d(2, 1, 0));
+    const std::vector<unsigned char> moved = drawFrame(false, &move);
+    for (int y = 0; y < SIZE; ++y)
+    {
+        for (int x = 0; x < SIZE; ++x)
+        {
+            const std::array<unsigned char, 4> expected = (x >= 2 && y >= 1) ? pixel(client, x - 2, y - 1) : black;
+            ASSERT_EQ(expected, pixel(moved, x, y)) << x << "," << y;
+        }
+    }
 }
