@@ -10,12 +10,14 @@
 #include "FramePng.h"
 #include "GlTestSupport.h"
 #include "rvkArrowGenerator.h"
+#include "rvkCamera.h"
 #include "rvkDrawableVectors.h"
 #include "rvkGeometryBuilderTriangles.h"
 #include "rvkMatrixState.h"
 #include "rvkOpenGLResourceManager.h"
 #include "rvkShaderProgram.h"
 #include "rvkUniform.h"
+#include "rvkViewport.h"
 
 namespace drawabletest {
 
@@ -27,18 +29,19 @@ using Pixel = std::array<unsigned char, 4>;
 constexpr int SIZE = 64;
 inline const Pixel RED = {255, 0, 0, 255};
 
-// x and y from 0 to 1 fill the target; z from -1 to 1 is kept.
-inline const Matrix4<double> UNIT_ORTHO(2, 0, 0, -1,
-                                        0, 2, 0, -1,
-                                        0, 0, -1, 0,
-                                        0, 0, 0, 1);
-
+// A camera looking down -z with the unit orthographic projection: x and y from 0 to 1 fill
+// the target, cleared by its viewport.
 class DrawableRenderTest : public rvktest::GlContextTest
 {
 protected:
-    DrawableRenderTest()
-        : m_matrixState(Vector2<int>(0, 0), Vector2<unsigned int>(SIZE, SIZE), UNIT_ORTHO, Matrix4<double>())
+    DrawableRenderTest() : m_camera(unitCamera()), m_matrixState(*m_camera) {}
+
+    static ref<Camera> unitCamera()
     {
+        ref<Camera> camera = new Camera;
+        camera->setViewport(0, 0, SIZE, SIZE);
+        camera->setUnitOrthographicProjection();
+        return camera;
     }
 
     void SetUp() override
@@ -55,11 +58,7 @@ protected:
         rvktest::GlContextTest::TearDown();
     }
 
-    void clear()
-    {
-        glClearColor(0.69f, 0.77f, 0.87f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    void clear() { m_camera->viewport()->applyOpenGL(m_context.p(), Viewport::CLEAR_COLOR_DEPTH); }
 
     Frame frame()
     {
@@ -79,16 +78,14 @@ protected:
         return program;
     }
 
-    // The fixed-function pipeline takes the same matrices from its stacks.
+    // The fixed-function pipeline takes the camera's matrices from its stacks.
     void loadFixedFunctionMatrices()
     {
         ShaderProgram::useNoProgram(m_context.p());
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(m_matrixState.projectionMatrix().ptr());
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(m_matrixState.modelViewMatrix().ptr());
+        m_camera->applyOpenGL(m_context.p());
     }
 
+    ref<Camera> m_camera;
     MatrixState m_matrixState;
     std::unique_ptr<rvktest::OffscreenTarget> m_target;
 };

@@ -172,7 +172,8 @@ protected:
 
 TEST_F(ImmediateModeCallsTest, AttributesPrecedeEachVertexInTheirFixedOrder)
 {
-    const MatrixState matrixState(Vector2<int>(0, 0), Vector2<unsigned int>(SIZE, SIZE), UNIT_ORTHO, Matrix4<double>());
+    const MatrixState matrixState(Vector2<int>(0, 0), Vector2<unsigned int>(SIZE, SIZE), Matrix4<double>(),
+                                  Matrix4<double>());
     rvktest::OffscreenTarget target(SIZE, SIZE);
     ref<DrawableGeo> geo = redTriangle();
     geo->setColorArray(nullptr);
