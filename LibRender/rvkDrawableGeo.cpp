@@ -218,28 +218,26 @@ size_t DrawableGeo::vertexCount() const
     return m_vertexBundle->vertexCount();
 }
 
-size_t DrawableGeo::triangleCount() const
+size_t DrawableGeo::sumOverPrimitiveSets(size_t (PrimitiveSet::*count)() const) const
 {
-    size_t count = 0;
+    size_t sum = 0;
     for (size_t i = 0; i < m_primitiveSets.size(); ++i)
     {
         const PrimitiveSet* prim = m_primitiveSets[i];
         RVK_ASSERT(prim);
-        count += prim->triangleCount();
+        sum += (prim->*count)();
     }
-    return count;
+    return sum;
+}
+
+size_t DrawableGeo::triangleCount() const
+{
+    return sumOverPrimitiveSets(&PrimitiveSet::triangleCount);
 }
 
 size_t DrawableGeo::faceCount() const
 {
-    size_t count = 0;
-    for (size_t i = 0; i < m_primitiveSets.size(); ++i)
-    {
-        const PrimitiveSet* prim = m_primitiveSets[i];
-        RVK_ASSERT(prim);
-        count += prim->faceCount();
-    }
-    return count;
+    return sumOverPrimitiveSets(&PrimitiveSet::faceCount);
 }
 
 }  // namespace rvk

@@ -105,6 +105,7 @@ public:
                                   ref<HitDetail>* hitDetail) const override;
 
 private:
+    size_t sumOverPrimitiveSets(size_t (PrimitiveSet::*count)() const) const;
     // Each set in list order, then the error check.
     void drawPrimitiveSets(OpenGLContext* oglContext) const;
     // Calls onHit(point, normal, face number) for every face the ray hits, in face order.
