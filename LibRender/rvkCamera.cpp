@@ -358,6 +358,9 @@ void Camera::frameBoundingBoxOrthographic(const BoundingBox& boundingBox, double
     const double r = aspectRatio();
     double height = (h > w / r) ? h : w / r;
     height /= coverageFactor;
+    // A box without extent across the view (one point, or a segment along it) still gets a
+    // volume, as the perspective framing gets a distance.
+    if (!(height > 0.0)) height = 1.0;
 
     setOrthographicProjection(height, m_nearPlane, m_farPlane);
     setFromLookAt(c - dir.getNormalized() * eyeDist, c, up);

@@ -80,6 +80,16 @@ void setupFloatAttribute(OpenGLContext* oglContext, const ref<BufferObjectManage
     gl->enableVertexAttribArray(index);
 }
 
+// Drops the attribute and its upload; a new array gets a new unnamed attribute. True when
+// there is one. The new attribute is made first: the array may be held only by the old one.
+template<typename Attribute, typename T>
+bool replaceAttribute(const Array<T>* array, ref<Attribute>* attribute, ref<BufferObjectManaged>* bufferObject)
+{
+    *attribute = array ? new Attribute("", array) : nullptr;
+    *bufferObject = nullptr;
+    return array != nullptr;
+}
+
 OpenGLFixedFunctions* fixedFunctionTable(OpenGLContext* oglContext)
 {
     OpenGLFixedFunctions* glff = oglContext->functions()->fixedFunctions();
@@ -142,50 +152,23 @@ const Array<Color3ub>* VertexBundle::colorArray() const
 
 void VertexBundle::setVertexArray(const Array<Vector3<float>>* vertexArray)
 {
-    m_vertexCount = 0;
-    m_vertexAttribute = nullptr;
-    m_vertexBufferObject = nullptr;
-    if (vertexArray)
-    {
-        m_vertexAttribute = new Vec3fVertexAttribute("", vertexArray);
-        m_vertexCount = vertexArray->size();
-    }
+    const bool present = replaceAttribute(vertexArray, &m_vertexAttribute, &m_vertexBufferObject);
+    m_vertexCount = present ? vertexArray->size() : 0;
 }
 
 void VertexBundle::setNormalArray(const Array<Vector3<float>>* normalArray)
 {
-    m_hasNormals = false;
-    m_normalAttribute = nullptr;
-    m_normalBufferObject = nullptr;
-    if (normalArray)
-    {
-        m_hasNormals = true;
-        m_normalAttribute = new Vec3fVertexAttribute("", normalArray);
-    }
+    m_hasNormals = replaceAttribute(normalArray, &m_normalAttribute, &m_normalBufferObject);
 }
 
 void VertexBundle::setTextureCoordArray(const Array<Vector2<float>>* textureCoordArray)
 {
-    m_hasTextureCoords = false;
-    m_textureCoordAttribute = nullptr;
-    m_textureCoordBufferObject = nullptr;
-    if (textureCoordArray)
-    {
-        m_hasTextureCoords = true;
-        m_textureCoordAttribute = new Vec2fVertexAttribute("", textureCoordArray);
-    }
+    m_hasTextureCoords = replaceAttribute(textureCoordArray, &m_textureCoordAttribute, &m_textureCoordBufferObject);
 }
 
 void VertexBundle::setColorArray(const Array<Color3ub>* colorArray)
 {
-    m_hasColors = false;
-    m_colorAttribute = nullptr;
-    m_colorBufferObject = nullptr;
-    if (colorArray)
-    {
-        m_hasColors = true;
-        m_colorAttribute = new Color3ubVertexAttribute("", colorArray);
-    }
+    m_hasColors = replaceAttribute(colorArray, &m_colorAttribute, &m_colorBufferObject);
 }
 
 const VertexAttribute* VertexBundle::genericAttribute(size_t index) const

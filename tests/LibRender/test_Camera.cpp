@@ -326,6 +326,9 @@ TEST(Camera, Framing)
     expectNear(Vec3d(2, 1, 11), camera->position(), 1e-14);
     camera->frameBoundingBoxOrthographic(box(Vec3d(0, 0, 0), Vec3d(1, 3, 2)), 10, Vec3d(0, 0, -1), Vec3d(0, 1, 0), 0.5);
     EXPECT_DOUBLE_EQ(6.0, camera->nearPlaneHeight());
+    camera->frameBoundingBoxOrthographic(box(Vec3d(1, 2, 0), Vec3d(1, 2, 5)), 10, Vec3d(0, 0, -1), Vec3d(0, 1, 0), 1.0);
+    EXPECT_EQ(1.0, camera->nearPlaneHeight());
+    expectNear(Vec3d(1, 2, 12.5), camera->position(), 1e-14);
 }
 
 TEST(Camera, UnprojectAndProject)

@@ -117,6 +117,14 @@ TEST(VertexBundle, ArraysFlagsAndGenericAttributes)
     EXPECT_EQ(normals.p(), bundle->normalArray());
     bundle->setVertexArray(nullptr);
     EXPECT_EQ(0u, bundle->vertexCount());
+
+    // Setting the array the bundle alone holds again keeps it alive.
+    bundle->setColorArray(makeArray(2, Color3ub(1, 2, 3)).p());
+    bundle->setColorArray(bundle->colorArray());
+    ASSERT_TRUE(bundle->colorArray() != nullptr);
+    EXPECT_EQ(Color3ub(1, 2, 3), (*bundle->colorArray())[1]);
+    bundle->setColorArray(nullptr);
+    EXPECT_TRUE(bundle->colorArray() == nullptr);
     bundle->setVertexArray(vertices.p());
 
     ref<Array<float>> weights = new Array<float>(5);
