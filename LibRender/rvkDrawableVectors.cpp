@@ -149,6 +149,11 @@ void DrawableVectors::render(OpenGLContext* oglContext, ShaderProgram* shaderPro
     RVK_ASSERT(m_vectorGlyph.notNull());
     RVK_ASSERT(m_vectorGlyph->primitiveSetCount() == 1);
 
+    // A glyph without vertices has no arrays to point GL at: nothing to draw.
+    const Array<Vector3<float>>* glyphVertices = m_vectorGlyph->vertexArray();
+    const Array<Vector3<float>>* glyphNormals = m_vectorGlyph->normalArray();
+    if (!glyphVertices || glyphVertices->size() == 0 || !glyphNormals) return;
+
     OpenGLFunctions* gl = oglContext->functions();
 
     const auto bindArray = [&](const BufferObjectManaged* buffer, GLuint attribute, const void* clientData) {
@@ -164,10 +169,8 @@ void DrawableVectors::render(OpenGLContext* oglContext, ShaderProgram* shaderPro
         }
         gl->enableVertexAttribArray(attribute);
     };
-    const Array<Vector3<float>>* glyphVertices = m_vectorGlyph->vertexArray();
-    const Array<Vector3<float>>* glyphNormals = m_vectorGlyph->normalArray();
-    bindArray(m_vertexBufferObject.p(), 0, glyphVertices ? glyphVertices->ptr() : nullptr);
-    bindArray(m_normalBufferObject.p(), 2, glyphNormals ? glyphNormals->ptr() : nullptr);
+    bindArray(m_vertexBufferObject.p(), 0, glyphVertices->ptr());
+    bindArray(m_normalBufferObject.p(), 2, glyphNormals->ptr());
 
     const void* indexPointer = nullptr;
     if (m_indexBufferObject.notNull() && m_indexBufferObject->isUploaded())

@@ -217,6 +217,15 @@ TEST_F(DrawableVectorsRenderTest, ShaderPathPreconditions)
     glDisableVertexAttribArray(0);
     glDisableVertexAttribArray(2);
 
+    // A glyph without vertices draws nothing rather than pointing GL at missing arrays.
+    ref<DrawableVectors> noGlyphVertices = vectorsAt({{0.5f, 0.5f, 0}}, {{0.3f, 0, 0}});
+    noGlyphVertices->setGlyph(toArray(std::vector<unsigned short>{0, 1, 2}).p(), new Array<Vector3<float>>);
+    clear();
+    const Frame empty = frame();
+    noGlyphVertices->render(m_context.p(), program, m_matrixState, nullptr);
+    EXPECT_EQ(GL_NO_ERROR, glGetError());
+    EXPECT_TRUE(empty == frame());
+
     ShaderProgram::useNoProgram(m_context.p());
     EXPECT_RVK_ASSERT(vectors->render(m_context.p(), program, m_matrixState, nullptr),
                       "shaderProgram->isProgramUsed(oglContext)");
