@@ -66,6 +66,9 @@ protected:
     bool CheckDataBlockHolds(long long llNumBytes);
     // Rejects a negative count from a binary header.
     bool CheckCount(int iCount, const char* szWhat);
+    // Binary parse: CheckCount, and where data sections are stored as they are, false (reported)
+    // when iCount items of at least llMinBytesEach bytes cannot fit into iDataSize bytes.
+    bool CheckHeaderCount(int iCount, const char* szWhat, long long llMinBytesEach, int iDataSize);
     // Loads the block's data section (binary files); a failure is logged.
     bool StartDataBlock();
     // After the data values: finishes the data block, puts its stored size into the record
@@ -173,6 +176,10 @@ protected:
         }
     }
 };
+
+// The text between the first and the second double quote of a line; up to the end of the line
+// when no second quote follows; empty without a quote.
+WQString WQFGetQuotedText(const WQString& sLine);
 
 // The position of an ID in an ID array through a lookup built on first use; -1 when absent.
 int WQFFindIndexByID(const WQIntArray& aiIDs, WQIntArrayFinder** ppFinder, int iID);

@@ -4,6 +4,7 @@
 #include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
+#include "WQOWQFOstrixVisibilityBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFParser.h"
@@ -23,6 +24,7 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_OSTRIXSCALAR: return new WQFOstrixScalarBlock(this, iID);
     case WQF_BLOCK_OSTRIXVECTOR: return new WQFOstrixVectorBlock(this, iID);
     case WQF_BLOCK_OSTRIXDISPLACEMENT: return new WQFOstrixDisplacementBlock(this, iID);
+    case WQF_BLOCK_OSTRIXVISIBILITY: return new WQFOstrixVisibilityBlock(this, iID);
     // Stored under *UNKNOWN; the last two always under the same ID.
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "WQOWQFResultBlock.h"
+#include "WQOWQFStepCursor.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -320,11 +321,8 @@ bool WQFResultStepBlock::VerifyBlock()
     for (int i = 0; i < m_apSteps.GetSize(); ++i)
     {
         const WQFResultStepInfo* pStep = m_apSteps[i];
-        for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-            if (!m_pParser->GetBlock(WQF_BLOCK_RESULTS, pStep->aiResultBlockIDs[k]))
-                return WQF_BLOCK_REPORT(WQString(u"Results block (*RESULTS) with ID = ") +
-                                        WQString::FromInt(pStep->aiResultBlockIDs[k]) + WQString(u" not found in file.") +
-                                        WQString(u" Referenced in step ") + WQString::FromInt(pStep->iStepNumber));
+        const WQString sMissing = WQFFindMissingResultBlock(m_pParser, pStep->aiResultBlockIDs, pStep->iStepNumber);
+        if (!sMissing.IsEmpty()) return WQF_BLOCK_REPORT(sMissing);
     }
     return true;
 }
