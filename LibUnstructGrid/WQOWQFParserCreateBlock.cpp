@@ -7,6 +7,7 @@
 #include "WQOWQFOstrixVisibilityBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
+#include "WQOWQFTransformationBlock.h"
 #include "WQOWQFParser.h"
 
 WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
@@ -25,6 +26,9 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_OSTRIXVECTOR: return new WQFOstrixVectorBlock(this, iID);
     case WQF_BLOCK_OSTRIXDISPLACEMENT: return new WQFOstrixDisplacementBlock(this, iID);
     case WQF_BLOCK_OSTRIXVISIBILITY: return new WQFOstrixVisibilityBlock(this, iID);
+    case WQF_BLOCK_TRANSFORMATIONS: return new WQFTransformationBlock(this, iID);
+    case WQF_BLOCK_VIEWPOINTS: return new WQFViewpointBlock(this, iID);
+    case WQF_BLOCK_OSTRIXCOMMANDS: return new WQFOstrixCommandBlock(this, iID);
     // Stored under *UNKNOWN; the last two always under the same ID.
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);
