@@ -1,4 +1,5 @@
 // The block factory of the legacy result-file parser: one case per block class.
+#include "WQOWQF2DPlotBlock.h"
 #include "WQOWQFColorBlock.h"
 #include "WQOWQFElementBlock.h"
 #include "WQOWQFIndexedFaceSetBlock.h"
@@ -29,10 +30,12 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_TRANSFORMATIONS: return new WQFTransformationBlock(this, iID);
     case WQF_BLOCK_VIEWPOINTS: return new WQFViewpointBlock(this, iID);
     case WQF_BLOCK_OSTRIXCOMMANDS: return new WQFOstrixCommandBlock(this, iID);
+    case WQF_BLOCK_2DPLOTSERIES: return new WQF2DPlotSeriesBlock(this, iID);
     // Stored under *UNKNOWN; the last two always under the same ID.
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);
     case WQF_BLOCK_ITEMS: return new WQFUnknownBlock(this, 1001, type);
+    case WQF_BLOCK_2DPLOTDATA: return new WQF2DPlotDataBlock(this, iID);
     default: break;
     }
     if (type < 0 || type >= WQF_NUM_BLOCK_TYPES)
