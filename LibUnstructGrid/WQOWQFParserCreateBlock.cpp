@@ -8,6 +8,7 @@
 #include "WQOWQFOstrixVisibilityBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
+#include "WQOWQFTextureBlock.h"
 #include "WQOWQFTransformationBlock.h"
 #include "WQOWQFParser.h"
 
@@ -35,6 +36,9 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);
     case WQF_BLOCK_ITEMS: return new WQFUnknownBlock(this, 1001, type);
+    case WQF_BLOCK_TEXTURES: return new WQFTextureBlock(this, iID);
+    case WQF_BLOCK_USER: return new WQFUserBlock(this, iID);
+    case WQF_BLOCK_INTERNALSTRING: return new WQFInternalStringBlock(this, iID);
     case WQF_BLOCK_2DPLOTDATA: return new WQF2DPlotDataBlock(this, iID);
     default: break;
     }
