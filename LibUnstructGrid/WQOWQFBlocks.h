@@ -164,6 +164,19 @@ public:
     int FindStepIndexForState(int iStateIndex) const;
 
 protected:
+    // Inserts the step in ascending order of step numbers and takes it over; a number already
+    // present is refused ("Step already defined") and the caller keeps the step.
+    template <class Step>
+    bool InsertStep(WQOArray<Step*, Step*>* papSteps, Step* pStep)
+    {
+        if (GetStepByNumber(pStep->iStepNumber))
+        {
+            WQF_BLOCK_LOG_ERROR(rvk::String("Step already defined"));
+            return false;
+        }
+        return papSteps->InsertAt(FindInsertIndex(pStep->iStepNumber), pStep, 1);
+    }
+
     // The steps a binary header announces, numbered 1 .. n until the data section is read.
     template <class Step>
     static void AppendPlaceholderSteps(WQOArray<Step*, Step*>* papSteps, int iNumSteps)

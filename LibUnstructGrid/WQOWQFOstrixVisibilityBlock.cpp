@@ -14,7 +14,7 @@ WQFOstrixVisibilityBlock::WQFOstrixVisibilityBlock(WQFParser* pParser, int iID)
     m_blockType = WQF_BLOCK_OSTRIXVISIBILITY;
 }
 
-WQFStepIDListBlock<WQFBlock>::DirectiveResult WQFOstrixVisibilityBlock::ParseOwnDirective(const WQString& sWord)
+WQFStepIDListBlock<WQFBlock>::DirectiveResult WQFOstrixVisibilityBlock::ParseOwnDirective(const WQString& sWord, const WQString&)
 {
     if (sWord == u"%DEFAULTVISIBLE")
         m_bDefaultVisible = true;

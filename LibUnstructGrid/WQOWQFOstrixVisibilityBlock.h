@@ -18,7 +18,7 @@ public:
     bool IsDefaultVisible() const { return m_bDefaultVisible; }
 
 protected:
-    DirectiveResult ParseOwnDirective(const WQString& sWord) override;
+    DirectiveResult ParseOwnDirective(const WQString& sWord, const WQString& sLine) override;
     bool RejectDirective() override;
 
 private:

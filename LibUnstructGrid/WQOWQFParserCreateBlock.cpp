@@ -6,6 +6,7 @@
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOWQFOstrixVisibilityBlock.h"
+#include "WQOWQFPositionResultBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
@@ -39,6 +40,8 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_TEXTURES: return new WQFTextureBlock(this, iID);
     case WQF_BLOCK_USER: return new WQFUserBlock(this, iID);
     case WQF_BLOCK_INTERNALSTRING: return new WQFInternalStringBlock(this, iID);
+    case WQF_BLOCK_POSITIONRESULTS: return new WQFPositionResultBlock(this, iID);
+    case WQF_BLOCK_OSTRIXPOSITIONRESULT: return new WQFOstrixPositionResultBlock(this, iID);
     case WQF_BLOCK_2DPLOTDATA: return new WQF2DPlotDataBlock(this, iID);
     default: break;
     }

@@ -49,12 +49,7 @@ WQFResultStepInfo* WQFResultStepBlock::GetResultStep(int iStepIndex)
 bool WQFResultStepBlock::AddStep(WQFResultStepInfo* pStep)
 {
     RVK_ASSERT(pStep);
-    if (GetStepByNumber(pStep->iStepNumber))
-    {
-        WQF_BLOCK_LOG_ERROR(rvk::String("Step already defined"));
-        return false;
-    }
-    return m_apSteps.InsertAt(FindInsertIndex(pStep->iStepNumber), pStep, 1);
+    return InsertStep(&m_apSteps, pStep);
 }
 
 WQFResultStepBlock::DirectiveResult WQFResultStepBlock::ParseDirective(const WQString& sWord, WQString& sLine)

@@ -76,7 +76,7 @@ bool WQFStepIDListBlock<Base>::ParseAsciiSteps()
                 else
                     m_sDescription = WQFGetQuotedText(sLine);
             }
-            else if (ParseOwnDirective(sWord) == DIRECTIVE_UNKNOWN)
+            else if (ParseOwnDirective(sWord, sLine) == DIRECTIVE_UNKNOWN)
                 return RejectDirective();
         }
         else if (!counter.OnData(Base::CountCommaSeparatedValues(sLine)))

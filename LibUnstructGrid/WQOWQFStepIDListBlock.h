@@ -45,7 +45,7 @@ protected:
 
     // A first-pass directive of the block's own (the shared ones are %NAME, %DESCRIPTION and
     // the step directives).
-    virtual DirectiveResult ParseOwnDirective(const WQString& sWord) = 0;
+    virtual DirectiveResult ParseOwnDirective(const WQString& sWord, const WQString& sLine) = 0;
     // The answer of the first pass to a directive nobody knows.
     virtual bool RejectDirective() = 0;
 
