@@ -11,6 +11,7 @@
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
 #include "WQOWQFTransformationBlock.h"
+#include "WQOWQFTransformationResultBlock.h"
 #include "WQOWQFParser.h"
 
 WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
@@ -42,6 +43,7 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_INTERNALSTRING: return new WQFInternalStringBlock(this, iID);
     case WQF_BLOCK_POSITIONRESULTS: return new WQFPositionResultBlock(this, iID);
     case WQF_BLOCK_OSTRIXPOSITIONRESULT: return new WQFOstrixPositionResultBlock(this, iID);
+    case WQF_BLOCK_TRANSFORMATIONRESULT: return new WQFTransformationResultBlock(this, iID);
     case WQF_BLOCK_2DPLOTDATA: return new WQF2DPlotDataBlock(this, iID);
     default: break;
     }
