@@ -12,9 +12,11 @@ bool WQFStepCounter::OnStep()
 bool WQFStepCounter::OnData(long long llNumValues)
 {
     m_bBeforeData = false;
+    const long long llAdded = llNumValues < 0 ? 0 : llNumValues;
     long long& llCount = m_allCounts.back();
-    llCount += llNumValues < 0 ? 0 : llNumValues;
-    return llCount <= WQF_MAX_LIST_VALUES;
+    llCount += llAdded;
+    m_llTotal += llAdded;
+    return llCount <= WQF_MAX_LIST_VALUES && m_llTotal <= WQF_MAX_STEP_LIST_VALUES;
 }
 
 WQString WQFDiffersFromFirstReading()

@@ -10,18 +10,20 @@
 
 // The most steps one of these blocks may hold in the ASCII form.
 constexpr int WQF_MAX_PLAIN_STEPS = 10000;
+// The most values all steps of one block may list together ("a-b" ranges expanded).
+constexpr long long WQF_MAX_STEP_LIST_VALUES = 16LL * WQF_MAX_LIST_VALUES;
 
 // First ASCII pass of the blocks whose "%STEP" lines before the first data line all describe
 // the first step: a new step begins at "%STEP" only once a data line has been seen.
 class WQFStepCounter
 {
 public:
-    WQFStepCounter() : m_allCounts(1, 0), m_bBeforeData(true) {}
+    WQFStepCounter() : m_allCounts(1, 0), m_llTotal(0), m_bBeforeData(true) {}
 
     // False when the block would get more than WQF_MAX_PLAIN_STEPS steps.
     bool OnStep();
     // Adds the values of one data line to the current step; false when the step would hold more
-    // than WQF_MAX_LIST_VALUES.
+    // than WQF_MAX_LIST_VALUES, or the block more than WQF_MAX_STEP_LIST_VALUES.
     bool OnData(long long llNumValues);
 
     int GetNumSteps() const { return static_cast<int>(m_allCounts.size()); }
@@ -29,6 +31,7 @@ public:
 
 private:
     std::vector<long long> m_allCounts;
+    long long m_llTotal;
     bool m_bBeforeData;
 };
 

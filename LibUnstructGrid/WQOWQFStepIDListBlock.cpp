@@ -82,7 +82,8 @@ bool WQFStepIDListBlock<Base>::ParseAsciiSteps()
         else if (!counter.OnData(Base::CountCommaSeparatedValues(sLine)))
         {
             return WQF_LIST_REPORT(WQString(u"Too many values in list (at most ") + WQString::FromInt(WQF_MAX_LIST_VALUES) +
-                                   WQString(u") in step ") + WQString::FromInt(counter.GetNumSteps()));
+                                   WQString(u" in a step, ") + WQString::FromInt(static_cast<int>(WQF_MAX_STEP_LIST_VALUES)) +
+                                   WQString(u" in a block) in step ") + WQString::FromInt(counter.GetNumSteps()));
         }
         if (!m_pParser->ReadLine(&sLine)) return false;
     }

@@ -243,7 +243,7 @@ TEST_F(WQFPositionResultBlockTest, MalformedAndHostileFiles)
          "Element block (*ELEMENTS) with id = 2 not found in file"},
         {"unknown step directive", "*OSTRIXPOSITIONRESULT 1\n%FOO\n", nullptr, "Unknown directive found."},
         {"10001 steps", "*OSTRIXPOSITIONRESULT 1\n" + sManySteps, nullptr, "Too many steps in Geometry block"},
-        {"endless range", "*OSTRIXPOSITIONRESULT 1\n1-2000000000\n", nullptr, "Too many values in list (at most 1000000)"},
+        {"endless range", "*OSTRIXPOSITIONRESULT 1\n1-2000000000\n", nullptr, "Too many values in list (at most 1000000 in a step"},
         {"huge result count", "",
          [](BinaryWriter& w) { w.Int(1023).Int(1).Int(52).Int(16).Int(1).Int(1).Int(2).Int(0).Int(1).Int(1).Int(1000000000);
                                w.Int(255).Int(255).Int(255).Float(1).Float(0).Float(0).Float(0).Float(1).Int(-999); },

@@ -127,13 +127,17 @@ TEST_F(WQFVisibilityBlockTest, TenThousandStepsAtMost)
 TEST_F(WQFVisibilityBlockTest, MalformedAndHostileFiles)
 {
     const char* szTooSmall = "The data section is smaller than the items its header announces.";
+    std::string sLongSteps;
+    for (int i = 1; i <= 17; ++i) sLongSteps += "%STEP " + std::to_string(i) + "\n1-1000000\n";
     ExpectFailures({
         {"unknown directive", "*OSTRIXVISIBILITY 1\n%VISIBLE\n1\n", nullptr, "Illegal directive found."},
         {"step lines split by a directive", "*OSTRIXVISIBILITY 1\n1\n%STEPNAME \"x\"\n2\n", nullptr,
          "ReadCommaSeparatedData: Internal error. To many values found."},
-        {"endless range", "*OSTRIXVISIBILITY 1\n1-2000000000\n", nullptr, "Too many values in list (at most 1000000)"},
+        {"endless range", "*OSTRIXVISIBILITY 1\n1-2000000000\n", nullptr, "Too many values in list (at most 1000000 in a step"},
         {"ranges adding up beyond the limit", "*OSTRIXVISIBILITY 1\n1-900000\n1-900000\n", nullptr,
-         "Too many values in list (at most 1000000)"},
+         "Too many values in list (at most 1000000 in a step"},
+        {"ranges over many steps adding up beyond the block's limit", "*OSTRIXVISIBILITY 1\n" + sLongSteps, nullptr,
+         "in a block) in step 17"},
         {"missing result block", "*OSTRIXVISIBILITY 1\n%STEP 2\n12\n", nullptr,
          "Results block (*RESULTS) with ID = 12 not found in file. Referenced in step 2"},
         {"short header", "", [](BinaryWriter& w) { w.Int(1012).Int(1).Int(95).Int(0).C80("").Int(1).Int(0).Int(-999); },
