@@ -545,6 +545,15 @@ void WQF2DPlotDataBlock::FreeData()
     m_bRead = false;
 }
 
+WQF2DPlotDataBlock::Section WQF2DPlotDataBlock::SectionOf(const WQString& sWord, Section current)
+{
+    if (sWord == u"%VARIABLE_NAMES") return SECTION_NAMES;
+    if (sWord == u"%VARIABLE_TYPES") return SECTION_TYPES;
+    if (sWord == u"%VARIABLE_UNITS") return SECTION_UNITS;
+    if (sWord == u"%DATA") return SECTION_DATA;
+    return current;
+}
+
 bool WQF2DPlotDataBlock::ParseSeparator(WQString sLine)
 {
     sLine.GetFirstWord();
@@ -607,14 +616,8 @@ bool WQF2DPlotDataBlock::ParseBlock()
         {
             if (!ParseSeparator(sLine)) return false;
         }
-        else if (sWord == u"%VARIABLE_NAMES")
-            section = SECTION_NAMES;
-        else if (sWord == u"%VARIABLE_TYPES")
-            section = SECTION_TYPES;
-        else if (sWord == u"%VARIABLE_UNITS")
-            section = SECTION_UNITS;
-        else if (sWord == u"%DATA")
-            section = SECTION_DATA;
+        else if (SectionOf(sWord, SECTION_NONE) != SECTION_NONE)
+            section = SectionOf(sWord, section);
         else if (LineStartsWith(sLine, u'%'))
             WQF_LOG_WARNING(m_logger, rvk::String("Unknown directive found."));
         else if (section == SECTION_NAMES)
@@ -707,14 +710,7 @@ bool WQF2DPlotDataBlock::ReadAscii()
         WQString sWords = sLine;
         const WQString sWord = sWords.GetFirstWord();
         const Section previous = section;
-        if (sWord == u"%VARIABLE_NAMES")
-            section = SECTION_NAMES;
-        else if (sWord == u"%VARIABLE_TYPES")
-            section = SECTION_TYPES;
-        else if (sWord == u"%VARIABLE_UNITS")
-            section = SECTION_UNITS;
-        else if (sWord == u"%DATA")
-            section = SECTION_DATA;
+        section = SectionOf(sWord, section);
         if (LineStartsWith(sWord, u'%'))
         {
             if (previous == SECTION_DATA && !rowsComplete()) return false;

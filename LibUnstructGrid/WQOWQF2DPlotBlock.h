@@ -127,6 +127,8 @@ private:
         SECTION_DATA
     };
 
+    // The section a directive starts, or the current one for any other word.
+    static Section SectionOf(const WQString& sWord, Section current);
     bool ParseSeparator(WQString sLine);
     bool ReadAscii();
     bool ReadBinary();

@@ -427,35 +427,12 @@ bool WQFPositionResultBlock::WriteAscii()
 //==================================================================================================
 
 WQFOstrixPositionResultBlock::WQFOstrixPositionResultBlock(WQFParser* pParser, int iID)
-    : WQFStepIDListBlock<WQFStepBlockBase>(pParser, iID), m_iResultID(-1)
+    : WQFStepIDListBlock<WQFResultStepListBlock>(pParser, iID), m_iResultID(-1)
 {
     m_blockType = WQF_BLOCK_OSTRIXPOSITIONRESULT;
 }
 
-WQFOstrixPositionResultBlock::~WQFOstrixPositionResultBlock()
-{
-    for (int i = 0; i < m_apSteps.GetSize(); ++i) delete m_apSteps[i];
-}
-
-const WQFResultStepInfo* WQFOstrixPositionResultBlock::GetResultStep(int iStepIndex) const
-{
-    RVK_ASSERT_MSG((iStepIndex >= 0) && (iStepIndex < GetNumSteps()), "(iStepIndex >= 0) && (iStepIndex < GetNumSteps())");
-    return m_apSteps[iStepIndex];
-}
-
-WQFResultStepInfo* WQFOstrixPositionResultBlock::GetResultStep(int iStepIndex)
-{
-    RVK_ASSERT_MSG((iStepIndex >= 0) && (iStepIndex < GetNumSteps()), "(iStepIndex >= 0) && (iStepIndex < GetNumSteps())");
-    return m_apSteps[iStepIndex];
-}
-
-bool WQFOstrixPositionResultBlock::AddStep(WQFResultStepInfo* pStep)
-{
-    RVK_ASSERT(pStep);
-    return InsertStep(&m_apSteps, pStep);
-}
-
-WQFStepIDListBlock<WQFStepBlockBase>::DirectiveResult WQFOstrixPositionResultBlock::ParseOwnDirective(const WQString& sWord,
+WQFStepIDListBlock<WQFResultStepListBlock>::DirectiveResult WQFOstrixPositionResultBlock::ParseOwnDirective(const WQString& sWord,
                                                                                                      const WQString& sLine)
 {
     // Written for the ID the binary header carries, so that the ASCII form keeps it too.
@@ -509,57 +486,17 @@ bool WQFOstrixPositionResultBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     if (GetNumSteps() < 1) return WQF_BLOCK_REPORT(WQString(u"No steps in block"));
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
-    return m_pParser->IsAsciiFile() ? WriteAscii() : WriteBinary();
-}
-
-bool WQFOstrixPositionResultBlock::WriteBinary()
-{
-    const int n = GetNumSteps();
-    long long llExpected = 0;
-    for (int i = 0; i < n; ++i)
+    if (!m_pParser->IsAsciiFile())
     {
-        RVK_ASSERT(m_apSteps[i]);
-        llExpected += STEP_RECORD_BYTES + 4LL * m_apSteps[i]->aiResultBlockIDs.GetNumItems();
+        // The step records carry no state ID.
+        if (!WriteBinarySteps(false)) return false;
+        WQFOstrixPositionResultBlockHeader header;
+        header.iResultID = m_iResultID;
+        header.szName.Set(m_sName);
+        header.iNumSteps = GetNumSteps();
+        return WriteRecordDataAndEnd(&header, sizeof(header));
     }
-    if (llExpected > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many steps for one block"));
-    m_pParser->StartWriteDataBlock(static_cast<int>(llExpected));
-    for (int i = 0; i < n; ++i)
-    {
-        const WQFResultStepInfo* pStep = m_apSteps[i];
-        WQFOstrixPositionResultStepHeader record;
-        record.iStepNumber = pStep->iStepNumber;
-        record.szStepName.Set(pStep->sStepName);
-        record.fStepTime = pStep->fStepTime;
-        record.iNumIDs = pStep->aiResultBlockIDs.GetNumItems();
-        m_pParser->Write(reinterpret_cast<const unsigned char*>(&record), sizeof(record));
-        m_pParser->WriteInts(pStep->aiResultBlockIDs.GetPtr(), record.iNumIDs);
-    }
-    WQFOstrixPositionResultBlockHeader header;
-    header.iResultID = m_iResultID;
-    header.szName.Set(m_sName);
-    header.iNumSteps = n;
-    return WriteRecordDataAndEnd(&header, sizeof(header));
-}
-
-bool WQFOstrixPositionResultBlock::WriteAscii()
-{
     bool bOK = true;
-    if (!m_sName.IsBlank()) WriteLineChecked(WQString(u"%NAME \"") + m_sName + WQString(u"\""), &bOK);
-    if (!m_sDescription.IsBlank())
-        WriteLineChecked(WQString(u"%DESCRIPTION \"") + m_sDescription + WQString(u"\""), &bOK);
-    else if (m_iDescriptionBlockID > 0)
-        WriteLineChecked(WQString::Format("%%DESCRIPTION #%d", m_iDescriptionBlockID), &bOK);
-    if (m_iResultID >= 0) WriteLineChecked(WQString::Format("%%RESULT_ID #%d", m_iResultID), &bOK);
-    for (int i = 0; i < GetNumSteps() && bOK; ++i)
-    {
-        const WQFResultStepInfo* pStep = m_apSteps[i];
-        RVK_ASSERT(pStep);
-        WriteLineChecked(WQString::Format("%%STEP %d", pStep->iStepNumber), &bOK);
-        if (!pStep->sStepName.IsBlank())
-            WriteLineChecked(WQString(u"%STEPNAME \"") + pStep->sStepName + WQString(u"\""), &bOK);
-        if (!WQIsUndefined(pStep->fStepTime))
-            WriteLineChecked(WQString::Format("%%STEPTIME %g", static_cast<double>(pStep->fStepTime)), &bOK);
-        if (bOK && pStep->aiResultBlockIDs.GetNumItems() > 0) bOK = WriteCommaSeparatedList(pStep->aiResultBlockIDs);
-    }
-    return bOK && WriteBlockEnd();
+    WriteAsciiHeaderLines(m_sName, m_sDescription, m_iDescriptionBlockID, m_iResultID, &bOK);
+    return bOK && WriteAsciiSteps() && WriteBlockEnd();
 }

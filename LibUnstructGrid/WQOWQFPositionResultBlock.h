@@ -6,6 +6,7 @@
 
 #include "WQOFloatArray.h"
 #include "WQOVectorArray.h"
+#include "WQOWQFResultStepListBlock.h"
 #include "WQOWQFStepIDListBlock.h"
 
 // How each result refers to an element.
@@ -92,24 +93,16 @@ private:
 
 // Two sets of steps: those added through AddStep, which WriteBlock writes, and those found in a
 // file (WQFStepIDListBlock), which the state lookups and VerifyBlock use.
-class WQFOstrixPositionResultBlock : public WQFStepIDListBlock<WQFStepBlockBase>
+class WQFOstrixPositionResultBlock : public WQFStepIDListBlock<WQFResultStepListBlock>
 {
 public:
     WQFOstrixPositionResultBlock(WQFParser* pParser, int iID);
-    ~WQFOstrixPositionResultBlock() override;
 
     bool ParseBlock() override;
     bool ReadBlock() override;
     bool WriteBlock() override;
     int GetNumItems() override { return m_iNumSteps; }
-    int GetNumSteps() const override { return m_apSteps.GetSize(); }
-    const WQFStepInfo* GetStep(int iStepIndex) const override { return GetResultStep(iStepIndex); }
-    WQFStepInfo* GetStep(int iStepIndex) override { return GetResultStep(iStepIndex); }
 
-    const WQFResultStepInfo* GetResultStep(int iStepIndex) const;
-    WQFResultStepInfo* GetResultStep(int iStepIndex);
-    // Takes ownership of the step when it is added; the caller keeps a refused one.
-    bool AddStep(WQFResultStepInfo* pStep);
     void SetResultID(int iResultID) { m_iResultID = iResultID; }
     int GetResultID() const { return m_iResultID; }
 
@@ -118,9 +111,5 @@ protected:
     bool RejectDirective() override;
 
 private:
-    bool WriteAscii();
-    bool WriteBinary();
-
     int m_iResultID;
-    WQOArray<WQFResultStepInfo*, WQFResultStepInfo*> m_apSteps;
 };

@@ -54,9 +54,36 @@ public:
         BEYOND_COUNTED_STEPS
     };
 
-    WQFStepCursor(std::vector<Step>* paSteps, Mode mode) : m_paSteps(paSteps), m_mode(mode), m_iStep(0), m_bMoveOn(false)
+    WQFStepCursor(std::vector<Step>* paSteps, Mode mode)
+        : m_paSteps(paSteps), m_mode(mode), m_iStep(0), m_bMoveOn(false), m_end(END_NONE)
     {
     }
+
+    // The next line of the block that is no step directive, with its first word; the step
+    // directives on the way are applied. False at the next block's header line (pushed back for
+    // the parser) or the end of the input, and when a line cannot be read or a "%STEP" goes
+    // beyond the counted steps; EndedWell tells which.
+    bool NextLine(WQFParser* pParser, WQString* psLine, WQString* psWord)
+    {
+        for (;;)
+        {
+            m_end = END_FAILED;
+            if (!pParser->ReadLine(psLine)) return false;
+            m_end = END_BLOCK;
+            if (psLine->IsEmpty()) return false;
+            if ((*psLine)[0] == u'*')
+            {
+                pParser->UnreadLine();
+                return false;
+            }
+            *psWord = psLine->GetFirstWord();
+            const Result result = Apply(*psWord, *psLine);
+            m_end = result == BEYOND_COUNTED_STEPS ? END_BEYOND_COUNTED_STEPS : END_NONE;
+            if (result != HANDLED) return result == NOT_A_STEP_DIRECTIVE;
+        }
+    }
+    bool EndedWell() const { return m_end == END_BLOCK; }
+    bool WentBeyondCountedSteps() const { return m_end == END_BEYOND_COUNTED_STEPS; }
 
     Result Apply(const WQString& sWord, WQString& sLine)
     {
@@ -92,10 +119,19 @@ public:
     Step& Current() { return (*m_paSteps)[static_cast<size_t>(m_iStep)]; }
 
 private:
+    enum End
+    {
+        END_NONE,
+        END_BLOCK,
+        END_FAILED,
+        END_BEYOND_COUNTED_STEPS
+    };
+
     std::vector<Step>* m_paSteps;
     Mode m_mode;
     int m_iStep;
     bool m_bMoveOn;
+    End m_end;
 };
 
 // The message for a block that the second pass finds other than the first pass did.

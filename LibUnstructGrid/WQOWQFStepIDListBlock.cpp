@@ -104,15 +104,10 @@ bool WQFStepIDListBlock<Base>::ReadAsciiSteps()
     }
     WQFStepCursor<WQFResultStepInfo> cursor(&m_aSteps, WQFStepCursor<WQFResultStepInfo>::AFTER_DATA);
     WQString sLine;
-    for (;;)
+    WQString sWord;
+    while (cursor.NextLine(m_pParser, &sLine, &sWord))
     {
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        if (this->EndsBlock(sLine)) break;
-        const WQString sWord = sLine.GetFirstWord();
-        const auto result = cursor.Apply(sWord, sLine);
-        if (result == WQFStepCursor<WQFResultStepInfo>::BEYOND_COUNTED_STEPS)
-            return WQF_LIST_REPORT(WQFDiffersFromFirstReading());
-        if (result == WQFStepCursor<WQFResultStepInfo>::HANDLED || sLine[0] == u'%') continue;
+        if (sLine[0] == u'%') continue;
 
         const int iStep = cursor.GetIndex();
         if (!cursor.OnData() || iStep >= static_cast<int>(m_aiNumResultBlockIDs.size()))
@@ -126,6 +121,8 @@ bool WQFStepIDListBlock<Base>::ReadAsciiSteps()
         if (n > 0) aiIDs.Allocate(n, -1, true);
         if (!this->ReadCommaSeparatedData(aiIDs.GetPtr(), n)) return false;
     }
+    if (!cursor.EndedWell())
+        return cursor.WentBeyondCountedSteps() ? WQF_LIST_REPORT(WQFDiffersFromFirstReading()) : false;
     m_bRead = true;
     return true;
 }
@@ -186,4 +183,4 @@ void WQFStepIDListBlock<Base>::FreeData()
 }
 
 template class WQFStepIDListBlock<WQFBlock>;
-template class WQFStepIDListBlock<WQFStepBlockBase>;
+template class WQFStepIDListBlock<WQFResultStepListBlock>;

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "WQOWQFBlocks.h"
+#include "WQOWQFResultStepListBlock.h"
 
 template <class Base>
 class WQFStepIDListBlock : public Base
@@ -67,4 +67,4 @@ protected:
 };
 
 extern template class WQFStepIDListBlock<WQFBlock>;
-extern template class WQFStepIDListBlock<WQFStepBlockBase>;
+extern template class WQFStepIDListBlock<WQFResultStepListBlock>;

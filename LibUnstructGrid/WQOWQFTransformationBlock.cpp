@@ -41,15 +41,9 @@ void WQFSetMatrixFromRows(WQMatrix4* pMatrix, const float* pfRows)
 //==================================================================================================
 
 WQFTransformationBlock::WQFTransformationBlock(WQFParser* pParser, int iID)
-    : WQFBlock(pParser, iID), m_sName(u""), m_bWithID(false), m_iNumSteps(0)
+    : WQFPlainStepBlock<WQFTransformationStep>(pParser, iID), m_bWithID(false)
 {
     m_blockType = WQF_BLOCK_TRANSFORMATIONS;
-}
-
-const WQFTransformationStep* WQFTransformationBlock::GetTransformationStep(int iStepIndex) const
-{
-    if (iStepIndex < 0 || iStepIndex >= static_cast<int>(m_aSteps.size())) return nullptr;
-    return &m_aSteps[static_cast<size_t>(iStepIndex)];
 }
 
 bool WQFTransformationBlock::ParseBlock()
@@ -57,24 +51,10 @@ bool WQFTransformationBlock::ParseBlock()
     if (!StoreDataPosition()) return false;
     if (m_pParser->IsAsciiFile()) return ParseAscii();
 
-    int iSize = 0;
-    int iDataSize = 0;
     int iWithIDs = 0;
-    int iNumSteps = 0;
-    WQString sName;
-    if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
-    if (!ValidateHeaderSize(iSize, 96)) return false;
-    if (!m_pParser->ReadC80AsString(&sName) || !m_pParser->ReadOneInt(&iWithIDs) || !m_pParser->ReadOneInt(&iNumSteps))
-        return false;
-    if (!m_pParser->SkipBytes(iSize - 96)) return false;
-    if (!CheckHeaderCount(iNumSteps, "number of steps", TRANSFORMATION_STEP_BYTES, iDataSize)) return false;
-    m_iNumSteps = iNumSteps;
+    const bool bOK = ParseHeaderRecord(96, TRANSFORMATION_STEP_BYTES, &iWithIDs);
     m_bWithID = iWithIDs != 0;
-    sName.Trim();
-    m_sName = sName;
-    if (!SkipDataSection(iDataSize)) return false;
-    m_bParsed = true;
-    return true;
+    return bOK;
 }
 
 bool WQFTransformationBlock::ParseAscii()
@@ -130,15 +110,6 @@ bool WQFTransformationBlock::ParseAscii()
     return true;
 }
 
-bool WQFTransformationBlock::ReadBlock()
-{
-    if (m_bRead) return true;
-    if (!SeekToDataPosition()) return false;
-    if (m_pParser->IsAsciiFile()) return ReadAscii();
-    if (!SkipHeader()) return false;
-    return ReadBinary();
-}
-
 bool WQFTransformationBlock::ReadAscii()
 {
     m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFTransformationStep());
@@ -150,15 +121,9 @@ bool WQFTransformationBlock::ReadAscii()
     WQFStepCursor<WQFTransformationStep> cursor(&m_aSteps, WQFStepCursor<WQFTransformationStep>::AFTER_STEP);
     bool bFaceSets = false;
     WQString sLine;
-    for (;;)
+    WQString sWord;
+    while (cursor.NextLine(m_pParser, &sLine, &sWord))
     {
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        if (EndsBlock(sLine)) break;
-        const WQString sWord = sLine.GetFirstWord();
-        const auto result = cursor.Apply(sWord, sLine);
-        if (result == WQFStepCursor<WQFTransformationStep>::BEYOND_COUNTED_STEPS)
-            return WQF_BLOCK_REPORT(WQFDiffersFromFirstReading());
-        if (result == WQFStepCursor<WQFTransformationStep>::HANDLED) continue;
         if (LineStartsWith(sLine, u'%'))
         {
             if (sWord == u"%INDEXEDFACESET")
@@ -181,6 +146,8 @@ bool WQFTransformationBlock::ReadAscii()
         WQFTransformationStep& step = cursor.Current();
         (bFaceSets ? step.aIFSItems : step.aElementItems).push_back(item);
     }
+    if (!cursor.EndedWell())
+        return cursor.WentBeyondCountedSteps() ? WQF_BLOCK_REPORT(WQFDiffersFromFirstReading()) : false;
     m_bRead = true;
     return true;
 }
@@ -250,25 +217,13 @@ bool WQFTransformationBlock::WriteBlock()
     return WQF_BLOCK_REPORT(WQString(u"WQFTransformationBlock::WriteBlock, not implemented yet"));
 }
 
-void WQFTransformationBlock::FreeData()
-{
-    m_aSteps.clear();
-    m_bRead = false;
-}
-
 //==================================================================================================
 // WQFViewpointBlock
 //==================================================================================================
 
-WQFViewpointBlock::WQFViewpointBlock(WQFParser* pParser, int iID) : WQFBlock(pParser, iID), m_sName(u""), m_iNumSteps(0)
+WQFViewpointBlock::WQFViewpointBlock(WQFParser* pParser, int iID) : WQFPlainStepBlock<WQFViewpointStep>(pParser, iID)
 {
     m_blockType = WQF_BLOCK_VIEWPOINTS;
-}
-
-const WQFViewpointStep* WQFViewpointBlock::GetViewpointStep(int iStepIndex) const
-{
-    if (iStepIndex < 0 || iStepIndex >= static_cast<int>(m_aSteps.size())) return nullptr;
-    return &m_aSteps[static_cast<size_t>(iStepIndex)];
 }
 
 bool WQFViewpointBlock::GetViewpoint(int iStep, WQVector* pEye, WQVector* pVRP, WQVector* pVUP)
@@ -276,7 +231,7 @@ bool WQFViewpointBlock::GetViewpoint(int iStep, WQVector* pEye, WQVector* pVRP, 
     RVK_ASSERT_MSG(pEye && pVRP && pVUP, "pEye && pVRP && pVUP");
     if (iStep < 0 || iStep >= m_iNumSteps) return false;
     if (!ReadBlock()) return false;
-    const WQFViewpointStep* pStep = GetViewpointStep(iStep);
+    const WQFViewpointStep* pStep = GetStep(iStep);
     RVK_ASSERT_MSG(pStep, "m_ppViewpoints[iStep]");
     *pEye = pStep->eye;
     *pVRP = pStep->referencePoint;
@@ -289,21 +244,7 @@ bool WQFViewpointBlock::ParseBlock()
     if (!StoreDataPosition()) return false;
     if (m_pParser->IsAsciiFile()) return ParseAscii();
 
-    int iSize = 0;
-    int iDataSize = 0;
-    int iNumSteps = 0;
-    WQString sName;
-    if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
-    if (!ValidateHeaderSize(iSize, 92)) return false;
-    if (!m_pParser->ReadC80AsString(&sName) || !m_pParser->ReadOneInt(&iNumSteps)) return false;
-    if (!m_pParser->SkipBytes(iSize - 92)) return false;
-    if (!CheckHeaderCount(iNumSteps, "number of steps", VIEWPOINT_STEP_BYTES, iDataSize)) return false;
-    m_iNumSteps = iNumSteps;
-    sName.Trim();
-    m_sName = sName;
-    if (!SkipDataSection(iDataSize)) return false;
-    m_bParsed = true;
-    return true;
+    return ParseHeaderRecord(92, VIEWPOINT_STEP_BYTES, nullptr);
 }
 
 bool WQFViewpointBlock::ParseAscii()
@@ -342,29 +283,15 @@ bool WQFViewpointBlock::ParseAscii()
     return true;
 }
 
-bool WQFViewpointBlock::ReadBlock()
-{
-    if (m_bRead) return true;
-    if (!SeekToDataPosition()) return false;
-    if (m_pParser->IsAsciiFile()) return ReadAscii();
-    if (!SkipHeader()) return false;
-    return ReadBinary();
-}
-
 bool WQFViewpointBlock::ReadAscii()
 {
     ResetSteps(&m_aSteps, m_iNumSteps);
     WQFStepCursor<WQFViewpointStep> cursor(&m_aSteps, WQFStepCursor<WQFViewpointStep>::AFTER_STEP);
     WQString sLine;
-    for (;;)
+    WQString sWord;
+    while (cursor.NextLine(m_pParser, &sLine, &sWord))
     {
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        if (EndsBlock(sLine)) break;
-        const WQString sWord = sLine.GetFirstWord();
-        const auto result = cursor.Apply(sWord, sLine);
-        if (result == WQFStepCursor<WQFViewpointStep>::BEYOND_COUNTED_STEPS)
-            return WQF_BLOCK_REPORT(WQFDiffersFromFirstReading());
-        if (result == WQFStepCursor<WQFViewpointStep>::HANDLED || LineStartsWith(sLine, u'%')) continue;
+        if (LineStartsWith(sLine, u'%')) continue;
         if (!cursor.OnData()) return WQF_BLOCK_REPORT(WQFDiffersFromFirstReading());
         m_pParser->UnreadLine();
         float afRows[9];
@@ -376,6 +303,8 @@ bool WQFViewpointBlock::ReadAscii()
         step.referencePoint.Set(afRows[3], afRows[4], afRows[5]);
         step.up.Set(afRows[6], afRows[7], afRows[8]);
     }
+    if (!cursor.EndedWell())
+        return cursor.WentBeyondCountedSteps() ? WQF_BLOCK_REPORT(WQFDiffersFromFirstReading()) : false;
     m_bRead = true;
     return true;
 }
@@ -403,18 +332,12 @@ bool WQFViewpointBlock::WriteBlock()
     return WQF_BLOCK_REPORT(WQString(u"WQFViewpointBlock::WriteBlock, not implemented yet"));
 }
 
-void WQFViewpointBlock::FreeData()
-{
-    m_aSteps.clear();
-    m_bRead = false;
-}
-
 //==================================================================================================
 // WQFOstrixCommandBlock
 //==================================================================================================
 
 WQFOstrixCommandBlock::WQFOstrixCommandBlock(WQFParser* pParser, int iID)
-    : WQFBlock(pParser, iID), m_iNumSteps(0), m_sName(u""), m_bStartup(false)
+    : WQFPlainStepBlock<WQFCommandStep>(pParser, iID), m_bStartup(false)
 {
     m_blockType = WQF_BLOCK_OSTRIXCOMMANDS;
 }
@@ -423,12 +346,6 @@ int WQFOstrixCommandBlock::GetNumCommands(int iStepIndex) const
 {
     if (iStepIndex < 0 || iStepIndex >= static_cast<int>(m_aiNumCommands.size())) return 0;
     return m_aiNumCommands[static_cast<size_t>(iStepIndex)];
-}
-
-const WQFCommandStep* WQFOstrixCommandBlock::GetCommandStep(int iStepIndex) const
-{
-    if (iStepIndex < 0 || iStepIndex >= static_cast<int>(m_aSteps.size())) return nullptr;
-    return &m_aSteps[static_cast<size_t>(iStepIndex)];
 }
 
 bool WQFOstrixCommandBlock::ParseBlock()
@@ -465,27 +382,22 @@ bool WQFOstrixCommandBlock::ParseBlock()
     return true;
 }
 
-bool WQFOstrixCommandBlock::ReadBlock()
+bool WQFOstrixCommandBlock::ReadAscii()
 {
-    if (m_bRead) return true;
-    if (!SeekToDataPosition()) return false;
     ResetSteps(&m_aSteps, m_iNumSteps);
     WQFStepCursor<WQFCommandStep> cursor(&m_aSteps, WQFStepCursor<WQFCommandStep>::AFTER_DATA);
     WQString sLine;
-    for (;;)
+    WQString sWord;
+    while (cursor.NextLine(m_pParser, &sLine, &sWord))
     {
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        if (EndsBlock(sLine)) break;
-        const WQString sWord = sLine.GetFirstWord();
-        const auto result = cursor.Apply(sWord, sLine);
-        if (result == WQFStepCursor<WQFCommandStep>::BEYOND_COUNTED_STEPS)
-            return WQF_BLOCK_REPORT(WQFDiffersFromFirstReading());
-        if (result == WQFStepCursor<WQFCommandStep>::HANDLED || LineStartsWith(sLine, u'%')) continue;
+        if (LineStartsWith(sLine, u'%')) continue;
         const int iStep = cursor.GetIndex();
         if (!cursor.OnData() || cursor.Current().asCommands.GetNumItems() >= GetNumCommands(iStep))
             return WQF_BLOCK_REPORT(WQFDiffersFromFirstReading());
         cursor.Current().asCommands.Append(sLine);
     }
+    if (!cursor.EndedWell())
+        return cursor.WentBeyondCountedSteps() ? WQF_BLOCK_REPORT(WQFDiffersFromFirstReading()) : false;
     m_bRead = true;
     return true;
 }
@@ -493,10 +405,4 @@ bool WQFOstrixCommandBlock::ReadBlock()
 bool WQFOstrixCommandBlock::WriteBlock()
 {
     return WQF_BLOCK_REPORT(WQString(u"WQFOstrixCommandBlock::WriteBlock, not implemented yet"));
-}
-
-void WQFOstrixCommandBlock::FreeData()
-{
-    m_aSteps.clear();
-    m_bRead = false;
 }

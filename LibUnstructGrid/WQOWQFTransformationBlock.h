@@ -14,6 +14,67 @@
 // (0, 0, 0, 1).
 void WQFSetMatrixFromRows(WQMatrix4* pMatrix, const float* pfRows);
 
+// What the three blocks share: a name, the step count of the first pass and the steps the second
+// pass reads.
+template <class Step>
+class WQFPlainStepBlock : public WQFBlock
+{
+public:
+    WQFPlainStepBlock(WQFParser* pParser, int iID) : WQFBlock(pParser, iID), m_sName(u""), m_iNumSteps(0) {}
+
+    bool ReadBlock() override
+    {
+        if (m_bRead) return true;
+        if (!SeekToDataPosition()) return false;
+        if (m_pParser->IsAsciiFile()) return ReadAscii();
+        if (!SkipHeader()) return false;
+        return ReadBinary();
+    }
+    int GetNumItems() override { return m_iNumSteps; }
+    void FreeData() override
+    {
+        m_aSteps.clear();
+        m_bRead = false;
+    }
+
+    const WQString& GetName() const { return m_sName; }
+    // Null when the block is not read or the index is outside.
+    const Step* GetStep(int iStepIndex) const
+    {
+        if (iStepIndex < 0 || iStepIndex >= static_cast<int>(m_aSteps.size())) return nullptr;
+        return &m_aSteps[static_cast<size_t>(iStepIndex)];
+    }
+
+protected:
+    virtual bool ReadAscii() = 0;
+    virtual bool ReadBinary() = 0;
+    // The binary header record {size, data size, name, [flag,] number of steps} of iRecordSize
+    // bytes at least; steps of at least iStepBytes each must fit the data section.
+    bool ParseHeaderRecord(int iRecordSize, int iStepBytes, int* piFlag)
+    {
+        int iSize = 0;
+        int iDataSize = 0;
+        int iNumSteps = 0;
+        WQString sName;
+        if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
+        if (!ValidateHeaderSize(iSize, iRecordSize)) return false;
+        if (!m_pParser->ReadC80AsString(&sName)) return false;
+        if (piFlag && !m_pParser->ReadOneInt(piFlag)) return false;
+        if (!m_pParser->ReadOneInt(&iNumSteps) || !m_pParser->SkipBytes(iSize - iRecordSize)) return false;
+        if (!CheckHeaderCount(iNumSteps, "number of steps", iStepBytes, iDataSize)) return false;
+        m_iNumSteps = iNumSteps;
+        sName.Trim();
+        m_sName = sName;
+        if (!SkipDataSection(iDataSize)) return false;
+        m_bParsed = true;
+        return true;
+    }
+
+    WQString m_sName;
+    int m_iNumSteps;
+    std::vector<Step> m_aSteps;
+};
+
 struct WQFTransformationItem
 {
     // The *ELEMENTS or *INDEXEDFACESET block the matrix applies to (blocks with IDs only).
@@ -27,32 +88,25 @@ struct WQFTransformationStep : public WQFStepInfo
     std::vector<WQFTransformationItem> aIFSItems;
 };
 
-class WQFTransformationBlock : public WQFBlock
+class WQFTransformationBlock : public WQFPlainStepBlock<WQFTransformationStep>
 {
 public:
     WQFTransformationBlock(WQFParser* pParser, int iID);
 
     bool VerifyBlock() override;
     bool ParseBlock() override;
-    bool ReadBlock() override;
     bool WriteBlock() override;
-    int GetNumItems() override { return m_iNumSteps; }
-    void FreeData() override;
 
-    const WQString& GetName() const { return m_sName; }
     bool HasIDs() const { return m_bWithID; }
-    // Null when the block is not read or the index is outside.
-    const WQFTransformationStep* GetTransformationStep(int iStepIndex) const;
+
+protected:
+    bool ReadAscii() override;
+    bool ReadBinary() override;
 
 private:
     bool ParseAscii();
-    bool ReadAscii();
-    bool ReadBinary();
 
-    WQString m_sName;
     bool m_bWithID;
-    int m_iNumSteps;
-    std::vector<WQFTransformationStep> m_aSteps;
 };
 
 struct WQFViewpointStep : public WQFStepInfo
@@ -62,30 +116,23 @@ struct WQFViewpointStep : public WQFStepInfo
     WQVector up = WQVector(0.0, 0.0, 0.0);
 };
 
-class WQFViewpointBlock : public WQFBlock
+class WQFViewpointBlock : public WQFPlainStepBlock<WQFViewpointStep>
 {
 public:
     WQFViewpointBlock(WQFParser* pParser, int iID);
 
     bool ParseBlock() override;
-    bool ReadBlock() override;
     bool WriteBlock() override;
-    int GetNumItems() override { return m_iNumSteps; }
-    void FreeData() override;
 
-    const WQString& GetName() const { return m_sName; }
     // Reads the block when needed; false for a step outside the block or a failed read.
     bool GetViewpoint(int iStep, WQVector* pEye, WQVector* pVRP, WQVector* pVUP);
-    const WQFViewpointStep* GetViewpointStep(int iStepIndex) const;
+
+protected:
+    bool ReadAscii() override;
+    bool ReadBinary() override;
 
 private:
     bool ParseAscii();
-    bool ReadAscii();
-    bool ReadBinary();
-
-    WQString m_sName;
-    int m_iNumSteps;
-    std::vector<WQFViewpointStep> m_aSteps;
 };
 
 struct WQFCommandStep : public WQFStepInfo
@@ -94,27 +141,24 @@ struct WQFCommandStep : public WQFStepInfo
 };
 
 // Command lines are kept as text; nothing runs them.
-class WQFOstrixCommandBlock : public WQFBlock
+class WQFOstrixCommandBlock : public WQFPlainStepBlock<WQFCommandStep>
 {
 public:
     WQFOstrixCommandBlock(WQFParser* pParser, int iID);
 
     bool ParseBlock() override;
-    bool ReadBlock() override;
     bool WriteBlock() override;
-    int GetNumItems() override { return m_iNumSteps; }
-    void FreeData() override;
 
-    const WQString& GetName() const { return m_sName; }
     bool IsStartup() const { return m_bStartup; }
     // Per step the number of command lines, found by the first pass.
     int GetNumCommands(int iStepIndex) const;
-    const WQFCommandStep* GetCommandStep(int iStepIndex) const;
+
+protected:
+    bool ReadAscii() override;
+    // A binary file never gets this far: its parse fails.
+    bool ReadBinary() override { return false; }
 
 private:
-    int m_iNumSteps;
-    WQString m_sName;
     std::vector<int> m_aiNumCommands;
-    std::vector<WQFCommandStep> m_aSteps;
     bool m_bStartup;
 };

@@ -44,9 +44,9 @@ TEST_F(WQFTransformationBlockTest, AsciiMatricesGoToTheirListsPerStep)
     EXPECT_EQ(3, pBlock->GetNumItems());
     ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
     EXPECT_EQ(W("moves"), pBlock->GetName());
-    const WQFTransformationStep* pFirst = pBlock->GetTransformationStep(0);
-    const WQFTransformationStep* pSecond = pBlock->GetTransformationStep(1);
-    const WQFTransformationStep* pEmpty = pBlock->GetTransformationStep(2);
+    const WQFTransformationStep* pFirst = pBlock->GetStep(0);
+    const WQFTransformationStep* pSecond = pBlock->GetStep(1);
+    const WQFTransformationStep* pEmpty = pBlock->GetStep(2);
     ASSERT_TRUE(pFirst && pSecond && pEmpty);
     EXPECT_EQ(2, pFirst->iStepNumber);
     EXPECT_TRUE(WQIsUndefined(pFirst->fStepTime));
@@ -68,15 +68,15 @@ TEST_F(WQFTransformationBlockTest, AsciiMatricesGoToTheirListsPerStep)
     auto* pWithIDs = static_cast<WQFTransformationBlock*>(parser.GetBlock(WQF_BLOCK_TRANSFORMATIONS, 6));
     ASSERT_TRUE(pWithIDs->ReadBlock()) << AllMessages();
     ASSERT_TRUE(pWithIDs->HasIDs());
-    EXPECT_EQ(12, pWithIDs->GetTransformationStep(0)->aElementItems[0].iBlockID);
-    EXPECT_EQ(3, pWithIDs->GetTransformationStep(0)->aIFSItems[0].iBlockID);
-    ExpectMatrix(pWithIDs->GetTransformationStep(0)->aIFSItems[0].matrix, kScale);
+    EXPECT_EQ(12, pWithIDs->GetStep(0)->aElementItems[0].iBlockID);
+    EXPECT_EQ(3, pWithIDs->GetStep(0)->aIFSItems[0].iBlockID);
+    ExpectMatrix(pWithIDs->GetStep(0)->aIFSItems[0].matrix, kScale);
     ClearMessages();
     EXPECT_FALSE(pWithIDs->VerifyBlock());
     EXPECT_TRUE(Logged("Indexed face set block (*INDEXEDFACESET) with ID = 3 not found in file.")) << AllMessages();
 
     pBlock->FreeData();
-    EXPECT_EQ(nullptr, pBlock->GetTransformationStep(0));
+    EXPECT_EQ(nullptr, pBlock->GetStep(0));
     EXPECT_EQ(3, pBlock->GetNumItems());
 }
 
@@ -109,7 +109,7 @@ TEST_F(WQFTransformationBlockTest, BinaryFixturesReadThroughTheDataBlock)
             ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
             auto* pBlock = static_cast<WQFTransformationBlock*>(parser.GetBlock(WQF_BLOCK_TRANSFORMATIONS, 1));
             ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
-            const WQFTransformationStep* pStep = pBlock->GetTransformationStep(0);
+            const WQFTransformationStep* pStep = pBlock->GetStep(0);
             ASSERT_NE(nullptr, pStep);
             EXPECT_EQ(3, pStep->iStepNumber);
             EXPECT_EQ(W("s"), pStep->sStepName);
@@ -127,8 +127,8 @@ TEST_F(WQFTransformationBlockTest, BinaryFixturesReadThroughTheDataBlock)
             ASSERT_TRUE(pView->GetViewpoint(1, &eye, &vrp, &vup)) << AllMessages();
             EXPECT_EQ(WQVector(10, 0, 0), eye);
             EXPECT_EQ(WQVector(0, 0, 1), vup);
-            EXPECT_EQ(4, pView->GetViewpointStep(1)->iStepNumber);
-            EXPECT_EQ(2.0f, pView->GetViewpointStep(1)->fStepTime);
+            EXPECT_EQ(4, pView->GetStep(1)->iStepNumber);
+            EXPECT_EQ(2.0f, pView->GetStep(1)->fStepTime);
             EXPECT_FALSE(pView->GetViewpoint(2, &eye, &vrp, &vup));
         }
     }
@@ -148,10 +148,10 @@ TEST_F(WQFTransformationBlockTest, AsciiViewpointsAndCommands)
     EXPECT_EQ(WQVector(0, 0, 10), eye);
     EXPECT_EQ(WQVector(0, 0, 0), vrp);
     EXPECT_EQ(WQVector(0, 1, 0), vup);
-    EXPECT_EQ(W("top"), pView->GetViewpointStep(0)->sStepName);
+    EXPECT_EQ(W("top"), pView->GetStep(0)->sStepName);
     ASSERT_TRUE(pView->GetViewpoint(1, &eye, &vrp, &vup));
     EXPECT_EQ(WQVector(4, 5, 6), vrp);
-    EXPECT_EQ(3, pView->GetViewpointStep(1)->iStepNumber);
+    EXPECT_EQ(3, pView->GetStep(1)->iStepNumber);
     EXPECT_FALSE(pView->GetViewpoint(2, &eye, &vrp, &vup));
 
     auto* pCommands = static_cast<WQFOstrixCommandBlock*>(parser.GetBlock(WQF_BLOCK_OSTRIXCOMMANDS, 2));
@@ -163,9 +163,9 @@ TEST_F(WQFTransformationBlockTest, AsciiViewpointsAndCommands)
     EXPECT_EQ(1, pCommands->GetNumCommands(1));
     ASSERT_TRUE(pCommands->ReadBlock()) << AllMessages();
     // Kept as the text it is, line break included.
-    EXPECT_EQ(W("zoom 50%s\n"), pCommands->GetCommandStep(0)->asCommands[0]);
-    EXPECT_EQ(W("fit\n"), pCommands->GetCommandStep(1)->asCommands[0]);
-    EXPECT_EQ(2, pCommands->GetCommandStep(1)->iStepNumber);
+    EXPECT_EQ(W("zoom 50%s\n"), pCommands->GetStep(0)->asCommands[0]);
+    EXPECT_EQ(W("fit\n"), pCommands->GetStep(1)->asCommands[0]);
+    EXPECT_EQ(2, pCommands->GetStep(1)->iStepNumber);
 
     ClearMessages();
     for (WQFBlock* pBlock : {static_cast<WQFBlock*>(pView), static_cast<WQFBlock*>(pCommands)}) EXPECT_FALSE(pBlock->WriteBlock());
