@@ -1,6 +1,7 @@
 // The *TEXTURES, *USER and *INTERNALSTRING blocks of the legacy result file.
 #include "WQOWQFTextureBlock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -21,6 +22,12 @@ void WQFTextureBlock::SetSize(int iWidth, int iHeight)
 {
     m_iWidth = iWidth;
     m_iHeight = iHeight;
+}
+
+int WQFTextureBlock::GetNumItems()
+{
+    if (m_iWidth < 0 || m_iHeight < 0) return 0;
+    return static_cast<int>(std::min<long long>(static_cast<long long>(m_iWidth) * m_iHeight, 0x7FFFFFFF));
 }
 
 long long WQFTextureBlock::GetPixelBytes() const

@@ -17,7 +17,8 @@ public:
     bool ParseBlock() override;
     bool ReadBlock() override;
     bool WriteBlock() override;
-    int GetNumItems() override { return m_iWidth * m_iHeight; }
+    // Pixels; 0 for a negative size, and capped where a size set in memory would overflow.
+    int GetNumItems() override;
     void FreeData() override;
 
     // Takes a buffer of width x height x 3 bytes made with new[]; the block owns it from then on.

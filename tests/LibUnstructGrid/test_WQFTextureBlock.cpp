@@ -162,6 +162,12 @@ TEST_F(WQFTextureBlockTest, RefusedFilesAndWrites)
     WQFTextureBlock empty(&binary, 1);
     EXPECT_FALSE(empty.WriteBlock());
     EXPECT_TRUE(Logged("No texture data available")) << AllMessages();
+    WQFTextureBlock huge(&binary, 2);
+    huge.SetSize(70000, 70000);
+    huge.SetPixels(new unsigned char[3]);
+    EXPECT_EQ(0x7FFFFFFF, huge.GetNumItems());
+    EXPECT_FALSE(huge.WriteBlock());
+    EXPECT_TRUE(Logged("Illegal texture size: 70000 x 70000")) << AllMessages();
     ASSERT_TRUE(binary.CloseOutputFile());
 }
 
