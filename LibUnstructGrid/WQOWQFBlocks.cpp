@@ -223,6 +223,13 @@ bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
     return CheckCount(*piCount, szWhat) && SkipDataSection(iDataSize);
 }
 
+bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinBytesEach, int iDataSize)
+{
+    if (!CheckCount(iCount, szWhat)) return false;
+    if (m_pParser->IsCompressed() || iCount * llMinBytesEach <= iDataSize) return true;
+    return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
+}
+
 bool WQFBlock::StartDataBlock()
 {
     if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;
@@ -277,6 +284,11 @@ bool WQFBlock::LineStartsWith(const WQString& sLine, char16_t c)
 }
 
 WQString WQFBlock::GetQuotedText(const WQString& sLine)
+{
+    return WQFGetQuotedText(sLine);
+}
+
+WQString WQFGetQuotedText(const WQString& sLine)
 {
     const int iFirst = sLine.FindChar(u'"', 0);
     if (iFirst < 0) return WQString(u"");

@@ -69,6 +69,9 @@ protected:
     // Binary files: the 12-byte header of a block that holds a count of items (its size, the
     // data size, the count), then the data section skipped to the end marker.
     bool ParseCountHeader(int* piCount, const char* szWhat);
+    // Binary parse: CheckCount, and where data sections are stored as they are, false (reported)
+    // when iCount items of at least llMinBytesEach bytes cannot fit into iDataSize bytes.
+    bool CheckHeaderCount(int iCount, const char* szWhat, long long llMinBytesEach, int iDataSize);
     // Loads the block's data section (binary files); a failure is logged.
     bool StartDataBlock();
     // After the data values: finishes the data block, puts its stored size into the record
@@ -164,6 +167,19 @@ public:
     int FindStepIndexForState(int iStateIndex) const;
 
 protected:
+    // Inserts the step in ascending order of step numbers and takes it over; a number already
+    // present is refused ("Step already defined") and the caller keeps the step.
+    template <class Step>
+    bool InsertStep(WQOArray<Step*, Step*>* papSteps, Step* pStep)
+    {
+        if (GetStepByNumber(pStep->iStepNumber))
+        {
+            WQF_BLOCK_LOG_ERROR(rvk::String("Step already defined"));
+            return false;
+        }
+        return papSteps->InsertAt(FindInsertIndex(pStep->iStepNumber), pStep, 1);
+    }
+
     // The steps a binary header announces, numbered 1 .. n until the data section is read.
     template <class Step>
     static void AppendPlaceholderSteps(WQOArray<Step*, Step*>* papSteps, int iNumSteps)
@@ -176,6 +192,10 @@ protected:
         }
     }
 };
+
+// The text between the first and the second double quote of a line; up to the end of the line
+// when no second quote follows; empty without a quote.
+WQString WQFGetQuotedText(const WQString& sLine);
 
 // The position of an ID in an ID array through a lookup built on first use; -1 when absent.
 int WQFFindIndexByID(const WQIntArray& aiIDs, WQIntArrayFinder** ppFinder, int iID);

@@ -1,11 +1,17 @@
 // The block factory of the legacy result-file parser: one case per block class.
+#include "WQOWQF2DPlotBlock.h"
 #include "WQOWQFColorBlock.h"
 #include "WQOWQFElementBlock.h"
 #include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
+#include "WQOWQFOstrixVisibilityBlock.h"
+#include "WQOWQFPositionResultBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
+#include "WQOWQFTextureBlock.h"
+#include "WQOWQFTransformationBlock.h"
+#include "WQOWQFTransformationResultBlock.h"
 #include "WQOWQFParser.h"
 #include "WQOWQFCrossections.h"
 #include "WQOWQFDirections.h"
@@ -39,10 +45,22 @@ WQFBlock* WQFParser::CreateBlock(WQFBlockType type, int iID)
     case WQF_BLOCK_OSTRIXSTATEINFO: return new WQFOstrixStateInfoBlock(this, iID);
     case WQF_BLOCK_SET: return new WQFSetBlock(this, iID);
     case WQF_BLOCK_ELEMENTPROPERTIES: return new WQFElementPropertiesBlock(this, iID);
+    case WQF_BLOCK_OSTRIXVISIBILITY: return new WQFOstrixVisibilityBlock(this, iID);
+    case WQF_BLOCK_TRANSFORMATIONS: return new WQFTransformationBlock(this, iID);
+    case WQF_BLOCK_VIEWPOINTS: return new WQFViewpointBlock(this, iID);
+    case WQF_BLOCK_OSTRIXCOMMANDS: return new WQFOstrixCommandBlock(this, iID);
+    case WQF_BLOCK_2DPLOTSERIES: return new WQF2DPlotSeriesBlock(this, iID);
     // Stored under *UNKNOWN; the last two always under the same ID.
     case WQF_BLOCK_PARTATTRIBUTES: return new WQFUnknownBlock(this, iID, type);
     case WQF_BLOCK_SETTINGS: return new WQFUnknownBlock(this, 1002, type);
     case WQF_BLOCK_ITEMS: return new WQFUnknownBlock(this, 1001, type);
+    case WQF_BLOCK_TEXTURES: return new WQFTextureBlock(this, iID);
+    case WQF_BLOCK_USER: return new WQFUserBlock(this, iID);
+    case WQF_BLOCK_INTERNALSTRING: return new WQFInternalStringBlock(this, iID);
+    case WQF_BLOCK_POSITIONRESULTS: return new WQFPositionResultBlock(this, iID);
+    case WQF_BLOCK_OSTRIXPOSITIONRESULT: return new WQFOstrixPositionResultBlock(this, iID);
+    case WQF_BLOCK_TRANSFORMATIONRESULT: return new WQFTransformationResultBlock(this, iID);
+    case WQF_BLOCK_2DPLOTDATA: return new WQF2DPlotDataBlock(this, iID);
     default: break;
     }
     if (type < 0 || type >= WQF_NUM_BLOCK_TYPES)

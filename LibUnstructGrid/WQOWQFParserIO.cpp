@@ -503,6 +503,14 @@ bool WQFParser::FinishWriteDataBlock(int* piWrittenDataSize)
         *piWrittenDataSize = n;
         return true;
     }
+    if (n == 0)
+    {
+        // An empty section takes no bytes at all, as in an uncompressed file: a size field
+        // without a payload is no data section a reader accepts.
+        m_iUncompressedSize = 0;
+        *piWrittenDataSize = 0;
+        return true;
+    }
     if (n < WQF_MIN_COMPRESS_SIZE)
     {
         m_iUncompressedSize = -1;
@@ -553,7 +561,7 @@ bool WQFParser::WriteDataBlock()
     RVK_ASSERT(m_bBinary);
     RVK_ASSERT(!m_bInDataBlock);
     RVK_ASSERT(m_bReadingDataBlock == 0);
-    if (m_bCompressed) Write(m_iUncompressedSize);
+    if (m_bCompressed && m_iUncompressedSize != 0) Write(m_iUncompressedSize);
     const int n = m_aubDataBlock.GetNumItems();
     if (n > 0 && !Write(m_aubDataBlock.GetPtr(), n))
     {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "WQOWQFResultBlock.h"
+#include "WQOWQFStepCursor.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -18,7 +19,7 @@ constexpr int MIN_STEP_BYTES = 92;
 //==================================================================================================
 
 WQFResultStepBlock::WQFResultStepBlock(WQFParser* pParser, int iID)
-    : WQFStepBlockBase(pParser, iID),
+    : WQFResultStepListBlock(pParser, iID),
       m_sName(u""),
       m_sDescription(u""),
       m_iDescriptionBlockID(0),
@@ -26,34 +27,6 @@ WQFResultStepBlock::WQFResultStepBlock(WQFParser* pParser, int iID)
       m_bStateIDsInSteps(false),
       m_iNumHeaderSteps(0)
 {
-}
-
-WQFResultStepBlock::~WQFResultStepBlock()
-{
-    for (int i = 0; i < m_apSteps.GetSize(); ++i) delete m_apSteps[i];
-}
-
-const WQFResultStepInfo* WQFResultStepBlock::GetResultStep(int iStepIndex) const
-{
-    RVK_ASSERT_MSG((iStepIndex >= 0) && (iStepIndex < GetNumSteps()), "(iStepIndex >= 0) && (iStepIndex < GetNumSteps())");
-    return m_apSteps[iStepIndex];
-}
-
-WQFResultStepInfo* WQFResultStepBlock::GetResultStep(int iStepIndex)
-{
-    RVK_ASSERT_MSG((iStepIndex >= 0) && (iStepIndex < GetNumSteps()), "(iStepIndex >= 0) && (iStepIndex < GetNumSteps())");
-    return m_apSteps[iStepIndex];
-}
-
-bool WQFResultStepBlock::AddStep(WQFResultStepInfo* pStep)
-{
-    RVK_ASSERT(pStep);
-    if (GetStepByNumber(pStep->iStepNumber))
-    {
-        WQF_BLOCK_LOG_ERROR(rvk::String("Step already defined"));
-        return false;
-    }
-    return m_apSteps.InsertAt(FindInsertIndex(pStep->iStepNumber), pStep, 1);
 }
 
 WQFResultStepBlock::DirectiveResult WQFResultStepBlock::ParseDirective(const WQString& sWord, WQString& sLine)
@@ -269,50 +242,17 @@ bool WQFResultStepBlock::WriteBlock()
 
     if (!m_pParser->IsAsciiFile())
     {
-        long long llExpected = 0;
-        for (int i = 0; i < n; ++i) llExpected += 96 + 4LL * m_apSteps[i]->aiResultBlockIDs.GetNumItems();
-        if (llExpected > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many steps for one block"));
-        m_pParser->StartWriteDataBlock(static_cast<int>(llExpected));
-        for (int i = 0; i < n; ++i)
-        {
-            const WQFResultStepInfo* pStep = m_apSteps[i];
-            RVK_ASSERT(pStep);
-            WQFOstrixScalarStepHeader record;
-            record.iStepNumber = pStep->iStepNumber;
-            record.szStepName.Set(pStep->sStepName);
-            record.fStepTime = pStep->fStepTime;
-            record.iNumIDs = pStep->aiResultBlockIDs.GetNumItems();
-            record.iStateID = pStep->iStateID;
-            m_pParser->Write(reinterpret_cast<const unsigned char*>(&record), sizeof(record));
-            m_pParser->WriteInts(pStep->aiResultBlockIDs.GetPtr(), record.iNumIDs);
-        }
+        if (!WriteBinarySteps(true)) return false;
         std::vector<unsigned char> aubRecord = MakeHeaderRecord();
         return WriteRecordDataAndEnd(aubRecord.data(), static_cast<int>(aubRecord.size()));
     }
 
     bool bOK = true;
-    if (!m_sName.IsBlank()) WriteLineChecked(WQString(u"%NAME \"") + m_sName + WQString(u"\""), &bOK);
-    if (WritesDescription())
-    {
-        if (!m_sDescription.IsBlank())
-            WriteLineChecked(WQString(u"%DESCRIPTION \"") + m_sDescription + WQString(u"\""), &bOK);
-        else if (m_iDescriptionBlockID > 0 && AcceptsDescriptionBlock())
-            WriteLineChecked(WQString::Format("%%DESCRIPTION #%d", m_iDescriptionBlockID), &bOK);
-    }
-    if (m_iResultID >= 0) WriteLineChecked(WQString::Format("%%RESULT_ID #%d", m_iResultID), &bOK);
+    const bool bDescription = WritesDescription();
+    WriteAsciiHeaderLines(m_sName, bDescription ? m_sDescription : WQString(u""),
+                          bDescription && AcceptsDescriptionBlock() ? m_iDescriptionBlockID : 0, m_iResultID, &bOK);
     WriteAsciiDirectives(&bOK);
-    for (int i = 0; i < n && bOK; ++i)
-    {
-        const WQFResultStepInfo* pStep = m_apSteps[i];
-        RVK_ASSERT(pStep);
-        WriteLineChecked(WQString::Format("%%STEP %d", pStep->iStepNumber), &bOK);
-        if (!pStep->sStepName.IsBlank())
-            WriteLineChecked(WQString(u"%STEPNAME \"") + pStep->sStepName + WQString(u"\""), &bOK);
-        if (!WQIsUndefined(pStep->fStepTime))
-            WriteLineChecked(WQString::Format("%%STEPTIME %g", static_cast<double>(pStep->fStepTime)), &bOK);
-        if (bOK && pStep->aiResultBlockIDs.GetNumItems() > 0) bOK = WriteCommaSeparatedList(pStep->aiResultBlockIDs);
-    }
-    if (!bOK) return false;
+    if (!bOK || !WriteAsciiSteps()) return false;
     return WriteBlockEnd();
 }
 
@@ -323,12 +263,9 @@ bool WQFResultStepBlock::VerifyBlock()
     for (int i = 0; i < m_apSteps.GetSize(); ++i)
     {
         const WQFResultStepInfo* pStep = m_apSteps[i];
-        for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-            if (!m_pParser->GetBlock(GetStepBlockType(), pStep->aiResultBlockIDs[k]))
-                return WQF_BLOCK_REPORT(GetStepBlockLabel() + WQString(u" (") +
-                                        WQFGetKeywordFromBlockType(GetStepBlockType()) + WQString(u") with ID = ") +
-                                        WQString::FromInt(pStep->aiResultBlockIDs[k]) + WQString(u" not found in file.") +
-                                        WQString(u" Referenced in step ") + WQString::FromInt(pStep->iStepNumber));
+        const WQString sMissing = WQFFindMissingResultBlock(m_pParser, pStep->aiResultBlockIDs, pStep->iStepNumber,
+                                                            GetStepBlockType(), GetStepBlockLabel());
+        if (!sMissing.IsEmpty()) return WQF_BLOCK_REPORT(sMissing);
     }
     return true;
 }

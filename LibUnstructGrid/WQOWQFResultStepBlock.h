@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "WQOLinAlgebra.h"
-#include "WQOWQFBlocks.h"
+#include "WQOWQFResultStepListBlock.h"
 
-class WQFResultStepBlock : public WQFStepBlockBase
+class WQFResultStepBlock : public WQFResultStepListBlock
 {
 public:
     WQFResultStepBlock(WQFParser* pParser, int iID);
-    ~WQFResultStepBlock() override;
 
     WQString GetDescription() override;
     bool VerifyBlock() override;
@@ -22,14 +21,6 @@ public:
     bool WriteBlock() override;
     int GetNumItems() override { return GetNumSteps(); }
     void FreeData() override;
-    int GetNumSteps() const override { return m_apSteps.GetSize(); }
-    const WQFStepInfo* GetStep(int iStepIndex) const override { return GetResultStep(iStepIndex); }
-    WQFStepInfo* GetStep(int iStepIndex) override { return GetResultStep(iStepIndex); }
-
-    const WQFResultStepInfo* GetResultStep(int iStepIndex) const;
-    WQFResultStepInfo* GetResultStep(int iStepIndex);
-    // Takes ownership of the step when it is added; the caller keeps a refused one.
-    bool AddStep(WQFResultStepInfo* pStep);
     int GetResultID() const { return m_iResultID >= 0 ? m_iResultID : m_iID; }
     void SetResultID(int iResultID) { m_iResultID = iResultID; }
     const WQString& GetName() const { return m_sName; }
@@ -74,7 +65,6 @@ protected:
     int m_iDescriptionBlockID;
     int m_iResultID;
     bool m_bStateIDsInSteps;
-    WQOArray<WQFResultStepInfo*, WQFResultStepInfo*> m_apSteps;
     // The step count of the binary header (steps of a compressed file are made on reading).
     int m_iNumHeaderSteps;
 };

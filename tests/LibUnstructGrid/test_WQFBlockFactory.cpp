@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "WQFBlockRoundTrip.h"
+#include "WQOWQF2DPlotBlock.h"
 #include "WQOLegacyAPIProperties.h"
 #include "WQOLinAlgebra.h"
 #include "WQOWQFColorBlock.h"
@@ -14,10 +15,15 @@
 #include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOWQFOstrixStateInfoBlock.h"
 #include "WQOWQFOstrixTransformationBlock.h"
+#include "WQOWQFOstrixVisibilityBlock.h"
+#include "WQOWQFPositionResultBlock.h"
 #include "WQOWQFPropertiesBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFSetBlock.h"
+#include "WQOWQFTextureBlock.h"
+#include "WQOWQFTransformationBlock.h"
+#include "WQOWQFTransformationResultBlock.h"
 
 namespace {
 
@@ -38,54 +44,50 @@ struct FactoryRow
     IsClass isClass;
     // The ID the factory gives a block made with ID 7.
     int iID;
-    // Blocks whose class is not in this tree yet: the factory makes an unknown block that passes
-    // over them. These rows name the unknown block until their classes arrive.
-    bool bClassPending;
 };
 
 const IsClass kUnknown = Is<WQFUnknownBlock>();
 
 const FactoryRow kRows[] = {
-    {"*NODES", WQF_BLOCK_NODES, WQF_BLOCK_NODES, Is<WQFNodeBlock>(), 7, false},
-    {"*DUMMY1", WQF_BLOCK_DUMMY1, WQF_BLOCK_UNKNOWN, kUnknown, 7, false},
-    {"*COLORS", WQF_BLOCK_COLORS, WQF_BLOCK_COLORS, Is<WQFColorBlock>(), 7, false},
-    {"*MATERIALS", WQF_BLOCK_MATERIALS, WQF_BLOCK_MATERIALS, Is<WQFMaterialBlock>(), 7, false},
-    {"*DESCRIPTION", WQF_BLOCK_DESCRIPTION, WQF_BLOCK_DESCRIPTION, Is<WQFDescriptionBlock>(), 7, false},
-    {"*INDEXEDFACESET", WQF_BLOCK_INDEXEDFACESET, WQF_BLOCK_INDEXEDFACESET, Is<WQFIndexedFaceSetBlock>(), 7, false},
-    {"*ELEMENTS", WQF_BLOCK_ELEMENTS, WQF_BLOCK_ELEMENTS, Is<WQFElementBlock>(), 7, false},
-    {"*OSTRIXGEOMETRY", WQF_BLOCK_OSTRIXGEOMETRY, WQF_BLOCK_OSTRIXGEOMETRY, Is<WQFOstrixGeometryBlock>(), 7, false},
-    {"*RESULTS", WQF_BLOCK_RESULTS, WQF_BLOCK_RESULTS, Is<WQFResultBlock>(), 7, false},
-    {"*OSTRIXSCALAR", WQF_BLOCK_OSTRIXSCALAR, WQF_BLOCK_OSTRIXSCALAR, Is<WQFOstrixScalarBlock>(), 7, false},
-    {"*OSTRIXVECTOR", WQF_BLOCK_OSTRIXVECTOR, WQF_BLOCK_OSTRIXVECTOR, Is<WQFOstrixVectorBlock>(), 7, false},
-    {"*OSTRIXVISIBILITY", WQF_BLOCK_OSTRIXVISIBILITY, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*TRANSFORMATIONS", WQF_BLOCK_TRANSFORMATIONS, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*VIEWPOINTS", WQF_BLOCK_VIEWPOINTS, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*OSTRIXCOMMANDS", WQF_BLOCK_OSTRIXCOMMANDS, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*2DPLOTSERIES", WQF_BLOCK_2DPLOTSERIES, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*PARTATTRIBUTES", WQF_BLOCK_PARTATTRIBUTES, WQF_BLOCK_UNKNOWN, kUnknown, 7, false},
-    {"*SETTINGS", WQF_BLOCK_SETTINGS, WQF_BLOCK_UNKNOWN, kUnknown, 1002, false},
-    {"*ITEMS", WQF_BLOCK_ITEMS, WQF_BLOCK_UNKNOWN, kUnknown, 1001, false},
-    {"*TEXTURES", WQF_BLOCK_TEXTURES, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*USER", WQF_BLOCK_USER, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*INTERNALSTRING", WQF_BLOCK_INTERNALSTRING, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*POSITIONRESULTS", WQF_BLOCK_POSITIONRESULTS, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*OSTRIXPOSITIONRESULT", WQF_BLOCK_OSTRIXPOSITIONRESULT, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*DUMMY2", WQF_BLOCK_DUMMY2, WQF_BLOCK_UNKNOWN, kUnknown, 7, false},
-    {"*TRANSFORMATIONRESULT", WQF_BLOCK_TRANSFORMATIONRESULT, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
+    {"*NODES", WQF_BLOCK_NODES, WQF_BLOCK_NODES, Is<WQFNodeBlock>(), 7},
+    {"*DUMMY1", WQF_BLOCK_DUMMY1, WQF_BLOCK_UNKNOWN, kUnknown, 7},
+    {"*COLORS", WQF_BLOCK_COLORS, WQF_BLOCK_COLORS, Is<WQFColorBlock>(), 7},
+    {"*MATERIALS", WQF_BLOCK_MATERIALS, WQF_BLOCK_MATERIALS, Is<WQFMaterialBlock>(), 7},
+    {"*DESCRIPTION", WQF_BLOCK_DESCRIPTION, WQF_BLOCK_DESCRIPTION, Is<WQFDescriptionBlock>(), 7},
+    {"*INDEXEDFACESET", WQF_BLOCK_INDEXEDFACESET, WQF_BLOCK_INDEXEDFACESET, Is<WQFIndexedFaceSetBlock>(), 7},
+    {"*ELEMENTS", WQF_BLOCK_ELEMENTS, WQF_BLOCK_ELEMENTS, Is<WQFElementBlock>(), 7},
+    {"*OSTRIXGEOMETRY", WQF_BLOCK_OSTRIXGEOMETRY, WQF_BLOCK_OSTRIXGEOMETRY, Is<WQFOstrixGeometryBlock>(), 7},
+    {"*RESULTS", WQF_BLOCK_RESULTS, WQF_BLOCK_RESULTS, Is<WQFResultBlock>(), 7},
+    {"*OSTRIXSCALAR", WQF_BLOCK_OSTRIXSCALAR, WQF_BLOCK_OSTRIXSCALAR, Is<WQFOstrixScalarBlock>(), 7},
+    {"*OSTRIXVECTOR", WQF_BLOCK_OSTRIXVECTOR, WQF_BLOCK_OSTRIXVECTOR, Is<WQFOstrixVectorBlock>(), 7},
+    {"*OSTRIXVISIBILITY", WQF_BLOCK_OSTRIXVISIBILITY, WQF_BLOCK_OSTRIXVISIBILITY, Is<WQFOstrixVisibilityBlock>(), 7},
+    {"*TRANSFORMATIONS", WQF_BLOCK_TRANSFORMATIONS, WQF_BLOCK_TRANSFORMATIONS, Is<WQFTransformationBlock>(), 7},
+    {"*VIEWPOINTS", WQF_BLOCK_VIEWPOINTS, WQF_BLOCK_VIEWPOINTS, Is<WQFViewpointBlock>(), 7},
+    {"*OSTRIXCOMMANDS", WQF_BLOCK_OSTRIXCOMMANDS, WQF_BLOCK_OSTRIXCOMMANDS, Is<WQFOstrixCommandBlock>(), 7},
+    {"*2DPLOTSERIES", WQF_BLOCK_2DPLOTSERIES, WQF_BLOCK_2DPLOTSERIES, Is<WQF2DPlotSeriesBlock>(), 7},
+    {"*PARTATTRIBUTES", WQF_BLOCK_PARTATTRIBUTES, WQF_BLOCK_UNKNOWN, kUnknown, 7},
+    {"*SETTINGS", WQF_BLOCK_SETTINGS, WQF_BLOCK_UNKNOWN, kUnknown, 1002},
+    {"*ITEMS", WQF_BLOCK_ITEMS, WQF_BLOCK_UNKNOWN, kUnknown, 1001},
+    {"*TEXTURES", WQF_BLOCK_TEXTURES, WQF_BLOCK_TEXTURES, Is<WQFTextureBlock>(), 7},
+    {"*USER", WQF_BLOCK_USER, WQF_BLOCK_USER, Is<WQFUserBlock>(), 7},
+    {"*INTERNALSTRING", WQF_BLOCK_INTERNALSTRING, WQF_BLOCK_INTERNALSTRING, Is<WQFInternalStringBlock>(), 7},
+    {"*POSITIONRESULTS", WQF_BLOCK_POSITIONRESULTS, WQF_BLOCK_POSITIONRESULTS, Is<WQFPositionResultBlock>(), 7},
+    {"*OSTRIXPOSITIONRESULT", WQF_BLOCK_OSTRIXPOSITIONRESULT, WQF_BLOCK_OSTRIXPOSITIONRESULT, Is<WQFOstrixPositionResultBlock>(), 7},
+    {"*DUMMY2", WQF_BLOCK_DUMMY2, WQF_BLOCK_UNKNOWN, kUnknown, 7},
+    {"*TRANSFORMATIONRESULT", WQF_BLOCK_TRANSFORMATIONRESULT, WQF_BLOCK_TRANSFORMATIONRESULT, Is<WQFTransformationResultBlock>(), 7},
     {"*OSTRIXTRANSFORMATION", WQF_BLOCK_OSTRIXTRANSFORMATION, WQF_BLOCK_OSTRIXTRANSFORMATION,
-     Is<WQFOstrixTransformationBlock>(), 7, false},
-    {"*CROSSECTIONS", WQF_BLOCK_CROSSECTIONS, WQF_BLOCK_CROSSECTIONS, Is<WQFCrossections>(), 7, false},
-    {"*DIRECTIONS", WQF_BLOCK_DIRECTIONS, WQF_BLOCK_DIRECTIONS, Is<WQFDirections>(), 7, false},
-    {"*PROPERTIES", WQF_BLOCK_PROPERTIES, WQF_BLOCK_PROPERTIES, Is<WQFPropertiesBlock>(), 7, false},
-    {"*OSTRIXSTATEINFO", WQF_BLOCK_OSTRIXSTATEINFO, WQF_BLOCK_OSTRIXSTATEINFO, Is<WQFOstrixStateInfoBlock>(), 7, false},
+     Is<WQFOstrixTransformationBlock>(), 7},
+    {"*CROSSECTIONS", WQF_BLOCK_CROSSECTIONS, WQF_BLOCK_CROSSECTIONS, Is<WQFCrossections>(), 7},
+    {"*DIRECTIONS", WQF_BLOCK_DIRECTIONS, WQF_BLOCK_DIRECTIONS, Is<WQFDirections>(), 7},
+    {"*PROPERTIES", WQF_BLOCK_PROPERTIES, WQF_BLOCK_PROPERTIES, Is<WQFPropertiesBlock>(), 7},
+    {"*OSTRIXSTATEINFO", WQF_BLOCK_OSTRIXSTATEINFO, WQF_BLOCK_OSTRIXSTATEINFO, Is<WQFOstrixStateInfoBlock>(), 7},
     {"*OSTRIXDISPLACEMENT", WQF_BLOCK_OSTRIXDISPLACEMENT, WQF_BLOCK_OSTRIXDISPLACEMENT,
-     Is<WQFOstrixDisplacementBlock>(), 7, false},
-    {"*SET", WQF_BLOCK_SET, WQF_BLOCK_SET, Is<WQFSetBlock>(), 7, false},
-    {"*2DPLOTDATA", WQF_BLOCK_2DPLOTDATA, WQF_BLOCK_UNKNOWN, kUnknown, 7, true},
-    {"*ELEMENTPROPERTIES", WQF_BLOCK_ELEMENTPROPERTIES, WQF_BLOCK_ELEMENTPROPERTIES, Is<WQFElementPropertiesBlock>(), 7,
-     false},
-    {"*PROPERTIES_NEW", WQF_BLOCK_PROPERTIES_NEW, WQF_BLOCK_PROPERTIES_NEW, Is<WQFPropertiesBlock>(), 7, false},
-    {"*UNKNOWN", WQF_BLOCK_UNKNOWN, WQF_BLOCK_UNKNOWN, kUnknown, 7, false},
+     Is<WQFOstrixDisplacementBlock>(), 7},
+    {"*SET", WQF_BLOCK_SET, WQF_BLOCK_SET, Is<WQFSetBlock>(), 7},
+    {"*2DPLOTDATA", WQF_BLOCK_2DPLOTDATA, WQF_BLOCK_2DPLOTDATA, Is<WQF2DPlotDataBlock>(), 7},
+    {"*ELEMENTPROPERTIES", WQF_BLOCK_ELEMENTPROPERTIES, WQF_BLOCK_ELEMENTPROPERTIES, Is<WQFElementPropertiesBlock>(), 7},
+    {"*PROPERTIES_NEW", WQF_BLOCK_PROPERTIES_NEW, WQF_BLOCK_PROPERTIES_NEW, Is<WQFPropertiesBlock>(), 7},
+    {"*UNKNOWN", WQF_BLOCK_UNKNOWN, WQF_BLOCK_UNKNOWN, kUnknown, 7},
 };
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == WQF_NUM_BLOCK_TYPES, "one row per keyword");
@@ -111,11 +113,11 @@ TEST_F(WQFBlockFactoryTest, EveryKeywordGetsItsBlock)
         ASSERT_NE(nullptr, pBlock);
         pBlock->AddRef();
         EXPECT_TRUE(row.isClass(pBlock));
-        if (row.bClassPending) { EXPECT_EQ(WQF_BLOCK_UNKNOWN, row.storedAs); }
         EXPECT_EQ(row.storedAs, pBlock->GetBlockType());
         EXPECT_EQ(row.iID, pBlock->GetID());
         EXPECT_EQ(&parser, pBlock->GetParser());
-        if (auto* pUnknown = dynamic_cast<WQFUnknownBlock*>(pBlock))
+        auto* pUnknown = dynamic_cast<WQFUnknownBlock*>(pBlock);
+        if (pUnknown && pBlock->GetBlockType() == WQF_BLOCK_UNKNOWN)
         {
             // Stored under *UNKNOWN, it still knows the keyword it stands for.
             EXPECT_EQ(row.type, pUnknown->GetOriginalType());

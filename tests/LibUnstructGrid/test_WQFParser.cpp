@@ -136,7 +136,7 @@ TEST_F(WQFParserTest, UnknownAndPlaceholderBlocksArePassedOver)
     w.FileHeader();
     w.Int(1037).Int(3).Int(12).Int(4).Int(77).Int(5).Int(-999);
     w.Int(1018).Int(3).Int(8).Int(0).Int(-999);  // *SETTINGS
-    w.Int(1020).Int(4).Int(20).Int(6).Int(2).Int(1).Int(0).Bytes("abcdef", 6).Int(-999);  // *TEXTURES, no class yet
+    w.Int(1025).Int(4).Int(20).Int(6).Int(2).Int(1).Int(0).Bytes("abcdef", 6).Int(-999);  // *DUMMY2, no class
     NodeBlock(w, 1, 2);
     w.Save(Path("b.wqf"));
     ClearMessages();

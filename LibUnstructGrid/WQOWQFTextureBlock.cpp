@@ -1,0 +1,236 @@
+// The *TEXTURES, *USER and *INTERNALSTRING blocks of the legacy result file.
+#include "WQOWQFTextureBlock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "rvkAssert.h"
+
+//==================================================================================================
+// WQFTextureBlock
+//==================================================================================================
+
+WQFTextureBlock::WQFTextureBlock(WQFParser* pParser, int iID)
+    : WQFBlock(pParser, iID), m_sName(u""), m_iWidth(0), m_iHeight(0), m_iCategory(0)
+{
+    m_blockType = WQF_BLOCK_TEXTURES;
+}
+
+void WQFTextureBlock::SetSize(int iWidth, int iHeight)
+{
+    m_iWidth = iWidth;
+    m_iHeight = iHeight;
+}
+
+int WQFTextureBlock::GetNumItems()
+{
+    if (m_iWidth < 0 || m_iHeight < 0) return 0;
+    return static_cast<int>(std::min<long long>(static_cast<long long>(m_iWidth) * m_iHeight, 0x7FFFFFFF));
+}
+
+long long WQFTextureBlock::GetPixelBytes() const
+{
+    if (m_iWidth < 0 || m_iHeight < 0) return -1;
+    const long long llBytes = 3LL * m_iWidth * m_iHeight;
+    return llBytes > 0x7FFFFFFF ? -1 : llBytes;
+}
+
+WQString WQFTextureBlock::GetDescription()
+{
+    return WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar()) +
+           WQString::Format("\nSize: %d x %d", m_iWidth, m_iHeight) +
+           WQString::Format("\nCategory: %s (%d)", m_iCategory == 1 ? "Snapshot" : "Texture", m_iCategory);
+}
+
+bool WQFTextureBlock::ParseBlock()
+{
+    if (!StoreDataPosition()) return false;
+    if (m_pParser->IsAsciiFile()) return WQF_BLOCK_REPORT(WQString(u"ASCII version of Textures Block is not implemented yet."));
+
+    m_pParser->ResetByteCounter();
+    int iSize = 0;
+    int iDataSize = 0;
+    int iWidth = 0;
+    int iHeight = 0;
+    int iCategory = 0;
+    WQString sName;
+    if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
+    if (!ValidateHeaderSize(iSize, 96)) return false;
+    if (!m_pParser->ReadC80AsString(&sName) || !m_pParser->ReadOneInt(&iWidth) || !m_pParser->ReadOneInt(&iHeight))
+        return false;
+    // The category is there only in a record that holds all of it.
+    if (iSize >= 100 && !m_pParser->ReadOneInt(&iCategory)) return false;
+    if (!m_pParser->SkipBytes(iSize - m_pParser->GetByteCounter())) return false;
+    m_sName = sName;
+    m_iWidth = iWidth;
+    m_iHeight = iHeight;
+    m_iCategory = iCategory;
+    const long long llBytes = GetPixelBytes();
+    if (llBytes < 0) return WQF_BLOCK_REPORT(WQString(u"Illegal texture size: ") + WQString::FromInt(iWidth) +
+                                             WQString(u" x ") + WQString::FromInt(iHeight));
+    if (!m_pParser->IsCompressed() && llBytes != iDataSize)
+        return WQF_BLOCK_REPORT(WQString(u"The data section does not hold the texture's pixels."));
+    if (!SkipDataSection(iDataSize)) return false;
+    m_bParsed = true;
+    return true;
+}
+
+bool WQFTextureBlock::ReadBlock()
+{
+    if (m_bRead) return true;
+    if (!SeekToDataPosition()) return false;
+    if (!SkipHeader()) return WQF_BLOCK_REPORT(WQString(u"Error skipping header"));
+    int iNumBytes = 0;
+    if (!m_pParser->StartReadDataBlock(m_iDataSize, &iNumBytes))
+    {
+        WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
+        return false;
+    }
+    const long long llBytes = GetPixelBytes();
+    bool bOK = llBytes == iNumBytes;
+    if (!bOK) WQF_BLOCK_REPORT(WQString(u"The data section does not hold the texture's pixels."));
+    if (bOK)
+    {
+        m_pubPixels.reset(new (std::nothrow) unsigned char[static_cast<size_t>(llBytes) + 1]);
+        if (!m_pubPixels) bOK = WQF_BLOCK_REPORT(WQString(u"Error allocating memory texture"));
+    }
+    if (bOK && llBytes > 0 && !m_pParser->ReadBytes(m_pubPixels.get(), static_cast<int>(llBytes)))
+    {
+        m_pubPixels.reset();
+        bOK = WQF_BLOCK_REPORT(WQString(u"Error reading texture values"));
+    }
+    if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
+    if (!bOK) return false;
+    m_bRead = true;
+    return true;
+}
+
+bool WQFTextureBlock::WriteBlock()
+{
+    RVK_ASSERT(m_pParser);
+    if (m_pParser->IsAsciiFile()) return WQF_BLOCK_REPORT(WQString(u"Cannot write ascii texture values"));
+    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
+    if (!m_pubPixels) return WQF_BLOCK_REPORT(WQString(u"No texture data available"));
+    const long long llBytes = GetPixelBytes();
+    if (llBytes < 0) return WQF_BLOCK_REPORT(WQString(u"Illegal texture size: ") + WQString::FromInt(m_iWidth) +
+                                             WQString(u" x ") + WQString::FromInt(m_iHeight));
+    m_pParser->StartWriteDataBlock(static_cast<int>(llBytes));
+    m_pParser->Write(m_pubPixels.get(), static_cast<int>(llBytes));
+    WQFTextureBlockHeader header;
+    header.szName.Set(m_sName);
+    header.iWidth = m_iWidth;
+    header.iHeight = m_iHeight;
+    header.iCategory = m_iCategory;
+    return WriteRecordDataAndEnd(&header, sizeof(header));
+}
+
+void WQFTextureBlock::FreeData()
+{
+    m_pubPixels.reset();
+    m_bRead = false;
+}
+
+//==================================================================================================
+// WQFUserBlock
+//==================================================================================================
+
+WQFUserBlock::WQFUserBlock(WQFParser* pParser, int iID) : WQFUnknownBlock(pParser, iID, WQF_BLOCK_USER)
+{
+    m_blockType = WQF_BLOCK_USER;
+}
+
+//==================================================================================================
+// WQFInternalStringBlock
+//==================================================================================================
+
+WQFInternalStringBlock::WQFInternalStringBlock(WQFParser* pParser, int iID) : WQFBlock(pParser, iID), m_sText(u"")
+{
+    m_blockType = WQF_BLOCK_INTERNALSTRING;
+}
+
+WQString WQFInternalStringBlock::GetDescription()
+{
+    return WQFBlock::GetDescription() + WQString(u"\n") + m_sText;
+}
+
+bool WQFInternalStringBlock::ParseBlock()
+{
+    if (!StoreDataPosition()) return false;
+    if (!m_pParser->IsAsciiFile())
+    {
+        int iSize = 0;
+        int iDataSize = 0;
+        if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iDataSize)) return false;
+        if (!ValidateHeaderSize(iSize, 8)) return false;
+        if (!m_pParser->SkipBytes(iSize - 8)) return false;
+        if (!SkipDataSection(iDataSize)) return false;
+        m_bParsed = true;
+        return true;
+    }
+    WQString sLine;
+    do
+    {
+        if (!m_pParser->ReadLine(&sLine)) return false;
+    } while (!EndsBlock(sLine));
+    m_bParsed = true;
+    return true;
+}
+
+bool WQFInternalStringBlock::ReadBlock()
+{
+    if (m_bRead) return true;
+    if (!SeekToDataPosition()) return false;
+    if (m_pParser->IsAsciiFile())
+    {
+        // Every line is text, one that starts with '%' too, and an empty text is no error.
+        WQString sText(u"");
+        WQString sLine;
+        for (;;)
+        {
+            if (!m_pParser->ReadLine(&sLine)) return false;
+            if (EndsBlock(sLine)) break;
+            sText += sLine;
+        }
+        m_sText = sText;
+        m_bRead = true;
+        return true;
+    }
+    if (!SkipHeader()) return WQF_BLOCK_REPORT(WQString(u"Error skipping header"));
+    int iNumBytes = 0;
+    if (!m_pParser->StartReadDataBlock(m_iDataSize, &iNumBytes))
+    {
+        WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
+        return false;
+    }
+    std::vector<char> aszText(static_cast<size_t>(iNumBytes) + 1, '\0');
+    const bool bOK = iNumBytes == 0 || m_pParser->ReadBytes(reinterpret_cast<unsigned char*>(aszText.data()), iNumBytes);
+    if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
+    if (!bOK) return false;
+    m_sText = WQString(aszText.data());
+    if (m_sText.IsNull()) m_sText = WQString(u"");
+    m_bRead = true;
+    return true;
+}
+
+bool WQFInternalStringBlock::WriteBlock()
+{
+    RVK_ASSERT(m_pParser);
+    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
+    if (!m_pParser->IsAsciiFile())
+    {
+        WQString sCopy(m_sText);
+        const char* szText = sCopy.AsMultiByte();
+        const int iNumBytes = szText ? static_cast<int>(std::strlen(szText)) : 0;
+        m_pParser->StartWriteDataBlock(iNumBytes);
+        m_pParser->Write(reinterpret_cast<const unsigned char*>(szText), iNumBytes);
+        int aiRecord[2] = {8, 0};
+        return WriteRecordDataAndEnd(aiRecord, sizeof(aiRecord));
+    }
+    // The line write adds the last line break of the text, so the text reads back as it was.
+    WQString sText = m_sText;
+    if (!sText.IsEmpty() && sText[sText.Length() - 1] == u'\n') sText.Truncate(sText.Length() - 1);
+    if (!sText.IsEmpty() && !m_pParser->WriteLine(sText)) return false;
+    return WriteBlockEnd();
+}
