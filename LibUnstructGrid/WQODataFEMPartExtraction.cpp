@@ -626,7 +626,10 @@ WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoVolume(const WQIsoVolumePara
         LogIsoVolumeTime(pLogger, aszTexts[i], &timer, __func__);
     }
 
+    // Appending keeps the key of the result appended to: the joined result names the part
+    // itself, also when only the hull contributes.
     WQFeatureExtractionResult* pResult = new WQFeatureExtractionResult;
+    pResult->partKey = WQPartRef(GetGeometryPartID(), -1, -1);
     for (WQFeatureExtractionResult* pSurface : apSurfaces)
     {
         if (pSurface && pSurface->vertexArray.notNull() && pSurface->vertexArray->size() > 0)
