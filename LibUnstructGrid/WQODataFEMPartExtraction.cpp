@@ -16,10 +16,10 @@
 #include "WQOFeatureExtractionResult.h"
 #include "WQOGeometry.h"
 #include "WQOGeometryMath.h"
-#include "WQOIntHashTable.h"
 #include "WQOIntersectionPolygons.h"
 #include "WQOIsoVolumeParameters.h"
 #include "WQOMath.h"
+#include "WQOSort.h"
 #include "WQOSurfaceIntersector.h"
 #include "WQOVectorArray.h"
 #include "rvkAssert.h"
@@ -29,11 +29,13 @@
 namespace {
 
 // Side flags of a node under a node-mapped intersector.
-constexpr unsigned char kNodeAbove = 1;
-constexpr unsigned char kNodeUndefined = 2;
+constexpr unsigned char kNodeAbove = WQSurfaceIntersector::NODE_ABOVE;
+constexpr unsigned char kNodeUndefined = WQSurfaceIntersector::NODE_UNDEFINED;
 
 // A polygon's vertex count is stored in one byte.
 constexpr int kMaxPolygonVertices = 255;
+// Edge numbers are bytes: an element gives at most this many cut points.
+constexpr int kMaxCutPoints = 256;
 
 // Drops the last n points from every array of a run.
 void RemoveLastPoints(int n, WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
@@ -54,16 +56,17 @@ void RemoveLastPoints(int n, WQVectorArray* paNodes, WQIntArray* paiNearestNodes
 // spans a plane with them.
 bool ComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
 {
+    RVK_ASSERT(v <= kMaxCutPoints);
     const WQVector& p0 = pPoints[0];
-    std::vector<double> distances(static_cast<size_t>(v));
+    double adDistances[kMaxCutPoints];
+    int aiOrder[kMaxCutPoints];
     for (int i = 0; i < v; i++)
-        distances[i] = p0.DistanceSquared(pPoints[i]);
-    std::vector<int> order(static_cast<size_t>(v));
-    WQSortIndices(distances.data(), order.data(), v);
-    const WQVector qDir = pPoints[order[v - 1]] - p0;
+        adDistances[i] = p0.DistanceSquared(pPoints[i]);
+    WQSortIndices(adDistances, aiOrder, v);
+    const WQVector qDir = pPoints[aiOrder[v - 1]] - p0;
     for (int k = v - 2; k >= 0; k--)
     {
-        WQVector n = WQVector::Cross(pPoints[order[k]] - p0, qDir);
+        WQVector n = WQVector::Cross(pPoints[aiOrder[k]] - p0, qDir);
         n.Normalize();
         if (WQFeq(n.L2Norm(), 1.0))
         {
@@ -131,7 +134,7 @@ int WQDataFEMPart::IntersectElementEdges(int iMinNumVerts, WQSurfaceIntersector*
     const int* piConnects = m_pElements->GetConnects().GetPtr();
 
     WQVector normalSum(0.0, 0.0, 0.0);
-    int aiTouched[256];
+    int aiTouched[kMaxCutPoints];
     int iNumTouched = 0;
     const int f = paNodes->GetNumItems();
 
@@ -194,33 +197,35 @@ int WQDataFEMPart::IntersectElementEdges(int iMinNumVerts, WQSurfaceIntersector*
         }
         const WQIntArray aiHull = WQComputeConvexHullOrder(paNodes->GetPtr() + f, v, normal);
 
-        std::vector<WQVector> points;
-        std::vector<int> nearest;
-        std::vector<double> scalars;
-        std::vector<WQVector> vectors;
-        for (int k = 0; k < aiHull.GetNumItems(); k++)
+        RVK_ASSERT(v <= kMaxCutPoints);
+        WQVector aPoints[kMaxCutPoints];
+        int aiNearest[kMaxCutPoints];
+        double adScalars[kMaxCutPoints];
+        WQVector aVectors[kMaxCutPoints];
+        const int h = aiHull.GetNumItems();
+        for (int k = 0; k < h; k++)
         {
             const int j = f + aiHull[k];
-            points.push_back(paNodes->Get(j));
+            aPoints[k] = paNodes->Get(j);
             if (paiNearestNodes)
-                nearest.push_back(paiNearestNodes->Get(j));
+                aiNearest[k] = paiNearestNodes->Get(j);
             if (pafScalars)
-                scalars.push_back(pafScalars->Get(j));
+                adScalars[k] = pafScalars->Get(j);
             if (paVectors)
-                vectors.push_back(paVectors->Get(j));
+                aVectors[k] = paVectors->Get(j);
         }
         RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
-        v = static_cast<int>(points.size());
+        v = h;
         for (int k = 0; k < v; k++)
         {
             paiConn->Append(paNodes->GetNumItems());
-            paNodes->Append(points[k]);
+            paNodes->Append(aPoints[k]);
             if (paiNearestNodes)
-                paiNearestNodes->Append(nearest[k]);
+                paiNearestNodes->Append(aiNearest[k]);
             if (pafScalars)
-                pafScalars->Append(scalars[k]);
+                pafScalars->Append(adScalars[k]);
             if (paVectors)
-                paVectors->Append(vectors[k]);
+                paVectors->Append(aVectors[k]);
         }
     }
 
@@ -277,21 +282,30 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
 
     *piMaxNumEdgesIntersected = 0;
     const int iNumSideNodes = pIntersector->GetNumNodes();
+    const int* piConnects = m_pElements->GetConnects().GetPtr();
+    const int* piStartNodes = m_pElements->GetStartNodes().GetPtr();
+    // Without per-element types every element has the common type's corner count.
+    const WQFEMElementType commonType = m_pElements->GetCommonElementType();
+    const bool bCommonCorners = !m_pElements->GetElementTypes() && commonType != WQFEM_POLYHEDRONS &&
+                                WQFEMIsValidElementType(commonType);
+    const int iCommonCorners = bCommonCorners ? WQFEMGetNumCornerNodes(commonType) : 0;
     WQUbyteArray aubEdges;
     for (int e = iFirstElIdx; e <= iLastElIdx; e++)
     {
-        if (!m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
+        if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
             continue;
 
         // An element whose corners all lie on one side, or one of them undefined, is not cut:
         // with the node sides at hand that needs no question to the intersector.
-        if (pubNodeSides)
+        bool bKnown = false;
+        bool abAbove[kMaxCutPoints];
+        if (pubNodeSides && piConnects)
         {
-            const int iNumCorners = m_pElements->GetNumCornerNodes(e);
-            const int* piNodes = m_pElements->GetElementNodes(e);
+            const int iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
+            const int* piNodes = piConnects + piStartNodes[e];
             unsigned char ubAny = 0;
             unsigned char ubAll = kNodeAbove;
-            bool bKnown = true;
+            bKnown = true;
             for (int c = 0; c < iNumCorners; c++)
             {
                 const int n = piNodes[c];
@@ -302,6 +316,7 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
                 }
                 ubAny |= pubNodeSides[n];
                 ubAll &= pubNodeSides[n];
+                abAbove[c] = (pubNodeSides[n] & kNodeAbove) != 0;
             }
             if (bKnown && ((ubAny & kNodeUndefined) || (ubAny & kNodeAbove) == ubAll))
                 continue;
@@ -310,7 +325,8 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
         const WQFEMElementType type = m_pElements->GetElementType(e);
         const int m = WQFEMIsVolumeElement(type) ? 3 : 2;
         int iHardTabIndex = -1;
-        const int k = pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &aubEdges);
+        const int k = bKnown ? pIntersector->CollectIntersectedEdges(m_pElements, e, abAbove, &iHardTabIndex, &aubEdges)
+                             : pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &aubEdges);
         *piMaxNumEdgesIntersected = std::max(*piMaxNumEdgesIntersected, k);
         if (k < m)
             continue;
@@ -354,22 +370,18 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
     const double d = std::max(extent.x, std::max(extent.y, extent.z)) * pIntersector->GetTolerance();
     const double dToleranceSquared = d * d;
 
+    // One chain per nearer node; a tenth of the elements' buckets is plenty for the points
+    // a surface cuts, and keeps the table small beside the node set.
     const int iNumNodes = pIntersector->GetNumNodes();
-    WQIntHashTable table;
-    table.Init(-1, std::max(iNumNodes, 1));
+    WQNearestNodeChains chains;
+    chains.Init(iNumNodes, std::max(1024, c));
 
     // Under a node mapping a node's side depends on the node alone: classify each node once.
     std::vector<unsigned char> nodeSides;
     if (pIntersector->GetScalarMapping() == WQFEM_RESMAPPING_NODES)
     {
         nodeSides.resize(static_cast<size_t>(iNumNodes));
-        for (int i = 0; i < iNumNodes; i++)
-        {
-            if (pIntersector->IsNodeUndefined(i))
-                nodeSides[i] = kNodeUndefined;
-            else
-                nodeSides[i] = pIntersector->IsNodeAbove(i, i) ? kNodeAbove : 0;
-        }
+        pIntersector->ClassifyNodes(iNumNodes, nodeSides.data());
     }
 
     const int R = std::min(n, 1000);
@@ -385,7 +397,7 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
         AppendRunPolygons(pIntersector, s, e, pubFlags, ubMask, ubValue, nodeSides.empty() ? nullptr : nodeSides.data(),
                           &run.m_aNodes, &run.m_aiNearestNodes, &run.m_aiConn, &run.m_aubNumVertsInPoly,
                           &run.m_aiSourceElements, run.m_pafScalars, run.m_paVectors, &iMaxNumEdges);
-        run.MergeInto(table, dToleranceSquared, paRetNodes, paiRetConn, paubRetNumVertsInPoly, paiRetSourcElIndices,
+        run.MergeInto(chains, dToleranceSquared, paRetNodes, paiRetConn, paubRetNumVertsInPoly, paiRetSourcElIndices,
                       pIntersector->GetScalarMapping(), pafRetScalars, pIntersector->GetVectorMapping(),
                       paRetVectors);
         s = e + 1;

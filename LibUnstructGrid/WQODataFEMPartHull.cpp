@@ -315,15 +315,19 @@ bool WQDataFEMPart::ComputeHull(const WQNodes& nodes, double dMin, double dMax, 
                            paMappedVectors);
         WQIntArray aiSurface;
         const int iNumElements = m_pElements->GetNumElements();
+        // The neighbour tables read directly: most surfaces of a solid part are inner ones.
+        const bool bNeighbours = m_pElements->HasNeighbours() &&
+                                 m_pElements->GetNeighbourStarts()->GetNumItems() == iNumElements;
+        const int* piNeighbours = bNeighbours ? m_pElements->GetNeighbours()->GetPtr() : nullptr;
+        const int* piNeighbourStarts = bNeighbours ? m_pElements->GetNeighbourStarts()->GetPtr() : nullptr;
         for (int e = 0; e < iNumElements; e++)
         {
-            if (!m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
+            if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
                 continue;
             const int iNumSurfaces = m_pElements->GetNumElementSurfaces(e);
             for (int s = 0; s < iNumSurfaces; s++)
             {
-                int iNeighbour = -1;
-                m_pElements->GetNeighbourElement(e, s, &iNeighbour, nullptr);
+                int iNeighbour = piNeighbours ? piNeighbours[piNeighbourStarts[e] + s] : -1;
                 // A neighbour the filter hides leaves this surface outside.
                 if (iNeighbour >= 0 && pubFlags && !m_pElements->IsElementVisible(iNeighbour, pubFlags, ubMask, ubValue))
                     iNeighbour = -1;

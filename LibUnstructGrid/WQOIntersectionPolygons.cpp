@@ -7,10 +7,40 @@
 #include "WQODataMetaData.h"
 #include "WQODoubleArray.h"
 #include "WQOFEMTopology.h"
-#include "WQOIntHashTable.h"
 #include "WQOMath.h"
 #include "WQOSort.h"
 #include "rvkAssert.h"
+
+//==================================================================================================
+// WQNearestNodeChains
+//==================================================================================================
+
+void WQNearestNodeChains::Init(int iNumNodes, int iNumBuckets)
+{
+    m_iNumBuckets = std::max(1, std::min(iNumBuckets, iNumNodes));
+    m_table.Init(-1, m_iNumBuckets);
+    m_pointNodes.clear();
+}
+
+int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVectorArray& points)
+{
+    for (const WQIntHashEntry* pEntry = m_table.GetFirst(iNode % m_iNumBuckets); pEntry; pEntry = pEntry->m_pNext)
+    {
+        const int iPoint = pEntry->m_iValue;
+        if (m_pointNodes[static_cast<size_t>(iPoint)] == iNode &&
+            point.DistanceSquared(points.Get(iPoint)) <= dToleranceSquared)
+            return iPoint;
+    }
+    return -1;
+}
+
+void WQNearestNodeChains::Add(int iNode, int iPoint)
+{
+    if (m_pointNodes.size() <= static_cast<size_t>(iPoint))
+        m_pointNodes.resize(static_cast<size_t>(iPoint) + 1, -1);
+    m_pointNodes[static_cast<size_t>(iPoint)] = iNode;
+    m_table.Add(iNode % m_iNumBuckets, iPoint);
+}
 
 //==================================================================================================
 // WQIntersectionPolygons
@@ -99,7 +129,7 @@ void AppendPrimitiveValues(WQFEMResultMappingType mapping, const Array* pRunValu
 
 }  // namespace
 
-void WQIntersectionPolygons::MergeInto(WQIntHashTable& table, double dToleranceSquared, WQVectorArray* paRetNodes,
+void WQIntersectionPolygons::MergeInto(WQNearestNodeChains& chains, double dToleranceSquared, WQVectorArray* paRetNodes,
                                        WQIntArray* paiRetConn, WQUbyteArray* paubRetNumVertsInPoly,
                                        WQIntArray* paiRetSourcElIndices, WQFEMResultMappingType scalarMapping,
                                        WQRealArray* pafRetScalars, WQFEMResultMappingType vectorMapping,
@@ -112,15 +142,7 @@ void WQIntersectionPolygons::MergeInto(WQIntHashTable& table, double dToleranceS
         const int j = m_aiConn[i];
         const int iKey = m_aiNearestNodes[j];
         const WQVector& p = m_aNodes[j];
-        int iFound = -1;
-        for (const WQIntHashEntry* pEntry = table.GetFirst(iKey); pEntry; pEntry = pEntry->m_pNext)
-        {
-            if (p.DistanceSquared(paRetNodes->Get(pEntry->m_iValue)) <= dToleranceSquared)
-            {
-                iFound = pEntry->m_iValue;
-                break;
-            }
-        }
+        const int iFound = chains.Find(iKey, p, dToleranceSquared, *paRetNodes);
         if (iFound >= 0)
         {
             paiRetConn->Append(iFound);
@@ -133,7 +155,7 @@ void WQIntersectionPolygons::MergeInto(WQIntHashTable& table, double dToleranceS
         const int iNew = paRetNodes->GetNumItems();
         paiRetConn->Append(iNew);
         paRetNodes->Append(p);
-        table.Add(iKey, iNew);
+        chains.Add(iKey, iNew);
     }
     AppendPrimitiveValues(scalarMapping, m_pafScalars, m_aiConn, m_aubNumVertsInPoly, pafRetScalars);
     AppendPrimitiveValues(vectorMapping, m_paVectors, m_aiConn, m_aubNumVertsInPoly, paRetVectors);
@@ -144,6 +166,27 @@ void WQIntersectionPolygons::MergeInto(WQIntHashTable& table, double dToleranceS
 //==================================================================================================
 // Convex hull order
 //==================================================================================================
+
+namespace {
+
+// Working storage on the stack for the small polygons of element cuts, on the heap beyond.
+template <class T, size_t N>
+class ScratchArray
+{
+public:
+    explicit ScratchArray(size_t n) : m_p(n <= N ? m_local : (m_heap.resize(n), m_heap.data())) {}
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T& operator[](size_t i) { return m_p[i]; }
+    T* data() { return m_p; }
+
+private:
+    T m_local[N];
+    std::vector<T> m_heap;
+    T* m_p;
+};
+
+}  // namespace
 
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal)
 {
@@ -174,7 +217,7 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
         WQVector p;  // z stays 0
         int iPoint;
     };
-    std::vector<Slot> slots(static_cast<size_t>(n) + 1);
+    ScratchArray<Slot, 64> slots(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; i++)
     {
         const WQVector d = pNodes[i] - pNodes[0];
@@ -198,7 +241,7 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
     std::swap(slots[1], slots[iPivot]);
 
     // Ascending angle from the pivot: descending cosine.
-    std::vector<double> cosines(static_cast<size_t>(n) - 1);
+    ScratchArray<double, 64> cosines(static_cast<size_t>(n) - 1);
     for (int i = 2; i <= n; i++)
     {
         const double dx = slots[i].p.x - slots[1].p.x;
@@ -206,14 +249,15 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
         const double len = std::sqrt(dx * dx + dy * dy);
         cosines[i - 2] = WQIsZero(len) ? 1.0 : dx / len;
     }
-    std::vector<int> order(static_cast<size_t>(n) - 1);
+    ScratchArray<int, 64> order(static_cast<size_t>(n) - 1);
     WQSortIndices(cosines.data(), order.data(), n - 1);
-    std::vector<Slot> sorted(slots.begin() + 2, slots.end());
+    ScratchArray<Slot, 64> sorted(static_cast<size_t>(n) - 1);
+    std::copy(slots.data() + 2, slots.data() + n + 1, sorted.data());
     for (int k = 0; k < n - 1; k++)
         slots[2 + k] = sorted[order[n - 2 - k]];
     slots[0] = slots[n];
 
-    auto turn = [&slots](int a, int b, int c) { return WQCrossProductXY(slots[a].p, slots[b].p, slots[c].p); };
+    auto turn = [&slots](size_t a, size_t b, size_t c) { return WQCrossProductXY(slots[a].p, slots[b].p, slots[c].p); };
     int m = 1;
     for (int i = 2; i <= n; i++)
     {

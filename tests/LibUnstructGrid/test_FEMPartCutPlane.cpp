@@ -13,6 +13,7 @@
 #include "WQOFEMElements.h"
 #include "WQOGeometry.h"
 #include "WQOIntersectionPolygons.h"
+#include "WQOIsoSurfaceParameters.h"
 #include "WQOSurfaceIntersector.h"
 
 namespace {
@@ -381,6 +382,47 @@ TEST(FEMPartCutPlane, ConvexHullOrder)
     EXPECT_RVK_ASSERT(WQComputeConvexHullOrder(three, 3, WQVector(0, 0, 2)),
                       "WQFeq(normal.L2Norm(), static_cast<double>(1.0))");
     EXPECT_RVK_ASSERT(WQComputeConvexHullOrder(three, 2, z), "iNumNodes >= 3");
+}
+
+}  // namespace
+
+namespace {
+
+// The extraction classifies all nodes at once; the answers must be those of the single-node
+// questions, also for nodes past the end of the field and for undefined values.
+TEST(FEMPartCutPlane, NodeSidesMatchTheSingleNodeQuestions)
+{
+    HexPart hex(2, 2, 1);
+    WQRealArray field = hex.NodeField([](const WQVector& p) { return p.x + 0.1 * p.y; });
+    field[4] = WQ_UNDEFINED_DOUBLE;
+    field.SetNumItems(field.GetNumItems() - 2);
+    WQIsoSurfaceParameters isoParams;
+    isoParams.SetIsoValue(1.0);
+    WQBoundingBox box;
+    const WQVectorArray* pNodes = hex.Nodes().GetNodeArray();
+    WQIsoSurfaceIntersector iso(isoParams, &field, &field, WQFEM_RESMAPPING_NODES, nullptr, WQFEM_RESMAPPING_NODES,
+                                pNodes, hex.Nodes().GetBoundingBox(&box));
+    WQPlaneIntersector plane(Plane(WQVector(1, 0, 0), WQVector(1, 0.1, 0)), nullptr, WQFEM_RESMAPPING_NODES,
+                             WQFEM_RESMAPPING_NODES, nullptr, pNodes, nullptr);
+    plane.SetAboveThreshold(1e-7);
+    for (const WQSurfaceIntersector* pIntersector : {static_cast<const WQSurfaceIntersector*>(&iso),
+                                                     static_cast<const WQSurfaceIntersector*>(&plane)})
+    {
+        const int n = hex.NumNodes();
+        std::vector<unsigned char> sides(static_cast<size_t>(n));
+        pIntersector->ClassifyNodes(n, sides.data());
+        int iAbove = 0;
+        for (int i = 0; i < n; i++)
+        {
+            const unsigned char expected = pIntersector->IsNodeUndefined(i)
+                                               ? WQSurfaceIntersector::NODE_UNDEFINED
+                                               : (pIntersector->IsNodeAbove(i, i) ? WQSurfaceIntersector::NODE_ABOVE : 0);
+            EXPECT_EQ(expected, sides[i]) << "node " << i;
+            iAbove += sides[i] == WQSurfaceIntersector::NODE_ABOVE;
+        }
+        EXPECT_GT(iAbove, 0);
+        EXPECT_LT(iAbove, n);
+    }
 }
 
 }  // namespace
