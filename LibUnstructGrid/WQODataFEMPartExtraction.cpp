@@ -37,6 +37,33 @@ constexpr int kMaxPolygonVertices = 255;
 // Edge numbers are bytes: an element gives at most this many cut points.
 constexpr int kMaxCutPoints = 256;
 
+enum class CornerState
+{
+    Unknown,  // a corner outside the classified nodes
+    Uncut,    // all corners on one side, or one undefined
+    Cut,
+};
+
+inline CornerState ClassifyCorners(const int* piNodes, int iNumCorners, const unsigned char* pubSides,
+                                   int iNumSides)
+{
+    unsigned int uMaxNode = 0;
+    for (int c = 0; c < iNumCorners; c++)
+        uMaxNode = std::max(uMaxNode, static_cast<unsigned int>(piNodes[c]));
+    if (uMaxNode >= static_cast<unsigned int>(iNumSides))
+        return CornerState::Unknown;
+    unsigned char ubAny = 0;
+    unsigned char ubAll = kNodeAbove;
+    for (int c = 0; c < iNumCorners; c++)
+    {
+        ubAny |= pubSides[piNodes[c]];
+        ubAll &= pubSides[piNodes[c]];
+    }
+    if ((ubAny & kNodeUndefined) || (ubAny & kNodeAbove) == ubAll)
+        return CornerState::Uncut;
+    return CornerState::Cut;
+}
+
 // Drops the last n points from every array of a run.
 void RemoveLastPoints(int n, WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
                       WQRealArray* pafScalars, WQVectorArray* paVectors)
@@ -303,23 +330,16 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
         {
             const int iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
             const int* piNodes = piConnects + piStartNodes[e];
-            unsigned char ubAny = 0;
-            unsigned char ubAll = kNodeAbove;
-            bKnown = true;
-            for (int c = 0; c < iNumCorners; c++)
-            {
-                const int n = piNodes[c];
-                if (n < 0 || n >= iNumSideNodes)
-                {
-                    bKnown = false;
-                    break;
-                }
-                ubAny |= pubNodeSides[n];
-                ubAll &= pubNodeSides[n];
-                abAbove[c] = (pubNodeSides[n] & kNodeAbove) != 0;
-            }
-            if (bKnown && ((ubAny & kNodeUndefined) || (ubAny & kNodeAbove) == ubAll))
+            // Hexahedra take the loop unrolled.
+            const CornerState state = iNumCorners == 8 ? ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes)
+                                                       : ClassifyCorners(piNodes, iNumCorners, pubNodeSides,
+                                                                         iNumSideNodes);
+            if (state == CornerState::Uncut)
                 continue;
+            bKnown = state == CornerState::Cut;
+            if (bKnown)
+                for (int c = 0; c < iNumCorners; c++)
+                    abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
         }
 
         const WQFEMElementType type = m_pElements->GetElementType(e);
