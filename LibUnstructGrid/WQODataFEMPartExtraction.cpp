@@ -47,6 +47,8 @@ enum class CornerState
 inline CornerState ClassifyCorners(const int* piNodes, int iNumCorners, const unsigned char* pubSides,
                                    int iNumSides)
 {
+    if (iNumCorners < 1)
+        return CornerState::Uncut;
     unsigned int uMaxNode = 0;
     for (int c = 0; c < iNumCorners; c++)
         uMaxNode = std::max(uMaxNode, static_cast<unsigned int>(piNodes[c]));
@@ -553,10 +555,15 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
 
 namespace {
 
-// Runs the extraction into a new result; null when nothing was cut.
+// Runs the extraction under the settings' element filter into a new result; null when
+// nothing was cut.
+template <class Params>
 WQFeatureExtractionResult* RunExtraction(const WQDataFEMPart& part, WQSurfaceIntersector* pIntersector,
-                                         const unsigned char* pubFlags, unsigned char ubMask, unsigned char ubValue)
+                                         const Params& params, const unsigned char* pubFlags)
 {
+    unsigned char ubMask = 0;
+    unsigned char ubValue = 0;
+    params.GetElementVisibility(&ubMask, &ubValue);
     WQFeatureExtractionResult* pResult = new WQFeatureExtractionResult;
     if (!part.ComputeFeatureExtraction(pResult, pIntersector, pubFlags, ubMask, ubValue))
     {
@@ -588,10 +595,7 @@ WQFeatureExtractionResult* WQDataFEMPart::ComputeCutPlane(const WQCutPlaneParame
     // Nodes a hair above the plane count as on it, so that a plane through nodes cuts
     // through them once.
     intersector.SetAboveThreshold(1e-7);
-    unsigned char ubMask = 0;
-    unsigned char ubValue = 0;
-    params.GetElementVisibility(&ubMask, &ubValue);
-    return RunExtraction(*this, &intersector, pubFlags, ubMask, ubValue);
+    return RunExtraction(*this, &intersector, params, pubFlags);
 }
 
 WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoSurface(const WQIsoSurfaceParameters& params,
@@ -609,10 +613,7 @@ WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoSurface(const WQIsoSurfacePa
     WQBoundingBox box;
     WQIsoSurfaceIntersector intersector(params, pafIsoSclField, pafMapped, scalarMapping, paMappedVectors,
                                         vectorMapping, nodes.GetNodeArray(), CachedBox(nodes, &box));
-    unsigned char ubMask = 0;
-    unsigned char ubValue = 0;
-    params.GetElementVisibility(&ubMask, &ubValue);
-    return RunExtraction(*this, &intersector, pubFlags, ubMask, ubValue);
+    return RunExtraction(*this, &intersector, params, pubFlags);
 }
 
 WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoVolume(const WQIsoVolumeParameters& params,
@@ -654,7 +655,7 @@ WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoVolume(const WQIsoVolumePara
         surfaceParams.SetIsoValue(adLevels[i]);
         WQIsoSurfaceIntersector intersector(surfaceParams, pafIsoSclField, pafMapped, scalarMapping, paMappedVectors,
                                             vectorMapping, nodes.GetNodeArray(), pBox);
-        apSurfaces[i] = RunExtraction(*this, &intersector, pubFlags, ubMask, ubValue);
+        apSurfaces[i] = RunExtraction(*this, &intersector, surfaceParams, pubFlags);
         LogIsoVolumeTime(pLogger, aszTexts[i], &timer, __func__);
     }
 
