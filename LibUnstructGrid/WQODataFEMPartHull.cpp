@@ -241,10 +241,13 @@ public:
         }
     }
 
-    bool IsInside(int e, int iNode) const
+    // Bit 0 inside, bit 1 below, bit 2 above; 0 for an undefined value.
+    int Side(int e, int iNode) const
     {
         const double d = m_part.GetMappedScalar(m_scalarMapping, m_pafIso, e, iNode);
-        return !WQIsUndefined(d) && d >= m_dMin && d <= m_dMax;
+        if (WQIsUndefined(d))
+            return 0;
+        return d < m_dMin ? 2 : (d > m_dMax ? 4 : 1);
     }
 
     std::vector<WQVector> m_points;
@@ -335,9 +338,17 @@ bool WQDataFEMPart::ComputeHull(const WQNodes& nodes, double dMin, double dMax, 
                     continue;
                 m_pElements->GetSurfaceConnects(e, static_cast<unsigned char>(s), &aiSurface);
                 const int n = aiSurface.GetNumItems();
+                int iAnySide = 0;
                 bool bAllInside = true;
-                for (int i = 0; i < n && bAllInside; i++)
-                    bAllInside = hull.IsInside(e, aiSurface[i]);
+                for (int i = 0; i < n; i++)
+                {
+                    const int iSide = hull.Side(e, aiSurface[i]);
+                    iAnySide |= iSide;
+                    bAllInside = bAllInside && iSide == 1;
+                }
+                // Nothing inside and nothing across the band: no triangle of it is emitted.
+                if (!(iAnySide & 1) && (iAnySide & 6) != 6)
+                    continue;
                 for (int k = 0; k + 2 < n; k++)
                 {
                     int a = 0, b = 0, c = 0;
