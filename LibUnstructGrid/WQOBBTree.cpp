@@ -10,8 +10,7 @@
 #include "WQOBoundingBox.h"
 #include "WQOVectorArray.h"
 #include "rvkAssert.h"
-
-#include <sys/mman.h>
+#include "rvkSystem.h"
 
 //--------------------------------------------------------------------------------------------------
 // WQAABBTreeBox
@@ -129,20 +128,20 @@ namespace {
 // page by page on first use, and with small pages that costs more than the build itself.
 WQAABBTreeBuildItem* AllocateBuildItems(int iNumItems)
 {
-    const size_t uiBytes = static_cast<size_t>(iNumItems) * sizeof(WQAABBTreeBuildItem);
-#ifdef MADV_HUGEPAGE
     const size_t uiHugePage = size_t(2) << 20;
-    if (uiBytes >= uiHugePage)
+    const size_t uiBytes = static_cast<size_t>(iNumItems) * sizeof(WQAABBTreeBuildItem);
+    void* pMemory = nullptr;
+    if (uiBytes >= 2 * uiHugePage)
     {
+        // Aligned, so that every page of the records can be a huge one.
         const size_t uiRounded = (uiBytes + uiHugePage - 1) / uiHugePage * uiHugePage;
-        void* pMemory = std::aligned_alloc(uiHugePage, uiRounded);
-        if (!pMemory)
-            throw std::bad_alloc();
-        madvise(pMemory, uiRounded, MADV_HUGEPAGE);
-        return static_cast<WQAABBTreeBuildItem*>(pMemory);
+        pMemory = std::aligned_alloc(uiHugePage, uiRounded);
+        rvk::System::adviseHugePages(pMemory, uiRounded);
     }
-#endif
-    void* pMemory = std::malloc(uiBytes);
+    else
+    {
+        pMemory = std::malloc(uiBytes);
+    }
     if (!pMemory)
         throw std::bad_alloc();
     return static_cast<WQAABBTreeBuildItem*>(pMemory);
