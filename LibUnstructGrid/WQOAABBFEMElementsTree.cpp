@@ -1,7 +1,5 @@
 #include "WQOAABBFEMElementsTree.h"
 
-#include <new>
-
 #include "WQOBoundingBox.h"
 #include "WQODataFEMGeometry.h"
 #include "WQOFEMElements.h"
@@ -20,17 +18,17 @@ WQAABBFEMTreeBase::WQAABBFEMTreeBase()
 void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, const WQNodes* pNodes,
                                             int iNumElements)
 {
-    m_ppLeaves = new WQAABBTreeNodeLeaf*[iNumElements];
-    m_iNumLeaves = iNumElements;
+    // Records only: the build makes leaf objects for the few elements left outside groups.
+    WQAABBTreeBuildItem* pItems = AllocateLeafItems(iNumElements);
+    WQBoundingBox box;
+    WQAABBTreeBox treeBox;
     for (int iElmt = 0; iElmt < iNumElements; iElmt++)
     {
-        m_ppLeaves[iElmt] = new (std::nothrow) WQAABBTreeNodeLeaf;
-        RVK_ASSERT(m_ppLeaves[iElmt]);
-        WQBoundingBox box;
         box.Reset();
         pElements->ComputeElementBoundingBox(iElmt, pNodes, &box);
-        m_ppLeaves[iElmt]->m_boundingBox.SetFromBoundingBox(box);
-        m_ppLeaves[iElmt]->m_iIndex = iElmt;
+        treeBox.SetFromBoundingBox(box);
+        pItems[iElmt].SetBox(treeBox);
+        pItems[iElmt].iIndex = iElmt;
     }
 }
 

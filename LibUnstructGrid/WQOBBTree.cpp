@@ -1,12 +1,16 @@
 #include "WQOBBTree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
 #include "WQOBoundingBox.h"
 #include "WQOVectorArray.h"
 #include "rvkAssert.h"
+#include "rvkSystem.h"
 
 //--------------------------------------------------------------------------------------------------
 // WQAABBTreeBox
@@ -108,12 +112,127 @@ bool WQAABBTreeBox::PointInBox(const WQVector& point) const
 // WQAABBTree: building
 //--------------------------------------------------------------------------------------------------
 
+void WQAABBTreeBuildItem::SetBox(const WQAABBTreeBox& box)
+{
+    adCenter[0] = box.m_center.x;
+    adCenter[1] = box.m_center.y;
+    adCenter[2] = box.m_center.z;
+    adHalfExtent[0] = box.m_halfExtent.x;
+    adHalfExtent[1] = box.m_halfExtent.y;
+    adHalfExtent[2] = box.m_halfExtent.z;
+}
+
+namespace {
+
+// The records of a large build go into memory advised for huge pages: fresh memory is mapped
+// page by page on first use, and with small pages that costs more than the build itself.
+WQAABBTreeBuildItem* AllocateBuildItems(int iNumItems)
+{
+    const size_t uiHugePage = size_t(2) << 20;
+    const size_t uiBytes = static_cast<size_t>(iNumItems) * sizeof(WQAABBTreeBuildItem);
+    void* pMemory = nullptr;
+    if (uiBytes >= 2 * uiHugePage)
+    {
+        // Aligned, so that every page of the records can be a huge one.
+        const size_t uiRounded = (uiBytes + uiHugePage - 1) / uiHugePage * uiHugePage;
+        pMemory = std::aligned_alloc(uiHugePage, uiRounded);
+        rvk::System::adviseHugePages(pMemory, uiRounded);
+    }
+    else
+    {
+        pMemory = std::malloc(uiBytes);
+    }
+    if (!pMemory)
+        throw std::bad_alloc();
+    return static_cast<WQAABBTreeBuildItem*>(pMemory);
+}
+
+// Two doubles in one register: the x and y bounds of a union are gathered side by side.
+typedef double DoublePair __attribute__((vector_size(16)));
+
+// The corners of a union of leaf boxes. The box is formed from them once, so the union does
+// not depend on the order in which the leaves are added.
+class LeafBounds
+{
+public:
+    void Reset()
+    {
+        m_minXY = DoublePair{HUGE_VAL, HUGE_VAL};
+        m_maxXY = -m_minXY;
+        m_dMinZ = HUGE_VAL;
+        m_dMaxZ = -HUGE_VAL;
+    }
+    void Add(const WQAABBTreeBuildItem& item)
+    {
+        DoublePair centerXY, halfXY;
+        std::memcpy(&centerXY, item.adCenter, sizeof(DoublePair));
+        std::memcpy(&halfXY, item.adHalfExtent, sizeof(DoublePair));
+        const DoublePair loXY = centerXY - halfXY;
+        const DoublePair hiXY = centerXY + halfXY;
+        // As std::min and std::max do, the bound kept so far wins a tie.
+        m_minXY = loXY < m_minXY ? loXY : m_minXY;
+        m_maxXY = m_maxXY < hiXY ? hiXY : m_maxXY;
+        m_dMinZ = std::min(m_dMinZ, item.adCenter[2] - item.adHalfExtent[2]);
+        m_dMaxZ = std::max(m_dMaxZ, item.adCenter[2] + item.adHalfExtent[2]);
+    }
+    void GetBox(WQAABBTreeBox* pBox) const
+    {
+        const WQVector vMin(m_minXY[0], m_minXY[1], m_dMinZ);
+        pBox->m_halfExtent = (WQVector(m_maxXY[0], m_maxXY[1], m_dMaxZ) - vMin) / 2.0;
+        pBox->m_center = vMin + pBox->m_halfExtent;
+    }
+
+private:
+    DoublePair m_minXY;
+    DoublePair m_maxXY;
+    double m_dMinZ;
+    double m_dMaxZ;
+};
+
+// Leaves whose centre lies below the split move to the front, by swaps within the range; the
+// slot where the two ends meet is not tested and joins the front. Returns that slot. The
+// bounds of both sides are gathered on the way.
+template <bool kWithLeafObjects>
+int PartitionLeaves(WQAABBTreeBuildItem* pItems, WQAABBTreeNodeLeaf** ppLeaves, int iStartIdx, int iEndIdx,
+                    int iAxis, double dSplit, LeafBounds* pFront, LeafBounds* pBack)
+{
+    LeafBounds front, back;
+    front.Reset();
+    back.Reset();
+    int i = iStartIdx;
+    int j = iEndIdx;
+    while (i < j)
+    {
+        if (pItems[i].adCenter[iAxis] < dSplit)
+        {
+            front.Add(pItems[i]);
+            i++;
+        }
+        else
+        {
+            back.Add(pItems[i]);
+            std::swap(pItems[i], pItems[j]);
+            if (kWithLeafObjects)
+                std::swap(ppLeaves[i], ppLeaves[j]);
+            j--;
+        }
+    }
+    front.Add(pItems[i]);
+    *pFront = front;
+    *pBack = back;
+    return j;
+}
+
+}  // namespace
+
 WQAABBTree::WQAABBTree()
     : m_ppLeaves(nullptr),
       m_iNumLeaves(0),
       m_pRoot(nullptr),
       m_bUseLeafGroups(false),
-      m_iLeafGroupLimit(33)
+      m_iLeafGroupLimit(33),
+      m_pBuildItems(nullptr),
+      m_bBuildWithLeafObjects(false)
 {
     ResetTestCounters();
 }
@@ -160,6 +279,37 @@ void WQAABBTree::Clear()
     }
     m_ppLeaves = nullptr;
     m_iNumLeaves = 0;
+    FreeBuildItems();
+}
+
+void WQAABBTree::FreeBuildItems()
+{
+    std::free(m_pBuildItems);
+    m_pBuildItems = nullptr;
+}
+
+WQAABBTreeBuildItem* WQAABBTree::AllocateLeafItems(int iNumLeaves)
+{
+    RVK_ASSERT(iNumLeaves > 0);
+    FreeBuildItems();
+    m_ppLeaves = new WQAABBTreeNodeLeaf*[iNumLeaves]();
+    m_iNumLeaves = iNumLeaves;
+    m_pBuildItems = AllocateBuildItems(iNumLeaves);
+    return m_pBuildItems;
+}
+
+WQAABBTreeNodeLeaf* WQAABBTree::TakeLeaf(int iSlot)
+{
+    if (!m_ppLeaves[iSlot])
+    {
+        const WQAABBTreeBuildItem& item = m_pBuildItems[iSlot];
+        WQAABBTreeNodeLeaf* pLeaf = new WQAABBTreeNodeLeaf;
+        pLeaf->m_boundingBox.m_center.Set(item.adCenter[0], item.adCenter[1], item.adCenter[2]);
+        pLeaf->m_boundingBox.m_halfExtent.Set(item.adHalfExtent[0], item.adHalfExtent[1], item.adHalfExtent[2]);
+        pLeaf->m_iIndex = item.iIndex;
+        m_ppLeaves[iSlot] = pLeaf;
+    }
+    return m_ppLeaves[iSlot];
 }
 
 int WQAABBTree::NodeSizeInBytes(const WQAABBTreeNode* pNode) const
@@ -184,12 +334,24 @@ void WQAABBTree::ComputeLeavesBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, in
 {
     RVK_ASSERT(pBox);
     RVK_ASSERT(iStartIdx <= iEndIdx);
-    pBox->Reset();
-    for (int i = iStartIdx; i <= iEndIdx; i++)
+    LeafBounds bounds;
+    bounds.Reset();
+    if (m_pBuildItems)
     {
-        RVK_ASSERT(m_ppLeaves[i]);
-        pBox->Add(m_ppLeaves[i]->m_boundingBox);
+        for (int i = iStartIdx; i <= iEndIdx; i++)
+            bounds.Add(m_pBuildItems[i]);
     }
+    else
+    {
+        for (int i = iStartIdx; i <= iEndIdx; i++)
+        {
+            RVK_ASSERT(m_ppLeaves[i]);
+            WQAABBTreeBuildItem item;
+            item.SetBox(m_ppLeaves[i]->m_boundingBox);
+            bounds.Add(item);
+        }
+    }
+    bounds.GetBox(pBox);
 }
 
 bool WQAABBTree::BuildTree()
@@ -197,19 +359,37 @@ bool WQAABBTree::BuildTree()
     Clear();
     CreateLeaves();
     if (m_iNumLeaves == 0)
-        return true;
-
-    WQAABBTreeBox box;
-    ComputeLeavesBoundingBox(&box, 0, m_iNumLeaves - 1);
-    if (m_iNumLeaves == 1)
     {
-        m_pRoot = m_ppLeaves[0];
+        FreeBuildItems();
         return true;
     }
-    WQAABBTreeNodeInternal* pRoot = new WQAABBTreeNodeInternal;
-    pRoot->m_boundingBox = box;
-    m_pRoot = pRoot;
-    return BuildTreeRecursive(pRoot, 0, m_iNumLeaves - 1);
+
+    m_bBuildWithLeafObjects = !m_pBuildItems;
+    if (m_bBuildWithLeafObjects)
+    {
+        m_pBuildItems = AllocateBuildItems(m_iNumLeaves);
+        for (int i = 0; i < m_iNumLeaves; i++)
+        {
+            RVK_ASSERT(m_ppLeaves[i]);
+            m_pBuildItems[i].SetBox(m_ppLeaves[i]->m_boundingBox);
+            m_pBuildItems[i].iIndex = m_ppLeaves[i]->m_iIndex;
+        }
+    }
+
+    bool bResult = true;
+    if (m_iNumLeaves == 1)
+    {
+        m_pRoot = TakeLeaf(0);
+    }
+    else
+    {
+        WQAABBTreeNodeInternal* pRoot = new WQAABBTreeNodeInternal;
+        ComputeLeavesBoundingBox(&pRoot->m_boundingBox, 0, m_iNumLeaves - 1);
+        m_pRoot = pRoot;
+        bResult = BuildTreeRecursive(pRoot, 0, m_iNumLeaves - 1);
+    }
+    FreeBuildItems();
+    return bResult;
 }
 
 bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx)
@@ -217,28 +397,18 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     const int iAxis = pNode->m_boundingBox.GetLongestAxis();
     const double dSplit = pNode->m_boundingBox.m_center[iAxis];
 
-    // In place, by pointer swaps: leaves whose centre lies below the split move to the front.
-    int i = iStartIdx;
-    int j = iEndIdx;
-    while (i < j)
-    {
-        if (m_ppLeaves[i]->m_boundingBox.m_center[iAxis] < dSplit)
-        {
-            i++;
-        }
-        else
-        {
-            std::swap(m_ppLeaves[i], m_ppLeaves[j]);
-            j--;
-        }
-    }
-    int iMid = j;
-    if (iMid == iStartIdx || iMid == iEndIdx)
+    LeafBounds front, back;
+    int iMid = m_bBuildWithLeafObjects
+                   ? PartitionLeaves<true>(m_pBuildItems, m_ppLeaves, iStartIdx, iEndIdx, iAxis, dSplit, &front, &back)
+                   : PartitionLeaves<false>(m_pBuildItems, m_ppLeaves, iStartIdx, iEndIdx, iAxis, dSplit, &front, &back);
+    // The gathered bounds hold unless the split falls back to the middle.
+    const bool bBoundsHold = iMid != iStartIdx && iMid != iEndIdx;
+    if (!bBoundsHold)
         iMid = (iStartIdx + iEndIdx) / 2;
 
     if (iMid == iStartIdx)
     {
-        pNode->m_pLeft = m_ppLeaves[iStartIdx];
+        pNode->m_pLeft = TakeLeaf(iStartIdx);
     }
     else if (m_bUseLeafGroups && iMid - iStartIdx + 1 < m_iLeafGroupLimit)
     {
@@ -247,7 +417,10 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     else
     {
         WQAABBTreeNodeInternal* pLeft = new WQAABBTreeNodeInternal;
-        ComputeLeavesBoundingBox(&pLeft->m_boundingBox, iStartIdx, iMid);
+        if (bBoundsHold)
+            front.GetBox(&pLeft->m_boundingBox);
+        else
+            ComputeLeavesBoundingBox(&pLeft->m_boundingBox, iStartIdx, iMid);
         pNode->m_pLeft = pLeft;
         if (!BuildTreeRecursive(pLeft, iStartIdx, iMid))
             return false;
@@ -255,7 +428,7 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
 
     if (iMid >= iEndIdx - 1)
     {
-        pNode->m_pRight = m_ppLeaves[iEndIdx];
+        pNode->m_pRight = TakeLeaf(iEndIdx);
     }
     else if (m_bUseLeafGroups && iEndIdx - iMid < m_iLeafGroupLimit)
     {
@@ -264,7 +437,10 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     else
     {
         WQAABBTreeNodeInternal* pRight = new WQAABBTreeNodeInternal;
-        ComputeLeavesBoundingBox(&pRight->m_boundingBox, iMid + 1, iEndIdx);
+        if (bBoundsHold)
+            back.GetBox(&pRight->m_boundingBox);
+        else
+            ComputeLeavesBoundingBox(&pRight->m_boundingBox, iMid + 1, iEndIdx);
         pNode->m_pRight = pRight;
         if (!BuildTreeRecursive(pRight, iMid + 1, iEndIdx))
             return false;
@@ -283,7 +459,7 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     pGroup->m_aiIndices.Allocate(iNumItems, -1, false);
     for (int i = iStartIdx; i <= iEndIdx; i++)
     {
-        pGroup->m_aiIndices.Add(m_ppLeaves[i]->m_iIndex);
+        pGroup->m_aiIndices.Add(m_pBuildItems ? m_pBuildItems[i].iIndex : m_ppLeaves[i]->m_iIndex);
         delete m_ppLeaves[i];
         m_ppLeaves[i] = nullptr;
     }

@@ -95,6 +95,18 @@ public:
 
 typedef WQOArray<WQAABBTreeNode*, WQAABBTreeNode*> WQAABBTreeNodeList;
 
+// One leaf's box (centre and half extents, as in WQAABBTreeBox) and item while a tree is
+// built: the build partitions these flat records rather than reaching every leaf through its
+// pointer.
+struct WQAABBTreeBuildItem
+{
+    double adCenter[3];
+    double adHalfExtent[3];
+    int iIndex;
+
+    void SetBox(const WQAABBTreeBox& box);
+};
+
 class WQAABBTree
 {
 public:
@@ -156,6 +168,12 @@ public:
                             WQAABBTreeNodeList* pThisLeaves, WQAABBTreeNodeList* pOtherLeaves);
 
 protected:
+    // For CreateLeaves of a tree over many items: allocates the leaf array with empty slots
+    // and returns one record per slot to fill with the item's box and index. The build then
+    // creates leaf objects only for the items that do not end up in a leaf group.
+    WQAABBTreeBuildItem* AllocateLeafItems(int iNumLeaves);
+
+    // During a build, the range refers to the build's current order of the leaves.
     void ComputeLeavesBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
     bool BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
     void DeleteNode(WQAABBTreeNode* pNode);
@@ -180,4 +198,14 @@ protected:
     int m_iNumLeafLeafTests;
     int m_iNumBoxBoxTests;
     int m_iNumBoxLeafTests;
+
+private:
+    void FreeBuildItems();
+    // The build's leaf for the slot: the given leaf object, or one made from the slot's record.
+    WQAABBTreeNodeLeaf* TakeLeaf(int iSlot);
+
+    // The leaves' records while a tree is built; null otherwise.
+    WQAABBTreeBuildItem* m_pBuildItems;
+    // Whether CreateLeaves made leaf objects (then permuted with the records) or only records.
+    bool m_bBuildWithLeafObjects;
 };

@@ -395,11 +395,17 @@ void WQDataFEMElements::ComputeElementBoundingBox(int iElementIndex, const WQNod
     RVK_ASSERT(pNodes);
     RVK_ASSERT(pBox);
     RVK_ASSERT((iElementIndex >= 0) && (iElementIndex < GetNumElements()));
-    const int* piNodes = GetElementNodes(iElementIndex);
+    const int iNumElements = GetNumElements();
+    // Straight from the arrays: element trees box every element of a mesh through here.
+    const int* piStarts = m_aiStartNodes.GetPtr();
+    const int iStart = piStarts[iElementIndex];
+    const int iEnd = iElementIndex + 1 < iNumElements ? piStarts[iElementIndex + 1] : GetNumConnects();
+    const int* piConnects = m_aiConnects.GetPtr();
+    const int* piNodes = piConnects ? piConnects + iStart : nullptr;
     RVK_ASSERT(piNodes);
     const WQVector* pNodesPtr = pNodes->GetCoordinatePtr();
     RVK_ASSERT(pNodesPtr);
-    pBox->AddPoints(pNodesPtr, piNodes, GetNumElementNodes(iElementIndex));
+    pBox->AddPoints(pNodesPtr, piNodes, iEnd - iStart);
 }
 
 bool WQDataFEMElements::IsPointInVolumeElement(const WQVector& point, const WQVector* pNodes, const int* piNodes,

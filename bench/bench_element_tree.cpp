@@ -9,6 +9,7 @@
 #include "WQOGeometry.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,13 @@ double ThreadSeconds()
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+long MinorFaults()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 size_t HeapInUse()
@@ -79,6 +87,7 @@ int main(int argc, char** argv)
     double dSortCpu = 1e30;
     double dBuildCpu = 1e30;
     size_t uiTreeHeap = 0;
+    long iBuildFaults = 0;
     WQAABBFEMElementsTree* pTree = nullptr;
     for (int r = 0; r < 3; r++)
     {
@@ -91,6 +100,7 @@ int main(int argc, char** argv)
 
         delete pTree;
         const size_t uiHeapBefore = HeapInUse();
+        const long iFaultsBefore = MinorFaults();
         const Clock::time_point t1 = Clock::now();
         const double c1 = ThreadSeconds();
         pTree = new WQAABBFEMElementsTree(pElements, pNodes);
@@ -98,6 +108,7 @@ int main(int argc, char** argv)
         dBuildCpu = std::min(dBuildCpu, ThreadSeconds() - c1);
         dBuild = std::min(dBuild, Seconds(t1));
         uiTreeHeap = HeapInUse() - uiHeapBefore;
+        iBuildFaults = MinorFaults() - iFaultsBefore;
     }
 
     // Where the build time goes: the leaves alone (boxes and allocations).
@@ -157,7 +168,8 @@ int main(int argc, char** argv)
     std::printf("tree build               %.1f ms  (%.2f x sort, goal <= 2)\n", dBuild * 1e3, dBuild / dSort);
     std::printf("  processor time         sort %.1f ms, build %.1f ms (%.2f x)\n", dSortCpu * 1e3, dBuildCpu * 1e3,
                 dBuildCpu / dSortCpu);
- std::printf("  of which leaves        %.1f ms\n", dLeaves * 1e3);
+    std::printf("  of which leaves        %.1f ms\n", dLeaves * 1e3);
+    std::printf("  page faults            %ld in the last build\n", iBuildFaults);
     std::printf("tree query               %.3f us per point (%d of %d found)\n", dQuery * 1e6, iFound, iNumQueries);
     std::printf("brute-force scan         %.3f ms per point (%d sampled, %d agree)\n", dBrute * 1e3, iNumBrute,
                 iAgree);

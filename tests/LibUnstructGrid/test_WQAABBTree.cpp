@@ -40,6 +40,194 @@ public:
     std::vector<WQBoundingBox> m_boxes;
 };
 
+// The same tree from item records only, with no leaf objects made up front.
+class RecordTree : public WQAABBTree
+{
+public:
+    RecordTree(std::vector<WQBoundingBox> boxes, bool bGroups, int iLimit) : m_boxes(std::move(boxes))
+    {
+        SetUseLeafGroups(bGroups);
+        SetLeafGroupLimit(iLimit);
+    }
+    void CreateLeaves() override
+    {
+        if (m_boxes.empty())
+            return;
+        WQAABBTreeBuildItem* pItems = AllocateLeafItems(static_cast<int>(m_boxes.size()));
+        for (size_t i = 0; i < m_boxes.size(); i++)
+        {
+            WQAABBTreeBox box;
+            box.SetFromBoundingBox(m_boxes[i]);
+            pItems[i].SetBox(box);
+            pItems[i].iIndex = static_cast<int>(i);
+        }
+    }
+    const WQAABBTreeNodeLeaf* Slot(int i) const { return m_ppLeaves[i]; }
+    std::vector<WQBoundingBox> m_boxes;
+};
+
+class SlotBoxTree : public BoxTree
+{
+public:
+    SlotBoxTree(std::vector<WQBoundingBox> boxes, bool bGroups, int iLimit) : BoxTree(std::move(boxes), bGroups)
+    {
+        SetLeafGroupLimit(iLimit);
+    }
+    const WQAABBTreeNodeLeaf* Slot(int i) const { return m_ppLeaves[i]; }
+};
+
+// The tree built step by step as the building rules state it: leaf objects swapped in one
+// array, each range's box grown leaf by leaf in slot order.
+struct PlainTree
+{
+    struct Node
+    {
+        Node(short t, const WQAABBTreeBox& b, int i = -1) : type(t), box(b), iIndex(i) {}
+
+        short type;
+        WQAABBTreeBox box;
+        int iIndex;
+        std::vector<int> items;
+        int iLeft = -1;
+        int iRight = -1;
+    };
+
+    PlainTree(const std::vector<WQBoundingBox>& boxes, bool bGroups, int iLimit) : m_bGroups(bGroups), m_iLimit(iLimit)
+    {
+        for (size_t i = 0; i < boxes.size(); i++)
+        {
+            m_leafBoxes.emplace_back();
+            m_leafBoxes.back().SetFromBoundingBox(boxes[i]);
+            slots.push_back(static_cast<int>(i));
+        }
+        const int n = static_cast<int>(slots.size());
+        if (n == 1)
+            iRoot = Leaf(0);
+        else if (n > 1)
+        {
+            iRoot = Internal(0, n - 1);
+            Split(iRoot, 0, n - 1);
+        }
+    }
+    WQAABBTreeBox Union(int iStart, int iEnd) const
+    {
+        WQAABBTreeBox box;
+        for (int i = iStart; i <= iEnd; i++)
+            box.Add(m_leafBoxes[slots[i]]);
+        return box;
+    }
+    int Leaf(int iSlot)
+    {
+        nodes.emplace_back(WQ_AB_LEAF, m_leafBoxes[slots[iSlot]], slots[iSlot]);
+        return static_cast<int>(nodes.size()) - 1;
+    }
+    int Internal(int iStart, int iEnd)
+    {
+        nodes.emplace_back(WQ_AB_INTERNAL, Union(iStart, iEnd));
+        return static_cast<int>(nodes.size()) - 1;
+    }
+    int Group(int iStart, int iEnd)
+    {
+        Node group(WQ_AB_LEAFGROUP, Union(iStart, iEnd));
+        for (int i = iStart; i <= iEnd; i++)
+        {
+            group.items.push_back(slots[i]);
+            slots[i] = -1;
+        }
+        std::sort(group.items.begin(), group.items.end());
+        nodes.push_back(group);
+        return static_cast<int>(nodes.size()) - 1;
+    }
+    int Child(int iStart, int iEnd)
+    {
+        if (iStart == iEnd)
+            return Leaf(iStart);
+        if (m_bGroups && iEnd - iStart + 1 < m_iLimit)
+            return Group(iStart, iEnd);
+        const int iNode = Internal(iStart, iEnd);
+        Split(iNode, iStart, iEnd);
+        return iNode;
+    }
+    void Split(int iNode, int iStart, int iEnd)
+    {
+        const int iAxis = nodes[iNode].box.GetLongestAxis();
+        const double dSplit = nodes[iNode].box.m_center[iAxis];
+        int i = iStart;
+        int j = iEnd;
+        while (i < j)
+        {
+            if (m_leafBoxes[slots[i]].m_center[iAxis] < dSplit)
+                i++;
+            else
+                std::swap(slots[i], slots[j--]);
+        }
+        int iMid = j;
+        if (iMid == iStart || iMid == iEnd)
+            iMid = (iStart + iEnd) / 2;
+        const int iLeft = Child(iStart, iMid);
+        const int iRight = Child(iMid + 1, iEnd);
+        nodes[iNode].iLeft = iLeft;
+        nodes[iNode].iRight = iRight;
+    }
+
+    std::vector<Node> nodes;
+    std::vector<int> slots;  // item per slot after the build, -1 where grouped
+    int iRoot = -1;
+
+private:
+    bool m_bGroups;
+    int m_iLimit;
+    std::vector<WQAABBTreeBox> m_leafBoxes;
+};
+
+void ExpectSameShape(const PlainTree& plain, int iNode, const WQAABBTreeNode* pNode, const std::string& path)
+{
+    const PlainTree::Node& expected = plain.nodes[static_cast<size_t>(iNode)];
+    ASSERT_NE(nullptr, pNode) << path;
+    ASSERT_EQ(expected.type, pNode->m_cNodeType) << path;
+    ASSERT_EQ(expected.box.m_center, pNode->m_boundingBox.m_center) << path;
+    ASSERT_EQ(expected.box.m_halfExtent, pNode->m_boundingBox.m_halfExtent) << path;
+    if (expected.type == WQ_AB_LEAF)
+    {
+        ASSERT_EQ(expected.iIndex, static_cast<const WQAABBTreeNodeLeaf*>(pNode)->m_iIndex) << path;
+    }
+    else if (expected.type == WQ_AB_LEAFGROUP)
+    {
+        const WQIntArray& a = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode)->m_aiIndices;
+        ASSERT_EQ(std::vector<int>(a.GetPtr(), a.GetPtr() + a.GetNumItems()), expected.items) << path;
+    }
+    else
+    {
+        const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
+        ExpectSameShape(plain, expected.iLeft, pInternal->m_pLeft, path + "L");
+        ExpectSameShape(plain, expected.iRight, pInternal->m_pRight, path + "R");
+    }
+}
+
+template <class Tree>
+void ExpectBuiltAsPlain(const std::vector<WQBoundingBox>& boxes, bool bGroups, int iLimit, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    Tree tree(boxes, bGroups, iLimit);
+    tree.BuildTree();
+    const PlainTree plain(boxes, bGroups, iLimit);
+    if (plain.iRoot < 0)
+    {
+        EXPECT_EQ(nullptr, tree.GetRoot());
+        return;
+    }
+    ExpectSameShape(plain, plain.iRoot, tree.GetRoot(), "root ");
+    ASSERT_EQ(static_cast<int>(boxes.size()), tree.GetNumLeaves());
+    for (int i = 0; i < tree.GetNumLeaves(); i++)
+    {
+        const int iExpected = plain.slots[static_cast<size_t>(i)];
+        if (iExpected < 0)
+            ASSERT_EQ(nullptr, tree.Slot(i)) << "slot " << i;
+        else
+            ASSERT_TRUE(tree.Slot(i) && tree.Slot(i)->m_iIndex == iExpected) << "slot " << i;
+    }
+}
+
 WQAABBTreeBox TreeBox(double x0, double y0, double z0, double x1, double y1, double z1)
 {
     WQAABBTreeBox box;
@@ -192,6 +380,49 @@ TEST(WQAABBTree, LeafGroups)
     BoxTree big(std::vector<WQBoundingBox>(70, WQBoundingBox(0, 0, 0, 1, 1, 1)), true);
     big.BuildTree();
     EXPECT_EQ(WQ_AB_INTERNAL, static_cast<const WQAABBTreeNodeInternal*>(big.GetRoot())->m_pLeft->m_cNodeType);
+}
+
+// Boxes on a grid of eighths: every centre, half extent and union is exact, so the tree must
+// equal the step-by-step build bit for bit.
+std::vector<WQBoundingBox> EighthBoxes(std::mt19937& rng, int n, int iPositions, int iMaxSize)
+{
+    std::uniform_int_distribution<int> pos(0, iPositions);
+    std::uniform_int_distribution<int> size(0, iMaxSize);
+    std::vector<WQBoundingBox> boxes;
+    for (int i = 0; i < n; i++)
+    {
+        const WQVector lo(pos(rng) / 8.0, pos(rng) / 8.0, pos(rng) / 8.0);
+        boxes.emplace_back(lo, lo + WQVector(size(rng) / 8.0, size(rng) / 8.0, size(rng) / 8.0));
+    }
+    return boxes;
+}
+
+TEST(WQAABBTree, BuildFollowsTheSplittingRules)
+{
+    struct Case
+    {
+        const char* name;
+        int n, iPositions, iMaxSize;
+        bool bGroups;
+        int iLimit;
+    };
+    const Case cases[] = {
+        {"two", 2, 64, 8, true, 33},
+        {"three", 3, 64, 8, false, 33},
+        {"scattered", 500, 128, 16, false, 33},
+        {"scattered in groups", 3000, 128, 16, true, 33},
+        {"small groups", 700, 128, 16, true, 4},
+        {"few positions: ties with the split", 900, 3, 2, true, 33},
+        {"one position: middle splits", 150, 0, 0, true, 5},
+        {"points", 400, 40, 0, false, 33},
+    };
+    std::mt19937 rng(3);
+    for (const Case& c : cases)
+    {
+        const std::vector<WQBoundingBox> boxes = EighthBoxes(rng, c.n, c.iPositions, c.iMaxSize);
+        ExpectBuiltAsPlain<SlotBoxTree>(boxes, c.bGroups, c.iLimit, std::string(c.name) + ", leaf objects");
+        ExpectBuiltAsPlain<RecordTree>(boxes, c.bGroups, c.iLimit, std::string(c.name) + ", records");
+    }
 }
 
 TEST(WQAABBTree, PointQueriesMatchBruteForce)
