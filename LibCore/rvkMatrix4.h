@@ -2,7 +2,9 @@
 
 #include "rvkAssert.h"
 #include "rvkMath.h"
+#include "rvkMatrix3.h"
 #include "rvkVector3.h"
+#include "rvkVector4.h"
 
 #include <cmath>
 
@@ -27,6 +29,19 @@ public:
                       T m30, T m31, T m32, T m33)
         : m_v{m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33}
     {
+    }
+
+    // Element by element from the other precision (rounded to float from double).
+    template<typename U, typename = std::enable_if_t<!std::is_same<T, U>::value>>
+    explicit Matrix4(const Matrix4<U>& other)
+    {
+        set(other);
+    }
+    template<typename U>
+    void set(const Matrix4<U>& other)
+    {
+        const U* v = other.ptr();
+        for (int i = 0; i < 16; ++i) m_v[i] = static_cast<T>(v[i]);
     }
 
     bool operator==(const Matrix4& o) const
@@ -55,6 +70,44 @@ public:
     }
 
     void multiply(const Matrix4& b) { *this = *this * b; }
+
+    // r_i = sum over j of m(i, j)·v_j.
+    Vector4<T> operator*(const Vector4<T>& v) const
+    {
+        const T* a = v.ptr();
+        Vector4<T> r;
+        T* out = r.ptr();
+        for (int row = 0; row < 4; ++row)
+        {
+            out[row] = m_v[row] * a[0] + m_v[row + 4] * a[1] + m_v[row + 8] * a[2] + m_v[row + 12] * a[3];
+        }
+        return r;
+    }
+
+    void transpose()
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            for (int col = row + 1; col < 4; ++col)
+            {
+                const T t = m_v[row + 4 * col];
+                m_v[row + 4 * col] = m_v[col + 4 * row];
+                m_v[col + 4 * row] = t;
+            }
+        }
+    }
+    Matrix4 getTransposed() const
+    {
+        Matrix4 r(*this);
+        r.transpose();
+        return r;
+    }
+
+    // The upper-left 3x3 block.
+    Matrix3<T> toMatrix3() const
+    {
+        return Matrix3<T>(m_v[0], m_v[4], m_v[8], m_v[1], m_v[5], m_v[9], m_v[2], m_v[6], m_v[10]);
+    }
 
     const T& rowCol(int row, int col) const
     {
@@ -101,33 +154,33 @@ public:
         return true;
     }
 
-    // Laplace expansion by the 2x2 minors of rows 0-1 and rows 2-3. False, and the matrix
-    // unchanged, when the determinant is zero or not a number.
+    // Laplace expansion by the 2x2 minors of rows 0-1 and rows 2-3, computed in double. False,
+    // and the matrix unchanged, when the determinant is zero or not a number.
     bool invert()
     {
         const T* m = m_v;
-        auto a = [m](int r, int c) { return m[r + 4 * c]; };
+        auto a = [m](int r, int c) { return static_cast<double>(m[r + 4 * c]); };
 
-        const T s0 = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
-        const T s1 = a(0, 0) * a(1, 2) - a(0, 2) * a(1, 0);
-        const T s2 = a(0, 0) * a(1, 3) - a(0, 3) * a(1, 0);
-        const T s3 = a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1);
-        const T s4 = a(0, 1) * a(1, 3) - a(0, 3) * a(1, 1);
-        const T s5 = a(0, 2) * a(1, 3) - a(0, 3) * a(1, 2);
+        const double s0 = a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0);
+        const double s1 = a(0, 0) * a(1, 2) - a(0, 2) * a(1, 0);
+        const double s2 = a(0, 0) * a(1, 3) - a(0, 3) * a(1, 0);
+        const double s3 = a(0, 1) * a(1, 2) - a(0, 2) * a(1, 1);
+        const double s4 = a(0, 1) * a(1, 3) - a(0, 3) * a(1, 1);
+        const double s5 = a(0, 2) * a(1, 3) - a(0, 3) * a(1, 2);
 
-        const T c0 = a(2, 0) * a(3, 1) - a(2, 1) * a(3, 0);
-        const T c1 = a(2, 0) * a(3, 2) - a(2, 2) * a(3, 0);
-        const T c2 = a(2, 0) * a(3, 3) - a(2, 3) * a(3, 0);
-        const T c3 = a(2, 1) * a(3, 2) - a(2, 2) * a(3, 1);
-        const T c4 = a(2, 1) * a(3, 3) - a(2, 3) * a(3, 1);
-        const T c5 = a(2, 2) * a(3, 3) - a(2, 3) * a(3, 2);
+        const double c0 = a(2, 0) * a(3, 1) - a(2, 1) * a(3, 0);
+        const double c1 = a(2, 0) * a(3, 2) - a(2, 2) * a(3, 0);
+        const double c2 = a(2, 0) * a(3, 3) - a(2, 3) * a(3, 0);
+        const double c3 = a(2, 1) * a(3, 2) - a(2, 2) * a(3, 1);
+        const double c4 = a(2, 1) * a(3, 3) - a(2, 3) * a(3, 1);
+        const double c5 = a(2, 2) * a(3, 3) - a(2, 3) * a(3, 2);
 
-        const T det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
+        const double det = s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0;
         if (!(Math::abs(det) > 0)) return false;
 
-        const T f = T(1) / det;
-        T r[16];
-        auto out = [&r](int row, int col) -> T& { return r[row + 4 * col]; };
+        const double f = 1.0 / det;
+        double r[16];
+        auto out = [&r](int row, int col) -> double& { return r[row + 4 * col]; };
 
         out(0, 0) = ( a(1, 1) * c5 - a(1, 2) * c4 + a(1, 3) * c3) * f;
         out(0, 1) = (-a(0, 1) * c5 + a(0, 2) * c4 - a(0, 3) * c3) * f;
@@ -149,7 +202,7 @@ public:
         out(3, 2) = (-a(3, 0) * s3 + a(3, 1) * s1 - a(3, 2) * s0) * f;
         out(3, 3) = ( a(2, 0) * s3 - a(2, 1) * s1 + a(2, 2) * s0) * f;
 
-        for (int i = 0; i < 16; ++i) m_v[i] = r[i];
+        for (int i = 0; i < 16; ++i) m_v[i] = static_cast<T>(r[i]);
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rvkDestructorAssert.h"
+#include "rvkMatrixState.h"
 #include "rvkOpenGLCapabilities.h"
 #include "rvkOpenGLContext.h"
 #include "rvkOpenGLContextGroup.h"
@@ -368,6 +369,41 @@ void ShaderProgram::applyUniformToLocation(OpenGLContext* oglContext, int locati
         case Uniform::FLOAT_VEC4: gl->uniform4fv(location, valCount, uniform.floatPtr()); break;
         case Uniform::FLOAT_MAT4: gl->uniformMatrix4fv(location, valCount, GL_FALSE, uniform.floatPtr()); break;
         default: RVK_FAIL_MSG("Unhandled type");
+    }
+}
+
+void ShaderProgram::applyFixedUniforms(OpenGLContext* oglContext, const MatrixState& matrixState)
+{
+    OpenGLFunctions* gl = oglContext->functions();
+    for (const auto& entry : m_fixedUniformLocations)
+    {
+        const int location = entry.second;
+        RVK_ASSERT(location >= 0);
+        switch (entry.first)
+        {
+            case PROJECTION_MATRIX: gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.projectionMatrix().ptr()); break;
+            case VIEW_MATRIX: gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.viewMatrix().ptr()); break;
+            case VIEW_MATRIX_INVERSE: gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.viewMatrixInverse().ptr()); break;
+            case MODEL_MATRIX: gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.modelMatrix().ptr()); break;
+            case MODEL_MATRIX_INVERSE: gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.modelMatrixInverse().ptr()); break;
+            case MODEL_MATRIX_INVERSE_TRANSPOSE:
+                gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.modelMatrixInverseTranspose().ptr());
+                break;
+            case MODEL_VIEW_MATRIX: gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.modelViewMatrix().ptr()); break;
+            case MODEL_VIEW_MATRIX_INVERSE:
+                gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.modelViewMatrixInverse().ptr());
+                break;
+            case MODEL_VIEW_PROJECTION_MATRIX:
+                gl->uniformMatrix4fv(location, 1, GL_FALSE, matrixState.modelViewProjectionMatrix().ptr());
+                break;
+            case NORMAL_MATRIX: gl->uniformMatrix3fv(location, 1, GL_FALSE, matrixState.normalMatrix().ptr()); break;
+            case VIEWPORT_WIDTH: gl->uniform1i(location, static_cast<GLint>(matrixState.viewportSize().x())); break;
+            case VIEWPORT_HEIGHT: gl->uniform1i(location, static_cast<GLint>(matrixState.viewportSize().y())); break;
+            case PIXEL_HEIGHT_AT_UNIT_DISTANCE: gl->uniform1f(location, matrixState.pixelHeightAtUnitDistance()); break;
+            default: RVK_FAIL_MSG("Unhandled fixed uniform");
+        }
+        m_appliedUniformLocations.insert(location);
+        checkOpenGLErrors(oglContext, RVK_CODE_LOCATION);
     }
 }
 

@@ -12,6 +12,7 @@
 
 namespace rvk {
 
+class MatrixState;
 class OpenGLContext;
 class Shader;
 class Uniform;
@@ -63,6 +64,8 @@ public:
     int uniformLocation(const char* name) const;
     int attributeLocation(OpenGLContext* oglContext, const char* name) const;
 
+    // The active fixed uniforms from the matrix state, in the order of their numbers.
+    void applyFixedUniforms(OpenGLContext* oglContext, const MatrixState& matrixState);
     bool applyUniform(OpenGLContext* oglContext, const Uniform& uniform);
     bool applyUniforms(OpenGLContext* oglContext, const UniformSet& uniformSet);
     void applyActiveUniformsOnly(OpenGLContext* oglContext, const UniformSet& uniformSet);

@@ -4,6 +4,7 @@
 #include "GlTestSupport.h"
 #include "LogRecorder.h"
 #include "rvkOpenGLError.h"
+#include "rvkMatrixState.h"
 #include "rvkOpenGLResourceManager.h"
 #include "rvkShader.h"
 #include "rvkShaderProgram.h"
@@ -303,5 +304,65 @@ TEST_F(ShaderProgramTest, UnlitColorProgramDrawsOnTheSoftwareRasteriser)
 
     EXPECT_EQ((std::array<unsigned char, 4>{255, 0, 0, 255}), rvktest::readPixel(2, 2));
     EXPECT_EQ((std::array<unsigned char, 4>{0, 0, 255, 255}), rvktest::readPixel(14, 14));
+    ShaderProgram::useNoProgram(m_context.p());
+}
+
+// Every fixed uniform receives the matching query of the matrix state.
+TEST_F(ShaderProgramTest, FixedUniformsComeFromTheMatrixState)
+{
+    const char* const vertex =
+        "#version 120\n"
+        "uniform mat4 rvku_projectionMatrix, rvku_viewMatrix, rvku_viewMatrixInverse, rvku_modelMatrix;\n"
+        "uniform mat4 rvku_modelMatrixInverse, rvku_modelMatrixInverseTranspose, rvku_modelViewMatrix;\n"
+        "uniform mat4 rvku_modelViewMatrixInverse, rvku_modelViewProjectionMatrix;\n"
+        "uniform mat3 rvku_normalMatrix;\n"
+        "uniform int rvku_viewportWidth, rvku_viewportHeight;\n"
+        "uniform float rvku_pixelHeightAtUnitDistance;\n"
+        "attribute vec4 rvka_vertex;\n"
+        "void main() {\n"
+        "  mat4 m = rvku_projectionMatrix*rvku_viewMatrix*rvku_viewMatrixInverse*rvku_modelMatrix*rvku_modelMatrixInverse\n"
+        "         *rvku_modelMatrixInverseTranspose*rvku_modelViewMatrix*rvku_modelViewMatrixInverse*rvku_modelViewProjectionMatrix;\n"
+        "  gl_Position = m*rvka_vertex + vec4(rvku_normalMatrix*vec3(1.0), float(rvku_viewportWidth + rvku_viewportHeight)*rvku_pixelHeightAtUnitDistance);\n"
+        "}\n";
+    ShaderProgram* program = makeProgram("Fixed", vertex, "#version 120\nvoid main() { gl_FragColor = vec4(1.0); }\n");
+    ASSERT_TRUE(program->linkProgram(m_context.p()));
+    ASSERT_EQ(13u, program->fixedUniformLocations().size());
+
+    MatrixState state(Vector2<int>(1, 2), Vector2<unsigned int>(640, 480),
+                      Mat4d(1.5, 0, 0.1, 0, 0, 2, 0.2, 0, 0, 0, -1.01, -0.2, 0, 0, -1, 0),
+                      Mat4d::fromTranslation(Vec3d(1, 2, -9)) * Mat4d::fromRotation(Vec3d(0, 1, 1), 0.3));
+    state.setModelMatrix(Mat4d::fromScaling(Vec3d(2, 3, 4)) * Mat4d::fromTranslation(Vec3d(-1, 0, 5)));
+
+    ASSERT_TRUE(program->useProgram(m_context.p()));
+    LogRecorder log("tov.rvk.OpenGL");
+    program->applyFixedUniforms(m_context.p(), state);
+    program->checkReportAllUniformsApplied(m_context.p());
+    EXPECT_TRUE(log.messages().empty());
+
+    const GLuint id = program->programOglId();
+    auto floats = [](const Mat4f& m) { return std::vector<float>(m.ptr(), m.ptr() + 16); };
+    const struct
+    {
+        const char* name;
+        std::vector<float> expected;
+    } matrices[] = {
+        {"rvku_projectionMatrix", floats(state.projectionMatrix())},
+        {"rvku_viewMatrix", floats(state.viewMatrix())},
+        {"rvku_viewMatrixInverse", floats(state.viewMatrixInverse())},
+        {"rvku_modelMatrix", floats(state.modelMatrix())},
+        {"rvku_modelMatrixInverse", floats(state.modelMatrixInverse())},
+        {"rvku_modelMatrixInverseTranspose", floats(state.modelMatrixInverseTranspose())},
+        {"rvku_modelViewMatrix", floats(state.modelViewMatrix())},
+        {"rvku_modelViewMatrixInverse", floats(state.modelViewMatrixInverse())},
+        {"rvku_modelViewProjectionMatrix", floats(state.modelViewProjectionMatrix())},
+    };
+    for (const auto& m : matrices) EXPECT_EQ(m.expected, rvktest::uniformFloats(id, m.name, 16)) << m.name;
+
+    const Mat3f normal = state.normalMatrix();
+    EXPECT_EQ(std::vector<float>(normal.ptr(), normal.ptr() + 9), rvktest::uniformFloats(id, "rvku_normalMatrix", 9));
+    EXPECT_EQ(640, rvktest::uniformInts(id, "rvku_viewportWidth", 1)[0]);
+    EXPECT_EQ(480, rvktest::uniformInts(id, "rvku_viewportHeight", 1)[0]);
+    EXPECT_EQ(state.pixelHeightAtUnitDistance(), rvktest::uniformFloats(id, "rvku_pixelHeightAtUnitDistance", 1)[0]);
+    EXPECT_NE(0.0f, state.pixelHeightAtUnitDistance());
     ShaderProgram::useNoProgram(m_context.p());
 }

@@ -1,0 +1,13 @@
+#include "rvkDrawable.h"
+
+namespace rvk {
+
+Drawable::Drawable()
+{
+}
+
+Drawable::~Drawable()
+{
+}
+
+}  // namespace rvk
