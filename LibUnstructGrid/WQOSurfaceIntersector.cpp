@@ -93,7 +93,15 @@ int WQSurfaceIntersector::FindIntersectedEdges(const WQDataFEMElements* pElement
         *piHardTabIndex = 0;
     if (std::abs(iBalance) == iNumCorners)
         return 0;
+    return CollectIntersectedEdges(pElements, iElement, abAbove, piHardTabIndex, paubEdgesIntersected);
+}
 
+int WQSurfaceIntersector::CollectIntersectedEdges(const WQDataFEMElements* pElements, int iElement,
+                                                  const bool* pbAbove, int* piHardTabIndex,
+                                                  WQUbyteArray* paubEdgesIntersected) const
+{
+    if (piHardTabIndex)
+        *piHardTabIndex = 0;
     // The edge numbers are bytes: no element can report more than 256 edges.
     int iNumEdges = pElements->GetNumElementEdges(iElement);
     if (iNumEdges > 256)
@@ -105,7 +113,7 @@ int WQSurfaceIntersector::FindIntersectedEdges(const WQDataFEMElements* pElement
         unsigned char ubA = 0;
         unsigned char ubB = 0;
         pElements->GetElementEdge(iElement, static_cast<unsigned char>(e), &ubA, &ubB);
-        if (abAbove[ubA] != abAbove[ubB])
+        if (pbAbove[ubA] != pbAbove[ubB])
         {
             paubEdgesIntersected->Append(static_cast<unsigned char>(e));
             if (piHardTabIndex && !bPolyhedron)
@@ -138,6 +146,12 @@ bool WQSurfaceIntersector::IsValidIndex(int iNode, int iScalar) const
     if (m_pafScalars && (iScalar < 0 || iScalar >= m_pafScalars->GetNumItems()))
         return false;
     return IsValidVectorIndex(iNode, iScalar);
+}
+
+void WQSurfaceIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSides) const
+{
+    for (int i = 0; i < iNumNodes; i++)
+        pubSides[i] = IsNodeUndefined(i) ? NODE_UNDEFINED : (IsNodeAbove(i, i) ? NODE_ABOVE : 0);
 }
 
 bool WQSurfaceIntersector::GetBoundingBox(WQBoundingBox* pBox) const
@@ -203,6 +217,21 @@ bool WQIsoSurfaceIntersector::IsNodeUndefined(int iScalar) const
     if (!m_pafIsoScalars->IsValidIndex(iScalar))
         return true;
     return WQIsUndefined(m_pafIsoScalars->Get(iScalar));
+}
+
+// The same answers as IsNodeUndefined and IsNodeAbove, read straight from the field.
+void WQIsoSurfaceIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSides) const
+{
+    RVK_ASSERT(m_pafIsoScalars);
+    const double* pdIso = m_pafIsoScalars->GetPtr();
+    const int iNumIso = m_pafIsoScalars->GetNumItems();
+    for (int i = 0; i < iNumNodes; i++)
+    {
+        if (i >= iNumIso || WQIsUndefined(pdIso[i]))
+            pubSides[i] = NODE_UNDEFINED;
+        else
+            pubSides[i] = pdIso[i] > m_fIsoValue ? NODE_ABOVE : 0;
+    }
 }
 
 bool WQIsoSurfaceIntersector::IsNodeAbove(int /*iNode*/, int iScalar) const
@@ -284,7 +313,16 @@ bool WQPlaneIntersector::IsNodeAbove(int iNode, int /*iScalar*/) const
 {
     RVK_ASSERT(m_paNodes);
     RVK_ASSERT(m_paNodes->IsValidIndex(iNode));
-    return m_paNodes->Get(iNode) * m_normal - m_fDistance > m_fAboveThreshold;
+    return IsPointAbove(m_paNodes->Get(iNode));
+}
+
+void WQPlaneIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSides) const
+{
+    RVK_ASSERT(m_paNodes);
+    RVK_ASSERT(iNumNodes <= m_paNodes->GetNumItems());
+    const WQVector* pNodes = m_paNodes->GetPtr();
+    for (int i = 0; i < iNumNodes; i++)
+        pubSides[i] = IsPointAbove(pNodes[i]) ? NODE_ABOVE : 0;
 }
 
 void WQPlaneIntersector::IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1,

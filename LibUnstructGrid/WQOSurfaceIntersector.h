@@ -46,6 +46,18 @@ public:
                                WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
                                double* pFactor) const = 0;
     virtual bool IsValidIndex(int iNode, int iScalar) const;
+    // The sides of nodes 0 .. iNumNodes - 1 under a node mapping (scalar index = node index):
+    // NODE_ABOVE when IsNodeAbove holds, NODE_UNDEFINED when IsNodeUndefined does.
+    enum
+    {
+        NODE_ABOVE = 1,
+        NODE_UNDEFINED = 2
+    };
+    virtual void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const;
+    // The second half of FindIntersectedEdges, for corners whose sides are known (pbAbove[i]
+    // for corner i) and lie on both sides: the cut edges and their mask (0 for a polyhedron).
+    int CollectIntersectedEdges(const WQDataFEMElements* pElements, int iElement, const bool* pbAbove,
+                                int* piHardTabIndex, WQUbyteArray* paubEdgesIntersected) const;
 
     // The box given at construction, else the box of all nodes; false without either.
     bool GetBoundingBox(WQBoundingBox* pBox) const;
@@ -100,6 +112,7 @@ public:
                        WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
                        double* pFactor) const override;
     bool IsValidIndex(int iNode, int iScalar) const override;
+    void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const override;
 
     double GetIsoValue() const { return m_fIsoValue; }
     WQResultID GetIsoResultID() const { return m_isoResultID; }
@@ -127,11 +140,15 @@ public:
                        WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
                        double* pFactor) const override;
 
+    void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const override;
+
     void SetAboveThreshold(double fThreshold) { m_fAboveThreshold = fThreshold; }
     double GetAboveThreshold() const { return m_fAboveThreshold; }
     double GetDistance() const { return m_fDistance; }
 
 private:
+    bool IsPointAbove(const WQVector& p) const { return p * m_normal - m_fDistance > m_fAboveThreshold; }
+
     WQVector m_point;
     WQVector m_normal;
     double m_fDistance;

@@ -16,11 +16,15 @@ struct FEMHexBlock
     {
         pElements->AddRef();
         pNodes->AddRef();
+        // Room for everything at once: growing item by item would copy large blocks again and again.
+        pNodes->GetNodeArray()->Allocate((nx + 1) * (ny + 1) * (nz + 1), -1, false);
         for (int k = 0; k <= nz; k++)
             for (int j = 0; j <= ny; j++)
                 for (int i = 0; i <= nx; i++)
                     pNodes->AddNode(WQVector(i * dSize, j * dSize, k * dSize), -1, -1);
         auto id = [&](int i, int j, int k) { return i + (nx + 1) * (j + (ny + 1) * k); };
+        if (nx * ny * nz > 0)
+            pElements->Reserve(nx * ny * nz, 8 * nx * ny * nz);
         for (int k = 0; k < nz; k++)
             for (int j = 0; j < ny; j++)
                 for (int i = 0; i < nx; i++)

@@ -1,0 +1,742 @@
+// Cut planes, iso surfaces and iso volumes of a FEM part: the element-edge intersection that
+// all three rest on, and its triangulation into an extraction result.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "WQOByteArray.h"
+#include "WQOConvert.h"
+#include "WQOCutPlaneParameters.h"
+#include "WQODataFEMGeometry.h"
+#include "WQODataResults.h"
+#include "WQODoubleArray.h"
+#include "WQOElementEdgeHardTab.h"
+#include "WQOFEMElements.h"
+#include "WQOFeatureExtractionResult.h"
+#include "WQOGeometry.h"
+#include "WQOGeometryMath.h"
+#include "WQOIntersectionPolygons.h"
+#include "WQOIsoVolumeParameters.h"
+#include "WQOMath.h"
+#include "WQOSort.h"
+#include "WQOSurfaceIntersector.h"
+#include "WQOVectorArray.h"
+#include "rvkAssert.h"
+#include "rvkLog.h"
+#include "rvkTimer.h"
+
+namespace {
+
+// Side flags of a node under a node-mapped intersector.
+constexpr unsigned char kNodeAbove = WQSurfaceIntersector::NODE_ABOVE;
+constexpr unsigned char kNodeUndefined = WQSurfaceIntersector::NODE_UNDEFINED;
+
+// A polygon's vertex count is stored in one byte.
+constexpr int kMaxPolygonVertices = 255;
+// Edge numbers are bytes: an element gives at most this many cut points.
+constexpr int kMaxCutPoints = 256;
+
+enum class CornerState
+{
+    Unknown,  // a corner outside the classified nodes
+    Uncut,    // all corners on one side, or one undefined
+    Cut,
+};
+
+inline CornerState ClassifyCorners(const int* piNodes, int iNumCorners, const unsigned char* pubSides,
+                                   int iNumSides)
+{
+    unsigned int uMaxNode = 0;
+    for (int c = 0; c < iNumCorners; c++)
+        uMaxNode = std::max(uMaxNode, static_cast<unsigned int>(piNodes[c]));
+    if (uMaxNode >= static_cast<unsigned int>(iNumSides))
+        return CornerState::Unknown;
+    unsigned char ubAny = 0;
+    unsigned char ubAll = kNodeAbove;
+    for (int c = 0; c < iNumCorners; c++)
+    {
+        ubAny |= pubSides[piNodes[c]];
+        ubAll &= pubSides[piNodes[c]];
+    }
+    if ((ubAny & kNodeUndefined) || (ubAny & kNodeAbove) == ubAll)
+        return CornerState::Uncut;
+    return CornerState::Cut;
+}
+
+// Drops the last n points from every array of a run.
+void RemoveLastPoints(int n, WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
+                      WQRealArray* pafScalars, WQVectorArray* paVectors)
+{
+    paNodes->SetNumItems(paNodes->GetNumItems() - n);
+    paiConn->SetNumItems(paiConn->GetNumItems() - n);
+    if (paiNearestNodes)
+        paiNearestNodes->SetNumItems(paiNearestNodes->GetNumItems() - n);
+    if (pafScalars)
+        pafScalars->SetNumItems(pafScalars->GetNumItems() - n);
+    if (paVectors)
+        paVectors->SetNumItems(paVectors->GetNumItems() - n);
+}
+
+// The normal that orders a polygon's points when the intersector gives none: from the first
+// point p0 to the farthest q and, trying the others from the farthest down, the first that
+// spans a plane with them.
+bool ComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
+{
+    RVK_ASSERT(v <= kMaxCutPoints);
+    const WQVector& p0 = pPoints[0];
+    double adDistances[kMaxCutPoints];
+    int aiOrder[kMaxCutPoints];
+    for (int i = 0; i < v; i++)
+        adDistances[i] = p0.DistanceSquared(pPoints[i]);
+    WQSortIndices(adDistances, aiOrder, v);
+    const WQVector qDir = pPoints[aiOrder[v - 1]] - p0;
+    for (int k = v - 2; k >= 0; k--)
+    {
+        WQVector n = WQVector::Cross(pPoints[aiOrder[k]] - p0, qDir);
+        n.Normalize();
+        if (WQFeq(n.L2Norm(), 1.0))
+        {
+            *pNormal = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+rvk::ref<rvk::Array<unsigned int>> ToUIntArray(const std::vector<unsigned int>& values)
+{
+    if (values.empty())
+        return nullptr;
+    return new rvk::Array<unsigned int>(values.data(), values.size());
+}
+
+// Triangle values first, then segment values, in a new array.
+template <class Array, class Item>
+Array* JoinPrimitiveValues(const std::vector<Item>& triangleValues, const std::vector<Item>& lineValues)
+{
+    Array* pValues = new Array;
+    const int n = static_cast<int>(triangleValues.size() + lineValues.size());
+    if (n > 0)
+    {
+        pValues->Allocate(n, -1, false);
+        for (const Item& item : triangleValues)
+            pValues->Add(item);
+        for (const Item& item : lineValues)
+            pValues->Add(item);
+    }
+    return pValues;
+}
+
+void LogIsoVolumeTime(rvk::Logger* pLogger, const char* szText, rvk::Timer* pTimer, const char* szFunction)
+{
+    if (pLogger && pLogger->isDebugEnabled())
+        pLogger->debug(rvk::String(szText).arg(pTimer->lapTime(), 0, 'g'),
+                       rvk::CodeLocation(__FILE__, szFunction, __LINE__));
+}
+
+}  // namespace
+
+//==================================================================================================
+// Element edge intersection
+//==================================================================================================
+
+int WQDataFEMPart::IntersectElementEdges(int iMinNumVerts, WQSurfaceIntersector* pIntersector, int iElementIdx,
+                                         const WQUbyteArray* paubEdgesIntersected, int iHardTabIndex,
+                                         WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
+                                         WQRealArray* pafScalars, WQVectorArray* paVectors) const
+{
+    RVK_ASSERT(m_pElements);
+    RVK_ASSERT(iElementIdx < m_pElements->GetNumElements());
+    RVK_ASSERT(paNodes && paiConn);
+    RVK_ASSERT(paubEdgesIntersected);
+    const int iNumEdgesIntersected = paubEdgesIntersected->GetNumItems();
+    RVK_ASSERT(iNumEdgesIntersected >= 2);
+    RVK_ASSERT(iHardTabIndex < WQ_ELEMENTEDGE_HARDTAB_NUMENTRIES);
+
+    const WQFEMResultMappingType scalarMapping = pIntersector->GetScalarMapping();
+    const WQFEMResultMappingType vectorMapping = pIntersector->GetVectorMapping();
+    const bool bPolyhedron = m_pElements->GetElementType(iElementIdx) == WQFEM_POLYHEDRONS;
+    const int s = m_pElements->GetElementStartNode(iElementIdx);
+    const int* piConnects = m_pElements->GetConnects().GetPtr();
+
+    WQVector normalSum(0.0, 0.0, 0.0);
+    int aiTouched[kMaxCutPoints];
+    int iNumTouched = 0;
+    const int f = paNodes->GetNumItems();
+
+    for (int i = 0; i < iNumEdgesIntersected; i++)
+    {
+        const int iEdge = bPolyhedron ? (*paubEdgesIntersected)[i] : WQGetElementEdgeHardTabEdge(iHardTabIndex, i);
+        RVK_ASSERT(iEdge != -1);
+        unsigned char l1 = 0;
+        unsigned char l2 = 0;
+        m_pElements->GetElementEdge(iElementIdx, static_cast<unsigned char>(iEdge), &l1, &l2);
+        const int na = piConnects[s + l1];
+        const int nb = piConnects[s + l2];
+        const int iScalar1 = WQSurfaceIntersector::GetMappedIndex(scalarMapping, iElementIdx, s, l1, na);
+        const int iScalar2 = WQSurfaceIntersector::GetMappedIndex(scalarMapping, iElementIdx, s, l2, nb);
+        const int iVector1 = WQSurfaceIntersector::GetMappedIndex(vectorMapping, iElementIdx, s, l1, na);
+        const int iVector2 = WQSurfaceIntersector::GetMappedIndex(vectorMapping, iElementIdx, s, l2, nb);
+
+        WQVector point;
+        double dScalar = 0.0;
+        WQVector vector;
+        WQVector edgeNormal;
+        double t = 0.0;
+        pIntersector->IntersectEdge(na, nb, iScalar1, iScalar2, iVector1, iVector2, &point,
+                                    pafScalars ? &dScalar : nullptr, paVectors ? &vector : nullptr, &edgeNormal, &t);
+
+        // A node on the surface gives one vertex, however many cut edges meet there.
+        int iEndNode = -1;
+        if (std::fabs(t) < 1e-10)
+            iEndNode = na;
+        else if (std::fabs(t - 1.0) < 1e-10)
+            iEndNode = nb;
+        if (iEndNode >= 0)
+        {
+            if (std::find(aiTouched, aiTouched + iNumTouched, iEndNode) != aiTouched + iNumTouched)
+                continue;
+            aiTouched[iNumTouched++] = iEndNode;
+        }
+
+        paiConn->Append(paNodes->GetNumItems());
+        paNodes->Append(point);
+        if (paiNearestNodes)
+            paiNearestNodes->Append(t < 0.5 ? na : nb);
+        if (pafScalars)
+            pafScalars->Append(dScalar);
+        if (paVectors)
+            paVectors->Append(vector);
+        normalSum += edgeNormal;
+    }
+
+    int v = paNodes->GetNumItems() - f;
+    if (v > 3)
+    {
+        WQVector normal = pIntersector->GetNormal();
+        normal.Normalize();
+        const bool bGiven = pIntersector->ProvidesNormals() && normal.L2Norm() == 1.0;
+        if (!bGiven && !ComputeOrderingNormal(paNodes->GetPtr() + f, v, &normal))
+        {
+            RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
+            return 0;
+        }
+        const WQIntArray aiHull = WQComputeConvexHullOrder(paNodes->GetPtr() + f, v, normal);
+
+        RVK_ASSERT(v <= kMaxCutPoints);
+        WQVector aPoints[kMaxCutPoints];
+        int aiNearest[kMaxCutPoints];
+        double adScalars[kMaxCutPoints];
+        WQVector aVectors[kMaxCutPoints];
+        const int h = aiHull.GetNumItems();
+        for (int k = 0; k < h; k++)
+        {
+            const int j = f + aiHull[k];
+            aPoints[k] = paNodes->Get(j);
+            if (paiNearestNodes)
+                aiNearest[k] = paiNearestNodes->Get(j);
+            if (pafScalars)
+                adScalars[k] = pafScalars->Get(j);
+            if (paVectors)
+                aVectors[k] = paVectors->Get(j);
+        }
+        RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
+        v = h;
+        for (int k = 0; k < v; k++)
+        {
+            paiConn->Append(paNodes->GetNumItems());
+            paNodes->Append(aPoints[k]);
+            if (paiNearestNodes)
+                paiNearestNodes->Append(aiNearest[k]);
+            if (pafScalars)
+                pafScalars->Append(adScalars[k]);
+            if (paVectors)
+                paVectors->Append(aVectors[k]);
+        }
+    }
+
+    // Fewer than the element kind needs, or more than a byte count can hold.
+    if (v < iMinNumVerts || v > kMaxPolygonVertices)
+    {
+        RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
+        return 0;
+    }
+
+    // Face the way the intersector's edge normals point.
+    if (pIntersector->ProvidesNormals())
+    {
+        int* piPolygon = paiConn->GetPtr() + (paiConn->GetNumItems() - v);
+        WQVector polygonNormal;
+        WQComputePolygonNormal(piPolygon, v, paNodes->GetPtr(), &polygonNormal);
+        if (polygonNormal * normalSum < 0.0)
+            std::reverse(piPolygon, piPolygon + v);
+    }
+    return v;
+}
+
+bool WQDataFEMPart::AppendIntersectionPolygons(WQSurfaceIntersector* pIntersector, int iFirstElIdx, int iLastElIdx,
+                                               const unsigned char* pubFlags, unsigned char ubMask,
+                                               unsigned char ubValue, WQVectorArray* paNodes,
+                                               WQIntArray* paiNearestNodes, WQIntArray* paiConn,
+                                               WQUbyteArray* paubNumVertsInPoly, WQIntArray* paiSourcElIndices,
+                                               WQRealArray* pafScalars, WQVectorArray* paVectors,
+                                               int* piMaxNumEdgesIntersected) const
+{
+    AppendRunPolygons(pIntersector, iFirstElIdx, iLastElIdx, pubFlags, ubMask, ubValue, nullptr, paNodes,
+                      paiNearestNodes, paiConn, paubNumVertsInPoly, paiSourcElIndices, pafScalars, paVectors,
+                      piMaxNumEdgesIntersected);
+    return true;
+}
+
+void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iFirstElIdx, int iLastElIdx,
+                                      const unsigned char* pubFlags, unsigned char ubMask, unsigned char ubValue,
+                                      const unsigned char* pubNodeSides, WQVectorArray* paNodes,
+                                      WQIntArray* paiNearestNodes, WQIntArray* paiConn,
+                                      WQUbyteArray* paubNumVertsInPoly, WQIntArray* paiSourcElIndices,
+                                      WQRealArray* pafScalars, WQVectorArray* paVectors,
+                                      int* piMaxNumEdgesIntersected) const
+{
+    RVK_ASSERT(paNodes);
+    RVK_ASSERT(paiConn);
+    RVK_ASSERT(paubNumVertsInPoly);
+    RVK_ASSERT(paiSourcElIndices);
+    RVK_ASSERT(piMaxNumEdgesIntersected);
+    const int iNumElements = m_pElements ? m_pElements->GetNumElements() : 0;
+    RVK_ASSERT(iFirstElIdx >= 0 && iFirstElIdx < iNumElements);
+    RVK_ASSERT(iLastElIdx >= 0 && iLastElIdx < iNumElements);
+    RVK_ASSERT(iFirstElIdx <= iLastElIdx);
+
+    *piMaxNumEdgesIntersected = 0;
+    const int iNumSideNodes = pIntersector->GetNumNodes();
+    const int* piConnects = m_pElements->GetConnects().GetPtr();
+    const int* piStartNodes = m_pElements->GetStartNodes().GetPtr();
+    // Without per-element types every element has the common type's corner count.
+    const WQFEMElementType commonType = m_pElements->GetCommonElementType();
+    const bool bCommonCorners = !m_pElements->GetElementTypes() && commonType != WQFEM_POLYHEDRONS &&
+                                WQFEMIsValidElementType(commonType);
+    const int iCommonCorners = bCommonCorners ? WQFEMGetNumCornerNodes(commonType) : 0;
+    WQUbyteArray aubEdges;
+    for (int e = iFirstElIdx; e <= iLastElIdx; e++)
+    {
+        if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
+            continue;
+
+        // An element whose corners all lie on one side, or one of them undefined, is not cut:
+        // with the node sides at hand that needs no question to the intersector.
+        bool bKnown = false;
+        bool abAbove[kMaxCutPoints];
+        if (pubNodeSides && piConnects)
+        {
+            const int iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
+            const int* piNodes = piConnects + piStartNodes[e];
+            // Hexahedra take the loop unrolled.
+            const CornerState state = iNumCorners == 8 ? ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes)
+                                                       : ClassifyCorners(piNodes, iNumCorners, pubNodeSides,
+                                                                         iNumSideNodes);
+            if (state == CornerState::Uncut)
+                continue;
+            bKnown = state == CornerState::Cut;
+            if (bKnown)
+                for (int c = 0; c < iNumCorners; c++)
+                    abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
+        }
+
+        const WQFEMElementType type = m_pElements->GetElementType(e);
+        const int m = WQFEMIsVolumeElement(type) ? 3 : 2;
+        int iHardTabIndex = -1;
+        const int k = bKnown ? pIntersector->CollectIntersectedEdges(m_pElements, e, abAbove, &iHardTabIndex, &aubEdges)
+                             : pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &aubEdges);
+        *piMaxNumEdgesIntersected = std::max(*piMaxNumEdgesIntersected, k);
+        if (k < m)
+            continue;
+        const int v = IntersectElementEdges(m, pIntersector, e, &aubEdges, iHardTabIndex, paNodes, paiNearestNodes,
+                                            paiConn, pafScalars, paVectors);
+        if (v >= m)
+        {
+            paubNumVertsInPoly->Append(static_cast<unsigned char>(v));
+            paiSourcElIndices->Append(e);
+        }
+    }
+}
+
+bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector, const unsigned char* pubFlags,
+                                              unsigned char ubMask, unsigned char ubValue, WQVectorArray* paRetNodes,
+                                              WQIntArray* paiRetConn, WQUbyteArray* paubRetNumVertsInPoly,
+                                              WQIntArray* paiRetSourcElIndices, WQRealArray* pafRetScalars,
+                                              WQVectorArray* paRetVectors) const
+{
+    RVK_ASSERT(paRetNodes);
+    RVK_ASSERT(paiRetConn);
+    RVK_ASSERT(paubRetNumVertsInPoly);
+    RVK_ASSERT(paiRetSourcElIndices);
+    const int n = m_pElements ? m_pElements->GetNumElements() : 0;
+    if (n < 1)
+        return true;
+
+    const int c = std::max(n / 10, 10);
+    paRetNodes->Allocate(4 * c, 4 * c, false);
+    paiRetConn->Allocate(4 * c, 4 * c, false);
+    if (pafRetScalars)
+        pafRetScalars->Allocate(4 * c, 4 * c, false);
+    if (paRetVectors)
+        paRetVectors->Allocate(4 * c, 4 * c, false);
+    paubRetNumVertsInPoly->Allocate(c, c, false);
+    paiRetSourcElIndices->Allocate(c, c, false);
+
+    WQBoundingBox box;
+    pIntersector->GetBoundingBox(&box);
+    const WQVector extent = box.GetMax() - box.GetMin();
+    const double d = std::max(extent.x, std::max(extent.y, extent.z)) * pIntersector->GetTolerance();
+    const double dToleranceSquared = d * d;
+
+    // One chain per nearer node; a tenth of the elements' buckets is plenty for the points
+    // a surface cuts, and keeps the table small beside the node set.
+    const int iNumNodes = pIntersector->GetNumNodes();
+    WQNearestNodeChains chains;
+    chains.Init(iNumNodes, std::max(1024, c));
+
+    // Under a node mapping a node's side depends on the node alone: classify each node once.
+    std::vector<unsigned char> nodeSides;
+    if (pIntersector->GetScalarMapping() == WQFEM_RESMAPPING_NODES)
+    {
+        nodeSides.resize(static_cast<size_t>(iNumNodes));
+        pIntersector->ClassifyNodes(iNumNodes, nodeSides.data());
+    }
+
+    const int R = std::min(n, 1000);
+    WQIntersectionPolygons run;
+    run.CreateResultArrays(pafRetScalars != nullptr, paRetVectors != nullptr);
+    run.Reserve(R / 2, 2 * R);
+    int iMaxNumEdges = 0;
+    for (int s = 0; s < n;)
+    {
+        const int e = std::min(s + R, n - 1);
+        RVK_ASSERT(s <= e);
+        run.Clear();
+        AppendRunPolygons(pIntersector, s, e, pubFlags, ubMask, ubValue, nodeSides.empty() ? nullptr : nodeSides.data(),
+                          &run.m_aNodes, &run.m_aiNearestNodes, &run.m_aiConn, &run.m_aubNumVertsInPoly,
+                          &run.m_aiSourceElements, run.m_pafScalars, run.m_paVectors, &iMaxNumEdges);
+        run.MergeInto(chains, dToleranceSquared, paRetNodes, paiRetConn, paubRetNumVertsInPoly, paiRetSourcElIndices,
+                      pIntersector->GetScalarMapping(), pafRetScalars, pIntersector->GetVectorMapping(),
+                      paRetVectors);
+        s = e + 1;
+    }
+    return true;
+}
+
+//==================================================================================================
+// Extraction results
+//==================================================================================================
+
+bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes, WQSurfaceIntersector* pIntersector,
+                                             const unsigned char* pubFlags, unsigned char ubMask,
+                                             unsigned char ubValue) const
+{
+    RVK_ASSERT(pExtRes && pIntersector);
+    WQRealArray* pafScalars = pIntersector->HasScalars() ? new WQRealArray : nullptr;
+    WQVectorArray* paVectors = pIntersector->HasVectors() ? new WQVectorArray : nullptr;
+    WQVectorArray aNodes;
+    WQIntArray aiConn;
+    WQUbyteArray aubNumVerts;
+    WQIntArray aiSourceElements;
+    BuildIntersectionPolygons(pIntersector, pubFlags, ubMask, ubValue, &aNodes, &aiConn, &aubNumVerts,
+                              &aiSourceElements, pafScalars, paVectors);
+    const int iNumPolygons = aubNumVerts.GetNumItems();
+    if (iNumPolygons < 1)
+    {
+        delete pafScalars;
+        delete paVectors;
+        return false;
+    }
+
+    pExtRes->partKey = WQPartRef(GetGeometryPartID(), -1, -1);
+    pExtRes->vertexArray = WQVectorArrayToVec3fArray(aNodes);
+
+    const WQFEMResultMappingType scalarMapping = pIntersector->GetScalarMapping();
+    const WQFEMResultMappingType vectorMapping = pIntersector->GetVectorMapping();
+    const bool bElementScalars = pafScalars && scalarMapping == WQFEM_RESMAPPING_ELEMENTS;
+    const bool bCornerScalars = pafScalars && scalarMapping == WQFEM_RESMAPPING_ELEMENT_NODES;
+    const bool bElementVectors = paVectors && vectorMapping == WQFEM_RESMAPPING_ELEMENTS;
+    const bool bCornerVectors = paVectors && vectorMapping == WQFEM_RESMAPPING_ELEMENT_NODES;
+
+    std::vector<unsigned int> triangles, lines, triangleElements, lineElements;
+    std::vector<double> triangleScalars, lineScalars;
+    std::vector<WQVector> triangleVectors, lineVectors;
+    triangles.reserve(static_cast<size_t>(aiConn.GetNumItems()) * 3);
+    triangleElements.reserve(static_cast<size_t>(iNumPolygons) * 2);
+
+    const int* piConn = aiConn.GetPtr();
+    int aiCleaned[256];
+    int o = 0;
+    for (int p = 0; p < iNumPolygons; o += aubNumVerts[p], p++)
+    {
+        const int nv = aubNumVerts[p];
+        const unsigned int uElement = static_cast<unsigned int>(aiSourceElements[p]);
+        if (nv == 2)
+        {
+            lines.push_back(static_cast<unsigned int>(piConn[o]));
+            lines.push_back(static_cast<unsigned int>(piConn[o + 1]));
+            lineElements.push_back(uElement);
+            if (bElementScalars)
+                lineScalars.push_back(pafScalars->Get(p));
+            if (bCornerScalars)
+            {
+                lineScalars.push_back(pafScalars->Get(o));
+                lineScalars.push_back(pafScalars->Get(o + 1));
+            }
+            if (bElementVectors)
+                lineVectors.push_back(paVectors->Get(p));
+            if (bCornerVectors)
+            {
+                lineVectors.push_back(paVectors->Get(o));
+                lineVectors.push_back(paVectors->Get(o + 1));
+            }
+            continue;
+        }
+
+        const int m = WQRemoveDuplicateConnects(piConn + o, nv, true, aiCleaned);
+        // Position of a vertex's first occurrence among the uncleaned connects.
+        auto firstOccurrence = [&](int iVertex) {
+            return o + static_cast<int>(std::find(piConn + o, piConn + o + nv, iVertex) - (piConn + o));
+        };
+        for (int i = 0; i + 2 < m; i++)
+        {
+            const int corners[3] = {aiCleaned[0], aiCleaned[i + 1], aiCleaned[i + 2]};
+            for (int corner : corners)
+                triangles.push_back(static_cast<unsigned int>(corner));
+            triangleElements.push_back(uElement);
+            if (bElementScalars)
+                triangleScalars.push_back(pafScalars->Get(p));
+            if (bElementVectors)
+                triangleVectors.push_back(paVectors->Get(p));
+            for (int corner : corners)
+            {
+                if (bCornerScalars)
+                    triangleScalars.push_back(pafScalars->Get(firstOccurrence(corner)));
+                if (bCornerVectors)
+                    triangleVectors.push_back(paVectors->Get(firstOccurrence(corner)));
+            }
+        }
+    }
+
+    if (bElementScalars || bCornerScalars)
+    {
+        delete pafScalars;
+        pafScalars = JoinPrimitiveValues<WQRealArray>(triangleScalars, lineScalars);
+    }
+    if (bElementVectors || bCornerVectors)
+    {
+        delete paVectors;
+        paVectors = JoinPrimitiveValues<WQVectorArray>(triangleVectors, lineVectors);
+    }
+
+    pExtRes->trianglesIndices = ToUIntArray(triangles);
+    pExtRes->linesIndices = ToUIntArray(lines);
+    pExtRes->trianglesElementIndices = ToUIntArray(triangleElements);
+    pExtRes->linesElementIndices = ToUIntArray(lineElements);
+
+    if (pafScalars)
+    {
+        pExtRes->pDataScl = new WQDataPartScalarResult;
+        pExtRes->pDataScl->SetResults(pafScalars);
+        pExtRes->pDataScl->SetResultMapping(scalarMapping);
+    }
+    if (paVectors)
+    {
+        pExtRes->pDataVec = new WQDataPartVectorResult;
+        pExtRes->pDataVec->SetVectors(paVectors);
+        pExtRes->pDataVec->SetResultMapping(vectorMapping);
+    }
+    return true;
+}
+
+namespace {
+
+// Runs the extraction into a new result; null when nothing was cut.
+WQFeatureExtractionResult* RunExtraction(const WQDataFEMPart& part, WQSurfaceIntersector* pIntersector,
+                                         const unsigned char* pubFlags, unsigned char ubMask, unsigned char ubValue)
+{
+    WQFeatureExtractionResult* pResult = new WQFeatureExtractionResult;
+    if (!part.ComputeFeatureExtraction(pResult, pIntersector, pubFlags, ubMask, ubValue))
+    {
+        delete pResult;
+        pResult = nullptr;
+    }
+    return pResult;
+}
+
+// The cached box of the node set (asserted current), or null for a set without nodes.
+const WQBoundingBox* CachedBox(const WQNodes& nodes, WQBoundingBox* pBox)
+{
+    return nodes.GetBoundingBox(pBox) ? pBox : nullptr;
+}
+
+}  // namespace
+
+WQFeatureExtractionResult* WQDataFEMPart::ComputeCutPlane(const WQCutPlaneParameters& params,
+                                                          WQFEMResultMappingType scalarMapping,
+                                                          WQFEMResultMappingType vectorMapping, const WQNodes& nodes,
+                                                          const unsigned char* pubFlags, const WQRealArray* pafScalars,
+                                                          const WQVectorArray* paVectors) const
+{
+    if (!GetNodes() || !nodes.GetNodeArray())
+        return nullptr;
+    WQBoundingBox box;
+    WQPlaneIntersector intersector(params, pafScalars, scalarMapping, vectorMapping, paVectors, nodes.GetNodeArray(),
+                                   CachedBox(nodes, &box));
+    // Nodes a hair above the plane count as on it, so that a plane through nodes cuts
+    // through them once.
+    intersector.SetAboveThreshold(1e-7);
+    unsigned char ubMask = 0;
+    unsigned char ubValue = 0;
+    params.GetElementVisibility(&ubMask, &ubValue);
+    return RunExtraction(*this, &intersector, pubFlags, ubMask, ubValue);
+}
+
+WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoSurface(const WQIsoSurfaceParameters& params,
+                                                            WQFEMResultMappingType scalarMapping,
+                                                            WQFEMResultMappingType vectorMapping,
+                                                            const WQNodes& nodes, const WQRealArray* pafIsoSclField,
+                                                            const unsigned char* pubFlags,
+                                                            const WQRealArray* pafMappedScalars,
+                                                            const WQVectorArray* paMappedVectors) const
+{
+    RVK_ASSERT(pafIsoSclField);
+    if (!GetNodes() || !pafIsoSclField->GetPtr() || !nodes.GetNodeArray())
+        return nullptr;
+    const WQRealArray* pafMapped = pafMappedScalars ? pafMappedScalars : pafIsoSclField;
+    WQBoundingBox box;
+    WQIsoSurfaceIntersector intersector(params, pafIsoSclField, pafMapped, scalarMapping, paMappedVectors,
+                                        vectorMapping, nodes.GetNodeArray(), CachedBox(nodes, &box));
+    unsigned char ubMask = 0;
+    unsigned char ubValue = 0;
+    params.GetElementVisibility(&ubMask, &ubValue);
+    return RunExtraction(*this, &intersector, pubFlags, ubMask, ubValue);
+}
+
+WQFeatureExtractionResult* WQDataFEMPart::ComputeIsoVolume(const WQIsoVolumeParameters& params,
+                                                           WQFEMResultMappingType scalarMapping,
+                                                           WQFEMResultMappingType vectorMapping, const WQNodes& nodes,
+                                                           const WQRealArray* pafIsoSclField,
+                                                           const unsigned char* pubFlags,
+                                                           const WQRealArray* pafMappedScalars,
+                                                           const WQVectorArray* paMappedVectors) const
+{
+    rvk::Timer timer;
+    RVK_ASSERT(pafIsoSclField);
+    if (!GetNodes() || !pafIsoSclField->GetPtr() || !nodes.GetNodeArray())
+        return nullptr;
+    const WQRealArray* pafMapped = pafMappedScalars ? pafMappedScalars : pafIsoSclField;
+    rvk::Logger* pLogger = rvk::LogManager::instance()->logger(rvk::String("tov.rvk.unstruct"));
+
+    WQIsoSurfaceParameters surfaceParams;
+    // An unnumbered volume leaves the working surface unnumbered too.
+    if (params.GetID() >= 0)
+        surfaceParams.SetID(params.GetID());
+    surfaceParams.SetIsoResultID(params.GetIsoResultID());
+    surfaceParams.SetScalarResultID(params.GetScalarResultID());
+    surfaceParams.SetVectorResultID(params.GetVectorResultID());
+    unsigned char ubMask = 0;
+    unsigned char ubValue = 0;
+    params.GetElementVisibility(&ubMask, &ubValue);
+    surfaceParams.SetElementVisibility(ubMask, ubValue);
+    if (pLogger && pLogger->isDebugEnabled())
+        timer.lapTime();
+
+    WQBoundingBox box;
+    const WQBoundingBox* pBox = CachedBox(nodes, &box);
+    WQFeatureExtractionResult* apSurfaces[2] = {nullptr, nullptr};
+    const double adLevels[2] = {params.GetMinimum(), params.GetMaximum()};
+    const char* aszTexts[2] = {"  - min: time used: %2", "  - max: time used: %2"};
+    for (int i = 0; i < 2; i++)
+    {
+        surfaceParams.SetIsoValue(adLevels[i]);
+        WQIsoSurfaceIntersector intersector(surfaceParams, pafIsoSclField, pafMapped, scalarMapping, paMappedVectors,
+                                            vectorMapping, nodes.GetNodeArray(), pBox);
+        apSurfaces[i] = RunExtraction(*this, &intersector, pubFlags, ubMask, ubValue);
+        LogIsoVolumeTime(pLogger, aszTexts[i], &timer, __func__);
+    }
+
+    // Appending keeps the key of the result appended to: the joined result names the part
+    // itself, also when only the hull contributes.
+    WQFeatureExtractionResult* pResult = new WQFeatureExtractionResult;
+    pResult->partKey = WQPartRef(GetGeometryPartID(), -1, -1);
+    for (WQFeatureExtractionResult* pSurface : apSurfaces)
+    {
+        if (pSurface && pSurface->vertexArray.notNull() && pSurface->vertexArray->size() > 0)
+            pResult->Append(*pSurface);
+        delete pSurface;
+    }
+
+    WQVectorArray aHullNodes;
+    WQRealArray afHullScalars;
+    WQVectorArray aHullVectors;
+    WQIntArray aiHullSources;
+    if (ComputeHull(nodes, params.GetMinimum(), params.GetMaximum(), scalarMapping, pafIsoSclField, pafMapped,
+                    vectorMapping, paMappedVectors, pubFlags, ubMask, ubValue, &aHullNodes, &afHullScalars,
+                    &aHullVectors, &aiHullSources))
+    {
+        const int H = aHullNodes.GetNumItems();
+        WQIntArray aiIndices;
+        aiIndices.SetSequence(H, 0);
+        WQMergeCoincidentPolygonNodes(aiIndices.GetPtr(), H, aHullNodes.GetPtr(), H);
+
+        if (pResult->vertexArray.isNull())
+            pResult->vertexArray = new rvk::Array<rvk::Vector3<float>>;
+        const size_t V = pResult->vertexArray->size();
+        pResult->vertexArray->resize(V + static_cast<size_t>(H));
+        for (int i = 0; i < H; i++)
+            pResult->vertexArray->set(V + static_cast<size_t>(i), WQVectorToVec3f(aHullNodes[i]));
+
+        if (pResult->trianglesIndices.isNull())
+            pResult->trianglesIndices = new rvk::Array<unsigned int>;
+        rvk::Array<unsigned int>& triangles = *pResult->trianglesIndices;
+        const size_t T = triangles.size();
+        triangles.resize(T + static_cast<size_t>(H));
+        for (int i = 0; i < H; i++)
+            triangles.set(T + static_cast<size_t>(i), static_cast<unsigned int>(aiIndices[i] + static_cast<int>(V)));
+
+        if (pResult->trianglesElementIndices.isNull())
+            pResult->trianglesElementIndices = new rvk::Array<unsigned int>;
+        rvk::Array<unsigned int>& sources = *pResult->trianglesElementIndices;
+        const size_t S = sources.size();
+        sources.resize(S + static_cast<size_t>(aiHullSources.GetNumItems()));
+        for (int i = 0; i < aiHullSources.GetNumItems(); i++)
+            sources.set(S + static_cast<size_t>(i), static_cast<unsigned int>(aiHullSources[i]));
+
+        if (afHullScalars.GetNumItems() > 0)
+        {
+            if (!pResult->pDataScl)
+            {
+                pResult->pDataScl = new WQDataPartScalarResult;
+                pResult->pDataScl->SetResultMapping(scalarMapping);
+            }
+            pResult->pDataScl->GetResults()->Append(afHullScalars);
+            pResult->pDataScl->ComputeMinMax();
+        }
+        if (params.GetVectorResultID().iResultID >= 0 && aHullVectors.GetNumItems() > 0)
+        {
+            if (!pResult->pDataVec)
+            {
+                pResult->pDataVec = new WQDataPartVectorResult;
+                pResult->pDataVec->SetResultMapping(vectorMapping);
+            }
+            if (!pResult->pDataVec->GetVectors())
+                pResult->pDataVec->SetVectors(new WQVectorArray);
+            pResult->pDataVec->GetVectors()->Append(aHullVectors);
+            pResult->pDataVec->ComputeMinMax();
+        }
+        LogIsoVolumeTime(pLogger, "  - hull: time used: %2", &timer, __func__);
+    }
+
+    if (pResult->vertexArray.isNull() || pResult->vertexArray->size() == 0)
+    {
+        delete pResult;
+        pResult = nullptr;
+    }
+    if (pLogger && pLogger->isDebugEnabled())
+        pLogger->debug(rvk::String("IsoVol - Part %1, time used: %2").arg(GetID()).arg(timer.time(), 0, 'g'),
+                       rvk::CodeLocation(__FILE__, __func__, __LINE__));
+    return pResult;
+}

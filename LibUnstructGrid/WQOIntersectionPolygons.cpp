@@ -1,0 +1,281 @@
+#include "WQOIntersectionPolygons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "WQODataMetaData.h"
+#include "WQODoubleArray.h"
+#include "WQOFEMTopology.h"
+#include "WQOMath.h"
+#include "WQOSort.h"
+#include "rvkAssert.h"
+
+//==================================================================================================
+// WQNearestNodeChains
+//==================================================================================================
+
+void WQNearestNodeChains::Init(int iNumNodes, int iNumBuckets)
+{
+    m_iNumBuckets = std::max(1, std::min(iNumBuckets, iNumNodes));
+    m_table.Init(-1, m_iNumBuckets);
+    m_pointNodes.clear();
+}
+
+int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVectorArray& points)
+{
+    for (const WQIntHashEntry* pEntry = m_table.GetFirst(iNode % m_iNumBuckets); pEntry; pEntry = pEntry->m_pNext)
+    {
+        const int iPoint = pEntry->m_iValue;
+        if (m_pointNodes[static_cast<size_t>(iPoint)] == iNode &&
+            point.DistanceSquared(points.Get(iPoint)) <= dToleranceSquared)
+            return iPoint;
+    }
+    return -1;
+}
+
+void WQNearestNodeChains::Add(int iNode, int iPoint)
+{
+    if (m_pointNodes.size() <= static_cast<size_t>(iPoint))
+        m_pointNodes.resize(static_cast<size_t>(iPoint) + 1, -1);
+    m_pointNodes[static_cast<size_t>(iPoint)] = iNode;
+    m_table.Add(iNode % m_iNumBuckets, iPoint);
+}
+
+//==================================================================================================
+// WQIntersectionPolygons
+//==================================================================================================
+
+WQIntersectionPolygons::WQIntersectionPolygons() : m_pafScalars(nullptr), m_paVectors(nullptr) {}
+
+WQIntersectionPolygons::~WQIntersectionPolygons()
+{
+    delete m_pafScalars;
+    delete m_paVectors;
+}
+
+void WQIntersectionPolygons::CreateResultArrays(bool bScalars, bool bVectors)
+{
+    if (bScalars && !m_pafScalars)
+        m_pafScalars = new WQRealArray;
+    if (bVectors && !m_paVectors)
+        m_paVectors = new WQVectorArray;
+}
+
+namespace {
+
+// Exactly iRoom items of room, contents dropped, when there is less.
+void EnsureRoom(WQArray& a, int iRoom)
+{
+    if (a.GetNumAllocated() < iRoom)
+        a.Allocate(iRoom, -1, false);
+}
+
+}  // namespace
+
+void WQIntersectionPolygons::Reserve(int iNumPolygons, int iNumVertices)
+{
+    iNumPolygons = std::max(iNumPolygons, 1);
+    iNumVertices = std::max(iNumVertices, 1);
+    EnsureRoom(m_aNodes, iNumVertices);
+    EnsureRoom(m_aiNearestNodes, iNumVertices);
+    EnsureRoom(m_aiConn, iNumVertices);
+    if (m_pafScalars)
+        EnsureRoom(*m_pafScalars, iNumVertices);
+    if (m_paVectors)
+        EnsureRoom(*m_paVectors, iNumVertices);
+    EnsureRoom(m_aubNumVertsInPoly, iNumPolygons);
+    EnsureRoom(m_aiSourceElements, iNumPolygons);
+}
+
+void WQIntersectionPolygons::Clear()
+{
+    m_aNodes.SetNumItems(0);
+    m_aiNearestNodes.SetNumItems(0);
+    m_aiConn.SetNumItems(0);
+    m_aubNumVertsInPoly.SetNumItems(0);
+    m_aiSourceElements.SetNumItems(0);
+    if (m_pafScalars)
+        m_pafScalars->SetNumItems(0);
+    if (m_paVectors)
+        m_paVectors->SetNumItems(0);
+}
+
+namespace {
+
+// The per-polygon (mapping 2) or per-connect (mapping 3) values of the run; per-node values
+// went with their new nodes.
+template <class Array>
+void AppendPrimitiveValues(WQFEMResultMappingType mapping, const Array* pRunValues, const WQIntArray& aiConn,
+                           const WQUbyteArray& aubNumVerts, Array* pRetValues)
+{
+    if (!pRunValues || !pRetValues)
+        return;
+    if (mapping == WQFEM_RESMAPPING_ELEMENTS)
+    {
+        int o = 0;
+        for (int p = 0; p < aubNumVerts.GetNumItems(); p++)
+        {
+            pRetValues->Append(pRunValues->Get(aiConn[o]));
+            o += aubNumVerts[p];
+        }
+    }
+    else if (mapping == WQFEM_RESMAPPING_ELEMENT_NODES)
+    {
+        for (int i = 0; i < aiConn.GetNumItems(); i++)
+            pRetValues->Append(pRunValues->Get(aiConn[i]));
+    }
+}
+
+}  // namespace
+
+void WQIntersectionPolygons::MergeInto(WQNearestNodeChains& chains, double dToleranceSquared, WQVectorArray* paRetNodes,
+                                       WQIntArray* paiRetConn, WQUbyteArray* paubRetNumVertsInPoly,
+                                       WQIntArray* paiRetSourcElIndices, WQFEMResultMappingType scalarMapping,
+                                       WQRealArray* pafRetScalars, WQFEMResultMappingType vectorMapping,
+                                       WQVectorArray* paRetVectors) const
+{
+    const bool bNodeScalars = m_pafScalars && pafRetScalars && scalarMapping == WQFEM_RESMAPPING_NODES;
+    const bool bNodeVectors = m_paVectors && paRetVectors && vectorMapping == WQFEM_RESMAPPING_NODES;
+    for (int i = 0; i < m_aiConn.GetNumItems(); i++)
+    {
+        const int j = m_aiConn[i];
+        const int iKey = m_aiNearestNodes[j];
+        const WQVector& p = m_aNodes[j];
+        const int iFound = chains.Find(iKey, p, dToleranceSquared, *paRetNodes);
+        if (iFound >= 0)
+        {
+            paiRetConn->Append(iFound);
+            continue;
+        }
+        if (bNodeScalars)
+            pafRetScalars->Append(m_pafScalars->Get(j));
+        if (bNodeVectors)
+            paRetVectors->Append(m_paVectors->Get(j));
+        const int iNew = paRetNodes->GetNumItems();
+        paiRetConn->Append(iNew);
+        paRetNodes->Append(p);
+        chains.Add(iKey, iNew);
+    }
+    AppendPrimitiveValues(scalarMapping, m_pafScalars, m_aiConn, m_aubNumVertsInPoly, pafRetScalars);
+    AppendPrimitiveValues(vectorMapping, m_paVectors, m_aiConn, m_aubNumVertsInPoly, paRetVectors);
+    paubRetNumVertsInPoly->Append(m_aubNumVertsInPoly);
+    paiRetSourcElIndices->Append(m_aiSourceElements);
+}
+
+//==================================================================================================
+// Convex hull order
+//==================================================================================================
+
+namespace {
+
+// Working storage on the stack for the small polygons of element cuts, on the heap beyond.
+template <class T, size_t N>
+class ScratchArray
+{
+public:
+    explicit ScratchArray(size_t n) : m_p(n <= N ? m_local : (m_heap.resize(n), m_heap.data())) {}
+    ScratchArray(const ScratchArray&) = delete;
+    ScratchArray& operator=(const ScratchArray&) = delete;
+    T& operator[](size_t i) { return m_p[i]; }
+    T* data() { return m_p; }
+
+private:
+    T m_local[N];
+    std::vector<T> m_heap;
+    T* m_p;
+};
+
+}  // namespace
+
+WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal)
+{
+    RVK_ASSERT(iNumNodes >= 3);
+    RVK_ASSERT(WQFeq(normal.L2Norm(), static_cast<double>(1.0)));
+    WQIntArray aiHull;
+    const int n = iNumNodes;
+
+    // A first axis from p0 towards the first point apart from it.
+    WQVector u;
+    bool bAxis = false;
+    for (int k = 1; k < n && !bAxis; k++)
+    {
+        u = pNodes[k] - pNodes[0];
+        bAxis = u.Normalize();
+    }
+    if (!bAxis)
+        return aiHull;
+    // (u, w, normal) is right-handed, so a left turn in the plane is counter-clockwise about
+    // the normal.
+    WQVector w = WQVector::Cross(normal, u);
+    if (!w.Normalize())
+        return aiHull;
+
+    // Slot 0 is the scan's sentinel; slot i + 1 holds point i in plane coordinates.
+    struct Slot
+    {
+        WQVector p;  // z stays 0
+        int iPoint;
+    };
+    ScratchArray<Slot, 64> slots(static_cast<size_t>(n) + 1);
+    for (int i = 0; i < n; i++)
+    {
+        const WQVector d = pNodes[i] - pNodes[0];
+        slots[i + 1] = Slot{WQVector(d * u, d * w, 0.0), i};
+    }
+
+    // Pivot: lowest, then leftmost; later equal slots do not replace it.
+    int iPivot = 1;
+    for (int i = 2; i <= n; i++)
+    {
+        const WQVector& s = slots[i].p;
+        const WQVector& p = slots[iPivot].p;
+        if (WQFeq(s.y, p.y))
+        {
+            if (s.x < p.x)
+                iPivot = i;
+        }
+        else if (s.y < p.y)
+            iPivot = i;
+    }
+    std::swap(slots[1], slots[iPivot]);
+
+    // Ascending angle from the pivot: descending cosine.
+    ScratchArray<double, 64> cosines(static_cast<size_t>(n) - 1);
+    for (int i = 2; i <= n; i++)
+    {
+        const double dx = slots[i].p.x - slots[1].p.x;
+        const double dy = slots[i].p.y - slots[1].p.y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        cosines[i - 2] = WQIsZero(len) ? 1.0 : dx / len;
+    }
+    ScratchArray<int, 64> order(static_cast<size_t>(n) - 1);
+    WQSortIndices(cosines.data(), order.data(), n - 1);
+    ScratchArray<Slot, 64> sorted(static_cast<size_t>(n) - 1);
+    std::copy(slots.data() + 2, slots.data() + n + 1, sorted.data());
+    for (int k = 0; k < n - 1; k++)
+        slots[2 + k] = sorted[order[n - 2 - k]];
+    slots[0] = slots[n];
+
+    auto turn = [&slots](size_t a, size_t b, size_t c) { return WQCrossProductXY(slots[a].p, slots[b].p, slots[c].p); };
+    int m = 1;
+    for (int i = 2; i <= n; i++)
+    {
+        while (turn(m - 1, m, i) <= 0.0)
+        {
+            if (m > 1)
+                m--;
+            else if (i == n)
+                break;
+            else
+                i++;
+        }
+        m++;
+        std::swap(slots[m], slots[i]);
+    }
+
+    aiHull.Allocate(m, -1, false);
+    for (int k = 1; k <= m; k++)
+        aiHull.Add(slots[k].iPoint);
+    return aiHull;
+}

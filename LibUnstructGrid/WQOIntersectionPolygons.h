@@ -1,0 +1,70 @@
+#pragma once
+
+// The scratch record of one run of elements cut by a surface, and the planar convex-hull
+// order of a cut polygon's points.
+
+#include <vector>
+
+#include "WQOArray.h"
+#include "WQOByteArray.h"
+#include "WQOIntHashTable.h"
+#include "WQOLinAlgebra.h"
+#include "WQOVectorArray.h"
+
+class WQRealArray;
+enum WQFEMResultMappingType : int;
+
+// The merged points grouped by the node nearest to each: a point is compared only with the
+// earlier points of the same node, newest first. Nodes share buckets, so that the table need
+// not be as large as the node set; a bucket's points of other nodes are passed over.
+class WQNearestNodeChains
+{
+public:
+    WQNearestNodeChains() : m_iNumBuckets(1) {}
+    // iNumNodes: the nodes a key may name; iNumBuckets is clamped into 1 .. iNumNodes.
+    void Init(int iNumNodes, int iNumBuckets);
+    // The newest earlier point of the node within the distance, or -1.
+    int Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVectorArray& points);
+    void Add(int iNode, int iPoint);
+
+private:
+    WQIntHashTable m_table;
+    std::vector<int> m_pointNodes;  // per added point its node
+    int m_iNumBuckets;
+};
+
+// The polygons of one run, unmerged: a polygon's points occupy consecutive node slots, each
+// with the global node index of its edge's nearer end.
+class WQIntersectionPolygons
+{
+public:
+    WQIntersectionPolygons();
+    ~WQIntersectionPolygons();
+    WQIntersectionPolygons(const WQIntersectionPolygons&) = delete;
+    WQIntersectionPolygons& operator=(const WQIntersectionPolygons&) = delete;
+
+    void CreateResultArrays(bool bScalars, bool bVectors);
+    // Room for the polygons and points of one run; contents are dropped.
+    void Reserve(int iNumPolygons, int iNumVertices);
+    // Empties every array and keeps the room.
+    void Clear();
+    // Appends the run to the merged results: a point joins the first earlier result node of
+    // its nearer node's chain within the tolerance, else becomes a new one.
+    void MergeInto(WQNearestNodeChains& chains, double dToleranceSquared, WQVectorArray* paRetNodes, WQIntArray* paiRetConn,
+                   WQUbyteArray* paubRetNumVertsInPoly, WQIntArray* paiRetSourcElIndices,
+                   WQFEMResultMappingType scalarMapping, WQRealArray* pafRetScalars,
+                   WQFEMResultMappingType vectorMapping, WQVectorArray* paRetVectors) const;
+
+    WQVectorArray m_aNodes;
+    WQIntArray m_aiNearestNodes;
+    WQIntArray m_aiConn;
+    WQUbyteArray m_aubNumVertsInPoly;
+    WQIntArray m_aiSourceElements;
+    WQRealArray* m_pafScalars;
+    WQVectorArray* m_paVectors;
+};
+
+// The indices of the points on their convex hull seen along the unit normal, counter-
+// clockwise about it; collinear and inner points are left out. Empty when the points span no
+// direction.
+WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal);
