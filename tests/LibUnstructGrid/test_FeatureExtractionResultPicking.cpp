@@ -11,6 +11,7 @@
 #include "rvkDrawableGeo.h"
 #include "rvkDrawableVectors.h"
 #include "rvkGeometryBuilderTriangles.h"
+#include "rvkHitDetail.h"
 #include "rvkRay.h"
 
 namespace {
@@ -59,6 +60,17 @@ TEST(FeatureExtractionResultVectors, LengthRangesAndScale)
         drawable->vectorMatrix(0, &m);
         for (int i = 0; i < 16; i++)
             EXPECT_TRUE(std::isfinite(m.ptr()[i]));
+        // A glyph shrunk to its anchor is not hit; the others are, on their head.
+        rvk::Ray ray;
+        ray.setOrigin(Vec3d(1.01, 2, 100));
+        ray.setDirection(Vec3d(0, 0, -1));
+        Vec3d hit(0, 0, 0);
+        rvk::ref<rvk::HitDetail> detail;
+        drawable->setRayIntersectionEnabled(true);
+        const bool bHit = drawable->rayIntersectCreateDetail(ray, &hit, &detail);
+        EXPECT_EQ(c.glyph.z() > 0, bHit);
+        if (bHit)
+            EXPECT_NEAR(3.0 + c.glyph.z(), hit.z(), 0.1 * c.glyph.z());
     }
 }
 
