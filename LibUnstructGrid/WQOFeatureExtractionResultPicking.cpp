@@ -293,94 +293,65 @@ bool WQFeatureExtractionResult::IsPointInTriangle(const rvk::Vector3<float>& p0,
 
 namespace {
 
-// The three corners of triangle t as probed: the unsplit vertices and indices, or for values
-// per corner the corners themselves with the values 3t to 3t + 2.
-struct ProbeCorners
+// The values at a point of triangle t (found when negative), interpolated between its corners:
+// the unsplit vertices with their node values, or for values per corner the corners themselves
+// with the values 3t to 3t + 2. Split and unsplit results give the same.
+template <class Item, class Array, class Interpolate>
+Item Probe(const WQFeatureExtractionResult& res, const WQVector& point, int t, double tolerance, const Array* values,
+           int iMapping, const Item& undefined, Interpolate interpolate)
 {
-    WQVector nodes[3];
-    int valueIndex[3];
-};
+    if (res.trianglesIndices.isNull() || !values || values->GetNumItems() < 1)
+        return undefined;
+    if (t < 0)
+        t = res.FindTriangle(point, tolerance);
+    if (t < 0 || t >= res.GetNumTriangles() || res.vertexArray.isNull())
+        return undefined;
+    if (iMapping == WQFEM_RESMAPPING_ELEMENTS)
+        return t < values->GetNumItems() ? values->Get(t) : undefined;
+    if (iMapping != WQFEM_RESMAPPING_NODES && iMapping != WQFEM_RESMAPPING_ELEMENT_NODES)
+        return undefined;
 
-template <class Array>
-ProbeCorners CornersOf(const WQFeatureExtractionResult& res, int t, const Array& values, int iMapping,
-                       const char* szCountCheck)
-{
-    ProbeCorners pc;
     const rvk::ref<rvk::Array<unsigned int>>& unsplit =
         res.m_splittedNodes ? res.unsplitTrianglesIndices : res.trianglesIndices;
+    // One value per triangle corner and segment end, whether or not the result was split.
+    if (iMapping == WQFEM_RESMAPPING_ELEMENT_NODES)
+        RVK_ASSERT(values->GetNumItems() == 3 * res.GetNumTriangles() + 2 * res.GetNumLines());
+    WQVector nodes[3];
+    Item items[3];
     for (int c = 0; c < 3; c++)
     {
-        pc.nodes[c] = ToWQ(res.vertexArray->get(unsplit->get(3 * t + c)));
-        pc.valueIndex[c] = static_cast<int>(unsplit->get(3 * t + c));
+        const unsigned int node = unsplit->get(3 * t + c);
+        nodes[c] = ToWQ(res.vertexArray->get(node));
+        const int iValue = iMapping == WQFEM_RESMAPPING_ELEMENT_NODES ? 3 * t + c : static_cast<int>(node);
+        if (iValue >= values->GetNumItems())
+            return undefined;
+        items[c] = values->Get(iValue);
     }
-    if (iMapping == WQFEM_RESMAPPING_ELEMENT_NODES)
-    {
-        // One value per triangle corner and segment end, whether or not the result was split.
-        RVK_ASSERT_MSG(values.GetNumItems() == 3 * res.GetNumTriangles() + 2 * res.GetNumLines(), szCountCheck);
-        for (int c = 0; c < 3; c++)
-            pc.valueIndex[c] = 3 * t + c;
-    }
-    return pc;
+    return interpolate(nodes, items);
 }
 
 }  // namespace
 
 double WQFeatureExtractionResult::InterpolateScalar(const WQVector& point, int triangleIndex, double tolerance) const
 {
-    if (trianglesIndices.isNull() || !pDataScl || pDataScl->GetResults()->GetNumItems() < 1)
-        return WQ_UNDEFINED_DOUBLE;
-    if (triangleIndex < 0)
-        triangleIndex = FindTriangle(point, tolerance);
-    if (triangleIndex < 0 || triangleIndex >= GetNumTriangles() || vertexArray.isNull())
-        return WQ_UNDEFINED_DOUBLE;
-
-    const WQRealArray& values = *pDataScl->GetResults();
-    const int iMapping = pDataScl->GetResultMapping();
-    if (iMapping == WQFEM_RESMAPPING_ELEMENTS)
-        return pDataScl->GetResult(triangleIndex);
-    if (iMapping != WQFEM_RESMAPPING_NODES && iMapping != WQFEM_RESMAPPING_ELEMENT_NODES)
-        return WQ_UNDEFINED_DOUBLE;
-
-    const ProbeCorners pc = CornersOf(*this, triangleIndex, values, iMapping, "one value per triangle corner");
-    double dCornerValues[3];
-    for (int c = 0; c < 3; c++)
-    {
-        if (pc.valueIndex[c] >= values.GetNumItems())
-            return WQ_UNDEFINED_DOUBLE;
-        dCornerValues[c] = values.Get(pc.valueIndex[c]);
-    }
     const int order[3] = {0, 1, 2};
-    double dValue = WQ_UNDEFINED_DOUBLE;
-    WQInterpolateInverseDistance(pc.nodes, order, 3, dCornerValues, nullptr, 1, &point, &dValue, nullptr);
-    return dValue;
+    return Probe(*this, point, triangleIndex, tolerance, pDataScl ? pDataScl->GetResults() : nullptr,
+                 pDataScl ? pDataScl->GetResultMapping() : 0, WQ_UNDEFINED_DOUBLE,
+                 [&](const WQVector* nodes, const double* values) {
+                     double dValue = WQ_UNDEFINED_DOUBLE;
+                     WQInterpolateInverseDistance(nodes, order, 3, values, nullptr, 1, &point, &dValue, nullptr);
+                     return dValue;
+                 });
 }
 
 WQVector WQFeatureExtractionResult::InterpolateVector(const WQVector& point, int triangleIndex) const
 {
-    if (trianglesIndices.isNull() || !pDataVec || pDataVec->GetNumVectors() < 1)
-        return WQ_UNDEFINED_VECTOR;
-    if (triangleIndex < 0)
-        triangleIndex = FindTriangle(point, static_cast<double>(1e-10f));
-    if (triangleIndex < 0 || triangleIndex >= GetNumTriangles() || vertexArray.isNull())
-        return WQ_UNDEFINED_VECTOR;
-
-    const WQVectorArray& vectors = *pDataVec->GetVectors();
-    const int iMapping = pDataVec->GetResultMapping();
-    if (iMapping == WQFEM_RESMAPPING_ELEMENTS)
-        return triangleIndex < vectors.GetNumItems() ? vectors.Get(triangleIndex) : WQ_UNDEFINED_VECTOR;
-    if (iMapping != WQFEM_RESMAPPING_NODES && iMapping != WQFEM_RESMAPPING_ELEMENT_NODES)
-        return WQ_UNDEFINED_VECTOR;
-
-    const ProbeCorners pc = CornersOf(*this, triangleIndex, vectors, iMapping, "one vector per triangle corner");
-    WQVector cornerVectors[3];
-    for (int c = 0; c < 3; c++)
-    {
-        if (pc.valueIndex[c] >= vectors.GetNumItems())
-            return WQ_UNDEFINED_VECTOR;
-        cornerVectors[c] = vectors.Get(pc.valueIndex[c]);
-    }
     const int order[3] = {0, 1, 2};
-    WQVector result = WQ_UNDEFINED_VECTOR;
-    WQInterpolateInverseDistance(pc.nodes, order, 3, nullptr, cornerVectors, 1, &point, nullptr, &result);
-    return result;
+    return Probe(*this, point, triangleIndex, static_cast<double>(1e-10f), pDataVec ? pDataVec->GetVectors() : nullptr,
+                 pDataVec ? pDataVec->GetResultMapping() : 0, WQ_UNDEFINED_VECTOR,
+                 [&](const WQVector* nodes, const WQVector* vectors) {
+                     WQVector result = WQ_UNDEFINED_VECTOR;
+                     WQInterpolateInverseDistance(nodes, order, 3, nullptr, vectors, 1, &point, nullptr, &result);
+                     return result;
+                 });
 }
