@@ -243,18 +243,19 @@ int WQDataFEMPart::IntersectElementEdges(int iMinNumVerts, WQSurfaceIntersector*
             if (paVectors)
                 aVectors[k] = paVectors->Get(j);
         }
-        RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
+        // The connects of the kept points already read f, f + 1, ...: drop the tail and write
+        // the hull's points over the first h places.
+        RemoveLastPoints(v - h, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
         v = h;
         for (int k = 0; k < v; k++)
         {
-            paiConn->Append(paNodes->GetNumItems());
-            paNodes->Append(aPoints[k]);
+            paNodes->Set(f + k, aPoints[k]);
             if (paiNearestNodes)
-                paiNearestNodes->Append(aiNearest[k]);
+                paiNearestNodes->Set(f + k, aiNearest[k]);
             if (pafScalars)
-                pafScalars->Append(adScalars[k]);
+                pafScalars->Set(f + k, adScalars[k]);
             if (paVectors)
-                paVectors->Append(aVectors[k]);
+                paVectors->Set(f + k, aVectors[k]);
         }
     }
 
