@@ -428,6 +428,49 @@ float NextFloat(WQString& sLine, bool bFirst, float fDefault)
     return (bFirst ? sLine.GetFirstWord() : sLine.GetNextWord()).AsFloat(fDefault);
 }
 
+int NextValue(WQString& sLine, bool bFirst, int iDefault) { return NextInt(sLine, bFirst, iDefault); }
+float NextValue(WQString& sLine, bool bFirst, float fDefault) { return NextFloat(sLine, bFirst, fDefault); }
+bool ReadValues(WQFParser* pParser, int* piValues, int iNumValues) { return pParser->ReadInts(piValues, iNumValues); }
+bool ReadValues(WQFParser* pParser, float* pfValues, int iNumValues) { return pParser->ReadFloats(pfValues, iNumValues); }
+
+// Items of iNumValuesPerItem values, each optionally led by its ID: binary values as stored, or
+// one ASCII line per item whose missing or unreadable words take the defaults.
+template <class T>
+bool ReadItemRows(WQFParser* pParser, T* pData, int iNumValuesPerItem, int iNumItems, int* piIDs, int iIDDefault,
+                  T valueDefault)
+{
+    if (!pParser->IsAsciiFile())
+    {
+        if (!piIDs)
+            return ReadValues(pParser, pData, static_cast<int>(static_cast<long long>(iNumValuesPerItem) * iNumItems));
+        for (int i = 0; i < iNumItems; ++i)
+        {
+            if (!pParser->ReadOneInt(&piIDs[i])) return false;
+            if (!ReadValues(pParser, pData + static_cast<long long>(i) * iNumValuesPerItem, iNumValuesPerItem))
+                return false;
+        }
+        return true;
+    }
+    WQString sLine;
+    for (int i = 0; i < iNumItems; ++i)
+    {
+        if (!pParser->ReadLine(&sLine)) return false;
+        bool bFirst = true;
+        if (piIDs)
+        {
+            piIDs[i] = NextInt(sLine, bFirst, iIDDefault);
+            bFirst = false;
+        }
+        T* pItem = pData + static_cast<long long>(i) * iNumValuesPerItem;
+        for (int v = 0; v < iNumValuesPerItem; ++v)
+        {
+            pItem[v] = NextValue(sLine, bFirst, valueDefault);
+            bFirst = false;
+        }
+    }
+    return true;
+}
+
 constexpr int CHUNK_ITEMS = 4096;
 
 }  // namespace
@@ -440,35 +483,7 @@ bool WQFBlock::ReadData(int* piData, int iNumValuesPerItem, int iNumItems, int* 
     const long long llBytes = 4LL * iNumItems * (iNumValuesPerItem + (piIDs ? 1 : 0));
     if (!CheckDataBlockHolds(llBytes)) return false;
 
-    if (!m_pParser->IsAsciiFile())
-    {
-        if (!piIDs) return m_pParser->ReadInts(piData, iNumValuesPerItem * iNumItems);
-        for (int i = 0; i < iNumItems; ++i)
-        {
-            if (!m_pParser->ReadOneInt(&piIDs[i])) return false;
-            if (!m_pParser->ReadInts(piData + static_cast<long long>(i) * iNumValuesPerItem, iNumValuesPerItem))
-                return false;
-        }
-        return true;
-    }
-    WQString sLine;
-    for (int i = 0; i < iNumItems; ++i)
-    {
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        bool bFirst = true;
-        if (piIDs)
-        {
-            piIDs[i] = NextInt(sLine, bFirst, 0);
-            bFirst = false;
-        }
-        int* pItem = piData + static_cast<long long>(i) * iNumValuesPerItem;
-        for (int v = 0; v < iNumValuesPerItem; ++v)
-        {
-            pItem[v] = NextInt(sLine, bFirst, 0);
-            bFirst = false;
-        }
-    }
-    return true;
+    return ReadItemRows(m_pParser, piData, iNumValuesPerItem, iNumItems, piIDs, 0, 0);
 }
 
 bool WQFBlock::ReadData(WQIntArray* paiData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs)
@@ -508,36 +523,8 @@ bool WQFBlock::ReadData(WQFloatArray* pafData, int iNumValuesPerItem, int iNumIt
         if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
         paiIDs->SetNumItems(iNumItems);
     }
-    float* pfData = pafData->GetPtr();
-    if (!m_pParser->IsAsciiFile())
-    {
-        if (!paiIDs) return m_pParser->ReadFloats(pfData, static_cast<int>(llNumValues));
-        for (int i = 0; i < iNumItems; ++i)
-        {
-            if (!m_pParser->ReadOneInt(&(*paiIDs)[i])) return false;
-            if (!m_pParser->ReadFloats(pfData + static_cast<long long>(i) * iNumValuesPerItem, iNumValuesPerItem))
-                return false;
-        }
-        return true;
-    }
-    WQString sLine;
-    for (int i = 0; i < iNumItems; ++i)
-    {
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        bool bFirst = true;
-        if (paiIDs)
-        {
-            (*paiIDs)[i] = NextInt(sLine, bFirst, -1);
-            bFirst = false;
-        }
-        float* pItem = pfData + static_cast<long long>(i) * iNumValuesPerItem;
-        for (int v = 0; v < iNumValuesPerItem; ++v)
-        {
-            pItem[v] = NextFloat(sLine, bFirst, WQ_UNDEFINED_FLOAT);
-            bFirst = false;
-        }
-    }
-    return true;
+    return ReadItemRows(m_pParser, pafData->GetPtr(), iNumValuesPerItem, iNumItems,
+                        paiIDs ? paiIDs->GetPtr() : nullptr, -1, WQ_UNDEFINED_FLOAT);
 }
 
 bool WQFBlock::ReadData(WQVectorArray* paData, int iNumItems, WQIntArray* paiIDs)
@@ -597,30 +584,7 @@ bool WQFBlock::ReadData(float* pfData, int iNumValuesPerItem, int iNumItems, int
         return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
     if (!CheckDataBlockHolds(4LL * iNumItems * (iNumValuesPerItem + (piIDs ? 1 : 0)))) return false;
     RVK_ASSERT(pfData);
-    WQString sLine;
-    for (int i = 0; i < iNumItems; ++i)
-    {
-        float* pItem = pfData + static_cast<long long>(i) * iNumValuesPerItem;
-        if (!m_pParser->IsAsciiFile())
-        {
-            if (piIDs && !m_pParser->ReadOneInt(&piIDs[i])) return false;
-            if (!m_pParser->ReadFloats(pItem, iNumValuesPerItem)) return false;
-            continue;
-        }
-        if (!m_pParser->ReadLine(&sLine)) return false;
-        bool bFirst = true;
-        if (piIDs)
-        {
-            piIDs[i] = NextInt(sLine, bFirst, 0);
-            bFirst = false;
-        }
-        for (int v = 0; v < iNumValuesPerItem; ++v)
-        {
-            pItem[v] = NextFloat(sLine, bFirst, 0.0f);
-            bFirst = false;
-        }
-    }
-    return true;
+    return ReadItemRows(m_pParser, pfData, iNumValuesPerItem, iNumItems, piIDs, 0, 0.0f);
 }
 
 bool WQFBlock::Read1DData(int* piMap, WQVector* pVec, float* pfData, int iNumItems)
