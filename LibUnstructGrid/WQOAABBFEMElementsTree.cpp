@@ -1,5 +1,7 @@
 #include "WQOAABBFEMElementsTree.h"
 
+#include <algorithm>
+
 #include "WQOBoundingBox.h"
 #include "WQODataFEMGeometry.h"
 #include "WQOFEMElements.h"
@@ -19,16 +21,19 @@ void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, 
                                             int iNumElements)
 {
     // Records only: the build makes leaf objects for the few elements left outside groups.
-    WQAABBTreeBuildItem* pItems = AllocateLeafItems(iNumElements);
-    WQBoundingBox box;
-    WQAABBTreeBox treeBox;
-    for (int iElmt = 0; iElmt < iNumElements; iElmt++)
+    WQAABBTreeBuildItems* pItems = AllocateLeafItems(iNumElements);
+    const int iChunk = 256;
+    WQVector avMin[iChunk], avMax[iChunk];
+    WQAABBTreeBox box;
+    for (int iFirst = 0; iFirst < iNumElements; iFirst += iChunk)
     {
-        box.Reset();
-        pElements->ComputeElementBoundingBox(iElmt, pNodes, &box);
-        treeBox.SetFromBoundingBox(box);
-        pItems[iElmt].SetBox(treeBox);
-        pItems[iElmt].iIndex = iElmt;
+        const int iCount = std::min(iChunk, iNumElements - iFirst);
+        pElements->ComputeElementBoxCorners(iFirst, iCount, pNodes, avMin, avMax);
+        for (int k = 0; k < iCount; k++)
+        {
+            box.SetFromCorners(avMin[k], avMax[k]);
+            pItems->Set(iFirst + k, box, iFirst + k);
+        }
     }
 }
 

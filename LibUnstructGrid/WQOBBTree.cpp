@@ -1,10 +1,12 @@
 #include "WQOBBTree.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "WQOBoundingBox.h"
@@ -12,14 +14,17 @@
 #include "rvkAssert.h"
 #include "rvkSystem.h"
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 //--------------------------------------------------------------------------------------------------
 // WQAABBTreeBox
 //--------------------------------------------------------------------------------------------------
 
 void WQAABBTreeBox::SetFromBoundingBox(const WQBoundingBox& box)
 {
-    m_halfExtent = (box.GetMax() - box.GetMin()) / 2.0;
-    m_center = box.GetMin() + m_halfExtent;
+    SetFromCorners(box.GetMin(), box.GetMax());
 }
 
 void WQAABBTreeBox::GetBoundingBox(WQBoundingBox* pBox) const
@@ -112,28 +117,19 @@ bool WQAABBTreeBox::PointInBox(const WQVector& point) const
 // WQAABBTree: building
 //--------------------------------------------------------------------------------------------------
 
-void WQAABBTreeBuildItem::SetBox(const WQAABBTreeBox& box)
-{
-    adCenter[0] = box.m_center.x;
-    adCenter[1] = box.m_center.y;
-    adCenter[2] = box.m_center.z;
-    adHalfExtent[0] = box.m_halfExtent.x;
-    adHalfExtent[1] = box.m_halfExtent.y;
-    adHalfExtent[2] = box.m_halfExtent.z;
-}
-
 namespace {
 
-// The records of a large build go into memory advised for huge pages: fresh memory is mapped
-// page by page on first use, and with small pages that costs more than the build itself.
-WQAABBTreeBuildItem* AllocateBuildItems(int iNumItems)
+typedef unsigned long long FlagWord;
+
+// Large build memory is advised for huge pages: fresh memory is mapped page by page on first
+// use, and with small pages that costs more than the build itself.
+void* AllocateLarge(size_t uiBytes)
 {
     const size_t uiHugePage = size_t(2) << 20;
-    const size_t uiBytes = static_cast<size_t>(iNumItems) * sizeof(WQAABBTreeBuildItem);
     void* pMemory = nullptr;
     if (uiBytes >= 2 * uiHugePage)
     {
-        // Aligned, so that every page of the records can be a huge one.
+        // Aligned, so that every page can be a huge one.
         const size_t uiRounded = (uiBytes + uiHugePage - 1) / uiHugePage * uiHugePage;
         pMemory = std::aligned_alloc(uiHugePage, uiRounded);
         rvk::System::adviseHugePages(pMemory, uiRounded);
@@ -144,83 +140,446 @@ WQAABBTreeBuildItem* AllocateBuildItems(int iNumItems)
     }
     if (!pMemory)
         throw std::bad_alloc();
-    return static_cast<WQAABBTreeBuildItem*>(pMemory);
+    return pMemory;
 }
 
-// Two doubles in one register: the x and y bounds of a union are gathered side by side.
-typedef double DoublePair __attribute__((vector_size(16)));
-
-// The corners of a union of leaf boxes. The box is formed from them once, so the union does
-// not depend on the order in which the leaves are added.
-class LeafBounds
+// The corners of a union of leaf boxes, added one by one. The box is formed from them once, so
+// the union does not depend on the order in which the leaves are added, but for the sign of a
+// zero corner: as std::min and std::max do, the bound kept so far wins a tie.
+struct LeafBounds
 {
-public:
-    void Reset()
+    double adMin[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double adMax[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+
+    void Add(int iAxis, double dCenter, double dHalfExtent)
     {
-        m_minXY = DoublePair{HUGE_VAL, HUGE_VAL};
-        m_maxXY = -m_minXY;
-        m_dMinZ = HUGE_VAL;
-        m_dMaxZ = -HUGE_VAL;
+        const double dLo = dCenter - dHalfExtent;
+        const double dHi = dCenter + dHalfExtent;
+        adMin[iAxis] = dLo < adMin[iAxis] ? dLo : adMin[iAxis];
+        adMax[iAxis] = adMax[iAxis] < dHi ? dHi : adMax[iAxis];
     }
-    void Add(const WQAABBTreeBuildItem& item)
+    void Add(const WQAABBTreeBox& box)
     {
-        DoublePair centerXY, halfXY;
-        std::memcpy(&centerXY, item.adCenter, sizeof(DoublePair));
-        std::memcpy(&halfXY, item.adHalfExtent, sizeof(DoublePair));
-        const DoublePair loXY = centerXY - halfXY;
-        const DoublePair hiXY = centerXY + halfXY;
-        // As std::min and std::max do, the bound kept so far wins a tie.
-        m_minXY = loXY < m_minXY ? loXY : m_minXY;
-        m_maxXY = m_maxXY < hiXY ? hiXY : m_maxXY;
-        m_dMinZ = std::min(m_dMinZ, item.adCenter[2] - item.adHalfExtent[2]);
-        m_dMaxZ = std::max(m_dMaxZ, item.adCenter[2] + item.adHalfExtent[2]);
+        for (int a = 0; a < 3; a++)
+            Add(a, box.m_center[a], box.m_halfExtent[a]);
     }
     void GetBox(WQAABBTreeBox* pBox) const
     {
-        const WQVector vMin(m_minXY[0], m_minXY[1], m_dMinZ);
-        pBox->m_halfExtent = (WQVector(m_maxXY[0], m_maxXY[1], m_dMaxZ) - vMin) / 2.0;
+        const WQVector vMin(adMin[0], adMin[1], adMin[2]);
+        pBox->m_halfExtent = (WQVector(adMax[0], adMax[1], adMax[2]) - vMin) / 2.0;
         pBox->m_center = vMin + pBox->m_halfExtent;
     }
-
-private:
-    DoublePair m_minXY;
-    DoublePair m_maxXY;
-    double m_dMinZ;
-    double m_dMaxZ;
 };
 
-// Leaves whose centre lies below the split move to the front, by swaps within the range; the
-// slot where the two ends meet is not tested and joins the front. Returns that slot. The
-// bounds of both sides are gathered on the way.
-template <bool kWithLeafObjects>
-int PartitionLeaves(WQAABBTreeBuildItem* pItems, WQAABBTreeNodeLeaf** ppLeaves, int iStartIdx, int iEndIdx,
-                    int iAxis, double dSplit, LeafBounds* pFront, LeafBounds* pBack)
+// The two loops every split runs over a whole range, the union of the boxes on one axis and
+// the split test, come in vector widths of 16, 32 and 64 bytes; the build takes the widest the
+// processor has.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define WQ_AABB_WIDE_KERNELS 1
+#define WQ_AABB_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define WQ_AABB_ALWAYS_INLINE inline
+#endif
+
+int KernelBytes()
 {
-    LeafBounds front, back;
-    front.Reset();
-    back.Reset();
-    int i = iStartIdx;
-    int j = iEndIdx;
-    while (i < j)
+#if defined(WQ_AABB_WIDE_KERNELS)
+    static const int iBytes = __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
+    return iBytes;
+#else
+    return 16;
+#endif
+}
+
+template <int kBytes>
+struct VectorTypes;
+template <>
+struct VectorTypes<16>
+{
+    typedef double Doubles __attribute__((vector_size(16)));
+    typedef long long Longs __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shuffle(*pv, Longs{1, 0}); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv) { *pv = __builtin_shuffle(*pv, Ints{3, 2, 1, 0}); }
+};
+template <>
+struct VectorTypes<32>
+{
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef long long Longs __attribute__((vector_size(32)));
+    typedef int Ints __attribute__((vector_size(32)));
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shuffle(*pv, Longs{3, 2, 1, 0}); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv) { *pv = __builtin_shuffle(*pv, Ints{7, 6, 5, 4, 3, 2, 1, 0}); }
+};
+template <>
+struct VectorTypes<64>
+{
+    typedef double Doubles __attribute__((vector_size(64)));
+    typedef long long Longs __attribute__((vector_size(64)));
+    typedef int Ints __attribute__((vector_size(64)));
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shuffle(*pv, Longs{7, 6, 5, 4, 3, 2, 1, 0}); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv)
     {
-        if (pItems[i].adCenter[iAxis] < dSplit)
+        *pv = __builtin_shuffle(*pv, Ints{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+    }
+};
+
+// The bounds of the slots iStart .. iEnd on one axis, gathered a vector at a time in any order.
+// That order cannot show unless a bound is -0, and c - h or c + h is -0 only when c is -0:
+// with kFindSignedZeros, *pbSignedZero is set when a centre is.
+template <int kBytes, bool kFindSignedZeros>
+WQ_AABB_ALWAYS_INLINE void GatherAxisBoundsKernel(const double* pdCenter, const double* pdHalfExtent, int iStart,
+                                                  int iEnd, double* pdMin, double* pdMax, bool* pbSignedZero)
+{
+    typedef typename VectorTypes<kBytes>::Doubles Doubles;
+    typedef typename VectorTypes<kBytes>::Longs Longs;
+    const int kLanes = kBytes / 8;
+    const Doubles vHuge = Doubles{} + HUGE_VAL;
+    const Longs vNegativeZero = Longs{} + LLONG_MIN;
+    Doubles vMin0 = vHuge, vMin1 = vHuge, vMax0 = -vHuge, vMax1 = -vHuge;
+    Longs vZeros = Longs{};
+    int i = iStart;
+    for (; i + 2 * kLanes - 1 <= iEnd; i += 2 * kLanes)
+    {
+        Doubles vC0, vC1, vH0, vH1;
+        std::memcpy(&vC0, pdCenter + i, kBytes);
+        std::memcpy(&vC1, pdCenter + i + kLanes, kBytes);
+        std::memcpy(&vH0, pdHalfExtent + i, kBytes);
+        std::memcpy(&vH1, pdHalfExtent + i + kLanes, kBytes);
+        const Doubles vLo0 = vC0 - vH0, vLo1 = vC1 - vH1;
+        const Doubles vHi0 = vC0 + vH0, vHi1 = vC1 + vH1;
+        // As in LeafBounds: the bound kept so far wins a tie, a NaN never gets in.
+        vMin0 = vLo0 < vMin0 ? vLo0 : vMin0;
+        vMin1 = vLo1 < vMin1 ? vLo1 : vMin1;
+        vMax0 = vMax0 < vHi0 ? vHi0 : vMax0;
+        vMax1 = vMax1 < vHi1 ? vHi1 : vMax1;
+        if (kFindSignedZeros)
+            vZeros |= ((Longs)vC0 == vNegativeZero) | ((Longs)vC1 == vNegativeZero);
+    }
+    double dMin = *pdMin;
+    double dMax = *pdMax;
+    for (int k = 0; k < kLanes; k++)
+    {
+        dMin = vMin0[k] < dMin ? vMin0[k] : dMin;
+        dMin = vMin1[k] < dMin ? vMin1[k] : dMin;
+        dMax = dMax < vMax0[k] ? vMax0[k] : dMax;
+        dMax = dMax < vMax1[k] ? vMax1[k] : dMax;
+        if (kFindSignedZeros && vZeros[k])
+            *pbSignedZero = true;
+    }
+    for (; i <= iEnd; i++)
+    {
+        const double dLo = pdCenter[i] - pdHalfExtent[i];
+        const double dHi = pdCenter[i] + pdHalfExtent[i];
+        dMin = dLo < dMin ? dLo : dMin;
+        dMax = dMax < dHi ? dHi : dMax;
+        if (kFindSignedZeros && pdCenter[i] == 0.0 && std::signbit(pdCenter[i]))
+            *pbSignedZero = true;
+    }
+    *pdMin = dMin;
+    *pdMax = dMax;
+}
+
+// Bit k set when pd[k] < dSplit, for k = 0 .. 63.
+FlagWord SplitFlagsOfWord16(const double* pd, double dSplit)
+{
+    FlagWord uiBits = 0;
+#if defined(WQ_AABB_WIDE_KERNELS)
+    const __m128d vSplit = _mm_set1_pd(dSplit);
+    for (int k = 0; k < 64; k += 2)
+        uiBits |= FlagWord(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(pd + k), vSplit))) << k;
+#else
+    for (int k = 0; k < 64; k++)
+        uiBits |= FlagWord(pd[k] < dSplit) << k;
+#endif
+    return uiBits;
+}
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+__attribute__((target("avx2"))) FlagWord SplitFlagsOfWord32(const double* pd, double dSplit)
+{
+    FlagWord uiBits = 0;
+    const __m256d vSplit = _mm256_set1_pd(dSplit);
+    for (int k = 0; k < 64; k += 4)
+        uiBits |= FlagWord(_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(pd + k), vSplit, _CMP_LT_OQ))) << k;
+    return uiBits;
+}
+
+__attribute__((target("avx512f"))) FlagWord SplitFlagsOfWord64(const double* pd, double dSplit)
+{
+    FlagWord uiBits = 0;
+    const __m512d vSplit = _mm512_set1_pd(dSplit);
+    for (int k = 0; k < 64; k += 8)
+        uiBits |= FlagWord(_mm512_cmp_pd_mask(_mm512_loadu_pd(pd + k), vSplit, _CMP_LT_OQ)) << k;
+    return uiBits;
+}
+#endif
+
+// Sets bit s % 64 of word s / 64 when the centre of slot s lies below the split, for every word
+// that holds one of the slots iStart .. iEnd; the centre array covers whole words.
+void ComputeSplitFlags(const double* pdCenter, int iStart, int iEnd, double dSplit, FlagWord* pFlags)
+{
+    FlagWord (*pfnWord)(const double*, double) = SplitFlagsOfWord16;
+#if defined(WQ_AABB_WIDE_KERNELS)
+    const int iBytes = KernelBytes();
+    if (iBytes == 64)
+        pfnWord = SplitFlagsOfWord64;
+    else if (iBytes == 32)
+        pfnWord = SplitFlagsOfWord32;
+#endif
+    for (long long w = iStart >> 6; w <= (iEnd >> 6); w++)
+        pFlags[w] = pfnWord(pdCenter + (w << 6), dSplit);
+}
+
+// Slots p .. p + k - 1 of an array of 4- or 8-byte entries swap with slots b .. b - k + 1, in
+// that order, a vector at a time (the two blocks do not overlap).
+template <int kBytes, class TEntry>
+WQ_AABB_ALWAYS_INLINE void SwapReversedKernel(TEntry* pa, int p, int b, int k)
+{
+    typedef VectorTypes<kBytes> Types;
+    typedef typename std::conditional<sizeof(TEntry) == 8, typename Types::Longs, typename Types::Ints>::type Vector;
+    const int kLanes = kBytes / static_cast<int>(sizeof(TEntry));
+    int t = 0;
+    for (; t + kLanes <= k; t += kLanes)
+    {
+        Vector vFront, vBack;
+        std::memcpy(&vFront, pa + p + t, kBytes);
+        std::memcpy(&vBack, pa + b - t - kLanes + 1, kBytes);
+        Types::Reverse(&vFront);
+        Types::Reverse(&vBack);
+        std::memcpy(pa + p + t, &vBack, kBytes);
+        std::memcpy(pa + b - t - kLanes + 1, &vFront, kBytes);
+    }
+    for (; t < k; t++)
+        std::swap(pa[p + t], pa[b - t]);
+}
+
+template <class TEntry>
+void SwapReversed16(TEntry* pa, int p, int b, int k)
+{
+    SwapReversedKernel<16>(pa, p, b, k);
+}
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+template <class TEntry>
+__attribute__((target("avx2"))) void SwapReversed32(TEntry* pa, int p, int b, int k)
+{
+    SwapReversedKernel<32>(pa, p, b, k);
+}
+
+template <class TEntry>
+__attribute__((target("avx512f"))) void SwapReversed64(TEntry* pa, int p, int b, int k)
+{
+    SwapReversedKernel<64>(pa, p, b, k);
+}
+#endif
+
+template <class TEntry>
+void SwapReversed(TEntry* pa, int p, int b, int k)
+{
+#if defined(WQ_AABB_WIDE_KERNELS)
+    const int iBytes = KernelBytes();
+    if (iBytes == 64)
+        return SwapReversed64(pa, p, b, k);
+    if (iBytes == 32)
+        return SwapReversed32(pa, p, b, k);
+#endif
+    SwapReversed16(pa, p, b, k);
+}
+
+template <bool kFindSignedZeros>
+void GatherAxisBounds16(const double* pdCenter, const double* pdHalfExtent, int iStart, int iEnd, double* pdMin,
+                        double* pdMax, bool* pbSignedZero)
+{
+    GatherAxisBoundsKernel<16, kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
+}
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+template <bool kFindSignedZeros>
+__attribute__((target("avx2"))) void GatherAxisBounds32(const double* pdCenter, const double* pdHalfExtent,
+                                                        int iStart, int iEnd, double* pdMin, double* pdMax,
+                                                        bool* pbSignedZero)
+{
+    GatherAxisBoundsKernel<32, kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
+}
+
+template <bool kFindSignedZeros>
+__attribute__((target("avx512f"))) void GatherAxisBounds64(const double* pdCenter, const double* pdHalfExtent,
+                                                           int iStart, int iEnd, double* pdMin, double* pdMax,
+                                                           bool* pbSignedZero)
+{
+    GatherAxisBoundsKernel<64, kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
+}
+
+#endif
+
+template <bool kFindSignedZeros>
+void GatherAxisBounds(const double* pdCenter, const double* pdHalfExtent, int iStart, int iEnd, LeafBounds* pBounds,
+                      int iAxis, bool* pbSignedZero)
+{
+    double* pdMin = &pBounds->adMin[iAxis];
+    double* pdMax = &pBounds->adMax[iAxis];
+#if defined(WQ_AABB_WIDE_KERNELS)
+    const int iBytes = KernelBytes();
+    if (iBytes == 64)
+        return GatherAxisBounds64<kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
+    if (iBytes == 32)
+        return GatherAxisBounds32<kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
+#endif
+    GatherAxisBounds16<kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
+}
+
+// The first slot in iFrom .. iTo - 1 whose flag is kSet; iTo when there is none.
+template <bool kSet>
+int FirstFlag(const FlagWord* pFlags, int iFrom, int iTo)
+{
+    if (iFrom >= iTo)
+        return iTo;
+    long long w = iFrom >> 6;
+    FlagWord uiBits = (kSet ? pFlags[w] : ~pFlags[w]) & (~FlagWord(0) << (iFrom & 63));
+    while (!uiBits)
+    {
+        if (++w << 6 >= iTo)
+            return iTo;
+        uiBits = kSet ? pFlags[w] : ~pFlags[w];
+    }
+    const long long s = (w << 6) + __builtin_ctzll(uiBits);
+    return s < iTo ? static_cast<int>(s) : iTo;
+}
+
+// The last slot in iFrom .. iTo whose flag is kSet; iFrom - 1 when there is none.
+template <bool kSet>
+int LastFlag(const FlagWord* pFlags, int iFrom, int iTo)
+{
+    if (iFrom > iTo)
+        return iFrom - 1;
+    long long w = iTo >> 6;
+    FlagWord uiBits = (kSet ? pFlags[w] : ~pFlags[w]) & (~FlagWord(0) >> (63 - (iTo & 63)));
+    while (!uiBits)
+    {
+        if (--w < 0 || (w << 6) + 63 < iFrom)
+            return iFrom - 1;
+        uiBits = kSet ? pFlags[w] : ~pFlags[w];
+    }
+    const long long s = (w << 6) + 63 - __builtin_clzll(uiBits);
+    return s >= iFrom ? static_cast<int>(s) : iFrom - 1;
+}
+
+// The arrays a split moves: the six box components and the item (an index or a leaf object).
+// Short moves go slot by slot through all of them, so that a run costs one loop, not seven.
+template <class TItem>
+struct SlotArrays
+{
+    double* apd[6];
+    TItem* pItem;
+
+    void Copy(int iTo, int iFrom) const
+    {
+        for (int a = 0; a < 6; a++)
+            apd[a][iTo] = apd[a][iFrom];
+        pItem[iTo] = pItem[iFrom];
+    }
+    void Swap(int i, int j) const
+    {
+        for (int a = 0; a < 6; a++)
+            std::swap(apd[a][i], apd[a][j]);
+        std::swap(pItem[i], pItem[j]);
+    }
+    // Slot p takes the entry of slot q, slots q + 1 .. b move one slot down and the entry of
+    // slot p goes to slot b (p < q <= b).
+    void RotateBackRun(int p, int q, int b) const
+    {
+        double ad[6];
+        for (int a = 0; a < 6; a++)
+            ad[a] = apd[a][p];
+        const TItem item = pItem[p];
+        Copy(p, q);
+        if (b - q > 32)
         {
-            front.Add(pItems[i]);
-            i++;
+            const size_t uiCount = static_cast<size_t>(b - q);
+            for (int a = 0; a < 6; a++)
+                std::memmove(apd[a] + q, apd[a] + q + 1, uiCount * sizeof(double));
+            std::memmove(pItem + q, pItem + q + 1, uiCount * sizeof(TItem));
         }
         else
         {
-            back.Add(pItems[i]);
-            std::swap(pItems[i], pItems[j]);
-            if (kWithLeafObjects)
-                std::swap(ppLeaves[i], ppLeaves[j]);
-            j--;
+            for (int k = q; k < b; k++)
+                Copy(k, k + 1);
         }
+        for (int a = 0; a < 6; a++)
+            apd[a][b] = ad[a];
+        pItem[b] = item;
     }
-    front.Add(pItems[i]);
-    *pFront = front;
-    *pBack = back;
-    return j;
+    // Slots p .. p + k - 1 swap with slots b .. b - k + 1, in that order.
+    void SwapReversed(int p, int b, int k) const
+    {
+        if (k >= 8)
+        {
+            for (int a = 0; a < 6; a++)
+                ::SwapReversed(apd[a], p, b, k);
+            ::SwapReversed(pItem, p, b, k);
+            return;
+        }
+        for (int t = 0; t < k; t++)
+            Swap(p + t, b - t);
+    }
+};
+
+// Replays the split loop over the flags (see WQAABBTree::PartitionLeaves).
+template <class TItem>
+int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const SlotArrays<TItem>& arrays)
+{
+    int j = iEndIdx;
+    int p = iStartIdx;
+    for (;;)
+    {
+        p = FirstFlag<false>(pFlags, p, j);
+        if (p == j)
+            return j;
+        // Pairs (p + t, j - t) swap while slot j - t still lies beyond p + t + 1.
+        const int iMaxPairs = (j - p) / 2;
+        const int iPairs = std::min(FirstFlag<true>(pFlags, p, p + iMaxPairs) - p,
+                                    j - LastFlag<false>(pFlags, j - iMaxPairs + 1, j));
+        if (iPairs > 0)
+        {
+            arrays.SwapReversed(p, j, iPairs);
+            p += iPairs;
+            j -= iPairs;
+            continue;
+        }
+        // q = p + 1 when no leaf below the split is left: that slot is the untested one.
+        const int q = LastFlag<true>(pFlags, p + 2, j);
+        arrays.RotateBackRun(p, q, j);
+        if (q == p + 1)
+            return p;
+        p++;
+        j = q - 1;
+    }
+}
+
+// Sorts a leaf group's indices ascending. A group holds few, in short runs up and down, on
+// which comparison sorts keep mispredicting: each index goes straight to its rank instead,
+// counted without branches (equal indices keep their order).
+void SortGroupIndices(int* piIndices, int iNumItems)
+{
+    const int kMaxRanked = 64;
+    if (iNumItems > kMaxRanked)
+    {
+        std::sort(piIndices, piIndices + iNumItems);
+        return;
+    }
+    int aiCopy[kMaxRanked];
+    std::copy(piIndices, piIndices + iNumItems, aiCopy);
+    for (int i = 0; i < iNumItems; i++)
+    {
+        const int iValue = aiCopy[i];
+        int iRank = 0;
+        for (int k = 0; k < i; k++)
+            iRank += aiCopy[k] <= iValue;
+        for (int k = i + 1; k < iNumItems; k++)
+            iRank += aiCopy[k] < iValue;
+        piIndices[iRank] = iValue;
+    }
 }
 
 }  // namespace
@@ -231,8 +590,11 @@ WQAABBTree::WQAABBTree()
       m_pRoot(nullptr),
       m_bUseLeafGroups(false),
       m_iLeafGroupLimit(33),
-      m_pBuildItems(nullptr),
-      m_bBuildWithLeafObjects(false)
+      m_buildItems(),
+      m_puiSplitFlags(nullptr),
+      m_pBuildMemory(nullptr),
+      m_bBuildWithLeafObjects(false),
+      m_bBuildWithSignedZeros(false)
 {
     ResetTestCounters();
 }
@@ -282,31 +644,58 @@ void WQAABBTree::Clear()
     FreeBuildItems();
 }
 
-void WQAABBTree::FreeBuildItems()
+void WQAABBTree::AllocateBuildMemory(int iNumLeaves, bool bWithIndices)
 {
-    std::free(m_pBuildItems);
-    m_pBuildItems = nullptr;
+    FreeBuildItems();
+    // Every array starts on a cache line and covers whole words of split flags; the slots
+    // past the leaves are zero.
+    const size_t uiStride = (static_cast<size_t>(iNumLeaves) + 63) / 64 * 64;
+    const size_t uiNumFlagWords = (static_cast<size_t>(iNumLeaves) + 63) / 64;
+    const size_t uiBytes = 6 * uiStride * sizeof(double) + (bWithIndices ? uiStride * sizeof(int) : 0) +
+                           uiNumFlagWords * sizeof(FlagWord);
+    m_pBuildMemory = AllocateLarge(uiBytes);
+    double* pd = static_cast<double*>(m_pBuildMemory);
+    for (int a = 0; a < 3; a++)
+    {
+        m_buildItems.apdCenter[a] = pd + a * uiStride;
+        m_buildItems.apdHalfExtent[a] = pd + (3 + a) * uiStride;
+    }
+    m_puiSplitFlags = reinterpret_cast<FlagWord*>(pd + 6 * uiStride);
+    m_buildItems.piIndex = bWithIndices ? reinterpret_cast<int*>(m_puiSplitFlags + uiNumFlagWords) : nullptr;
+    for (int a = 0; a < 6; a++)
+        std::fill(pd + a * uiStride + iNumLeaves, pd + (a + 1) * uiStride, 0.0);
+    m_bBuildWithSignedZeros = false;
 }
 
-WQAABBTreeBuildItem* WQAABBTree::AllocateLeafItems(int iNumLeaves)
+void WQAABBTree::FreeBuildItems()
+{
+    std::free(m_pBuildMemory);
+    m_pBuildMemory = nullptr;
+    m_buildItems = WQAABBTreeBuildItems();
+    m_puiSplitFlags = nullptr;
+}
+
+WQAABBTreeBuildItems* WQAABBTree::AllocateLeafItems(int iNumLeaves)
 {
     RVK_ASSERT(iNumLeaves > 0);
     FreeBuildItems();
     m_ppLeaves = new WQAABBTreeNodeLeaf*[iNumLeaves]();
     m_iNumLeaves = iNumLeaves;
-    m_pBuildItems = AllocateBuildItems(iNumLeaves);
-    return m_pBuildItems;
+    AllocateBuildMemory(iNumLeaves, true);
+    return &m_buildItems;
 }
 
 WQAABBTreeNodeLeaf* WQAABBTree::TakeLeaf(int iSlot)
 {
     if (!m_ppLeaves[iSlot])
     {
-        const WQAABBTreeBuildItem& item = m_pBuildItems[iSlot];
         WQAABBTreeNodeLeaf* pLeaf = new WQAABBTreeNodeLeaf;
-        pLeaf->m_boundingBox.m_center.Set(item.adCenter[0], item.adCenter[1], item.adCenter[2]);
-        pLeaf->m_boundingBox.m_halfExtent.Set(item.adHalfExtent[0], item.adHalfExtent[1], item.adHalfExtent[2]);
-        pLeaf->m_iIndex = item.iIndex;
+        for (int a = 0; a < 3; a++)
+        {
+            pLeaf->m_boundingBox.m_center[a] = m_buildItems.apdCenter[a][iSlot];
+            pLeaf->m_boundingBox.m_halfExtent[a] = m_buildItems.apdHalfExtent[a][iSlot];
+        }
+        pLeaf->m_iIndex = m_buildItems.piIndex[iSlot];
         m_ppLeaves[iSlot] = pLeaf;
     }
     return m_ppLeaves[iSlot];
@@ -330,26 +719,39 @@ int WQAABBTree::NodeSizeInBytes(const WQAABBTreeNode* pNode) const
     }
 }
 
+void WQAABBTree::ComputeRecordsBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx, bool bDescending) const
+{
+    LeafBounds bounds;
+    for (int a = 0; a < 3; a++)
+    {
+        const double* pdCenter = m_buildItems.apdCenter[a];
+        const double* pdHalfExtent = m_buildItems.apdHalfExtent[a];
+        if (!m_bBuildWithSignedZeros)
+            GatherAxisBounds<false>(pdCenter, pdHalfExtent, iStartIdx, iEndIdx, &bounds, a, nullptr);
+        else if (bDescending)
+            for (int i = iEndIdx; i >= iStartIdx; i--)
+                bounds.Add(a, pdCenter[i], pdHalfExtent[i]);
+        else
+            for (int i = iStartIdx; i <= iEndIdx; i++)
+                bounds.Add(a, pdCenter[i], pdHalfExtent[i]);
+    }
+    bounds.GetBox(pBox);
+}
+
 void WQAABBTree::ComputeLeavesBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const
 {
     RVK_ASSERT(pBox);
     RVK_ASSERT(iStartIdx <= iEndIdx);
-    LeafBounds bounds;
-    bounds.Reset();
-    if (m_pBuildItems)
+    if (m_pBuildMemory)
     {
-        for (int i = iStartIdx; i <= iEndIdx; i++)
-            bounds.Add(m_pBuildItems[i]);
+        ComputeRecordsBoundingBox(pBox, iStartIdx, iEndIdx, false);
+        return;
     }
-    else
+    LeafBounds bounds;
+    for (int i = iStartIdx; i <= iEndIdx; i++)
     {
-        for (int i = iStartIdx; i <= iEndIdx; i++)
-        {
-            RVK_ASSERT(m_ppLeaves[i]);
-            WQAABBTreeBuildItem item;
-            item.SetBox(m_ppLeaves[i]->m_boundingBox);
-            bounds.Add(item);
-        }
+        RVK_ASSERT(m_ppLeaves[i]);
+        bounds.Add(m_ppLeaves[i]->m_boundingBox);
     }
     bounds.GetBox(pBox);
 }
@@ -364,15 +766,18 @@ bool WQAABBTree::BuildTree()
         return true;
     }
 
-    m_bBuildWithLeafObjects = !m_pBuildItems;
+    m_bBuildWithLeafObjects = !m_pBuildMemory;
     if (m_bBuildWithLeafObjects)
     {
-        m_pBuildItems = AllocateBuildItems(m_iNumLeaves);
+        AllocateBuildMemory(m_iNumLeaves, false);
         for (int i = 0; i < m_iNumLeaves; i++)
         {
             RVK_ASSERT(m_ppLeaves[i]);
-            m_pBuildItems[i].SetBox(m_ppLeaves[i]->m_boundingBox);
-            m_pBuildItems[i].iIndex = m_ppLeaves[i]->m_iIndex;
+            for (int a = 0; a < 3; a++)
+            {
+                m_buildItems.apdCenter[a][i] = m_ppLeaves[i]->m_boundingBox.m_center[a];
+                m_buildItems.apdHalfExtent[a][i] = m_ppLeaves[i]->m_boundingBox.m_halfExtent[a];
+            }
         }
     }
 
@@ -384,12 +789,50 @@ bool WQAABBTree::BuildTree()
     else
     {
         WQAABBTreeNodeInternal* pRoot = new WQAABBTreeNodeInternal;
-        ComputeLeavesBoundingBox(&pRoot->m_boundingBox, 0, m_iNumLeaves - 1);
         m_pRoot = pRoot;
+        LeafBounds bounds;
+        bool bSignedZero = false;
+        for (int a = 0; a < 3; a++)
+            GatherAxisBounds<true>(m_buildItems.apdCenter[a], m_buildItems.apdHalfExtent[a], 0, m_iNumLeaves - 1,
+                                   &bounds, a, &bSignedZero);
+        m_bBuildWithSignedZeros = bSignedZero;
+        if (bSignedZero)
+            ComputeRecordsBoundingBox(&pRoot->m_boundingBox, 0, m_iNumLeaves - 1, false);
+        else
+            bounds.GetBox(&pRoot->m_boundingBox);
         bResult = BuildTreeRecursive(pRoot, 0, m_iNumLeaves - 1);
     }
     FreeBuildItems();
     return bResult;
+}
+
+// The swap loop of the split (i from the front: a leaf below the split stays, any other is
+// swapped with slot j and j steps back; the slot where i and j meet is not tested and joins
+// the front) tests the leaves in a fixed order of the slots they held before: forward from the
+// start to the first leaf X not below the split, at p; backward from j to the first leaf below
+// it, at q; forward again from p + 1; and so on. Slots not yet tested still hold their leaves,
+// so every test can be made up front, one flag per slot, and the loop replayed a run at a time:
+// a forward run stays where it is; a backward run leaves the leaf from q in slot p, the leaves
+// from q + 1 .. j one slot lower and X in slot j. Where leaves not below the split from p on
+// meet leaves below it from j back, each pair swaps. The front ends up in the order its leaves
+// were tested, the back in the reverse order.
+int WQAABBTree::PartitionLeaves(int iStartIdx, int iEndIdx, int iAxis, double dSplit)
+{
+    ComputeSplitFlags(m_buildItems.apdCenter[iAxis], iStartIdx, iEndIdx, dSplit, m_puiSplitFlags);
+    const WQAABBTreeBuildItems& items = m_buildItems;
+    double* const apd[6] = {items.apdCenter[0], items.apdCenter[1], items.apdCenter[2],
+                            items.apdHalfExtent[0], items.apdHalfExtent[1], items.apdHalfExtent[2]};
+    if (m_bBuildWithLeafObjects)
+    {
+        SlotArrays<WQAABBTreeNodeLeaf*> arrays;
+        std::copy(apd, apd + 6, arrays.apd);
+        arrays.pItem = m_ppLeaves;
+        return ReplaySplit(m_puiSplitFlags, iStartIdx, iEndIdx, arrays);
+    }
+    SlotArrays<int> arrays;
+    std::copy(apd, apd + 6, arrays.apd);
+    arrays.pItem = items.piIndex;
+    return ReplaySplit(m_puiSplitFlags, iStartIdx, iEndIdx, arrays);
 }
 
 bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx)
@@ -397,13 +840,10 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     const int iAxis = pNode->m_boundingBox.GetLongestAxis();
     const double dSplit = pNode->m_boundingBox.m_center[iAxis];
 
-    LeafBounds front, back;
-    int iMid = m_bBuildWithLeafObjects
-                   ? PartitionLeaves<true>(m_pBuildItems, m_ppLeaves, iStartIdx, iEndIdx, iAxis, dSplit, &front, &back)
-                   : PartitionLeaves<false>(m_pBuildItems, m_ppLeaves, iStartIdx, iEndIdx, iAxis, dSplit, &front, &back);
-    // The gathered bounds hold unless the split falls back to the middle.
-    const bool bBoundsHold = iMid != iStartIdx && iMid != iEndIdx;
-    if (!bBoundsHold)
+    int iMid = PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
+    // A split that holds unions the back in the order it was tested, the reverse of its slots.
+    const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
+    if (!bSplitHolds)
         iMid = (iStartIdx + iEndIdx) / 2;
 
     if (iMid == iStartIdx)
@@ -417,10 +857,7 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     else
     {
         WQAABBTreeNodeInternal* pLeft = new WQAABBTreeNodeInternal;
-        if (bBoundsHold)
-            front.GetBox(&pLeft->m_boundingBox);
-        else
-            ComputeLeavesBoundingBox(&pLeft->m_boundingBox, iStartIdx, iMid);
+        ComputeRecordsBoundingBox(&pLeft->m_boundingBox, iStartIdx, iMid, false);
         pNode->m_pLeft = pLeft;
         if (!BuildTreeRecursive(pLeft, iStartIdx, iMid))
             return false;
@@ -437,10 +874,7 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     else
     {
         WQAABBTreeNodeInternal* pRight = new WQAABBTreeNodeInternal;
-        if (bBoundsHold)
-            back.GetBox(&pRight->m_boundingBox);
-        else
-            ComputeLeavesBoundingBox(&pRight->m_boundingBox, iMid + 1, iEndIdx);
+        ComputeRecordsBoundingBox(&pRight->m_boundingBox, iMid + 1, iEndIdx, bSplitHolds);
         pNode->m_pRight = pRight;
         if (!BuildTreeRecursive(pRight, iMid + 1, iEndIdx))
             return false;
@@ -456,14 +890,19 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     if (!pGroup)
         return nullptr;
     ComputeLeavesBoundingBox(&pGroup->m_boundingBox, iStartIdx, iEndIdx);
-    pGroup->m_aiIndices.Allocate(iNumItems, -1, false);
+    WQIntArray& aiIndices = pGroup->m_aiIndices;
+    aiIndices.Allocate(iNumItems, -1, true);
+    int* piIndices = aiIndices.GetPtr();
+    const bool bFromRecords = m_pBuildMemory && !m_bBuildWithLeafObjects;
     for (int i = iStartIdx; i <= iEndIdx; i++)
     {
-        pGroup->m_aiIndices.Add(m_pBuildItems ? m_pBuildItems[i].iIndex : m_ppLeaves[i]->m_iIndex);
+        piIndices[i - iStartIdx] = bFromRecords ? m_buildItems.piIndex[i] : m_ppLeaves[i]->m_iIndex;
         delete m_ppLeaves[i];
         m_ppLeaves[i] = nullptr;
     }
-    pGroup->m_aiIndices.Sort(true);
+    SortGroupIndices(piIndices, iNumItems);
+    // Now it only finds them sorted.
+    aiIndices.Sort(true);
     return pGroup;
 }
 

@@ -26,6 +26,11 @@ public:
     WQAABBTreeBox() { Reset(); }
 
     void SetFromBoundingBox(const WQBoundingBox& box);
+    void SetFromCorners(const WQVector& vMin, const WQVector& vMax)
+    {
+        m_halfExtent = (vMax - vMin) / 2.0;
+        m_center = vMin + m_halfExtent;
+    }
     void GetBoundingBox(WQBoundingBox* pBox) const;
     // Touching boxes overlap.
     bool Overlaps(const WQAABBTreeBox& other) const;
@@ -95,16 +100,23 @@ public:
 
 typedef WQOArray<WQAABBTreeNode*, WQAABBTreeNode*> WQAABBTreeNodeList;
 
-// One leaf's box (centre and half extents, as in WQAABBTreeBox) and item while a tree is
-// built: the build partitions these flat records rather than reaching every leaf through its
-// pointer.
-struct WQAABBTreeBuildItem
+// The leaves' boxes and items while a tree is built, one array per component: the split test
+// streams through one tight array of centres, the union of a range through six.
+struct WQAABBTreeBuildItems
 {
-    double adCenter[3];
-    double adHalfExtent[3];
-    int iIndex;
+    double* apdCenter[3];
+    double* apdHalfExtent[3];
+    int* piIndex;
 
-    void SetBox(const WQAABBTreeBox& box);
+    void Set(int iSlot, const WQAABBTreeBox& box, int iIndex)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            apdCenter[a][iSlot] = box.m_center[a];
+            apdHalfExtent[a][iSlot] = box.m_halfExtent[a];
+        }
+        piIndex[iSlot] = iIndex;
+    }
 };
 
 class WQAABBTree
@@ -169,14 +181,18 @@ public:
 
 protected:
     // For CreateLeaves of a tree over many items: allocates the leaf array with empty slots
-    // and returns one record per slot to fill with the item's box and index. The build then
-    // creates leaf objects only for the items that do not end up in a leaf group.
-    WQAABBTreeBuildItem* AllocateLeafItems(int iNumLeaves);
+    // and returns the records to fill with each slot's box and item. The build then creates
+    // leaf objects only for the items that do not end up in a leaf group.
+    WQAABBTreeBuildItems* AllocateLeafItems(int iNumLeaves);
 
     // During a build, the range refers to the build's current order of the leaves.
     void ComputeLeavesBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
     bool BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
     void DeleteNode(WQAABBTreeNode* pNode);
+    // During a build: moves the leaves whose centre on the axis lies below the split to the
+    // front of the range, in the slots the plain swap loop gives them, and returns the last
+    // slot of the front.
+    int PartitionLeaves(int iStartIdx, int iEndIdx, int iAxis, double dSplit);
     void FindLeavesRecursive(const WQVector& point, const WQAABBTreeNode* pNode, WQAABBTreeNodeList* pNodes) const;
     bool IntersectNodes(const WQAABBTreeNode* pA, const WQAABBTreeNode* pB, const WQMatrix4& b2a,
                         const WQMatrix4& a2b, WQAABBTreeNodeList* pThisLeaves, WQAABBTreeNodeList* pOtherLeaves);
@@ -200,12 +216,22 @@ protected:
     int m_iNumBoxLeafTests;
 
 private:
+    void AllocateBuildMemory(int iNumLeaves, bool bWithIndices);
     void FreeBuildItems();
     // The build's leaf for the slot: the given leaf object, or one made from the slot's record.
     WQAABBTreeNodeLeaf* TakeLeaf(int iSlot);
+    // The union of the range's records; bDescending gives the order in which the boxes are
+    // added where that order can matter (see the .cpp).
+    void ComputeRecordsBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx, bool bDescending) const;
 
-    // The leaves' records while a tree is built; null otherwise.
-    WQAABBTreeBuildItem* m_pBuildItems;
-    // Whether CreateLeaves made leaf objects (then permuted with the records) or only records.
+    // The leaves' records while a tree is built (all pointers null otherwise), in one block
+    // of memory together with one word of split flags per 64 slots.
+    WQAABBTreeBuildItems m_buildItems;
+    unsigned long long* m_puiSplitFlags;
+    void* m_pBuildMemory;
+    // Whether CreateLeaves made leaf objects (then permuted with the records, which then hold
+    // no item indices) or only records.
     bool m_bBuildWithLeafObjects;
+    // Whether some leaf centre is -0, so that a union can depend on the order of its boxes.
+    bool m_bBuildWithSignedZeros;
 };

@@ -223,6 +223,9 @@ public:
                                 WQVector* pCentroid, const double* pdOffsetFactor) const;
     void SplitSurfaceIndex(int iSurfaceIndex, int* piElementIndex, unsigned char* pubSurface) const;
     void ComputeElementBoundingBox(int iElementIndex, const WQNodes* pNodes, WQBoundingBox* pBox) const;
+    // The corners of the node boxes of elements iFirst .. iFirst + iCount - 1, each as
+    // ComputeElementBoundingBox gives it on a reset box; every node index is checked.
+    void ComputeElementBoxCorners(int iFirst, int iCount, const WQNodes* pNodes, WQVector* pMin, WQVector* pMax) const;
     bool IsPointInVolumeElement(const WQVector& point, const WQVector* pNodes, const int* piNodes, int iNumNodes,
                                 WQFEMElementType type, int iElementIndex, int* piSurfaceIndex) const;
     bool IsPointInElement(int iElementIndex, const WQVector& point, const WQNodes* pNodes, int* piSurfaceIndex) const;

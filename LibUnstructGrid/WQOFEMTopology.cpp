@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "WQOBoundingBox.h"
 #include "WQOGeometry.h"
@@ -21,6 +22,8 @@ namespace {
 // The float constants widened to double, as the inside test has always used them.
 const double g_dLarge = static_cast<double>(1e30f);
 const double g_dBoundaryFraction = static_cast<double>(1e-4f);
+
+typedef double DoublePair __attribute__((vector_size(16)));
 
 bool PointInBox(const WQBoundingBox& box, const WQVector& p)
 {
@@ -406,6 +409,43 @@ void WQDataFEMElements::ComputeElementBoundingBox(int iElementIndex, const WQNod
     const WQVector* pNodesPtr = pNodes->GetCoordinatePtr();
     RVK_ASSERT(pNodesPtr);
     pBox->AddPoints(pNodesPtr, piNodes, iEnd - iStart);
+}
+
+void WQDataFEMElements::ComputeElementBoxCorners(int iFirst, int iCount, const WQNodes* pNodes, WQVector* pMin,
+                                                 WQVector* pMax) const
+{
+    RVK_ASSERT(pNodes && pMin && pMax);
+    const int iNumElements = GetNumElements();
+    RVK_ASSERT(iFirst >= 0 && iCount >= 0 && iCount <= iNumElements - iFirst);
+    const int* piStarts = m_aiStartNodes.GetPtr();
+    const int* piConnects = m_aiConnects.GetPtr();
+    const WQVector* pCoords = pNodes->GetCoordinatePtr();
+    const unsigned int uiNumNodes = static_cast<unsigned int>(pNodes->GetNumNodes());
+    RVK_ASSERT(iCount == 0 || (piStarts && piConnects && pCoords));
+    for (int e = iFirst; e < iFirst + iCount; e++)
+    {
+        const int iEnd = e + 1 < iNumElements ? piStarts[e + 1] : GetNumConnects();
+        // As WQBoundingBox::Reset and Add: a bound moves only for a coordinate beyond it; x and
+        // y side by side.
+        DoublePair vMinXY = {g_dLarge, g_dLarge};
+        DoublePair vMaxXY = -vMinXY;
+        double dMinZ = g_dLarge;
+        double dMaxZ = -g_dLarge;
+        for (int k = piStarts[e]; k < iEnd; k++)
+        {
+            const unsigned int uiNode = static_cast<unsigned int>(piConnects[k]);
+            RVK_ASSERT(uiNode < uiNumNodes);
+            const WQVector& p = pCoords[uiNode];
+            DoublePair vXY;
+            std::memcpy(&vXY, &p.x, sizeof(vXY));
+            vMinXY = vXY < vMinXY ? vXY : vMinXY;
+            vMaxXY = vXY > vMaxXY ? vXY : vMaxXY;
+            dMinZ = p.z < dMinZ ? p.z : dMinZ;
+            dMaxZ = p.z > dMaxZ ? p.z : dMaxZ;
+        }
+        pMin[e - iFirst].Set(vMinXY[0], vMinXY[1], dMinZ);
+        pMax[e - iFirst].Set(vMaxXY[0], vMaxXY[1], dMaxZ);
+    }
 }
 
 bool WQDataFEMElements::IsPointInVolumeElement(const WQVector& point, const WQVector* pNodes, const int* piNodes,

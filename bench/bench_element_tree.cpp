@@ -61,6 +61,9 @@ int main(int argc, char** argv)
     pNodes->AddRef();
     WQDataFEMElements* pElements = new WQDataFEMElements;
     pElements->AddRef();
+    // Room for everything at once: growing item by item copies large blocks again and again.
+    pNodes->GetNodeArray()->Allocate((n + 1) * (n + 1) * (n + 1), -1, false);
+    pElements->Reserve(n * n * n, 8 * n * n * n);
     for (int k = 0; k <= n; k++)
         for (int j = 0; j <= n; j++)
             for (int i = 0; i <= n; i++)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -53,13 +55,12 @@ public:
     {
         if (m_boxes.empty())
             return;
-        WQAABBTreeBuildItem* pItems = AllocateLeafItems(static_cast<int>(m_boxes.size()));
+        WQAABBTreeBuildItems* pItems = AllocateLeafItems(static_cast<int>(m_boxes.size()));
         for (size_t i = 0; i < m_boxes.size(); i++)
         {
             WQAABBTreeBox box;
             box.SetFromBoundingBox(m_boxes[i]);
-            pItems[i].SetBox(box);
-            pItems[i].iIndex = static_cast<int>(i);
+            pItems->Set(static_cast<int>(i), box, static_cast<int>(i));
         }
     }
     const WQAABBTreeNodeLeaf* Slot(int i) const { return m_ppLeaves[i]; }
@@ -75,6 +76,24 @@ public:
     }
     const WQAABBTreeNodeLeaf* Slot(int i) const { return m_ppLeaves[i]; }
 };
+
+// The split loop as the building rules state it, over the items in the slots start .. end:
+// a leaf below the split stays, any other swaps with slot j, and j steps back. Returns j.
+template <class Below>
+int PlainPartition(std::vector<int>* pSlots, int iStart, int iEnd, Below below)
+{
+    std::vector<int>& slots = *pSlots;
+    int i = iStart;
+    int j = iEnd;
+    while (i < j)
+    {
+        if (below(slots[i]))
+            i++;
+        else
+            std::swap(slots[i], slots[j--]);
+    }
+    return j;
+}
 
 // The tree built step by step as the building rules state it: leaf objects swapped in one
 // array, each range's box grown leaf by leaf in slot order.
@@ -152,16 +171,8 @@ struct PlainTree
     {
         const int iAxis = nodes[iNode].box.GetLongestAxis();
         const double dSplit = nodes[iNode].box.m_center[iAxis];
-        int i = iStart;
-        int j = iEnd;
-        while (i < j)
-        {
-            if (m_leafBoxes[slots[i]].m_center[iAxis] < dSplit)
-                i++;
-            else
-                std::swap(slots[i], slots[j--]);
-        }
-        int iMid = j;
+        int iMid = PlainPartition(&slots, iStart, iEnd,
+                                  [&](int iItem) { return m_leafBoxes[iItem].m_center[iAxis] < dSplit; });
         if (iMid == iStart || iMid == iEnd)
             iMid = (iStart + iEnd) / 2;
         const int iLeft = Child(iStart, iMid);
@@ -422,6 +433,89 @@ TEST(WQAABBTree, BuildFollowsTheSplittingRules)
         const std::vector<WQBoundingBox> boxes = EighthBoxes(rng, c.n, c.iPositions, c.iMaxSize);
         ExpectBuiltAsPlain<SlotBoxTree>(boxes, c.bGroups, c.iLimit, std::string(c.name) + ", leaf objects");
         ExpectBuiltAsPlain<RecordTree>(boxes, c.bGroups, c.iLimit, std::string(c.name) + ", records");
+    }
+}
+
+// Records with the given centres on y, for driving one split directly.
+class SplitTree : public WQAABBTree
+{
+public:
+    void CreateLeaves() override {}
+    // Splits the slots iStart .. iEnd at 0.5 along y; *pSlots gets the item of every slot.
+    int Split(const std::vector<double>& centres, int iStart, int iEnd, std::vector<int>* pSlots)
+    {
+        const int n = static_cast<int>(centres.size());
+        WQAABBTreeBuildItems* pItems = AllocateLeafItems(n);
+        for (int i = 0; i < n; i++)
+        {
+            WQAABBTreeBox box;
+            box.m_center.Set(-i, centres[i], 2 * i);
+            box.m_halfExtent.Set(i, 3 * i, 0.25);
+            pItems->Set(i, box, i);
+        }
+        const int iMid = PartitionLeaves(iStart, iEnd, 1, 0.5);
+        pSlots->assign(pItems->piIndex, pItems->piIndex + n);
+        // Every component moved with its item.
+        for (int i = 0; i < n; i++)
+        {
+            const int iItem = (*pSlots)[i];
+            EXPECT_TRUE(pItems->apdCenter[0][i] == -iItem && pItems->apdHalfExtent[1][i] == 3 * iItem &&
+                        pItems->apdCenter[2][i] == 2 * iItem && pItems->apdHalfExtent[0][i] == iItem &&
+                        pItems->apdHalfExtent[2][i] == 0.25)
+                << "slot " << i;
+        }
+        return iMid;
+    }
+};
+
+TEST(WQAABBTree, SplitMovesLeavesAsTheSwapLoopDoes)
+{
+    const double dNaN = std::nan("");
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> pick(0, 3);
+    // Below the split (0.5) or not; a centre equal to it or NaN is not below.
+    struct Pattern
+    {
+        const char* name;
+        std::function<double(int)> centre;
+    };
+    const Pattern patterns[] = {
+        {"all below", [](int) { return 0.0; }},
+        {"none below", [](int) { return 1.0; }},
+        {"alternating", [](int k) { return k % 2 ? 1.0 : 0.0; }},
+        {"runs of 3 and 5", [](int k) { return k % 8 < 3 ? 0.0 : 1.0; }},
+        {"rows of 50, halves", [](int k) { return k % 100 < 50 ? 0.0 : 1.0; }},
+        {"first half below", [](int k) { return k < 400 ? 0.0 : 0.5; }},
+        {"random with ties and NaN",
+         [&](int) {
+             const double adValues[4] = {0.0, 0.5, 1.0, dNaN};
+             return adValues[pick(rng)];
+         }},
+    };
+    for (const Pattern& pattern : patterns)
+    {
+        for (int n : {2, 3, 4, 5, 63, 64, 65, 129, 800})
+        {
+            std::vector<double> centres;
+            for (int k = 0; k < n + 70; k++)
+                centres.push_back(pattern.centre(k));
+            // The whole array, and a range inside a larger one that starts inside a flag word.
+            for (int iStart : {0, 67})
+            {
+                const int iEnd = iStart + n - 1;
+                const std::vector<double> used(centres.begin(), centres.begin() + (iStart ? n + 70 : n));
+                std::vector<int> expected(used.size());
+                for (size_t i = 0; i < expected.size(); i++)
+                    expected[i] = static_cast<int>(i);
+                const int iExpectedMid =
+                    PlainPartition(&expected, iStart, iEnd, [&](int iItem) { return used[iItem] < 0.5; });
+                SplitTree tree;
+                std::vector<int> slots;
+                const int iMid = tree.Split(used, iStart, iEnd, &slots);
+                ASSERT_EQ(iExpectedMid, iMid) << pattern.name << ", " << n << " from " << iStart;
+                ASSERT_EQ(expected, slots) << pattern.name << ", " << n << " from " << iStart;
+            }
+        }
     }
 }
 
