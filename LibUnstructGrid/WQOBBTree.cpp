@@ -420,7 +420,8 @@ void GatherAxisBounds(const double* pdCenter, const double* pdHalfExtent, int iS
     double* pdMin = &pBounds->adMin[iAxis];
     double* pdMax = &pBounds->adMax[iAxis];
 #if defined(WQ_AABB_WIDE_KERNELS)
-    const int iBytes = KernelBytes();
+    // Short ranges are done before wide lanes would pay for their final reduction.
+    const int iBytes = iEnd - iStart < 128 ? 16 : KernelBytes();
     if (iBytes == 64)
         return GatherAxisBounds64<kFindSignedZeros>(pdCenter, pdHalfExtent, iStart, iEnd, pdMin, pdMax, pbSignedZero);
     if (iBytes == 32)
@@ -537,11 +538,11 @@ int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const SlotAr
         if (p == j)
             return j;
         // Pairs (p + t, j - t) swap while slot j - t still lies beyond p + t + 1.
-        const int iMaxPairs = (j - p) / 2;
-        const int iPairs = std::min(FirstFlag<true>(pFlags, p, p + iMaxPairs) - p,
-                                    j - LastFlag<false>(pFlags, j - iMaxPairs + 1, j));
-        if (iPairs > 0)
+        if (((pFlags[j >> 6] >> (j & 63)) & 1) && j - p >= 2)
         {
+            const int iMaxPairs = (j - p) / 2;
+            const int iPairs = std::min(FirstFlag<true>(pFlags, p, p + iMaxPairs) - p,
+                                        j - LastFlag<false>(pFlags, j - iMaxPairs + 1, j));
             arrays.SwapReversed(p, j, iPairs);
             p += iPairs;
             j -= iPairs;
