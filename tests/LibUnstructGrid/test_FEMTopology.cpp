@@ -1,9 +1,11 @@
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AssertCapture.h"
+#include "WQOBoundingBox.h"
 #include "WQOFEMTopology.h"
 #include "WQOGeometry.h"
 #include "WQOIFS.h"
@@ -251,6 +253,46 @@ TEST(FEMTopology, SurfaceNodesAndCentroids)
     EXPECT_EQ(WQVector(1, 1, 1), box.GetMax());
     EXPECT_RVK_ASSERT(block.elements.ComputeElementBoundingBox(1, block.pNodes, &box),
                       "(iElementIndex >= 0) && (iElementIndex < GetNumElements())");
+}
+
+TEST(FEMTopology, ElementBoxCornersMatchTheElementBoxes)
+{
+    // Odd coordinates, signed zeros and a shell and a beam among the hexahedra.
+    Block block(3, 2, 2);
+    for (int i = 0; i < block.pNodes->GetNumNodes(); i++)
+    {
+        const WQVector p = block.pNodes->Get(i);
+        block.pNodes->SetCoordinate(i, WQVector(i % 5 ? p.x * 0.7 + 0.1 * i : -0.0, p.y - 1.0, p.z * 1e-3));
+    }
+    const int aiShell[4] = {3, 0, 17, 1};
+    block.elements.AddElement(WQFEM_SHELL, aiShell, 4, -1, -1);
+    const int aiBeam[2] = {5, 2};
+    block.elements.AddElement(WQFEM_BEAMS, aiBeam, 2, -1, -1);
+    const int n = block.elements.GetNumElements();
+    std::vector<WQVector> mins(n), maxs(n);
+    block.elements.ComputeElementBoxCorners(0, n, block.pNodes, mins.data(), maxs.data());
+    auto bits = [](const WQVector& v) {
+        return std::vector<bool>{std::signbit(v.x), std::signbit(v.y), std::signbit(v.z)};
+    };
+    for (int e = 0; e < n; e++)
+    {
+        WQBoundingBox box;
+        box.Reset();
+        block.elements.ComputeElementBoundingBox(e, block.pNodes, &box);
+        EXPECT_EQ(box.GetMin(), mins[e]) << e;
+        EXPECT_EQ(box.GetMax(), maxs[e]) << e;
+        EXPECT_EQ(bits(box.GetMin()), bits(mins[e])) << e;
+    }
+    // A part of the range, and a node index outside the node set.
+    WQVector vMin, vMax;
+    block.elements.ComputeElementBoxCorners(n - 1, 1, block.pNodes, &vMin, &vMax);
+    EXPECT_EQ(maxs[n - 1], vMax);
+    const int aiBad[2] = {0, block.pNodes->GetNumNodes()};
+    block.elements.AddElement(WQFEM_BEAMS, aiBad, 2, -1, -1);
+    EXPECT_RVK_ASSERT(block.elements.ComputeElementBoxCorners(n, 1, block.pNodes, &vMin, &vMax),
+                      "uiNode < uiNumNodes");
+    EXPECT_RVK_ASSERT(block.elements.ComputeElementBoxCorners(n, 2, block.pNodes, mins.data(), maxs.data()),
+                      "iFirst >= 0 && iCount >= 0 && iCount <= iNumElements - iFirst");
 }
 
 TEST(FEMTopology, PointInUnitCube)

@@ -519,6 +519,46 @@ TEST(WQAABBTree, SplitMovesLeavesAsTheSwapLoopDoes)
     }
 }
 
+// A tree over given centres and half extents, signed zeros included.
+class SignedBoxTree : public WQAABBTree
+{
+public:
+    explicit SignedBoxTree(std::vector<WQAABBTreeBox> boxes) : m_boxes(std::move(boxes)) {}
+    void CreateLeaves() override
+    {
+        WQAABBTreeBuildItems* pItems = AllocateLeafItems(static_cast<int>(m_boxes.size()));
+        for (size_t i = 0; i < m_boxes.size(); i++)
+            pItems->Set(static_cast<int>(i), m_boxes[i], static_cast<int>(i));
+    }
+    std::vector<WQAABBTreeBox> m_boxes;
+};
+
+TEST(WQAABBTree, SplitUnionsTheBackInTheOrderItWasTested)
+{
+    // Three leaves below the split along x and three beyond it. The swap loop tests the back
+    // as items 3, 5 (leaving them in slots 5, 4) and item 4 untested in the front: the back's
+    // union meets the z maximum of item 3 (-0, from -0 + -0) before the equal one of item 5
+    // (+0), keeps -0, and its half extent shows it.
+    auto box = [](double cx, double hx, double cz, double hz) {
+        WQAABBTreeBox b;
+        b.m_center.Set(cx, 0.0, cz);
+        b.m_halfExtent.Set(hx, 1.0, hz);
+        return b;
+    };
+    SignedBoxTree tree({box(0, 1, 0, 1), box(1, 1, 0, 1), box(2, 1, 0, 1), box(9, 0.5, -0.0, -0.0),
+                        box(10, 0.5, 0.0, 0.0), box(11, 0.5, 0.0, 0.0)});
+    tree.BuildTree();
+    const WQAABBTreeNodeInternal* pRoot = static_cast<const WQAABBTreeNodeInternal*>(tree.GetRoot());
+    ASSERT_EQ(WQ_AB_INTERNAL, pRoot->m_pRight->m_cNodeType);
+    const WQAABBTreeBox& back = pRoot->m_pRight->m_boundingBox;
+    EXPECT_EQ(10.0, back.m_center.x);
+    EXPECT_EQ(0.0, back.m_halfExtent.z);
+    EXPECT_TRUE(std::signbit(back.m_halfExtent.z));
+    const WQAABBTreeNodeInternal* pBack = static_cast<const WQAABBTreeNodeInternal*>(pRoot->m_pRight);
+    EXPECT_EQ(3, static_cast<const WQAABBTreeNodeLeaf*>(pBack->m_pLeft)->m_iIndex);
+    EXPECT_EQ(5, static_cast<const WQAABBTreeNodeLeaf*>(pBack->m_pRight)->m_iIndex);
+}
+
 TEST(WQAABBTree, PointQueriesMatchBruteForce)
 {
     std::mt19937 rng(7);
