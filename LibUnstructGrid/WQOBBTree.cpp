@@ -171,9 +171,9 @@ struct LeafBounds
     }
 };
 
-// The two loops every split runs over a whole range, the union of the boxes on one axis and
-// the split test, come in vector widths of 16, 32 and 64 bytes; the build takes the widest the
-// processor has.
+// The loops a split runs over whole ranges (the split test, the union of the boxes on one axis,
+// swapping blocks of slots) come in vector widths of 16, 32 and 64 bytes; the build takes the
+// widest the processor has.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define WQ_AABB_WIDE_KERNELS 1
 #define WQ_AABB_ALWAYS_INLINE inline __attribute__((always_inline))
