@@ -5,7 +5,6 @@
 
 namespace {
 
-const double kDoubleZeroLimit = 1e-60;
 const float kFloatZeroLimit = 1e-30f;
 const double kDoubleRatioLow = 0.999999999999;
 const double kDoubleRatioHigh = 1.000000000001;
@@ -19,11 +18,6 @@ const double kLn2 = 0.6931471805599453;
 //--------------------------------------------------------------------------------------------------
 // Tolerant comparison
 //--------------------------------------------------------------------------------------------------
-
-bool WQIsZero(double d)
-{
-    return std::fabs(d) < kDoubleZeroLimit;
-}
 
 bool WQIsZero(float f)
 {

@@ -3,10 +3,12 @@
 // Scalar math of the grid library: tolerant comparison of reals, sign and rounding
 // helpers, signed squares and powers of two. Stateless; no function asserts or logs.
 
+#include <cmath>
+
 typedef double WQreal;
 
 // Tolerant comparison
-bool WQIsZero(double d);
+inline bool WQIsZero(double d) { return std::fabs(d) < 1e-60; }
 bool WQIsZero(float f);
 bool WQFeq(double a, double b);
 bool WQFeq(float a, float b);
