@@ -26,6 +26,19 @@ double ClampedFactor(double dNumerator, double dDenominator)
     return t;
 }
 
+// Each edge through the given class's IntersectEdge, called without virtual dispatch.
+template <class Intersector>
+void IntersectEachEdge(const Intersector& intersector, int n, const int* piNodes1, const int* piNodes2,
+                       const int* piScalars1, const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                       WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals, double* pFactors)
+{
+    for (int i = 0; i < n; i++)
+        intersector.Intersector::IntersectEdge(piNodes1[i], piNodes2[i], piScalars1[i], piScalars2[i], piVectors1[i],
+                                               piVectors2[i], pPoints ? pPoints + i : nullptr,
+                                               pScalars ? pScalars + i : nullptr, pVectors ? pVectors + i : nullptr,
+                                               pNormals ? pNormals + i : nullptr, pFactors ? pFactors + i : nullptr);
+}
+
 }  // namespace
 
 //--------------------------------------------------------------------------------------------------
@@ -49,22 +62,6 @@ WQSurfaceIntersector::WQSurfaceIntersector(WQResultID scalarResultID, const WQRe
         m_boundingBox = *pBoundingBox;
     else
         m_boundingBox.Reset();
-}
-
-int WQSurfaceIntersector::GetMappedIndex(WQFEMResultMappingType mapping, int iElement, int iStartNode, int iCorner,
-                                         int iNode)
-{
-    switch (mapping)
-    {
-    case WQFEM_RESMAPPING_NODES:
-        return iNode;
-    case WQFEM_RESMAPPING_ELEMENTS:
-        return iElement;
-    case WQFEM_RESMAPPING_ELEMENT_NODES:
-        return iStartNode + iCorner;
-    default:
-        return -1;
-    }
 }
 
 int WQSurfaceIntersector::FindIntersectedEdges(const WQDataFEMElements* pElements, int iElement, int* piHardTabIndex,
@@ -107,7 +104,25 @@ int WQSurfaceIntersector::CollectIntersectedEdges(const WQDataFEMElements* pElem
     if (iNumEdges > 256)
         iNumEdges = 256;
     paubEdgesIntersected->Allocate(iNumEdges, -1, false);
-    const bool bPolyhedron = pElements->GetElementType(iElement) == WQFEM_POLYHEDRONS;
+    const WQFEMElementType type = pElements->GetElementType(iElement);
+    const bool bPolyhedron = type == WQFEM_POLYHEDRONS;
+    if (!bPolyhedron)
+    {
+        // The type's own edge list, read straight from the element table.
+        const WQFEMElementEdge* pEdges = WQFEM_ELEMENT_DESCRIPTIONS[type].pEdges;
+        int iMask = 0;
+        for (int e = 0; e < iNumEdges; e++)
+        {
+            if (pbAbove[pEdges[e].aubNodes[0]] != pbAbove[pEdges[e].aubNodes[1]])
+            {
+                paubEdgesIntersected->Add(static_cast<unsigned char>(e));
+                iMask += 1 << e;
+            }
+        }
+        if (piHardTabIndex)
+            *piHardTabIndex = iMask;
+        return paubEdgesIntersected->GetNumItems();
+    }
     for (int e = 0; e < iNumEdges; e++)
     {
         unsigned char ubA = 0;
@@ -121,6 +136,18 @@ int WQSurfaceIntersector::CollectIntersectedEdges(const WQDataFEMElements* pElem
         }
     }
     return paubEdgesIntersected->GetNumItems();
+}
+
+void WQSurfaceIntersector::IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                          const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                          WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals,
+                                          double* pFactors) const
+{
+    for (int i = 0; i < n; i++)
+        IntersectEdge(piNodes1[i], piNodes2[i], piScalars1[i], piScalars2[i], piVectors1[i], piVectors2[i],
+                      pPoints ? pPoints + i : nullptr, pScalars ? pScalars + i : nullptr,
+                      pVectors ? pVectors + i : nullptr, pNormals ? pNormals + i : nullptr,
+                      pFactors ? pFactors + i : nullptr);
 }
 
 bool WQSurfaceIntersector::IsValidVectorIndex(int iNode, int iScalar) const
@@ -279,6 +306,15 @@ void WQIsoSurfaceIntersector::IntersectEdge(int iVertex1, int iVertex2, int iSca
         *pFactor = t;
 }
 
+void WQIsoSurfaceIntersector::IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                             const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                             WQVector* pPoints, double* pScalars, WQVector* pVectors,
+                                             WQVector* pNormals, double* pFactors) const
+{
+    IntersectEachEdge(*this, n, piNodes1, piNodes2, piScalars1, piScalars2, piVectors1, piVectors2, pPoints, pScalars,
+                      pVectors, pNormals, pFactors);
+}
+
 bool WQIsoSurfaceIntersector::IsValidIndex(int iNode, int iScalar) const
 {
     if (!m_pafScalars || !m_pafIsoScalars)
@@ -347,4 +383,13 @@ void WQPlaneIntersector::IntersectEdge(int iVertex1, int iVertex2, int iScalar1,
         *pNormal = m_normal;
     if (pFactor)
         *pFactor = t;
+}
+
+void WQPlaneIntersector::IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                        const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                        WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals,
+                                        double* pFactors) const
+{
+    IntersectEachEdge(*this, n, piNodes1, piNodes2, piScalars1, piScalars2, piVectors1, piVectors2, pPoints, pScalars,
+                      pVectors, pNormals, pFactors);
 }
