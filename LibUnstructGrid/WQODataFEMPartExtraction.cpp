@@ -71,8 +71,8 @@ template <class Array>
 typename Array::Item* AppendItems(Array* pArray, int n)
 {
     const int iFirst = pArray->GetNumItems();
-    if (n > 0)
-        pArray->SetGrow(iFirst + n - 1, typename Array::Item());
+    WQReserveItems(pArray, n);
+    pArray->SetNumItems(iFirst + n);
     return pArray->GetPtr() + iFirst;
 }
 
@@ -402,31 +402,13 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
     const int iCommonCorners = bCommonCorners ? WQFEMGetNumCornerNodes(commonType) : 0;
     WQUbyteArray aubEdges;
     ElementCutScratch scratch;
-    for (int e = iFirstElIdx; e <= iLastElIdx; e++)
-    {
-        if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
-            continue;
-
-        // An element whose corners all lie on one side, or one of them undefined, is not cut:
-        // with the node sides at hand that needs no question to the intersector.
-        bool bKnown = false;
+    // One element past the filter; state says what the node sides told of its corners.
+    auto cutElement = [&](int e, CornerState state, const int* piNodes, int iNumCorners) {
         bool abAbove[kMaxCutPoints];
-        if (pubNodeSides && piConnects)
-        {
-            const int iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
-            const int* piNodes = piConnects + piStartNodes[e];
-            // Hexahedra take the loop unrolled.
-            const CornerState state = iNumCorners == 8 ? ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes)
-                                                       : ClassifyCorners(piNodes, iNumCorners, pubNodeSides,
-                                                                         iNumSideNodes);
-            if (state == CornerState::Uncut)
-                continue;
-            bKnown = state == CornerState::Cut;
-            if (bKnown)
-                for (int c = 0; c < iNumCorners; c++)
-                    abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
-        }
-
+        const bool bKnown = state == CornerState::Cut;
+        if (bKnown)
+            for (int c = 0; c < iNumCorners; c++)
+                abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
         const WQFEMElementType type = m_pElements->GetElementType(e);
         const int m = WQFEMIsVolumeElement(type) ? 3 : 2;
         int iHardTabIndex = -1;
@@ -434,7 +416,7 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
                              : pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &aubEdges);
         *piMaxNumEdgesIntersected = std::max(*piMaxNumEdgesIntersected, k);
         if (k < m)
-            continue;
+            return;
         const int v = CutElementEdges(m_pElements, &scratch, m, pIntersector, e, &aubEdges, iHardTabIndex, paNodes,
                                       paiNearestNodes, paiConn, pafScalars, paVectors);
         if (v >= m)
@@ -442,6 +424,59 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
             paubNumVertsInPoly->Append(static_cast<unsigned char>(v));
             paiSourcElIndices->Append(e);
         }
+    };
+
+    if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
+    {
+        // Hexahedra without a filter: the whole walk is this test, so it is kept lean.
+        const unsigned int uNumSides = static_cast<unsigned int>(iNumSideNodes);
+        for (int e = iFirstElIdx; e <= iLastElIdx; e++)
+        {
+            const int* piNodes = piConnects + piStartNodes[e];
+            // Every index is below the bound when even their bits together are.
+            unsigned int uBits = 0;
+            for (int c = 0; c < 8; c++)
+                uBits |= static_cast<unsigned int>(piNodes[c]);
+            if (uBits >= uNumSides && ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes) == CornerState::Unknown)
+            {
+                cutElement(e, CornerState::Unknown, piNodes, 8);
+                continue;
+            }
+            unsigned char ubAny = 0;
+            unsigned char ubAll = 0xff;
+            for (int c = 0; c < 8; c++)
+            {
+                const unsigned char ubSide = pubNodeSides[static_cast<unsigned int>(piNodes[c])];
+                ubAny |= ubSide;
+                ubAll &= ubSide;
+            }
+            // Cut: no corner undefined, some above and some not (one test, no early branch).
+            if (((ubAny & kNodeUndefined) | ((ubAny ^ ubAll) & kNodeAbove)) != kNodeAbove)
+                continue;
+            cutElement(e, CornerState::Cut, piNodes, 8);
+        }
+        return;
+    }
+
+    for (int e = iFirstElIdx; e <= iLastElIdx; e++)
+    {
+        if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
+            continue;
+
+        // An element whose corners all lie on one side, or one of them undefined, is not cut:
+        // with the node sides at hand that needs no question to the intersector.
+        CornerState state = CornerState::Unknown;
+        const int* piNodes = nullptr;
+        int iNumCorners = 0;
+        if (pubNodeSides && piConnects)
+        {
+            iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
+            piNodes = piConnects + piStartNodes[e];
+            state = ClassifyCorners(piNodes, iNumCorners, pubNodeSides, iNumSideNodes);
+            if (state == CornerState::Uncut)
+                continue;
+        }
+        cutElement(e, state, piNodes, iNumCorners);
     }
 }
 

@@ -36,13 +36,13 @@ size_t WQNearestNodeChains::SlotOf(int iNode) const
 }
 
 int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranceSquared,
-                              const WQVectorArray& points) const
+                              const WQVector* pPoints) const
 {
     if (m_slots.empty())
         return -1;
     for (int iPoint = m_slots[SlotOf(iNode)].iNewest; iPoint >= 0; iPoint = m_older[static_cast<size_t>(iPoint)])
     {
-        if (point.DistanceSquared(points.Get(iPoint)) <= dToleranceSquared)
+        if (point.DistanceSquared(pPoints[iPoint]) <= dToleranceSquared)
             return iPoint;
     }
     return -1;
@@ -177,24 +177,35 @@ void WQIntersectionPolygons::MergeInto(WQNearestNodeChains& chains, double dTole
 {
     const bool bNodeScalars = m_pafScalars && pafRetScalars && scalarMapping == WQFEM_RESMAPPING_NODES;
     const bool bNodeVectors = m_paVectors && paRetVectors && vectorMapping == WQFEM_RESMAPPING_NODES;
-    for (int i = 0; i < m_aiConn.GetNumItems(); i++)
+    // Every connect gives one entry and at most one new node.
+    const int iNumConn = m_aiConn.GetNumItems();
+    WQReserveItems(paiRetConn, iNumConn);
+    WQReserveItems(paRetNodes, iNumConn);
+    if (bNodeScalars)
+        WQReserveItems(pafRetScalars, iNumConn);
+    if (bNodeVectors)
+        WQReserveItems(paRetVectors, iNumConn);
+    const int* piConn = m_aiConn.GetPtr();
+    const int* piNearest = m_aiNearestNodes.GetPtr();
+    const WQVector* pRunNodes = m_aNodes.GetPtr();
+    for (int i = 0; i < iNumConn; i++)
     {
-        const int j = m_aiConn[i];
-        const int iKey = m_aiNearestNodes[j];
-        const WQVector& p = m_aNodes[j];
-        const int iFound = chains.Find(iKey, p, dToleranceSquared, *paRetNodes);
+        const int j = piConn[i];
+        const int iKey = piNearest[j];
+        const WQVector& p = pRunNodes[j];
+        const int iFound = chains.Find(iKey, p, dToleranceSquared, paRetNodes->GetPtr());
         if (iFound >= 0)
         {
-            paiRetConn->Append(iFound);
+            paiRetConn->Add(iFound);
             continue;
         }
         if (bNodeScalars)
-            pafRetScalars->Append(m_pafScalars->Get(j));
+            pafRetScalars->Add(m_pafScalars->Get(j));
         if (bNodeVectors)
-            paRetVectors->Append(m_paVectors->Get(j));
+            paRetVectors->Add(m_paVectors->Get(j));
         const int iNew = paRetNodes->GetNumItems();
-        paiRetConn->Append(iNew);
-        paRetNodes->Append(p);
+        paiRetConn->Add(iNew);
+        paRetNodes->Add(p);
         chains.Add(iKey, iNew);
     }
     AppendPrimitiveValues(scalarMapping, m_pafScalars, m_aiConn, m_aubNumVertsInPoly, pafRetScalars);

@@ -23,7 +23,7 @@ public:
     // iExpectedNodes: a guess of how many nodes will get points; the table grows as needed.
     void Init(int iExpectedNodes);
     // The newest earlier point of the node within the distance, or -1.
-    int Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVectorArray& points) const;
+    int Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVector* pPoints) const;
     void Add(int iNode, int iPoint);
 
 private:
@@ -71,6 +71,19 @@ public:
     WQRealArray* m_pafScalars;
     WQVectorArray* m_paVectors;
 };
+
+// Room for n items beyond the array's count, grown as appending would grow it; the count
+// stays.
+template <class Array>
+void WQReserveItems(Array* pArray, int n)
+{
+    const int iCount = pArray->GetNumItems();
+    if (n > 0 && iCount + n > pArray->GetNumAllocated())
+    {
+        pArray->SetGrow(iCount + n - 1, typename Array::Item());
+        pArray->SetNumItems(iCount);
+    }
+}
 
 // The indices of the points on their convex hull seen along the unit normal, counter-
 // clockwise about it; collinear and inner points are left out. Empty when the points span no

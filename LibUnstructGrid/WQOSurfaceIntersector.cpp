@@ -99,13 +99,13 @@ int WQSurfaceIntersector::CollectIntersectedEdges(const WQDataFEMElements* pElem
 {
     if (piHardTabIndex)
         *piHardTabIndex = 0;
+    const WQFEMElementType type = pElements->GetElementType(iElement);
+    const bool bPolyhedron = type == WQFEM_POLYHEDRONS;
     // The edge numbers are bytes: no element can report more than 256 edges.
-    int iNumEdges = pElements->GetNumElementEdges(iElement);
+    int iNumEdges = pElements->GetNumElementEdges(iElement, type);
     if (iNumEdges > 256)
         iNumEdges = 256;
     paubEdgesIntersected->Allocate(iNumEdges, -1, false);
-    const WQFEMElementType type = pElements->GetElementType(iElement);
-    const bool bPolyhedron = type == WQFEM_POLYHEDRONS;
     if (!bPolyhedron)
     {
         // The type's own edge list, read straight from the element table.
