@@ -1,5 +1,6 @@
 #include "WQOSurfaceIntersector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "WQOByteArray.h"
@@ -251,14 +252,14 @@ void WQIsoSurfaceIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSid
 {
     RVK_ASSERT(m_pafIsoScalars);
     const double* pdIso = m_pafIsoScalars->GetPtr();
-    const int iNumIso = m_pafIsoScalars->GetNumItems();
-    for (int i = 0; i < iNumNodes; i++)
+    const int iNumDefined = std::max(0, std::min(iNumNodes, m_pafIsoScalars->GetNumItems()));
+    for (int i = 0; i < iNumDefined; i++)
     {
-        if (i >= iNumIso || WQIsUndefined(pdIso[i]))
-            pubSides[i] = NODE_UNDEFINED;
-        else
-            pubSides[i] = pdIso[i] > m_fIsoValue ? NODE_ABOVE : 0;
+        const double d = pdIso[i];
+        pubSides[i] = WQIsUndefined(d) ? NODE_UNDEFINED : (d > m_fIsoValue ? NODE_ABOVE : 0);
     }
+    for (int i = iNumDefined; i < iNumNodes; i++)
+        pubSides[i] = NODE_UNDEFINED;
 }
 
 bool WQIsoSurfaceIntersector::IsNodeAbove(int /*iNode*/, int iScalar) const

@@ -129,7 +129,8 @@ public:
     // The normal points toward rising iso scalar (not normalised).
     void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
                        WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
-                       double* pFactor) const override;
+                       double* pFactor) const final;
+    // Each edge through IntersectEdge above, which no subclass may replace.
     void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1, const int* piScalars2,
                         const int* piVectors1, const int* piVectors2, WQVector* pPoints, double* pScalars,
                         WQVector* pVectors, WQVector* pNormals, double* pFactors) const override;
@@ -160,7 +161,8 @@ public:
     bool IsNodeAbove(int iNode, int iScalar) const override;
     void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
                        WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
-                       double* pFactor) const override;
+                       double* pFactor) const final;
+    // Each edge through IntersectEdge above, which no subclass may replace.
     void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1, const int* piScalars2,
                         const int* piVectors1, const int* piVectors2, WQVector* pPoints, double* pScalars,
                         WQVector* pVectors, WQVector* pNormals, double* pFactors) const override;

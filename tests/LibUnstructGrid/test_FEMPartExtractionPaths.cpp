@@ -16,24 +16,12 @@
 
 namespace {
 
-// The intersectors with their edges cut one call at a time, as any other intersector is.
-class EdgeByEdgeIso : public WQIsoSurfaceIntersector
+// An intersector with its edges cut one call at a time, as any other intersector has them.
+template <class Intersector>
+class EdgeByEdge : public Intersector
 {
 public:
-    using WQIsoSurfaceIntersector::WQIsoSurfaceIntersector;
-    void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1, const int* piScalars2,
-                        const int* piVectors1, const int* piVectors2, WQVector* pPoints, double* pScalars,
-                        WQVector* pVectors, WQVector* pNormals, double* pFactors) const override
-    {
-        WQSurfaceIntersector::IntersectEdges(n, piNodes1, piNodes2, piScalars1, piScalars2, piVectors1, piVectors2,
-                                             pPoints, pScalars, pVectors, pNormals, pFactors);
-    }
-};
-
-class EdgeByEdgePlane : public WQPlaneIntersector
-{
-public:
-    using WQPlaneIntersector::WQPlaneIntersector;
+    using Intersector::Intersector;
     void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1, const int* piScalars2,
                         const int* piVectors1, const int* piVectors2, WQVector* pPoints, double* pScalars,
                         WQVector* pVectors, WQVector* pNormals, double* pFactors) const override
@@ -146,8 +134,8 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
         params.SetIsoValue(c.dLevel);
         WQIsoSurfaceIntersector fast(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors,
                                      WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
-        EdgeByEdgeIso general(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors, WQFEM_RESMAPPING_NODES,
-                              c.pNodes, nullptr);
+        EdgeByEdge<WQIsoSurfaceIntersector> general(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors,
+                                                    WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
         const Polygons a = Build(hex.part, &fast, nullptr);
         EXPECT_GT(a.counts.GetNumItems(), 4);
         ExpectSame(a, Build(hex.part, &general, passAll.data()));
@@ -171,8 +159,8 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
         params.SetNormal(c.normal);
         WQPlaneIntersector fast(params, &smooth, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, &vectors, pNodes,
                                 nullptr);
-        EdgeByEdgePlane general(params, &smooth, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, &vectors, pNodes,
-                                nullptr);
+        EdgeByEdge<WQPlaneIntersector> general(params, &smooth, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES,
+                                               &vectors, pNodes, nullptr);
         fast.SetAboveThreshold(1e-7);
         general.SetAboveThreshold(1e-7);
         const Polygons a = Build(hex.part, &fast, nullptr);
