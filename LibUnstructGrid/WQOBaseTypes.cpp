@@ -794,23 +794,6 @@ bool WQClamp(float* pfValue, float fMin, float fMax)
     return false;
 }
 
-bool WQClamp(double* pfValue, double fMin, double fMax)
-{
-    RVK_ASSERT(pfValue);
-    RVK_ASSERT(fMax >= fMin);
-    if (*pfValue < fMin)
-    {
-        *pfValue = fMin;
-        return true;
-    }
-    if (*pfValue > fMax)
-    {
-        *pfValue = fMax;
-        return true;
-    }
-    return false;
-}
-
 bool WQHSVToRGB(float fH, float fS, float fV, float* pRGB)
 {
     RVK_ASSERT(pRGB);

@@ -5,6 +5,8 @@
 // All are plain copyable records; several are stored as raw bytes by the legacy property
 // values, so no field may be added or reordered.
 
+#include "rvkAssert.h"
+
 // The value stored to mark a float undefined (the largest float).
 constexpr float WQ_UNDEFINED_FLOAT = 3.4028235e38f;
 
@@ -487,7 +489,22 @@ bool WQIsInRange(float fValue, float fMin, float fMax);
 bool WQClamp(int* piValue, int iMin, int iMax);
 bool WQClamp(unsigned int* puiValue, unsigned int uiMin, unsigned int uiMax);
 bool WQClamp(float* pfValue, float fMin, float fMax);
-bool WQClamp(double* pfValue, double fMin, double fMax);
+inline bool WQClamp(double* pfValue, double fMin, double fMax)
+{
+    RVK_ASSERT(pfValue);
+    RVK_ASSERT(fMax >= fMin);
+    if (*pfValue < fMin)
+    {
+        *pfValue = fMin;
+        return true;
+    }
+    if (*pfValue > fMax)
+    {
+        *pfValue = fMax;
+        return true;
+    }
+    return false;
+}
 
 inline void WQSwap(int& a, int& b) { int t = a; a = b; b = t; }
 inline void WQSwap(unsigned int& a, unsigned int& b) { unsigned int t = a; a = b; b = t; }

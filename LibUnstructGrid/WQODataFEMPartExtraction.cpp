@@ -66,19 +66,69 @@ inline CornerState ClassifyCorners(const int* piNodes, int iNumCorners, const un
     return CornerState::Cut;
 }
 
-// Drops the last n points from every array of a run.
-void RemoveLastPoints(int n, WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
-                      WQRealArray* pafScalars, WQVectorArray* paVectors)
+// n more items at the end of the array, their values to be written by the caller.
+template <class Array>
+typename Array::Item* AppendItems(Array* pArray, int n)
 {
-    paNodes->SetNumItems(paNodes->GetNumItems() - n);
-    paiConn->SetNumItems(paiConn->GetNumItems() - n);
-    if (paiNearestNodes)
-        paiNearestNodes->SetNumItems(paiNearestNodes->GetNumItems() - n);
-    if (pafScalars)
-        pafScalars->SetNumItems(pafScalars->GetNumItems() - n);
-    if (paVectors)
-        paVectors->SetNumItems(paVectors->GetNumItems() - n);
+    const int iFirst = pArray->GetNumItems();
+    WQReserveItems(pArray, n);
+    pArray->SetNumItems(iFirst + n);
+    return pArray->GetPtr() + iFirst;
 }
+
+// Working arrays for the cut edges of one element, kept from element to element: on the
+// stack for the element table's types, on the heap for polyhedra with many edges.
+class ElementCutScratch
+{
+public:
+    ElementCutScratch() { Point(m_aiLocal, m_aLocal, m_adLocal, kLocal); }
+    ElementCutScratch(const ElementCutScratch&) = delete;
+    ElementCutScratch& operator=(const ElementCutScratch&) = delete;
+
+    void Fit(int iNumEdges)
+    {
+        const size_t n = static_cast<size_t>(iNumEdges);
+        if (n <= m_uRoom)
+            return;
+        m_ints.resize(kNumInts * n);
+        m_vectors.resize(kNumVectors * n);
+        m_doubles.resize(kNumDoubles * n);
+        Point(m_ints.data(), m_vectors.data(), m_doubles.data(), n);
+    }
+
+    int *aiNode1, *aiNode2, *aiScalar1, *aiScalar2, *aiVector1, *aiVector2, *aiTouched, *aiKept, *aiHull, *aiHullOrder;
+    WQVector *aPoints, *aVectors, *aNormals, *aKeptPoints;
+    double *adScalars, *adFactors;
+
+private:
+    static constexpr size_t kLocal = 16;
+    static constexpr size_t kNumInts = 10;
+    static constexpr size_t kNumVectors = 4;
+    static constexpr size_t kNumDoubles = 2;
+
+    // Each array of n items, one after the other in the three blocks.
+    void Point(int* pi, WQVector* pv, double* pd, size_t n)
+    {
+        int** aapInts[kNumInts] = {&aiNode1, &aiNode2, &aiScalar1, &aiScalar2, &aiVector1,
+                                   &aiVector2, &aiTouched, &aiKept, &aiHull, &aiHullOrder};
+        for (size_t i = 0; i < kNumInts; i++)
+            *aapInts[i] = pi + i * n;
+        WQVector** aapVectors[kNumVectors] = {&aPoints, &aVectors, &aNormals, &aKeptPoints};
+        for (size_t i = 0; i < kNumVectors; i++)
+            *aapVectors[i] = pv + i * n;
+        adScalars = pd;
+        adFactors = pd + n;
+        m_uRoom = n;
+    }
+
+    int m_aiLocal[kNumInts * kLocal];
+    WQVector m_aLocal[kNumVectors * kLocal];
+    double m_adLocal[kNumDoubles * kLocal];
+    std::vector<int> m_ints;
+    std::vector<WQVector> m_vectors;
+    std::vector<double> m_doubles;
+    size_t m_uRoom;
+};
 
 // The normal that orders a polygon's points when the intersector gives none: from the first
 // point p0 to the farthest q and, trying the others from the farthest down, the first that
@@ -143,6 +193,154 @@ void LogIsoVolumeTime(rvk::Logger* pLogger, const char* szText, rvk::Timer* pTim
 // Element edge intersection
 //==================================================================================================
 
+namespace {
+
+// The polygon of one element, as WQDataFEMPart::IntersectElementEdges gives it, with working
+// storage that a walk over many elements reuses.
+int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScratch, int iMinNumVerts,
+                    WQSurfaceIntersector* pIntersector, int iElementIdx, const WQUbyteArray* paubEdgesIntersected,
+                    int iHardTabIndex, WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
+                    WQRealArray* pafScalars, WQVectorArray* paVectors)
+{
+    const int iNumEdgesIntersected = paubEdgesIntersected->GetNumItems();
+    const WQFEMResultMappingType scalarMapping = pIntersector->GetScalarMapping();
+    const WQFEMResultMappingType vectorMapping = pIntersector->GetVectorMapping();
+    const WQFEMElementType type = pElements->GetElementType(iElementIdx);
+    const bool bPolyhedron = type == WQFEM_POLYHEDRONS;
+    const int s = pElements->GetElementStartNode(iElementIdx);
+    const int* piConnects = pElements->GetConnects().GetPtr();
+    const int k = iNumEdgesIntersected;
+    // The edges in cut-polygon order: the table row's for a fixed type, the list's own for a
+    // polyhedron.
+    if (!bPolyhedron)
+        RVK_ASSERT((iHardTabIndex >= 0) && (iHardTabIndex < WQ_ELEMENTEDGE_HARDTAB_NUMENTRIES));
+    const int* piRow =
+        bPolyhedron ? nullptr : WQGetElementEdgeHardTab() + iHardTabIndex * WQ_ELEMENTEDGE_HARDTAB_NUMEDGES;
+    const WQFEMElementEdge* pTypeEdges = bPolyhedron ? nullptr : WQFEM_ELEMENT_DESCRIPTIONS[type].pEdges;
+    const int iNumTypeEdges = bPolyhedron ? 0 : WQFEM_ELEMENT_DESCRIPTIONS[type].ubNumEdges;
+
+    // Per cut edge: its end nodes, their result indices, and what the intersector gives.
+    pScratch->Fit(k);
+    int* aiNode1 = pScratch->aiNode1;
+    int* aiNode2 = pScratch->aiNode2;
+    int* aiScalar1 = pScratch->aiScalar1;
+    int* aiScalar2 = pScratch->aiScalar2;
+    int* aiVector1 = pScratch->aiVector1;
+    int* aiVector2 = pScratch->aiVector2;
+    WQVector* aPoints = pScratch->aPoints;
+    WQVector* aVectors = pScratch->aVectors;
+    WQVector* aNormals = pScratch->aNormals;
+    double* adScalars = pScratch->adScalars;
+    double* adFactors = pScratch->adFactors;
+    for (int i = 0; i < k; i++)
+    {
+        unsigned char l1 = 0;
+        unsigned char l2 = 0;
+        if (bPolyhedron)
+            pElements->GetElementEdge(iElementIdx, (*paubEdgesIntersected)[i], &l1, &l2);
+        else
+        {
+            RVK_ASSERT((i >= 0) && (i < WQ_ELEMENTEDGE_HARDTAB_NUMEDGES));
+            const int iEdge = piRow[i];
+            RVK_ASSERT(iEdge != -1);
+            RVK_ASSERT(iEdge < iNumTypeEdges);
+            l1 = pTypeEdges[iEdge].aubNodes[0];
+            l2 = pTypeEdges[iEdge].aubNodes[1];
+        }
+        const int na = piConnects[s + l1];
+        const int nb = piConnects[s + l2];
+        aiNode1[i] = na;
+        aiNode2[i] = nb;
+        aiScalar1[i] = WQSurfaceIntersector::GetMappedIndex(scalarMapping, iElementIdx, s, l1, na);
+        aiScalar2[i] = WQSurfaceIntersector::GetMappedIndex(scalarMapping, iElementIdx, s, l2, nb);
+        aiVector1[i] = WQSurfaceIntersector::GetMappedIndex(vectorMapping, iElementIdx, s, l1, na);
+        aiVector2[i] = WQSurfaceIntersector::GetMappedIndex(vectorMapping, iElementIdx, s, l2, nb);
+    }
+    pIntersector->IntersectEdges(k, aiNode1, aiNode2, aiScalar1, aiScalar2, aiVector1, aiVector2, aPoints,
+                                 pafScalars ? adScalars : nullptr, paVectors ? aVectors : nullptr, aNormals,
+                                 adFactors);
+
+    // A node on the surface gives one vertex, however many cut edges meet there.
+    WQVector normalSum(0.0, 0.0, 0.0);
+    int* aiTouched = pScratch->aiTouched;
+    int* aiKept = pScratch->aiKept;
+    int iNumTouched = 0;
+    int v = 0;
+    for (int i = 0; i < k; i++)
+    {
+        const double t = adFactors[i];
+        int iEndNode = -1;
+        if (std::fabs(t) < 1e-10)
+            iEndNode = aiNode1[i];
+        else if (std::fabs(t - 1.0) < 1e-10)
+            iEndNode = aiNode2[i];
+        if (iEndNode >= 0)
+        {
+            if (std::find(aiTouched, aiTouched + iNumTouched, iEndNode) != aiTouched + iNumTouched)
+                continue;
+            aiTouched[iNumTouched++] = iEndNode;
+        }
+        aiKept[v++] = i;
+        normalSum += aNormals[i];
+    }
+
+    // More than three points go in hull order about the surface's normal, or one they span.
+    const int* piOrder = aiKept;
+    if (v > 3)
+    {
+        WQVector* aKept = pScratch->aKeptPoints;
+        for (int j = 0; j < v; j++)
+            aKept[j] = aPoints[aiKept[j]];
+        WQVector normal = pIntersector->GetNormal();
+        normal.Normalize();
+        const bool bGiven = pIntersector->ProvidesNormals() && normal.L2Norm() == 1.0;
+        if (!bGiven && !ComputeOrderingNormal(aKept, v, &normal))
+            return 0;
+        int* aiHull = pScratch->aiHull;
+        int* aiHullOrder = pScratch->aiHullOrder;
+        const int h = WQComputeConvexHullOrder(aKept, v, normal, aiHull);
+        for (int j = 0; j < h; j++)
+            aiHullOrder[j] = aiKept[aiHull[j]];
+        piOrder = aiHullOrder;
+        v = h;
+    }
+
+    // Fewer than the element kind needs, or more than a byte count can hold.
+    if (v < iMinNumVerts || v > kMaxPolygonVertices)
+        return 0;
+
+    const int f = paNodes->GetNumItems();
+    WQVector* pNodesOut = AppendItems(paNodes, v);
+    int* piConnOut = AppendItems(paiConn, v);
+    int* piNearestOut = paiNearestNodes ? AppendItems(paiNearestNodes, v) : nullptr;
+    double* pdScalarsOut = pafScalars ? AppendItems(pafScalars, v) : nullptr;
+    WQVector* pVectorsOut = paVectors ? AppendItems(paVectors, v) : nullptr;
+    for (int j = 0; j < v; j++)
+    {
+        const int i = piOrder[j];
+        piConnOut[j] = f + j;
+        pNodesOut[j] = aPoints[i];
+        if (piNearestOut)
+            piNearestOut[j] = adFactors[i] < 0.5 ? aiNode1[i] : aiNode2[i];
+        if (pdScalarsOut)
+            pdScalarsOut[j] = adScalars[i];
+        if (pVectorsOut)
+            pVectorsOut[j] = aVectors[i];
+    }
+
+    // Face the way the intersector's edge normals point.
+    if (pIntersector->ProvidesNormals())
+    {
+        WQVector polygonNormal;
+        WQComputePolygonNormal(piConnOut, v, paNodes->GetPtr(), &polygonNormal);
+        if (polygonNormal * normalSum < 0.0)
+            std::reverse(piConnOut, piConnOut + v);
+    }
+    return v;
+}
+
+}  // namespace
+
 int WQDataFEMPart::IntersectElementEdges(int iMinNumVerts, WQSurfaceIntersector* pIntersector, int iElementIdx,
                                          const WQUbyteArray* paubEdgesIntersected, int iHardTabIndex,
                                          WQVectorArray* paNodes, WQIntArray* paiNearestNodes, WQIntArray* paiConn,
@@ -156,126 +354,9 @@ int WQDataFEMPart::IntersectElementEdges(int iMinNumVerts, WQSurfaceIntersector*
     RVK_ASSERT(iNumEdgesIntersected >= 2);
     RVK_ASSERT(iHardTabIndex < WQ_ELEMENTEDGE_HARDTAB_NUMENTRIES);
 
-    const WQFEMResultMappingType scalarMapping = pIntersector->GetScalarMapping();
-    const WQFEMResultMappingType vectorMapping = pIntersector->GetVectorMapping();
-    const bool bPolyhedron = m_pElements->GetElementType(iElementIdx) == WQFEM_POLYHEDRONS;
-    const int s = m_pElements->GetElementStartNode(iElementIdx);
-    const int* piConnects = m_pElements->GetConnects().GetPtr();
-
-    WQVector normalSum(0.0, 0.0, 0.0);
-    int aiTouched[kMaxCutPoints];
-    int iNumTouched = 0;
-    const int f = paNodes->GetNumItems();
-
-    for (int i = 0; i < iNumEdgesIntersected; i++)
-    {
-        const int iEdge = bPolyhedron ? (*paubEdgesIntersected)[i] : WQGetElementEdgeHardTabEdge(iHardTabIndex, i);
-        RVK_ASSERT(iEdge != -1);
-        unsigned char l1 = 0;
-        unsigned char l2 = 0;
-        m_pElements->GetElementEdge(iElementIdx, static_cast<unsigned char>(iEdge), &l1, &l2);
-        const int na = piConnects[s + l1];
-        const int nb = piConnects[s + l2];
-        const int iScalar1 = WQSurfaceIntersector::GetMappedIndex(scalarMapping, iElementIdx, s, l1, na);
-        const int iScalar2 = WQSurfaceIntersector::GetMappedIndex(scalarMapping, iElementIdx, s, l2, nb);
-        const int iVector1 = WQSurfaceIntersector::GetMappedIndex(vectorMapping, iElementIdx, s, l1, na);
-        const int iVector2 = WQSurfaceIntersector::GetMappedIndex(vectorMapping, iElementIdx, s, l2, nb);
-
-        WQVector point;
-        double dScalar = 0.0;
-        WQVector vector;
-        WQVector edgeNormal;
-        double t = 0.0;
-        pIntersector->IntersectEdge(na, nb, iScalar1, iScalar2, iVector1, iVector2, &point,
-                                    pafScalars ? &dScalar : nullptr, paVectors ? &vector : nullptr, &edgeNormal, &t);
-
-        // A node on the surface gives one vertex, however many cut edges meet there.
-        int iEndNode = -1;
-        if (std::fabs(t) < 1e-10)
-            iEndNode = na;
-        else if (std::fabs(t - 1.0) < 1e-10)
-            iEndNode = nb;
-        if (iEndNode >= 0)
-        {
-            if (std::find(aiTouched, aiTouched + iNumTouched, iEndNode) != aiTouched + iNumTouched)
-                continue;
-            aiTouched[iNumTouched++] = iEndNode;
-        }
-
-        paiConn->Append(paNodes->GetNumItems());
-        paNodes->Append(point);
-        if (paiNearestNodes)
-            paiNearestNodes->Append(t < 0.5 ? na : nb);
-        if (pafScalars)
-            pafScalars->Append(dScalar);
-        if (paVectors)
-            paVectors->Append(vector);
-        normalSum += edgeNormal;
-    }
-
-    int v = paNodes->GetNumItems() - f;
-    if (v > 3)
-    {
-        WQVector normal = pIntersector->GetNormal();
-        normal.Normalize();
-        const bool bGiven = pIntersector->ProvidesNormals() && normal.L2Norm() == 1.0;
-        if (!bGiven && !ComputeOrderingNormal(paNodes->GetPtr() + f, v, &normal))
-        {
-            RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
-            return 0;
-        }
-        const WQIntArray aiHull = WQComputeConvexHullOrder(paNodes->GetPtr() + f, v, normal);
-
-        RVK_ASSERT(v <= kMaxCutPoints);
-        WQVector aPoints[kMaxCutPoints];
-        int aiNearest[kMaxCutPoints];
-        double adScalars[kMaxCutPoints];
-        WQVector aVectors[kMaxCutPoints];
-        const int h = aiHull.GetNumItems();
-        for (int k = 0; k < h; k++)
-        {
-            const int j = f + aiHull[k];
-            aPoints[k] = paNodes->Get(j);
-            if (paiNearestNodes)
-                aiNearest[k] = paiNearestNodes->Get(j);
-            if (pafScalars)
-                adScalars[k] = pafScalars->Get(j);
-            if (paVectors)
-                aVectors[k] = paVectors->Get(j);
-        }
-        // The connects of the kept points already read f, f + 1, ...: drop the tail and write
-        // the hull's points over the first h places.
-        RemoveLastPoints(v - h, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
-        v = h;
-        for (int k = 0; k < v; k++)
-        {
-            paNodes->Set(f + k, aPoints[k]);
-            if (paiNearestNodes)
-                paiNearestNodes->Set(f + k, aiNearest[k]);
-            if (pafScalars)
-                pafScalars->Set(f + k, adScalars[k]);
-            if (paVectors)
-                paVectors->Set(f + k, aVectors[k]);
-        }
-    }
-
-    // Fewer than the element kind needs, or more than a byte count can hold.
-    if (v < iMinNumVerts || v > kMaxPolygonVertices)
-    {
-        RemoveLastPoints(v, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
-        return 0;
-    }
-
-    // Face the way the intersector's edge normals point.
-    if (pIntersector->ProvidesNormals())
-    {
-        int* piPolygon = paiConn->GetPtr() + (paiConn->GetNumItems() - v);
-        WQVector polygonNormal;
-        WQComputePolygonNormal(piPolygon, v, paNodes->GetPtr(), &polygonNormal);
-        if (polygonNormal * normalSum < 0.0)
-            std::reverse(piPolygon, piPolygon + v);
-    }
-    return v;
+    ElementCutScratch scratch;
+    return CutElementEdges(m_pElements, &scratch, iMinNumVerts, pIntersector, iElementIdx, paubEdgesIntersected,
+                           iHardTabIndex, paNodes, paiNearestNodes, paiConn, pafScalars, paVectors);
 }
 
 bool WQDataFEMPart::AppendIntersectionPolygons(WQSurfaceIntersector* pIntersector, int iFirstElIdx, int iLastElIdx,
@@ -320,31 +401,14 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
                                 WQFEMIsValidElementType(commonType);
     const int iCommonCorners = bCommonCorners ? WQFEMGetNumCornerNodes(commonType) : 0;
     WQUbyteArray aubEdges;
-    for (int e = iFirstElIdx; e <= iLastElIdx; e++)
-    {
-        if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
-            continue;
-
-        // An element whose corners all lie on one side, or one of them undefined, is not cut:
-        // with the node sides at hand that needs no question to the intersector.
-        bool bKnown = false;
+    ElementCutScratch scratch;
+    // One element past the filter; state says what the node sides told of its corners.
+    auto cutElement = [&](int e, CornerState state, const int* piNodes, int iNumCorners) {
         bool abAbove[kMaxCutPoints];
-        if (pubNodeSides && piConnects)
-        {
-            const int iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
-            const int* piNodes = piConnects + piStartNodes[e];
-            // Hexahedra take the loop unrolled.
-            const CornerState state = iNumCorners == 8 ? ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes)
-                                                       : ClassifyCorners(piNodes, iNumCorners, pubNodeSides,
-                                                                         iNumSideNodes);
-            if (state == CornerState::Uncut)
-                continue;
-            bKnown = state == CornerState::Cut;
-            if (bKnown)
-                for (int c = 0; c < iNumCorners; c++)
-                    abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
-        }
-
+        const bool bKnown = state == CornerState::Cut;
+        if (bKnown)
+            for (int c = 0; c < iNumCorners; c++)
+                abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
         const WQFEMElementType type = m_pElements->GetElementType(e);
         const int m = WQFEMIsVolumeElement(type) ? 3 : 2;
         int iHardTabIndex = -1;
@@ -352,14 +416,67 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
                              : pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &aubEdges);
         *piMaxNumEdgesIntersected = std::max(*piMaxNumEdgesIntersected, k);
         if (k < m)
-            continue;
-        const int v = IntersectElementEdges(m, pIntersector, e, &aubEdges, iHardTabIndex, paNodes, paiNearestNodes,
-                                            paiConn, pafScalars, paVectors);
+            return;
+        const int v = CutElementEdges(m_pElements, &scratch, m, pIntersector, e, &aubEdges, iHardTabIndex, paNodes,
+                                      paiNearestNodes, paiConn, pafScalars, paVectors);
         if (v >= m)
         {
             paubNumVertsInPoly->Append(static_cast<unsigned char>(v));
             paiSourcElIndices->Append(e);
         }
+    };
+
+    if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
+    {
+        // Hexahedra without a filter: the whole walk is this test, so it is kept lean.
+        const unsigned int uNumSides = static_cast<unsigned int>(iNumSideNodes);
+        for (int e = iFirstElIdx; e <= iLastElIdx; e++)
+        {
+            const int* piNodes = piConnects + piStartNodes[e];
+            // Every index is below the bound when even their bits together are.
+            unsigned int uBits = 0;
+            for (int c = 0; c < 8; c++)
+                uBits |= static_cast<unsigned int>(piNodes[c]);
+            if (uBits >= uNumSides && ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes) == CornerState::Unknown)
+            {
+                cutElement(e, CornerState::Unknown, piNodes, 8);
+                continue;
+            }
+            unsigned char ubAny = 0;
+            unsigned char ubAll = 0xff;
+            for (int c = 0; c < 8; c++)
+            {
+                const unsigned char ubSide = pubNodeSides[static_cast<unsigned int>(piNodes[c])];
+                ubAny |= ubSide;
+                ubAll &= ubSide;
+            }
+            // Cut: no corner undefined, some above and some not (one test, no early branch).
+            if (((ubAny & kNodeUndefined) | ((ubAny ^ ubAll) & kNodeAbove)) != kNodeAbove)
+                continue;
+            cutElement(e, CornerState::Cut, piNodes, 8);
+        }
+        return;
+    }
+
+    for (int e = iFirstElIdx; e <= iLastElIdx; e++)
+    {
+        if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
+            continue;
+
+        // An element whose corners all lie on one side, or one of them undefined, is not cut:
+        // with the node sides at hand that needs no question to the intersector.
+        CornerState state = CornerState::Unknown;
+        const int* piNodes = nullptr;
+        int iNumCorners = 0;
+        if (pubNodeSides && piConnects)
+        {
+            iNumCorners = bCommonCorners ? iCommonCorners : m_pElements->GetNumCornerNodes(e);
+            piNodes = piConnects + piStartNodes[e];
+            state = ClassifyCorners(piNodes, iNumCorners, pubNodeSides, iNumSideNodes);
+            if (state == CornerState::Uncut)
+                continue;
+        }
+        cutElement(e, state, piNodes, iNumCorners);
     }
 }
 
@@ -393,11 +510,10 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
     const double d = std::max(extent.x, std::max(extent.y, extent.z)) * pIntersector->GetTolerance();
     const double dToleranceSquared = d * d;
 
-    // One chain per nearer node; a tenth of the elements' buckets is plenty for the points
-    // a surface cuts, and keeps the table small beside the node set.
+    // One chain per nearer node, for the nodes next to the surface only.
     const int iNumNodes = pIntersector->GetNumNodes();
     WQNearestNodeChains chains;
-    chains.Init(iNumNodes, std::max(1024, c));
+    chains.Init(std::min(iNumNodes, 4096));
 
     // Under a node mapping a node's side depends on the node alone: classify each node once.
     std::vector<unsigned char> nodeSides;

@@ -34,11 +34,6 @@ bool PointInBox(const WQBoundingBox& box, const WQVector& p)
 
 }  // namespace
 
-double WQCrossProductXY(const WQVector& a, const WQVector& b, const WQVector& c)
-{
-    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-}
-
 //--------------------------------------------------------------------------------------------------
 // Face set
 //--------------------------------------------------------------------------------------------------

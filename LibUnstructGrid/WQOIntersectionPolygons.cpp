@@ -15,31 +15,71 @@
 // WQNearestNodeChains
 //==================================================================================================
 
-void WQNearestNodeChains::Init(int iNumNodes, int iNumBuckets)
+void WQNearestNodeChains::Init(int iExpectedNodes)
 {
-    m_iNumBuckets = std::max(1, std::min(iNumBuckets, iNumNodes));
-    m_table.Init(-1, m_iNumBuckets);
-    m_pointNodes.clear();
+    size_t uSize = 1024;
+    while (uSize < 2 * static_cast<size_t>(std::max(iExpectedNodes, 0)))
+        uSize *= 2;
+    m_slots.assign(uSize, Slot{-1, -1});
+    m_uMask = uSize - 1;
+    m_iNumNodes = 0;
+    m_older.clear();
 }
 
-int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVectorArray& points)
+size_t WQNearestNodeChains::SlotOf(int iNode) const
 {
-    for (const WQIntHashEntry* pEntry = m_table.GetFirst(iNode % m_iNumBuckets); pEntry; pEntry = pEntry->m_pNext)
+    // Neighbouring nodes scatter over the table; equal ones probe the same run.
+    size_t u = (static_cast<size_t>(static_cast<unsigned int>(iNode)) * 2654435761u) & m_uMask;
+    while (m_slots[u].iNode != -1 && m_slots[u].iNode != iNode)
+        u = (u + 1) & m_uMask;
+    return u;
+}
+
+int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranceSquared,
+                              const WQVector* pPoints) const
+{
+    if (m_slots.empty())
+        return -1;
+    for (int iPoint = m_slots[SlotOf(iNode)].iNewest; iPoint >= 0; iPoint = m_older[static_cast<size_t>(iPoint)])
     {
-        const int iPoint = pEntry->m_iValue;
-        if (m_pointNodes[static_cast<size_t>(iPoint)] == iNode &&
-            point.DistanceSquared(points.Get(iPoint)) <= dToleranceSquared)
+        if (point.DistanceSquared(pPoints[iPoint]) <= dToleranceSquared)
             return iPoint;
     }
     return -1;
 }
 
+void WQNearestNodeChains::Grow()
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(2 * old.size(), Slot{-1, -1});
+    m_uMask = m_slots.size() - 1;
+    for (const Slot& slot : old)
+        if (slot.iNode != -1)
+            m_slots[SlotOf(slot.iNode)] = slot;
+}
+
 void WQNearestNodeChains::Add(int iNode, int iPoint)
 {
-    if (m_pointNodes.size() <= static_cast<size_t>(iPoint))
-        m_pointNodes.resize(static_cast<size_t>(iPoint) + 1, -1);
-    m_pointNodes[static_cast<size_t>(iPoint)] = iNode;
-    m_table.Add(iNode % m_iNumBuckets, iPoint);
+    RVK_ASSERT(iNode >= 0 && iPoint >= 0);
+    if (m_slots.empty())
+        Init(0);
+    size_t u = SlotOf(iNode);
+    if (m_slots[u].iNode == -1)
+    {
+        // At most half full, so that probe runs stay short.
+        if (2 * static_cast<size_t>(m_iNumNodes + 1) > m_slots.size())
+        {
+            Grow();
+            u = SlotOf(iNode);
+        }
+        m_slots[u].iNode = iNode;
+        m_iNumNodes++;
+    }
+    if (m_older.size() <= static_cast<size_t>(iPoint))
+        m_older.resize(std::max(static_cast<size_t>(iPoint) + 1, 2 * m_older.size()), -1);
+    m_older[static_cast<size_t>(iPoint)] = m_slots[u].iNewest;
+    m_slots[u].iNewest = iPoint;
 }
 
 //==================================================================================================
@@ -137,24 +177,35 @@ void WQIntersectionPolygons::MergeInto(WQNearestNodeChains& chains, double dTole
 {
     const bool bNodeScalars = m_pafScalars && pafRetScalars && scalarMapping == WQFEM_RESMAPPING_NODES;
     const bool bNodeVectors = m_paVectors && paRetVectors && vectorMapping == WQFEM_RESMAPPING_NODES;
-    for (int i = 0; i < m_aiConn.GetNumItems(); i++)
+    // Every connect gives one entry and at most one new node.
+    const int iNumConn = m_aiConn.GetNumItems();
+    WQReserveItems(paiRetConn, iNumConn);
+    WQReserveItems(paRetNodes, iNumConn);
+    if (bNodeScalars)
+        WQReserveItems(pafRetScalars, iNumConn);
+    if (bNodeVectors)
+        WQReserveItems(paRetVectors, iNumConn);
+    const int* piConn = m_aiConn.GetPtr();
+    const int* piNearest = m_aiNearestNodes.GetPtr();
+    const WQVector* pRunNodes = m_aNodes.GetPtr();
+    for (int i = 0; i < iNumConn; i++)
     {
-        const int j = m_aiConn[i];
-        const int iKey = m_aiNearestNodes[j];
-        const WQVector& p = m_aNodes[j];
-        const int iFound = chains.Find(iKey, p, dToleranceSquared, *paRetNodes);
+        const int j = piConn[i];
+        const int iKey = piNearest[j];
+        const WQVector& p = pRunNodes[j];
+        const int iFound = chains.Find(iKey, p, dToleranceSquared, paRetNodes->GetPtr());
         if (iFound >= 0)
         {
-            paiRetConn->Append(iFound);
+            paiRetConn->Add(iFound);
             continue;
         }
         if (bNodeScalars)
-            pafRetScalars->Append(m_pafScalars->Get(j));
+            pafRetScalars->Add(m_pafScalars->Get(j));
         if (bNodeVectors)
-            paRetVectors->Append(m_paVectors->Get(j));
+            paRetVectors->Add(m_paVectors->Get(j));
         const int iNew = paRetNodes->GetNumItems();
-        paiRetConn->Append(iNew);
-        paRetNodes->Append(p);
+        paiRetConn->Add(iNew);
+        paRetNodes->Add(p);
         chains.Add(iKey, iNew);
     }
     AppendPrimitiveValues(scalarMapping, m_pafScalars, m_aiConn, m_aubNumVertsInPoly, pafRetScalars);
@@ -191,8 +242,22 @@ private:
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal)
 {
     RVK_ASSERT(iNumNodes >= 3);
-    RVK_ASSERT(WQFeq(normal.L2Norm(), static_cast<double>(1.0)));
+    ScratchArray<int, 64> hull(static_cast<size_t>(iNumNodes));
+    const int m = WQComputeConvexHullOrder(pNodes, iNumNodes, normal, hull.data());
     WQIntArray aiHull;
+    if (m > 0)
+    {
+        aiHull.Allocate(m, -1, false);
+        for (int k = 0; k < m; k++)
+            aiHull.Add(hull[k]);
+    }
+    return aiHull;
+}
+
+int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull)
+{
+    RVK_ASSERT(iNumNodes >= 3);
+    RVK_ASSERT(WQFeq(normal.L2Norm(), static_cast<double>(1.0)));
     const int n = iNumNodes;
 
     // A first axis from p0 towards the first point apart from it.
@@ -204,12 +269,12 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
         bAxis = u.Normalize();
     }
     if (!bAxis)
-        return aiHull;
+        return 0;
     // (u, w, normal) is right-handed, so a left turn in the plane is counter-clockwise about
     // the normal.
     WQVector w = WQVector::Cross(normal, u);
     if (!w.Normalize())
-        return aiHull;
+        return 0;
 
     // Slot 0 is the scan's sentinel; slot i + 1 holds point i in plane coordinates.
     struct Slot
@@ -217,7 +282,7 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
         WQVector p;  // z stays 0
         int iPoint;
     };
-    ScratchArray<Slot, 64> slots(static_cast<size_t>(n) + 1);
+    ScratchArray<Slot, 16> slots(static_cast<size_t>(n) + 1);
     for (int i = 0; i < n; i++)
     {
         const WQVector d = pNodes[i] - pNodes[0];
@@ -241,7 +306,7 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
     std::swap(slots[1], slots[iPivot]);
 
     // Ascending angle from the pivot: descending cosine.
-    ScratchArray<double, 64> cosines(static_cast<size_t>(n) - 1);
+    ScratchArray<double, 16> cosines(static_cast<size_t>(n) - 1);
     for (int i = 2; i <= n; i++)
     {
         const double dx = slots[i].p.x - slots[1].p.x;
@@ -249,9 +314,9 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
         const double len = std::sqrt(dx * dx + dy * dy);
         cosines[i - 2] = WQIsZero(len) ? 1.0 : dx / len;
     }
-    ScratchArray<int, 64> order(static_cast<size_t>(n) - 1);
+    ScratchArray<int, 16> order(static_cast<size_t>(n) - 1);
     WQSortIndices(cosines.data(), order.data(), n - 1);
-    ScratchArray<Slot, 64> sorted(static_cast<size_t>(n) - 1);
+    ScratchArray<Slot, 16> sorted(static_cast<size_t>(n) - 1);
     std::copy(slots.data() + 2, slots.data() + n + 1, sorted.data());
     for (int k = 0; k < n - 1; k++)
         slots[2 + k] = sorted[order[n - 2 - k]];
@@ -274,8 +339,7 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
         std::swap(slots[m], slots[i]);
     }
 
-    aiHull.Allocate(m, -1, false);
     for (int k = 1; k <= m; k++)
-        aiHull.Add(slots[k].iPoint);
-    return aiHull;
+        piHull[k - 1] = slots[k].iPoint;
+    return m;
 }

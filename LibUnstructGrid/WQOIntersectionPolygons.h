@@ -7,7 +7,6 @@
 
 #include "WQOArray.h"
 #include "WQOByteArray.h"
-#include "WQOIntHashTable.h"
 #include "WQOLinAlgebra.h"
 #include "WQOVectorArray.h"
 
@@ -15,22 +14,31 @@ class WQRealArray;
 enum WQFEMResultMappingType : int;
 
 // The merged points grouped by the node nearest to each: a point is compared only with the
-// earlier points of the same node, newest first. Nodes share buckets, so that the table need
-// not be as large as the node set; a bucket's points of other nodes are passed over.
+// earlier points of the same node, newest first. Only nodes that have points take room: an
+// open-addressed table from node to its newest point, and per point the next older one.
 class WQNearestNodeChains
 {
 public:
-    WQNearestNodeChains() : m_iNumBuckets(1) {}
-    // iNumNodes: the nodes a key may name; iNumBuckets is clamped into 1 .. iNumNodes.
-    void Init(int iNumNodes, int iNumBuckets);
+    WQNearestNodeChains() : m_uMask(0), m_iNumNodes(0) {}
+    // iExpectedNodes: a guess of how many nodes will get points; the table grows as needed.
+    void Init(int iExpectedNodes);
     // The newest earlier point of the node within the distance, or -1.
-    int Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVectorArray& points);
+    int Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVector* pPoints) const;
     void Add(int iNode, int iPoint);
 
 private:
-    WQIntHashTable m_table;
-    std::vector<int> m_pointNodes;  // per added point its node
-    int m_iNumBuckets;
+    struct Slot
+    {
+        int iNode;    // -1: empty
+        int iNewest;  // the node's newest point
+    };
+    size_t SlotOf(int iNode) const;
+    void Grow();
+
+    std::vector<Slot> m_slots;
+    std::vector<int> m_older;  // per point the next older point of its node, or -1
+    size_t m_uMask;
+    int m_iNumNodes;
 };
 
 // The polygons of one run, unmerged: a polygon's points occupy consecutive node slots, each
@@ -64,7 +72,22 @@ public:
     WQVectorArray* m_paVectors;
 };
 
+// Room for n items beyond the array's count, grown as appending would grow it; the count
+// stays.
+template <class Array>
+void WQReserveItems(Array* pArray, int n)
+{
+    const int iCount = pArray->GetNumItems();
+    if (n > 0 && iCount + n > pArray->GetNumAllocated())
+    {
+        pArray->SetGrow(iCount + n - 1, typename Array::Item());
+        pArray->SetNumItems(iCount);
+    }
+}
+
 // The indices of the points on their convex hull seen along the unit normal, counter-
 // clockwise about it; collinear and inner points are left out. Empty when the points span no
 // direction.
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal);
+// The same into piHull (room for iNumNodes); returns the number of indices written.
+int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);

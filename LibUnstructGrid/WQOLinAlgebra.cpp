@@ -51,34 +51,9 @@ bool WQVector::IsParallel(const WQVector& other) const
     return WQFeq(k * other.x, x) && WQFeq(k * other.y, y) && WQFeq(k * other.z, z);
 }
 
-double WQVector::L2Norm() const
-{
-    return rvk::Math::sqrt(x * x + y * y + z * z);
-}
-
 double WQVector::Distance(const WQVector& other) const
 {
     return (*this - other).L2Norm();
-}
-
-double WQVector::DistanceSquared(const WQVector& other) const
-{
-    return (*this - other).L2NormSquared();
-}
-
-bool WQVector::Normalize()
-{
-    const double s = x * x + y * y + z * z;
-    if (s > 1e-60)
-    {
-        const double f = 1.0 / rvk::Math::sqrt(s);
-        x *= f;
-        y *= f;
-        z *= f;
-        return true;
-    }
-    SetZero();
-    return false;
 }
 
 WQVector WQVector::GetNormalized() const

@@ -7,6 +7,8 @@
 // row vectors: a point (x, y, z, 1) is multiplied from the left, so the translation lives
 // in row 3. Multiply(a, b) is b·a: transforming by the product applies b first, then a.
 
+#include <cmath>
+
 class WQMatrix4;
 class WQVector4;
 class WQVectorFloat;
@@ -46,12 +48,25 @@ public:
         return WQVector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
     }
 
-    double L2Norm() const;
+    double L2Norm() const { return std::sqrt(x * x + y * y + z * z); }
     double L2NormSquared() const { return x * x + y * y + z * z; }
     double Distance(const WQVector& other) const;
     double DistanceSquared(const WQVector& other) const;
 
-    bool Normalize();
+    bool Normalize()
+    {
+        const double s = x * x + y * y + z * z;
+        if (s > 1e-60)
+        {
+            const double f = 1.0 / std::sqrt(s);
+            x *= f;
+            y *= f;
+            z *= f;
+            return true;
+        }
+        SetZero();
+        return false;
+    }
     WQVector GetNormalized() const;
     bool SetLength(double fLength);
     double Angle(const WQVector& other, bool bDegrees) const;
@@ -77,6 +92,7 @@ inline WQVector operator-(const WQVector& a, const WQVector& b) { return WQVecto
 inline WQVector operator*(const WQVector& a, double s) { return WQVector(a.x * s, a.y * s, a.z * s); }
 inline WQVector operator*(double s, const WQVector& a) { return WQVector(a.x * s, a.y * s, a.z * s); }
 inline WQVector operator/(const WQVector& a, double s) { return WQVector(a.x / s, a.y / s, a.z / s); }
+inline double WQVector::DistanceSquared(const WQVector& other) const { return (*this - other).L2NormSquared(); }
 // Dot product.
 inline double operator*(const WQVector& a, const WQVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

@@ -5,10 +5,7 @@
 
 namespace {
 
-const double kDoubleZeroLimit = 1e-60;
 const float kFloatZeroLimit = 1e-30f;
-const double kDoubleRatioLow = 0.999999999999;
-const double kDoubleRatioHigh = 1.000000000001;
 const float kFloatRatioLow = 0.99999f;
 const float kFloatRatioHigh = 1.00001f;
 const double kSquareCutOff = 1e-18;
@@ -20,38 +17,12 @@ const double kLn2 = 0.6931471805599453;
 // Tolerant comparison
 //--------------------------------------------------------------------------------------------------
 
-bool WQIsZero(double d)
-{
-    return std::fabs(d) < kDoubleZeroLimit;
-}
-
 bool WQIsZero(float f)
 {
     return std::fabs(f) < kFloatZeroLimit;
 }
 
-// Relative equality: the smaller magnitude divided by the larger must lie in a narrow band
-// around 1. A NaN is never equal to anything, and equal infinities are equal.
-bool WQFeq(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b)) return false;
-    if (a == b) return true;
-
-    double dLarge = b;
-    double dSmall = a;
-    if (std::fabs(a) > std::fabs(b))
-    {
-        dLarge = a;
-        dSmall = b;
-    }
-
-    if (!(std::fabs(dLarge) > 0.0)) return true;
-    if (dSmall == 0.0) return WQIsZero(dLarge);
-
-    const double dRatio = dSmall / dLarge;
-    return dRatio >= kDoubleRatioLow && dRatio <= kDoubleRatioHigh;
-}
-
+// WQFeq(float, float): relative equality as for doubles, in single precision.
 bool WQFeq(float a, float b)
 {
     if (std::isnan(a) || std::isnan(b)) return false;

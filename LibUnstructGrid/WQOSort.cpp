@@ -481,6 +481,23 @@ void WQSortIndices(const double* pdKeys, int* piIndices, int iNumItems)
     if (iNumItems <= 0)
         return;
     WQInitIndices(piIndices, iNumItems);
+    if (iNumItems <= 32)
+    {
+        // What the sorter does for so few items, without setting it up: the many small sorts
+        // of polygon points take this way.
+        for (int k = 1; k < iNumItems; ++k)
+        {
+            const int kept = piIndices[k];
+            int m = k;
+            while (m > 0 && pdKeys[piIndices[m - 1]] > pdKeys[kept])
+            {
+                piIndices[m] = piIndices[m - 1];
+                --m;
+            }
+            piIndices[m] = kept;
+        }
+        return;
+    }
     WQSorterTemplate<double> sorter;
     sorter.SortIndices(pdKeys, piIndices, iNumItems);
 }

@@ -1,5 +1,6 @@
 #include "WQOSurfaceIntersector.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "WQOByteArray.h"
@@ -26,6 +27,19 @@ double ClampedFactor(double dNumerator, double dDenominator)
     return t;
 }
 
+// Each edge through the given class's IntersectEdge, called without virtual dispatch.
+template <class Intersector>
+void IntersectEachEdge(const Intersector& intersector, int n, const int* piNodes1, const int* piNodes2,
+                       const int* piScalars1, const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                       WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals, double* pFactors)
+{
+    for (int i = 0; i < n; i++)
+        intersector.Intersector::IntersectEdge(piNodes1[i], piNodes2[i], piScalars1[i], piScalars2[i], piVectors1[i],
+                                               piVectors2[i], pPoints ? pPoints + i : nullptr,
+                                               pScalars ? pScalars + i : nullptr, pVectors ? pVectors + i : nullptr,
+                                               pNormals ? pNormals + i : nullptr, pFactors ? pFactors + i : nullptr);
+}
+
 }  // namespace
 
 //--------------------------------------------------------------------------------------------------
@@ -49,22 +63,6 @@ WQSurfaceIntersector::WQSurfaceIntersector(WQResultID scalarResultID, const WQRe
         m_boundingBox = *pBoundingBox;
     else
         m_boundingBox.Reset();
-}
-
-int WQSurfaceIntersector::GetMappedIndex(WQFEMResultMappingType mapping, int iElement, int iStartNode, int iCorner,
-                                         int iNode)
-{
-    switch (mapping)
-    {
-    case WQFEM_RESMAPPING_NODES:
-        return iNode;
-    case WQFEM_RESMAPPING_ELEMENTS:
-        return iElement;
-    case WQFEM_RESMAPPING_ELEMENT_NODES:
-        return iStartNode + iCorner;
-    default:
-        return -1;
-    }
 }
 
 int WQSurfaceIntersector::FindIntersectedEdges(const WQDataFEMElements* pElements, int iElement, int* piHardTabIndex,
@@ -102,12 +100,30 @@ int WQSurfaceIntersector::CollectIntersectedEdges(const WQDataFEMElements* pElem
 {
     if (piHardTabIndex)
         *piHardTabIndex = 0;
+    const WQFEMElementType type = pElements->GetElementType(iElement);
+    const bool bPolyhedron = type == WQFEM_POLYHEDRONS;
     // The edge numbers are bytes: no element can report more than 256 edges.
-    int iNumEdges = pElements->GetNumElementEdges(iElement);
+    int iNumEdges = pElements->GetNumElementEdges(iElement, type);
     if (iNumEdges > 256)
         iNumEdges = 256;
     paubEdgesIntersected->Allocate(iNumEdges, -1, false);
-    const bool bPolyhedron = pElements->GetElementType(iElement) == WQFEM_POLYHEDRONS;
+    if (!bPolyhedron)
+    {
+        // The type's own edge list, read straight from the element table.
+        const WQFEMElementEdge* pEdges = WQFEM_ELEMENT_DESCRIPTIONS[type].pEdges;
+        int iMask = 0;
+        for (int e = 0; e < iNumEdges; e++)
+        {
+            if (pbAbove[pEdges[e].aubNodes[0]] != pbAbove[pEdges[e].aubNodes[1]])
+            {
+                paubEdgesIntersected->Add(static_cast<unsigned char>(e));
+                iMask += 1 << e;
+            }
+        }
+        if (piHardTabIndex)
+            *piHardTabIndex = iMask;
+        return paubEdgesIntersected->GetNumItems();
+    }
     for (int e = 0; e < iNumEdges; e++)
     {
         unsigned char ubA = 0;
@@ -121,6 +137,18 @@ int WQSurfaceIntersector::CollectIntersectedEdges(const WQDataFEMElements* pElem
         }
     }
     return paubEdgesIntersected->GetNumItems();
+}
+
+void WQSurfaceIntersector::IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                          const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                          WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals,
+                                          double* pFactors) const
+{
+    for (int i = 0; i < n; i++)
+        IntersectEdge(piNodes1[i], piNodes2[i], piScalars1[i], piScalars2[i], piVectors1[i], piVectors2[i],
+                      pPoints ? pPoints + i : nullptr, pScalars ? pScalars + i : nullptr,
+                      pVectors ? pVectors + i : nullptr, pNormals ? pNormals + i : nullptr,
+                      pFactors ? pFactors + i : nullptr);
 }
 
 bool WQSurfaceIntersector::IsValidVectorIndex(int iNode, int iScalar) const
@@ -224,14 +252,14 @@ void WQIsoSurfaceIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSid
 {
     RVK_ASSERT(m_pafIsoScalars);
     const double* pdIso = m_pafIsoScalars->GetPtr();
-    const int iNumIso = m_pafIsoScalars->GetNumItems();
-    for (int i = 0; i < iNumNodes; i++)
+    const int iNumDefined = std::max(0, std::min(iNumNodes, m_pafIsoScalars->GetNumItems()));
+    for (int i = 0; i < iNumDefined; i++)
     {
-        if (i >= iNumIso || WQIsUndefined(pdIso[i]))
-            pubSides[i] = NODE_UNDEFINED;
-        else
-            pubSides[i] = pdIso[i] > m_fIsoValue ? NODE_ABOVE : 0;
+        const double d = pdIso[i];
+        pubSides[i] = WQIsUndefined(d) ? NODE_UNDEFINED : (d > m_fIsoValue ? NODE_ABOVE : 0);
     }
+    for (int i = iNumDefined; i < iNumNodes; i++)
+        pubSides[i] = NODE_UNDEFINED;
 }
 
 bool WQIsoSurfaceIntersector::IsNodeAbove(int /*iNode*/, int iScalar) const
@@ -277,6 +305,15 @@ void WQIsoSurfaceIntersector::IntersectEdge(int iVertex1, int iVertex2, int iSca
         *pVector = InterpolateVector(iVector1, iVector2, t);
     if (pFactor)
         *pFactor = t;
+}
+
+void WQIsoSurfaceIntersector::IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                             const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                             WQVector* pPoints, double* pScalars, WQVector* pVectors,
+                                             WQVector* pNormals, double* pFactors) const
+{
+    IntersectEachEdge(*this, n, piNodes1, piNodes2, piScalars1, piScalars2, piVectors1, piVectors2, pPoints, pScalars,
+                      pVectors, pNormals, pFactors);
 }
 
 bool WQIsoSurfaceIntersector::IsValidIndex(int iNode, int iScalar) const
@@ -347,4 +384,13 @@ void WQPlaneIntersector::IntersectEdge(int iVertex1, int iVertex2, int iScalar1,
         *pNormal = m_normal;
     if (pFactor)
         *pFactor = t;
+}
+
+void WQPlaneIntersector::IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                        const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                        WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals,
+                                        double* pFactors) const
+{
+    IntersectEachEdge(*this, n, piNodes1, piNodes2, piScalars1, piScalars2, piVectors1, piVectors2, pPoints, pScalars,
+                      pVectors, pNormals, pFactors);
 }

@@ -45,6 +45,12 @@ public:
     virtual void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
                                WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
                                double* pFactor) const = 0;
+    // IntersectEdge for n edges at once, edge i from node piNodes1[i] to piNodes2[i] with the
+    // scalar and vector indices of its ends; each output is null or an array of n.
+    virtual void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1,
+                                const int* piScalars2, const int* piVectors1, const int* piVectors2,
+                                WQVector* pPoints, double* pScalars, WQVector* pVectors, WQVector* pNormals,
+                                double* pFactors) const;
     virtual bool IsValidIndex(int iNode, int iScalar) const;
     // The sides of nodes 0 .. iNumNodes - 1 under a node mapping (scalar index = node index):
     // NODE_ABOVE when IsNodeAbove holds, NODE_UNDEFINED when IsNodeUndefined does.
@@ -72,7 +78,20 @@ public:
 
     // The index that the mapping gives corner iCorner (node iNode) of an element starting at
     // iStartNode in the connectivity; -1 for a mapping without one.
-    static int GetMappedIndex(WQFEMResultMappingType mapping, int iElement, int iStartNode, int iCorner, int iNode);
+    static int GetMappedIndex(WQFEMResultMappingType mapping, int iElement, int iStartNode, int iCorner, int iNode)
+    {
+        switch (mapping)
+        {
+        case WQFEM_RESMAPPING_NODES:
+            return iNode;
+        case WQFEM_RESMAPPING_ELEMENTS:
+            return iElement;
+        case WQFEM_RESMAPPING_ELEMENT_NODES:
+            return iStartNode + iCorner;
+        default:
+            return -1;
+        }
+    }
 
 protected:
     // The mapped vector interpolated at t, or the undefined vector.
@@ -110,7 +129,11 @@ public:
     // The normal points toward rising iso scalar (not normalised).
     void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
                        WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
-                       double* pFactor) const override;
+                       double* pFactor) const final;
+    // Each edge through IntersectEdge above, which no subclass may replace.
+    void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1, const int* piScalars2,
+                        const int* piVectors1, const int* piVectors2, WQVector* pPoints, double* pScalars,
+                        WQVector* pVectors, WQVector* pNormals, double* pFactors) const override;
     bool IsValidIndex(int iNode, int iScalar) const override;
     void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const override;
 
@@ -138,7 +161,11 @@ public:
     bool IsNodeAbove(int iNode, int iScalar) const override;
     void IntersectEdge(int iVertex1, int iVertex2, int iScalar1, int iScalar2, int iVector1, int iVector2,
                        WQVector* pPoint, double* pScalar, WQVector* pVector, WQVector* pNormal,
-                       double* pFactor) const override;
+                       double* pFactor) const final;
+    // Each edge through IntersectEdge above, which no subclass may replace.
+    void IntersectEdges(int n, const int* piNodes1, const int* piNodes2, const int* piScalars1, const int* piScalars2,
+                        const int* piVectors1, const int* piVectors2, WQVector* pPoints, double* pScalars,
+                        WQVector* pVectors, WQVector* pNormals, double* pFactors) const override;
 
     void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const override;
 

@@ -7,9 +7,11 @@
 #include "WQOCutPlaneParameters.h"
 #include "WQODataFEMGeometry.h"
 #include "WQODataMetaData.h"
+#include "WQODataResults.h"
 #include "WQODoubleArray.h"
 #include "WQOFeatureExtractionResult.h"
 #include "WQOIsoVolumeParameters.h"
+#include "WQOVectorArray.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +38,7 @@ double ThreadSeconds()
 
 struct Timing
 {
+    bool bRun = false;
     double dCpu = 1e30;
     double dWall = 1e30;
 };
@@ -49,6 +52,7 @@ Timing Time(int iRepetitions, const std::function<void()>& run)
         const Clock::time_point tStart = Clock::now();
         const double dCpuStart = ThreadSeconds();
         run();
+        best.bRun = true;
         best.dCpu = std::min(best.dCpu, ThreadSeconds() - dCpuStart);
         best.dWall = std::min(best.dWall, std::chrono::duration<double>(Clock::now() - tStart).count());
     }
@@ -73,15 +77,62 @@ int CountZeroAreaTriangles(const WQFeatureExtractionResult& res)
     return iCount;
 }
 
+// FNV-1a over the bytes of a result's arrays: a changed vertex, index or value changes it.
+class Checksum
+{
+public:
+    void Add(const void* pData, size_t uBytes)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(pData);
+        for (size_t i = 0; i < uBytes; i++)
+            m_uHash = (m_uHash ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Add(const rvk::ref<rvk::Array<T>>& a)
+    {
+        const size_t n = a.notNull() ? a->size() : 0;
+        Add(&n, sizeof(n));
+        for (size_t i = 0; i < n; i++)
+            Add(&a->get(i), sizeof(T));
+    }
+    unsigned long long Get() const { return m_uHash; }
+
+private:
+    unsigned long long m_uHash = 14695981039346656037ull;
+};
+
+unsigned long long ResultChecksum(const WQFeatureExtractionResult& res)
+{
+    Checksum sum;
+    sum.Add(res.vertexArray);
+    sum.Add(res.trianglesIndices);
+    sum.Add(res.linesIndices);
+    sum.Add(res.trianglesElementIndices);
+    sum.Add(res.linesElementIndices);
+    const WQRealArray* pafScalars = res.pDataScl ? res.pDataScl->GetResults() : nullptr;
+    if (pafScalars && pafScalars->GetNumItems() > 0)
+        sum.Add(pafScalars->GetPtr(), sizeof(double) * static_cast<size_t>(pafScalars->GetNumItems()));
+    const WQVectorArray* paVectors = res.pDataVec ? res.pDataVec->GetVectors() : nullptr;
+    if (paVectors && paVectors->GetNumItems() > 0)
+        sum.Add(paVectors->GetPtr(), sizeof(WQVector) * static_cast<size_t>(paVectors->GetNumItems()));
+    return sum.Get();
+}
+
 void Report(const char* szName, const Timing& t, const Timing& pass, const WQFeatureExtractionResult* pRes,
             double dGoal)
 {
+    if (!t.bRun)
+    {
+        std::printf("%-12s not run\n", szName);
+        return;
+    }
     const double dRatio = t.dCpu / pass.dCpu;
     std::printf("%-12s %8.4f s cpu %8.4f s wall  %6.2fx pass (goal <= %.0fx: %s)", szName, t.dCpu, t.dWall, dRatio,
                 dGoal, dRatio <= dGoal ? "met" : "missed");
     if (pRes && pRes->vertexArray.notNull())
-        std::printf("  %d triangles, %d segments, %zu vertices, %d of zero area", pRes->GetNumTriangles(),
-                    pRes->GetNumLines(), pRes->vertexArray->size(), CountZeroAreaTriangles(*pRes));
+        std::printf("  %d triangles, %d segments, %zu vertices, %d of zero area, checksum %016llx",
+                    pRes->GetNumTriangles(), pRes->GetNumLines(), pRes->vertexArray->size(),
+                    CountZeroAreaTriangles(*pRes), ResultChecksum(*pRes));
     std::printf("\n");
 }
 
@@ -156,7 +207,8 @@ int main(int argc, char** argv)
     });
 
     // The hull needs the element neighbours, which a part computes once.
-    block.elements.ComputeNeighbours();
+    if (runs("volume"))
+        block.elements.ComputeNeighbours();
     WQIsoVolumeParameters band;
     band.SetMinimum(dBandMin);
     band.SetMaximum(dBandMax);

@@ -412,3 +412,26 @@ TEST(WQSort, SorterMembers)
     ExpectAssert([&] { sorter.InsertionSort(0, 1); }, "m_pData");
     ExpectAssert([&] { sorter.InsertionSortIndices(0, 1); }, "m_pKeys");
 }
+
+TEST(WQSort, ShortDoubleIndexSortsMatchTheSorter)
+{
+    // Few doubles take a shortcut past the sorter: the permutation must be the sorter's own,
+    // ties, signed zeros and NaNs included, on both sides of the size where the shortcut ends.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int n = 1; n <= 40; n++)
+    {
+        std::vector<int> ints = RandomInts(n, 3, 100u + static_cast<unsigned>(n));
+        std::vector<double> keys(ints.begin(), ints.end());
+        keys[0] = -0.0;
+        if (n > 3)
+            keys[3] = nan;
+        std::vector<int> expected(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++)
+            expected[static_cast<size_t>(i)] = i;
+        WQSorterTemplate<double> sorter;
+        sorter.SortIndices(keys.data(), expected.data(), n);
+        std::vector<int> idx(static_cast<size_t>(n), -1);
+        WQSortIndices(keys.data(), idx.data(), n);
+        EXPECT_EQ(idx, expected) << n << " keys";
+    }
+}
