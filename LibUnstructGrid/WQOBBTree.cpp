@@ -199,8 +199,8 @@ struct VectorTypes<16>
     typedef double Doubles __attribute__((vector_size(16)));
     typedef long long Longs __attribute__((vector_size(16)));
     typedef int Ints __attribute__((vector_size(16)));
-    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shuffle(*pv, Longs{1, 0}); }
-    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv) { *pv = __builtin_shuffle(*pv, Ints{3, 2, 1, 0}); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shufflevector(*pv, *pv, 1, 0); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv) { *pv = __builtin_shufflevector(*pv, *pv, 3, 2, 1, 0); }
 };
 template <>
 struct VectorTypes<32>
@@ -208,8 +208,8 @@ struct VectorTypes<32>
     typedef double Doubles __attribute__((vector_size(32)));
     typedef long long Longs __attribute__((vector_size(32)));
     typedef int Ints __attribute__((vector_size(32)));
-    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shuffle(*pv, Longs{3, 2, 1, 0}); }
-    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv) { *pv = __builtin_shuffle(*pv, Ints{7, 6, 5, 4, 3, 2, 1, 0}); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shufflevector(*pv, *pv, 3, 2, 1, 0); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv) { *pv = __builtin_shufflevector(*pv, *pv, 7, 6, 5, 4, 3, 2, 1, 0); }
 };
 template <>
 struct VectorTypes<64>
@@ -217,10 +217,10 @@ struct VectorTypes<64>
     typedef double Doubles __attribute__((vector_size(64)));
     typedef long long Longs __attribute__((vector_size(64)));
     typedef int Ints __attribute__((vector_size(64)));
-    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shuffle(*pv, Longs{7, 6, 5, 4, 3, 2, 1, 0}); }
+    static WQ_AABB_ALWAYS_INLINE void Reverse(Longs* pv) { *pv = __builtin_shufflevector(*pv, *pv, 7, 6, 5, 4, 3, 2, 1, 0); }
     static WQ_AABB_ALWAYS_INLINE void Reverse(Ints* pv)
     {
-        *pv = __builtin_shuffle(*pv, Ints{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+        *pv = __builtin_shufflevector(*pv, *pv, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     }
 };
 
