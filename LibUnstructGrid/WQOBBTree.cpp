@@ -1,6 +1,7 @@
 #include "WQOBBTree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -181,7 +182,7 @@ struct LeafBounds
 #define WQ_AABB_ALWAYS_INLINE inline
 #endif
 
-int KernelBytes()
+int ProcessorKernelBytes()
 {
 #if defined(WQ_AABB_WIDE_KERNELS)
     static const int iBytes = __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
@@ -189,6 +190,13 @@ int KernelBytes()
 #else
     return 16;
 #endif
+}
+
+std::atomic<int> g_iKernelBytesLimit{64};
+
+int KernelBytes()
+{
+    return std::min(ProcessorKernelBytes(), g_iKernelBytesLimit.load(std::memory_order_relaxed));
 }
 
 template <int kBytes>
@@ -584,6 +592,12 @@ void SortGroupIndices(int* piIndices, int iNumItems)
 }
 
 }  // namespace
+
+int WQAABBTree::LimitVectorBytes(int iMaxBytes)
+{
+    g_iKernelBytesLimit.store(iMaxBytes >= 64 ? 64 : iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
+    return KernelBytes();
+}
 
 WQAABBTree::WQAABBTree()
     : m_ppLeaves(nullptr),

@@ -142,6 +142,10 @@ public:
     virtual WQAABBTreeNodeLeafGroup* CreateLeafGroup(int iStartIdx, int iEndIdx);
 
     bool BuildTree();
+    // The builds run their loops over whole ranges in vectors of the widest size (16, 32 or 64
+    // bytes) the processor has, or at most iMaxBytes: narrower loops can then be checked on a
+    // wide processor. Returns the width now in use.
+    static int LimitVectorBytes(int iMaxBytes);
     bool Intersect(const WQAABBTreeBox& a, const WQAABBTreeBox& b, const WQMatrix4& b2a);
 
     bool GetUseLeafGroups() const { return m_bUseLeafGroups; }

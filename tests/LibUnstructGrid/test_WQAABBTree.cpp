@@ -408,6 +408,17 @@ std::vector<WQBoundingBox> EighthBoxes(std::mt19937& rng, int n, int iPositions,
     return boxes;
 }
 
+// Runs check once for every vector width the processor has, from the widest down.
+void ForEachVectorWidth(const std::function<void(const std::string&)>& check)
+{
+    for (int iBytes : {64, 32, 16})
+    {
+        if (WQAABBTree::LimitVectorBytes(iBytes) == iBytes)
+            check(", " + std::to_string(iBytes) + "-byte vectors");
+    }
+    WQAABBTree::LimitVectorBytes(64);
+}
+
 TEST(WQAABBTree, BuildFollowsTheSplittingRules)
 {
     struct Case
@@ -431,8 +442,10 @@ TEST(WQAABBTree, BuildFollowsTheSplittingRules)
     for (const Case& c : cases)
     {
         const std::vector<WQBoundingBox> boxes = EighthBoxes(rng, c.n, c.iPositions, c.iMaxSize);
-        ExpectBuiltAsPlain<SlotBoxTree>(boxes, c.bGroups, c.iLimit, std::string(c.name) + ", leaf objects");
-        ExpectBuiltAsPlain<RecordTree>(boxes, c.bGroups, c.iLimit, std::string(c.name) + ", records");
+        ForEachVectorWidth([&](const std::string& width) {
+            ExpectBuiltAsPlain<SlotBoxTree>(boxes, c.bGroups, c.iLimit, c.name + (", leaf objects" + width));
+            ExpectBuiltAsPlain<RecordTree>(boxes, c.bGroups, c.iLimit, c.name + (", records" + width));
+        });
     }
 }
 
@@ -509,11 +522,13 @@ TEST(WQAABBTree, SplitMovesLeavesAsTheSwapLoopDoes)
                     expected[i] = static_cast<int>(i);
                 const int iExpectedMid =
                     PlainPartition(&expected, iStart, iEnd, [&](int iItem) { return used[iItem] < 0.5; });
-                SplitTree tree;
-                std::vector<int> slots;
-                const int iMid = tree.Split(used, iStart, iEnd, &slots);
-                ASSERT_EQ(iExpectedMid, iMid) << pattern.name << ", " << n << " from " << iStart;
-                ASSERT_EQ(expected, slots) << pattern.name << ", " << n << " from " << iStart;
+                ForEachVectorWidth([&](const std::string& width) {
+                    SplitTree tree;
+                    std::vector<int> slots;
+                    const int iMid = tree.Split(used, iStart, iEnd, &slots);
+                    EXPECT_EQ(iExpectedMid, iMid) << pattern.name << ", " << n << " from " << iStart << width;
+                    EXPECT_EQ(expected, slots) << pattern.name << ", " << n << " from " << iStart << width;
+                });
             }
         }
     }
