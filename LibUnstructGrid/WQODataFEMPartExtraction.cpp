@@ -428,8 +428,17 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
 
     if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
     {
-        // Hexahedra without a filter: the whole walk is this test, so it is kept lean.
+        // Hexahedra without a filter: the whole walk is this test, so it is kept lean. Cut
+        // elements wait in a queue while their corners load, and are cut in element order.
         const unsigned int uNumSides = static_cast<unsigned int>(iNumSideNodes);
+        constexpr int kQueueSize = 64;
+        int aiQueued[kQueueSize];
+        int iNumQueued = 0;
+        auto cutQueued = [&]() {
+            for (int q = 0; q < iNumQueued; q++)
+                cutElement(aiQueued[q], CornerState::Cut, piConnects + piStartNodes[aiQueued[q]], 8);
+            iNumQueued = 0;
+        };
         for (int e = iFirstElIdx; e <= iLastElIdx; e++)
         {
             const int* piNodes = piConnects + piStartNodes[e];
@@ -439,6 +448,7 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
                 uBits |= static_cast<unsigned int>(piNodes[c]);
             if (uBits >= uNumSides && ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes) == CornerState::Unknown)
             {
+                cutQueued();
                 cutElement(e, CornerState::Unknown, piNodes, 8);
                 continue;
             }
@@ -453,8 +463,12 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
             // Cut: no corner undefined, some above and some not (one test, no early branch).
             if (((ubAny & kNodeUndefined) | ((ubAny ^ ubAll) & kNodeAbove)) != kNodeAbove)
                 continue;
-            cutElement(e, CornerState::Cut, piNodes, 8);
+            if (iNumQueued == kQueueSize)
+                cutQueued();
+            pIntersector->PrefetchNodes(piNodes, 8);
+            aiQueued[iNumQueued++] = e;
         }
+        cutQueued();
         return;
     }
 
