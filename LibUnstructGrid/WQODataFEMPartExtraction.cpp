@@ -156,11 +156,11 @@ bool ComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
     return false;
 }
 
-rvk::ref<rvk::Array<unsigned int>> ToUIntArray(const std::vector<unsigned int>& values)
+rvk::ref<rvk::Array<unsigned int>> NullWhenEmpty(const rvk::ref<rvk::Array<unsigned int>>& values)
 {
-    if (values.empty())
+    if (values->size() == 0)
         return nullptr;
-    return new rvk::Array<unsigned int>(values.data(), values.size());
+    return values;
 }
 
 // Triangle values first, then segment values, in a new array.
@@ -524,10 +524,14 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
     const double d = std::max(extent.x, std::max(extent.y, extent.z)) * pIntersector->GetTolerance();
     const double dToleranceSquared = d * d;
 
-    // One chain per nearer node, for the nodes next to the surface only.
+    // One chain per nearer node, for the nodes next to the surface only. A surface through a
+    // block of n elements meets about n^(2/3) of them: room for twice that many nodes spares
+    // the table most of its growth steps.
     const int iNumNodes = pIntersector->GetNumNodes();
+    const double dSurfaceElements = std::cbrt(static_cast<double>(n));
+    const int iExpectedNodes = static_cast<int>(std::min(2.0 * dSurfaceElements * dSurfaceElements, 1e8));
     WQNearestNodeChains chains;
-    chains.Init(std::min(iNumNodes, 4096));
+    chains.Init(std::min(iNumNodes, std::max(iExpectedNodes, 4096)));
 
     // Under a node mapping a node's side depends on the node alone: classify each node once.
     std::vector<unsigned char> nodeSides;
@@ -593,11 +597,29 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
     const bool bElementVectors = paVectors && vectorMapping == WQFEM_RESMAPPING_ELEMENTS;
     const bool bCornerVectors = paVectors && vectorMapping == WQFEM_RESMAPPING_ELEMENT_NODES;
 
-    std::vector<unsigned int> triangles, lines, triangleElements, lineElements;
+    // Room for every primitive as though no polygon had a repeated connect; the index and
+    // source arrays are filled in place and handed over as they are.
+    size_t uTriangleRoom = 0;
+    size_t uLineRoom = 0;
+    for (int p = 0; p < iNumPolygons; p++)
+    {
+        const int nv = aubNumVerts[p];
+        if (nv == 2)
+            uLineRoom++;
+        else if (nv > 2)
+            uTriangleRoom += static_cast<size_t>(nv - 2);
+    }
+    auto makeIndexArray = [](size_t uRoom) {
+        rvk::ref<rvk::Array<unsigned int>> indices = new rvk::Array<unsigned int>;
+        indices->reserve(uRoom);
+        return indices;
+    };
+    rvk::ref<rvk::Array<unsigned int>> triangles = makeIndexArray(3 * uTriangleRoom);
+    rvk::ref<rvk::Array<unsigned int>> lines = makeIndexArray(2 * uLineRoom);
+    rvk::ref<rvk::Array<unsigned int>> triangleElements = makeIndexArray(uTriangleRoom);
+    rvk::ref<rvk::Array<unsigned int>> lineElements = makeIndexArray(uLineRoom);
     std::vector<double> triangleScalars, lineScalars;
     std::vector<WQVector> triangleVectors, lineVectors;
-    triangles.reserve(static_cast<size_t>(aiConn.GetNumItems()) * 3);
-    triangleElements.reserve(static_cast<size_t>(iNumPolygons) * 2);
 
     const int* piConn = aiConn.GetPtr();
     int aiCleaned[256];
@@ -608,9 +630,9 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
         const unsigned int uElement = static_cast<unsigned int>(aiSourceElements[p]);
         if (nv == 2)
         {
-            lines.push_back(static_cast<unsigned int>(piConn[o]));
-            lines.push_back(static_cast<unsigned int>(piConn[o + 1]));
-            lineElements.push_back(uElement);
+            lines->add(static_cast<unsigned int>(piConn[o]));
+            lines->add(static_cast<unsigned int>(piConn[o + 1]));
+            lineElements->add(uElement);
             if (bElementScalars)
                 lineScalars.push_back(pafScalars->Get(p));
             if (bCornerScalars)
@@ -637,8 +659,8 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
         {
             const int corners[3] = {aiCleaned[0], aiCleaned[i + 1], aiCleaned[i + 2]};
             for (int corner : corners)
-                triangles.push_back(static_cast<unsigned int>(corner));
-            triangleElements.push_back(uElement);
+                triangles->add(static_cast<unsigned int>(corner));
+            triangleElements->add(uElement);
             if (bElementScalars)
                 triangleScalars.push_back(pafScalars->Get(p));
             if (bElementVectors)
@@ -664,10 +686,10 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
         paVectors = JoinPrimitiveValues<WQVectorArray>(triangleVectors, lineVectors);
     }
 
-    pExtRes->trianglesIndices = ToUIntArray(triangles);
-    pExtRes->linesIndices = ToUIntArray(lines);
-    pExtRes->trianglesElementIndices = ToUIntArray(triangleElements);
-    pExtRes->linesElementIndices = ToUIntArray(lineElements);
+    pExtRes->trianglesIndices = NullWhenEmpty(triangles);
+    pExtRes->linesIndices = NullWhenEmpty(lines);
+    pExtRes->trianglesElementIndices = NullWhenEmpty(triangleElements);
+    pExtRes->linesElementIndices = NullWhenEmpty(lineElements);
 
     if (pafScalars)
     {
