@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "WQOByteArray.h"
@@ -534,11 +535,12 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
     chains.Init(std::min(iNumNodes, std::max(iExpectedNodes, 4096)));
 
     // Under a node mapping a node's side depends on the node alone: classify each node once.
-    std::vector<unsigned char> nodeSides;
-    if (pIntersector->GetScalarMapping() == WQFEM_RESMAPPING_NODES)
+    // Every entry is written by the classification: no zero fill first.
+    std::unique_ptr<unsigned char[]> nodeSides;
+    if (pIntersector->GetScalarMapping() == WQFEM_RESMAPPING_NODES && iNumNodes > 0)
     {
-        nodeSides.resize(static_cast<size_t>(iNumNodes));
-        pIntersector->ClassifyNodes(iNumNodes, nodeSides.data());
+        nodeSides.reset(new unsigned char[static_cast<size_t>(iNumNodes)]);
+        pIntersector->ClassifyNodes(iNumNodes, nodeSides.get());
     }
 
     const int R = std::min(n, 1000);
@@ -551,7 +553,7 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
         const int e = std::min(s + R, n - 1);
         RVK_ASSERT(s <= e);
         run.Clear();
-        AppendRunPolygons(pIntersector, s, e, pubFlags, ubMask, ubValue, nodeSides.empty() ? nullptr : nodeSides.data(),
+        AppendRunPolygons(pIntersector, s, e, pubFlags, ubMask, ubValue, nodeSides.get(),
                           &run.m_aNodes, &run.m_aiNearestNodes, &run.m_aiConn, &run.m_aubNumVertsInPoly,
                           &run.m_aiSourceElements, run.m_pafScalars, run.m_paVectors, &iMaxNumEdges);
         run.MergeInto(chains, dToleranceSquared, paRetNodes, paiRetConn, paubRetNumVertsInPoly, paiRetSourcElIndices,
