@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "WQOByteArray.h"
@@ -156,11 +157,11 @@ bool ComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
     return false;
 }
 
-rvk::ref<rvk::Array<unsigned int>> ToUIntArray(const std::vector<unsigned int>& values)
+rvk::ref<rvk::Array<unsigned int>> NullWhenEmpty(const rvk::ref<rvk::Array<unsigned int>>& values)
 {
-    if (values.empty())
+    if (values->size() == 0)
         return nullptr;
-    return new rvk::Array<unsigned int>(values.data(), values.size());
+    return values;
 }
 
 // Triangle values first, then segment values, in a new array.
@@ -428,8 +429,17 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
 
     if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
     {
-        // Hexahedra without a filter: the whole walk is this test, so it is kept lean.
+        // Hexahedra without a filter: the whole walk is this test, so it is kept lean. Cut
+        // elements wait in a queue while their corners load, and are cut in element order.
         const unsigned int uNumSides = static_cast<unsigned int>(iNumSideNodes);
+        constexpr int kQueueSize = 64;
+        int aiQueued[kQueueSize];
+        int iNumQueued = 0;
+        auto cutQueued = [&]() {
+            for (int q = 0; q < iNumQueued; q++)
+                cutElement(aiQueued[q], CornerState::Cut, piConnects + piStartNodes[aiQueued[q]], 8);
+            iNumQueued = 0;
+        };
         for (int e = iFirstElIdx; e <= iLastElIdx; e++)
         {
             const int* piNodes = piConnects + piStartNodes[e];
@@ -439,6 +449,7 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
                 uBits |= static_cast<unsigned int>(piNodes[c]);
             if (uBits >= uNumSides && ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes) == CornerState::Unknown)
             {
+                cutQueued();
                 cutElement(e, CornerState::Unknown, piNodes, 8);
                 continue;
             }
@@ -453,8 +464,12 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
             // Cut: no corner undefined, some above and some not (one test, no early branch).
             if (((ubAny & kNodeUndefined) | ((ubAny ^ ubAll) & kNodeAbove)) != kNodeAbove)
                 continue;
-            cutElement(e, CornerState::Cut, piNodes, 8);
+            if (iNumQueued == kQueueSize)
+                cutQueued();
+            pIntersector->PrefetchNodes(piNodes, 8);
+            aiQueued[iNumQueued++] = e;
         }
+        cutQueued();
         return;
     }
 
@@ -510,17 +525,22 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
     const double d = std::max(extent.x, std::max(extent.y, extent.z)) * pIntersector->GetTolerance();
     const double dToleranceSquared = d * d;
 
-    // One chain per nearer node, for the nodes next to the surface only.
+    // One chain per nearer node, for the nodes next to the surface only. A surface through a
+    // block of n elements meets about n^(2/3) of them: room for twice that many nodes spares
+    // the table most of its growth steps.
     const int iNumNodes = pIntersector->GetNumNodes();
+    const double dSurfaceElements = std::cbrt(static_cast<double>(n));
+    const int iExpectedNodes = static_cast<int>(std::min(2.0 * dSurfaceElements * dSurfaceElements, 1e8));
     WQNearestNodeChains chains;
-    chains.Init(std::min(iNumNodes, 4096));
+    chains.Init(std::min(iNumNodes, std::max(iExpectedNodes, 4096)));
 
     // Under a node mapping a node's side depends on the node alone: classify each node once.
-    std::vector<unsigned char> nodeSides;
-    if (pIntersector->GetScalarMapping() == WQFEM_RESMAPPING_NODES)
+    // Every entry is written by the classification: no zero fill first.
+    std::unique_ptr<unsigned char[]> nodeSides;
+    if (pIntersector->GetScalarMapping() == WQFEM_RESMAPPING_NODES && iNumNodes > 0)
     {
-        nodeSides.resize(static_cast<size_t>(iNumNodes));
-        pIntersector->ClassifyNodes(iNumNodes, nodeSides.data());
+        nodeSides.reset(new unsigned char[static_cast<size_t>(iNumNodes)]);
+        pIntersector->ClassifyNodes(iNumNodes, nodeSides.get());
     }
 
     const int R = std::min(n, 1000);
@@ -533,7 +553,7 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
         const int e = std::min(s + R, n - 1);
         RVK_ASSERT(s <= e);
         run.Clear();
-        AppendRunPolygons(pIntersector, s, e, pubFlags, ubMask, ubValue, nodeSides.empty() ? nullptr : nodeSides.data(),
+        AppendRunPolygons(pIntersector, s, e, pubFlags, ubMask, ubValue, nodeSides.get(),
                           &run.m_aNodes, &run.m_aiNearestNodes, &run.m_aiConn, &run.m_aubNumVertsInPoly,
                           &run.m_aiSourceElements, run.m_pafScalars, run.m_paVectors, &iMaxNumEdges);
         run.MergeInto(chains, dToleranceSquared, paRetNodes, paiRetConn, paubRetNumVertsInPoly, paiRetSourcElIndices,
@@ -579,11 +599,29 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
     const bool bElementVectors = paVectors && vectorMapping == WQFEM_RESMAPPING_ELEMENTS;
     const bool bCornerVectors = paVectors && vectorMapping == WQFEM_RESMAPPING_ELEMENT_NODES;
 
-    std::vector<unsigned int> triangles, lines, triangleElements, lineElements;
+    // Room for every primitive as though no polygon had a repeated connect; the index and
+    // source arrays are filled in place and handed over as they are.
+    size_t uTriangleRoom = 0;
+    size_t uLineRoom = 0;
+    for (int p = 0; p < iNumPolygons; p++)
+    {
+        const int nv = aubNumVerts[p];
+        if (nv == 2)
+            uLineRoom++;
+        else if (nv > 2)
+            uTriangleRoom += static_cast<size_t>(nv - 2);
+    }
+    auto makeIndexArray = [](size_t uRoom) {
+        rvk::ref<rvk::Array<unsigned int>> indices = new rvk::Array<unsigned int>;
+        indices->reserve(uRoom);
+        return indices;
+    };
+    rvk::ref<rvk::Array<unsigned int>> triangles = makeIndexArray(3 * uTriangleRoom);
+    rvk::ref<rvk::Array<unsigned int>> lines = makeIndexArray(2 * uLineRoom);
+    rvk::ref<rvk::Array<unsigned int>> triangleElements = makeIndexArray(uTriangleRoom);
+    rvk::ref<rvk::Array<unsigned int>> lineElements = makeIndexArray(uLineRoom);
     std::vector<double> triangleScalars, lineScalars;
     std::vector<WQVector> triangleVectors, lineVectors;
-    triangles.reserve(static_cast<size_t>(aiConn.GetNumItems()) * 3);
-    triangleElements.reserve(static_cast<size_t>(iNumPolygons) * 2);
 
     const int* piConn = aiConn.GetPtr();
     int aiCleaned[256];
@@ -594,9 +632,9 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
         const unsigned int uElement = static_cast<unsigned int>(aiSourceElements[p]);
         if (nv == 2)
         {
-            lines.push_back(static_cast<unsigned int>(piConn[o]));
-            lines.push_back(static_cast<unsigned int>(piConn[o + 1]));
-            lineElements.push_back(uElement);
+            lines->add(static_cast<unsigned int>(piConn[o]));
+            lines->add(static_cast<unsigned int>(piConn[o + 1]));
+            lineElements->add(uElement);
             if (bElementScalars)
                 lineScalars.push_back(pafScalars->Get(p));
             if (bCornerScalars)
@@ -623,8 +661,8 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
         {
             const int corners[3] = {aiCleaned[0], aiCleaned[i + 1], aiCleaned[i + 2]};
             for (int corner : corners)
-                triangles.push_back(static_cast<unsigned int>(corner));
-            triangleElements.push_back(uElement);
+                triangles->add(static_cast<unsigned int>(corner));
+            triangleElements->add(uElement);
             if (bElementScalars)
                 triangleScalars.push_back(pafScalars->Get(p));
             if (bElementVectors)
@@ -650,10 +688,10 @@ bool WQDataFEMPart::ComputeFeatureExtraction(WQFeatureExtractionResult* pExtRes,
         paVectors = JoinPrimitiveValues<WQVectorArray>(triangleVectors, lineVectors);
     }
 
-    pExtRes->trianglesIndices = ToUIntArray(triangles);
-    pExtRes->linesIndices = ToUIntArray(lines);
-    pExtRes->trianglesElementIndices = ToUIntArray(triangleElements);
-    pExtRes->linesElementIndices = ToUIntArray(lineElements);
+    pExtRes->trianglesIndices = NullWhenEmpty(triangles);
+    pExtRes->linesIndices = NullWhenEmpty(lines);
+    pExtRes->trianglesElementIndices = NullWhenEmpty(triangleElements);
+    pExtRes->linesElementIndices = NullWhenEmpty(lineElements);
 
     if (pafScalars)
     {

@@ -276,53 +276,69 @@ int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVect
     if (!w.Normalize())
         return 0;
 
-    // Slot 0 is the scan's sentinel; slot i + 1 holds point i in plane coordinates.
-    struct Slot
-    {
-        WQVector p;  // z stays 0
-        int iPoint;
-    };
-    ScratchArray<Slot, 16> slots(static_cast<size_t>(n) + 1);
+    // Slot 0 is the scan's sentinel; slot i + 1 holds point i at plane coordinates (x, y),
+    // kept in one array per component so that the scan's swaps move little.
+    const size_t uNumSlots = static_cast<size_t>(n) + 1;
+    ScratchArray<double, 16> xs(uNumSlots);
+    ScratchArray<double, 16> ys(uNumSlots);
+    ScratchArray<int, 16> points(uNumSlots);
     for (int i = 0; i < n; i++)
     {
         const WQVector d = pNodes[i] - pNodes[0];
-        slots[i + 1] = Slot{WQVector(d * u, d * w, 0.0), i};
+        xs[i + 1] = d * u;
+        ys[i + 1] = d * w;
+        points[i + 1] = i;
     }
+    auto swapSlots = [&](size_t a, size_t b) {
+        std::swap(xs[a], xs[b]);
+        std::swap(ys[a], ys[b]);
+        std::swap(points[a], points[b]);
+    };
 
     // Pivot: lowest, then leftmost; later equal slots do not replace it.
     int iPivot = 1;
     for (int i = 2; i <= n; i++)
     {
-        const WQVector& s = slots[i].p;
-        const WQVector& p = slots[iPivot].p;
-        if (WQFeq(s.y, p.y))
+        if (WQFeq(ys[i], ys[iPivot]))
         {
-            if (s.x < p.x)
+            if (xs[i] < xs[iPivot])
                 iPivot = i;
         }
-        else if (s.y < p.y)
+        else if (ys[i] < ys[iPivot])
             iPivot = i;
     }
-    std::swap(slots[1], slots[iPivot]);
+    swapSlots(1, static_cast<size_t>(iPivot));
 
     // Ascending angle from the pivot: descending cosine.
-    ScratchArray<double, 16> cosines(static_cast<size_t>(n) - 1);
+    const size_t uNumOthers = static_cast<size_t>(n) - 1;
+    ScratchArray<double, 16> cosines(uNumOthers);
     for (int i = 2; i <= n; i++)
     {
-        const double dx = slots[i].p.x - slots[1].p.x;
-        const double dy = slots[i].p.y - slots[1].p.y;
+        const double dx = xs[i] - xs[1];
+        const double dy = ys[i] - ys[1];
         const double len = std::sqrt(dx * dx + dy * dy);
         cosines[i - 2] = WQIsZero(len) ? 1.0 : dx / len;
     }
-    ScratchArray<int, 16> order(static_cast<size_t>(n) - 1);
+    ScratchArray<int, 16> order(uNumOthers);
     WQSortIndices(cosines.data(), order.data(), n - 1);
-    ScratchArray<Slot, 16> sorted(static_cast<size_t>(n) - 1);
-    std::copy(slots.data() + 2, slots.data() + n + 1, sorted.data());
+    ScratchArray<double, 16> sortedXs(uNumOthers);
+    ScratchArray<double, 16> sortedYs(uNumOthers);
+    ScratchArray<int, 16> sortedPoints(uNumOthers);
     for (int k = 0; k < n - 1; k++)
-        slots[2 + k] = sorted[order[n - 2 - k]];
-    slots[0] = slots[n];
+    {
+        const int iFrom = 2 + order[n - 2 - k];
+        sortedXs[k] = xs[iFrom];
+        sortedYs[k] = ys[iFrom];
+        sortedPoints[k] = points[iFrom];
+    }
+    std::copy(sortedXs.data(), sortedXs.data() + uNumOthers, xs.data() + 2);
+    std::copy(sortedYs.data(), sortedYs.data() + uNumOthers, ys.data() + 2);
+    std::copy(sortedPoints.data(), sortedPoints.data() + uNumOthers, points.data() + 2);
+    xs[0] = xs[n];
+    ys[0] = ys[n];
+    points[0] = points[n];
 
-    auto turn = [&slots](size_t a, size_t b, size_t c) { return WQCrossProductXY(slots[a].p, slots[b].p, slots[c].p); };
+    auto turn = [&](size_t a, size_t b, size_t c) { return WQCrossProductXY(xs[a], ys[a], xs[b], ys[b], xs[c], ys[c]); };
     int m = 1;
     for (int i = 2; i <= n; i++)
     {
@@ -336,10 +352,10 @@ int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVect
                 i++;
         }
         m++;
-        std::swap(slots[m], slots[i]);
+        swapSlots(static_cast<size_t>(m), static_cast<size_t>(i));
     }
 
     for (int k = 1; k <= m; k++)
-        piHull[k - 1] = slots[k].iPoint;
+        piHull[k - 1] = points[k];
     return m;
 }

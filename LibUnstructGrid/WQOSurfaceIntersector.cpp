@@ -182,6 +182,36 @@ void WQSurfaceIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSides)
         pubSides[i] = IsNodeUndefined(i) ? NODE_UNDEFINED : (IsNodeAbove(i, i) ? NODE_ABOVE : 0);
 }
 
+namespace {
+
+// Starts loading the items of the given indices that lie inside the array.
+template <class Array>
+void PrefetchItems(const Array* pArray, const int* piIndices, int n)
+{
+    if (!pArray)
+        return;
+    const auto* pItems = pArray->GetPtr();
+    const unsigned int uNumItems = static_cast<unsigned int>(pArray->GetNumItems());
+    for (int i = 0; i < n; i++)
+    {
+        const unsigned int u = static_cast<unsigned int>(piIndices[i]);
+        if (u < uNumItems)
+            __builtin_prefetch(pItems + u);
+    }
+}
+
+}  // namespace
+
+void WQSurfaceIntersector::PrefetchNodes(const int* piNodes, int n) const
+{
+    PrefetchItems(m_paNodes, piNodes, n);
+    if (m_scalarMapping != WQFEM_RESMAPPING_NODES)
+        return;
+    PrefetchItems(m_pafScalars, piNodes, n);
+    if (m_pafNodeField != m_pafScalars)
+        PrefetchItems(m_pafNodeField, piNodes, n);
+}
+
 bool WQSurfaceIntersector::GetBoundingBox(WQBoundingBox* pBox) const
 {
     RVK_ASSERT(pBox);
@@ -236,6 +266,7 @@ WQIsoSurfaceIntersector::WQIsoSurfaceIntersector(const WQIsoSurfaceParameters& p
     RVK_ASSERT(paNodes);
     RVK_ASSERT(pafIsoScalars);
     RVK_ASSERT(pafScalars);
+    m_pafNodeField = pafIsoScalars;
 }
 
 bool WQIsoSurfaceIntersector::IsNodeUndefined(int iScalar) const

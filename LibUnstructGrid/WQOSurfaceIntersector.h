@@ -60,6 +60,9 @@ public:
         NODE_UNDEFINED = 2
     };
     virtual void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const;
+    // A hint that the edges between these nodes will be cut soon: starts loading what
+    // IntersectEdges reads of them. Indices outside the arrays are passed over.
+    void PrefetchNodes(const int* piNodes, int n) const;
     // The second half of FindIntersectedEdges, for corners whose sides are known (pbAbove[i]
     // for corner i) and lie on both sides: the cut edges and their mask (0 for a polyhedron).
     int CollectIntersectedEdges(const WQDataFEMElements* pElements, int iElement, const bool* pbAbove,
@@ -108,6 +111,8 @@ protected:
     WQFEMResultMappingType m_scalarMapping;
     WQFEMResultMappingType m_vectorMapping;
     const WQVectorArray* m_paNodes;
+    // A node-indexed field besides the mapped scalars that edge cuts read; may be null.
+    const WQRealArray* m_pafNodeField = nullptr;
     WQBoundingBox m_boundingBox;
     double m_fTolerance;
 };

@@ -169,6 +169,24 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
     }
 }
 
+// The lean walk holds cut elements back while their corners load: with far more cut elements
+// in one run than it holds at once, the polygons still come in element order, as the filtered
+// walk gives them.
+TEST(FEMPartExtractionPaths, ManyCutElementsInOneRunKeepTheirOrder)
+{
+    HexPart hex(12, 12, 2);
+    const WQRealArray field =
+        hex.NodeField([](const WQVector& p) { return p.z + 0.2 * std::sin(p.x) + 0.05 * p.y; });
+    WQIsoSurfaceParameters params;
+    params.SetIsoValue(1.1);
+    WQIsoSurfaceIntersector iso(params, &field, &field, WQFEM_RESMAPPING_NODES, nullptr, WQFEM_RESMAPPING_NODES,
+                                hex.Nodes().GetNodeArray(), nullptr);
+    const std::vector<unsigned char> passAll(static_cast<size_t>(hex.block.elements.GetNumElements()), 0);
+    const Polygons lean = Build(hex.part, &iso, nullptr);
+    EXPECT_GT(lean.counts.GetNumItems(), 150);
+    ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+}
+
 // Points are found only among the earlier points of their own node, newest first, and stay
 // found while the table grows.
 TEST(FEMPartExtractionPaths, NearestNodeChainsKeepEachNodesPoints)
