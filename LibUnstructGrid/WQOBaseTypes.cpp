@@ -777,23 +777,6 @@ bool WQClamp(unsigned int* puiValue, unsigned int uiMin, unsigned int uiMax)
     return false;
 }
 
-bool WQClamp(float* pfValue, float fMin, float fMax)
-{
-    RVK_ASSERT(pfValue);
-    RVK_ASSERT(fMax >= fMin);
-    if (*pfValue < fMin)
-    {
-        *pfValue = fMin;
-        return true;
-    }
-    if (*pfValue > fMax)
-    {
-        *pfValue = fMax;
-        return true;
-    }
-    return false;
-}
-
 bool WQHSVToRGB(float fH, float fS, float fV, float* pRGB)
 {
     RVK_ASSERT(pRGB);

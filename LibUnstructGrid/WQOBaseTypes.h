@@ -488,8 +488,9 @@ bool WQIsInRange(float fValue, float fMin, float fMax);
 
 bool WQClamp(int* piValue, int iMin, int iMax);
 bool WQClamp(unsigned int* puiValue, unsigned int uiMin, unsigned int uiMax);
-bool WQClamp(float* pfValue, float fMin, float fMax);
-inline bool WQClamp(double* pfValue, double fMin, double fMax)
+// The float and double clamps (inline: the extraction clamps in its inner loops).
+template <class T>
+inline bool WQClampReal(T* pfValue, T fMin, T fMax)
 {
     RVK_ASSERT(pfValue);
     RVK_ASSERT(fMax >= fMin);
@@ -505,6 +506,8 @@ inline bool WQClamp(double* pfValue, double fMin, double fMax)
     }
     return false;
 }
+inline bool WQClamp(float* pfValue, float fMin, float fMax) { return WQClampReal(pfValue, fMin, fMax); }
+inline bool WQClamp(double* pfValue, double fMin, double fMax) { return WQClampReal(pfValue, fMin, fMax); }
 
 inline void WQSwap(int& a, int& b) { int t = a; a = b; b = t; }
 inline void WQSwap(unsigned int& a, unsigned int& b) { unsigned int t = a; a = b; b = t; }
