@@ -21,13 +21,14 @@ static_assert(sizeof(WQVector) == 3 * sizeof(double), "node coordinates are pack
 // What the box kernels read of an element set and its nodes.
 struct ElementArrays
 {
+    // Without nodes no kernel applies, and the element boxes report it.
     ElementArrays(const WQDataFEMElements* pElements, const WQNodes* pNodes)
         : piStarts(pElements->GetStartNodes().GetPtr()),
           piConnects(pElements->GetConnects().GetPtr()),
-          pdCoords(pNodes->GetCoordinatePtr() ? &pNodes->GetCoordinatePtr()->x : nullptr),
+          pdCoords(pNodes && pNodes->GetCoordinatePtr() ? &pNodes->GetCoordinatePtr()->x : nullptr),
           iNumElements(pElements->GetNumElements()),
           iNumConnects(pElements->GetNumConnects()),
-          iNumNodes(pNodes->GetNumNodes())
+          iNumNodes(pNodes ? pNodes->GetNumNodes() : 0)
     {
         WQBoundingBox empty;
         empty.Reset();
@@ -228,7 +229,7 @@ int WQAABBFEMTreeBase::ProcessorRecordBytes()
 void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
                                               int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems)
 {
-    RVK_ASSERT(pElements && pNodes && pItems);
+    RVK_ASSERT(pElements && pItems);
     RVK_ASSERT(iFirst >= 0 && iCount >= 0 && iCount <= pElements->GetNumElements() - iFirst);
     const ElementArrays arrays(pElements, pNodes);
     const int iChunk = kChunk;

@@ -864,7 +864,18 @@ TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
         }
     }
 
-    // A node index outside the node set, or negative, is caught at every width.
+    // Missing nodes, and a node index outside the node set or negative, are caught at every
+    // width.
+    for (int iBytes : {32, 16})
+    {
+        RecordArrays records(n);
+        if (iBytes <= ElementRecords::ProcessorRecordBytes())
+        {
+            EXPECT_RVK_ASSERT(
+                ElementRecords::ComputeElementRecords(&block.elements, nullptr, 0, n, iBytes, &records.items),
+                "pNodes && pMin && pMax");
+        }
+    }
     for (bool bNegative : {false, true})
     {
         FEMHexBlock bad(4, 1, 1);
