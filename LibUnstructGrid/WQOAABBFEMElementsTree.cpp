@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "WQOBoundingBox.h"
 #include "WQODataFEMGeometry.h"
@@ -54,6 +55,13 @@ const int kChunk = 256;
 
 #define WQ_FEM_TREE_ALWAYS_INLINE inline __attribute__((always_inline))
 
+// Prefetches the cache line at a byte offset from p; the address need not be valid, so it is
+// formed as a number.
+WQ_FEM_TREE_ALWAYS_INLINE void PrefetchAt(const void* p, size_t uiOffset)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + uiOffset), _MM_HINT_T0);
+}
+
 // True when elements iFirst .. iFirst + iCount - 1 (iCount <= kChunk) each have 8 nodes,
 // stored one after the other, and every node index leaves room to load the node as four
 // doubles (the fourth being the next node's x); then puiOffsets holds, for each of their
@@ -82,12 +90,18 @@ __attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE bool HexahedronRunOffs
     for (; k < iCount; k++)
         bSteps &= a.piStarts[iFirst + k] == iStart + 8 * k;
     // The largest index as unsigned, so that a negative one counts as too large. Each element's
-    // nodes are one vector.
+    // nodes are one vector. Memory is asked for ahead: the next chunk's indices, and two
+    // opposite corners of each element here (in a structured mesh, the rows of nodes that
+    // its other corners share).
     __m256i vMax = _mm256_setzero_si256();
-    const __m256i* pvNodes = reinterpret_cast<const __m256i*>(a.piConnects + iStart);
     for (int e = 0; e < iCount; e++)
     {
-        const __m256i vNodes = _mm256_loadu_si256(pvNodes + e);
+        const int* piNodes = a.piConnects + iStart + 8 * e;
+        if ((e & 1) == 0)
+            PrefetchAt(piNodes, 8 * kChunk * sizeof(int));
+        PrefetchAt(a.pdCoords, 3 * sizeof(double) * static_cast<unsigned int>(piNodes[0]));
+        PrefetchAt(a.pdCoords, 3 * sizeof(double) * static_cast<unsigned int>(piNodes[6]));
+        const __m256i vNodes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piNodes));
         vMax = _mm256_max_epu32(vMax, vNodes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(puiOffsets + 8 * e),
                             _mm256_add_epi32(vNodes, _mm256_add_epi32(vNodes, vNodes)));
