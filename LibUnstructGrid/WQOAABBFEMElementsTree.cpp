@@ -1,11 +1,224 @@
 #include "WQOAABBFEMElementsTree.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "WQOBoundingBox.h"
 #include "WQODataFEMGeometry.h"
 #include "WQOFEMElements.h"
+#include "WQOGeometry.h"
 #include "rvkAssert.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define WQ_FEM_TREE_WIDE_KERNELS 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+static_assert(sizeof(WQVector) == 3 * sizeof(double), "node coordinates are packed doubles");
+
+// What the box kernels read of an element set and its nodes.
+struct ElementArrays
+{
+    // Without nodes no kernel applies, and the element boxes report it.
+    ElementArrays(const WQDataFEMElements* pElements, const WQNodes* pNodes)
+        : piStarts(pElements->GetStartNodes().GetPtr()),
+          piConnects(pElements->GetConnects().GetPtr()),
+          pdCoords(pNodes && pNodes->GetCoordinatePtr() ? &pNodes->GetCoordinatePtr()->x : nullptr),
+          iNumElements(pElements->GetNumElements()),
+          iNumConnects(pElements->GetNumConnects()),
+          iNumNodes(pNodes ? pNodes->GetNumNodes() : 0)
+    {
+        WQBoundingBox empty;
+        empty.Reset();
+        dEmptyMin = empty.GetMin().x;
+        dEmptyMax = empty.GetMax().x;
+    }
+
+    const int* piStarts;
+    const int* piConnects;
+    const double* pdCoords;
+    int iNumElements;
+    int iNumConnects;
+    int iNumNodes;
+    // The corners of a reset box.
+    double dEmptyMin;
+    double dEmptyMax;
+};
+
+// Elements are boxed a chunk at a time.
+const int kChunk = 256;
+
+#if defined(WQ_FEM_TREE_WIDE_KERNELS)
+
+#define WQ_FEM_TREE_ALWAYS_INLINE inline __attribute__((always_inline))
+
+// Prefetches the cache line at a byte offset from p; the address need not be valid, so it is
+// formed as a number.
+WQ_FEM_TREE_ALWAYS_INLINE void PrefetchAt(const void* p, size_t uiOffset)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + uiOffset), _MM_HINT_T0);
+}
+
+// True when elements iFirst .. iFirst + iCount - 1 (iCount <= kChunk) each have 8 nodes,
+// stored one after the other, and every node index leaves room to load the node as four
+// doubles (the fourth being the next node's x); then puiOffsets holds, for each of their
+// nodes in turn, the offset of its x in the coordinates (three times its index).
+__attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE bool HexahedronRunOffsets(const ElementArrays& a,
+                                                                                      int iFirst, int iCount,
+                                                                                      unsigned int* puiOffsets)
+{
+    if (!a.piStarts || !a.piConnects || !a.pdCoords || a.iNumNodes < 2)
+        return false;
+    const int iStart = a.piStarts[iFirst];
+    const long long iEnd = iFirst + iCount < a.iNumElements ? a.piStarts[iFirst + iCount] : a.iNumConnects;
+    if (iStart < 0 || iEnd != iStart + 8LL * iCount || iEnd > a.iNumConnects)
+        return false;
+    // A start off its place leaves a bit in vOff.
+    __m256i vOff = _mm256_setzero_si256();
+    __m256i vExpected = _mm256_add_epi32(_mm256_set1_epi32(iStart), _mm256_setr_epi32(0, 8, 16, 24, 32, 40, 48, 56));
+    int k = 0;
+    for (; k + 8 <= iCount; k += 8)
+    {
+        const __m256i vStarts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a.piStarts + iFirst + k));
+        vOff = _mm256_or_si256(vOff, _mm256_xor_si256(vStarts, vExpected));
+        vExpected = _mm256_add_epi32(vExpected, _mm256_set1_epi32(64));
+    }
+    bool bSteps = _mm256_testz_si256(vOff, vOff);
+    for (; k < iCount; k++)
+        bSteps &= a.piStarts[iFirst + k] == iStart + 8 * k;
+    // The largest index as unsigned, so that a negative one counts as too large. Each element's
+    // nodes are one vector. Memory is asked for ahead: the next chunk's indices, and two
+    // opposite corners of each element here (in a structured mesh, the rows of nodes that
+    // its other corners share).
+    __m256i vMax = _mm256_setzero_si256();
+    for (int e = 0; e < iCount; e++)
+    {
+        const int* piNodes = a.piConnects + iStart + 8 * e;
+        if ((e & 1) == 0)
+            PrefetchAt(piNodes, 8 * kChunk * sizeof(int));
+        PrefetchAt(a.pdCoords, 3 * sizeof(double) * static_cast<unsigned int>(piNodes[0]));
+        PrefetchAt(a.pdCoords, 3 * sizeof(double) * static_cast<unsigned int>(piNodes[6]));
+        const __m256i vNodes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piNodes));
+        vMax = _mm256_max_epu32(vMax, vNodes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(puiOffsets + 8 * e),
+                            _mm256_add_epi32(vNodes, _mm256_add_epi32(vNodes, vNodes)));
+    }
+    __m128i vMax4 = _mm_max_epu32(_mm256_castsi256_si128(vMax), _mm256_extracti128_si256(vMax, 1));
+    vMax4 = _mm_max_epu32(vMax4, _mm_shuffle_epi32(vMax4, 0x4E));
+    vMax4 = _mm_max_epu32(vMax4, _mm_shuffle_epi32(vMax4, 0xB1));
+    const unsigned long long uiMax = static_cast<unsigned int>(_mm_cvtsi128_si32(vMax4));
+    // Three times an index below the limit still fits the offsets.
+    const unsigned long long uiLimit = std::min<unsigned long long>(a.iNumNodes - 1, UINT_MAX / 3);
+    return bSteps && uiMax < uiLimit;
+}
+
+// The corners of the node box of one 8-node element in lanes x, y, z (the fourth is noise). As
+// WQBoundingBox::Reset and Add: a bound moves only for a coordinate strictly beyond it, which
+// is what min(node, bound) and max(node, bound) give.
+__attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE void HexahedronCorners(const double* pdCoords,
+                                                                                   const unsigned int* puiOffsets,
+                                                                                   __m256d vEmptyMin,
+                                                                                   __m256d vEmptyMax, __m256d* pMin,
+                                                                                   __m256d* pMax)
+{
+    __m256d vMin = vEmptyMin;
+    __m256d vMax = vEmptyMax;
+    for (int c = 0; c < 8; c++)
+    {
+        const __m256d p = _mm256_loadu_pd(pdCoords + puiOffsets[c]);
+        vMin = _mm256_min_pd(p, vMin);
+        vMax = _mm256_max_pd(p, vMax);
+    }
+    *pMin = vMin;
+    *pMax = vMax;
+}
+
+// Half extent and centre from the corners as WQAABBTreeBox::SetFromCorners has them (halving is
+// exact, so the product equals the quotient).
+__attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE void CentreAndHalf(__m256d vMin, __m256d vMax,
+                                                                               __m256d* pCentre, __m256d* pHalf)
+{
+    *pHalf = _mm256_mul_pd(_mm256_sub_pd(vMax, vMin), _mm256_set1_pd(0.5));
+    *pCentre = _mm256_add_pd(vMin, *pHalf);
+}
+
+// Rows (x, y, z, -) of four elements into one vector per axis.
+__attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE void TransposeRows(const __m256d* pRows, __m256d* pAxes)
+{
+    const __m256d t0 = _mm256_unpacklo_pd(pRows[0], pRows[1]);
+    const __m256d t1 = _mm256_unpackhi_pd(pRows[0], pRows[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(pRows[2], pRows[3]);
+    const __m256d t3 = _mm256_unpackhi_pd(pRows[2], pRows[3]);
+    pAxes[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    pAxes[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    pAxes[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+}
+
+// The records of elements iFirst .. iFirst + iCount - 1 (iCount <= kChunk) when they are a run
+// of 8-node elements (HexahedronRunOffsets); false, with nothing written, otherwise.
+__attribute__((target("avx2"))) bool HexahedronRecords(const ElementArrays& a, int iFirst, int iCount,
+                                                       WQAABBTreeBuildItems* pItems)
+{
+    unsigned int auiOffsets[8 * kChunk];
+    if (!HexahedronRunOffsets(a, iFirst, iCount, auiOffsets))
+        return false;
+    const __m256d vEmptyMin = _mm256_set1_pd(a.dEmptyMin);
+    const __m256d vEmptyMax = _mm256_set1_pd(a.dEmptyMax);
+    int k = 0;
+    for (; k + 4 <= iCount; k += 4)
+    {
+        __m256d avMin[4], avMax[4];
+        for (int j = 0; j < 4; j++)
+            HexahedronCorners(a.pdCoords, auiOffsets + 8 * (k + j), vEmptyMin, vEmptyMax, &avMin[j], &avMax[j]);
+        __m256d avMinAxes[3], avMaxAxes[3];
+        TransposeRows(avMin, avMinAxes);
+        TransposeRows(avMax, avMaxAxes);
+        const int iSlot = iFirst + k;
+        for (int c = 0; c < 3; c++)
+        {
+            __m256d vCentre, vHalf;
+            CentreAndHalf(avMinAxes[c], avMaxAxes[c], &vCentre, &vHalf);
+            _mm256_storeu_pd(pItems->apdCenter[c] + iSlot, vCentre);
+            _mm256_storeu_pd(pItems->apdHalfExtent[c] + iSlot, vHalf);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pItems->piIndex + iSlot),
+                         _mm_add_epi32(_mm_set1_epi32(iSlot), _mm_setr_epi32(0, 1, 2, 3)));
+    }
+    for (; k < iCount; k++)
+    {
+        __m256d vMin, vMax, vCentre, vHalf;
+        HexahedronCorners(a.pdCoords, auiOffsets + 8 * k, vEmptyMin, vEmptyMax, &vMin, &vMax);
+        CentreAndHalf(vMin, vMax, &vCentre, &vHalf);
+        double adCentre[4], adHalf[4];
+        _mm256_storeu_pd(adCentre, vCentre);
+        _mm256_storeu_pd(adHalf, vHalf);
+        const int iSlot = iFirst + k;
+        for (int c = 0; c < 3; c++)
+        {
+            pItems->apdCenter[c][iSlot] = adCentre[c];
+            pItems->apdHalfExtent[c][iSlot] = adHalf[c];
+        }
+        pItems->piIndex[iSlot] = iSlot;
+    }
+    return true;
+}
+
+#endif
+
+bool ComputeHexahedronRecords(const ElementArrays& a, int iFirst, int iCount, int iVectorBytes,
+                              WQAABBTreeBuildItems* pItems)
+{
+#if defined(WQ_FEM_TREE_WIDE_KERNELS)
+    if (iVectorBytes >= 32)
+        return HexahedronRecords(a, iFirst, iCount, pItems);
+#endif
+    return false;
+}
+
+}  // namespace
 
 //--------------------------------------------------------------------------------------------------
 // WQAABBFEMTreeBase
@@ -17,24 +230,45 @@ WQAABBFEMTreeBase::WQAABBFEMTreeBase()
     m_iLeafGroupLimit = 33;
 }
 
+int WQAABBFEMTreeBase::ProcessorRecordBytes()
+{
+#if defined(WQ_FEM_TREE_WIDE_KERNELS)
+    static const int iBytes = __builtin_cpu_supports("avx2") ? 32 : 16;
+    return iBytes;
+#else
+    return 16;
+#endif
+}
+
+void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
+                                              int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems)
+{
+    RVK_ASSERT(pElements && pItems);
+    RVK_ASSERT(iFirst >= 0 && iCount >= 0 && iCount <= pElements->GetNumElements() - iFirst);
+    const ElementArrays arrays(pElements, pNodes);
+    const int iChunk = kChunk;
+    WQVector avMin[iChunk], avMax[iChunk];
+    WQAABBTreeBox box;
+    for (int iChunkFirst = iFirst; iChunkFirst < iFirst + iCount; iChunkFirst += iChunk)
+    {
+        const int iChunkCount = std::min(iChunk, iFirst + iCount - iChunkFirst);
+        if (ComputeHexahedronRecords(arrays, iChunkFirst, iChunkCount, iVectorBytes, pItems))
+            continue;
+        pElements->ComputeElementBoxCorners(iChunkFirst, iChunkCount, pNodes, avMin, avMax);
+        for (int k = 0; k < iChunkCount; k++)
+        {
+            box.SetFromCorners(avMin[k], avMax[k]);
+            pItems->Set(iChunkFirst + k, box, iChunkFirst + k);
+        }
+    }
+}
+
 void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, const WQNodes* pNodes,
                                             int iNumElements)
 {
     // Records only: the build makes leaf objects for the few elements left outside groups.
     WQAABBTreeBuildItems* pItems = AllocateLeafItems(iNumElements);
-    const int iChunk = 256;
-    WQVector avMin[iChunk], avMax[iChunk];
-    WQAABBTreeBox box;
-    for (int iFirst = 0; iFirst < iNumElements; iFirst += iChunk)
-    {
-        const int iCount = std::min(iChunk, iNumElements - iFirst);
-        pElements->ComputeElementBoxCorners(iFirst, iCount, pNodes, avMin, avMax);
-        for (int k = 0; k < iCount; k++)
-        {
-            box.SetFromCorners(avMin[k], avMax[k]);
-            pItems->Set(iFirst + k, box, iFirst + k);
-        }
-    }
+    ComputeElementRecords(pElements, pNodes, 0, iNumElements, ProcessorRecordBytes(), pItems);
 }
 
 bool WQAABBFEMTreeBase::FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -762,6 +764,135 @@ TEST(WQAABBTree, ElementTreeEdgeCases)
 
     WQAABBFEMElementsTree missing(nullptr, block.pNodes);
     EXPECT_RVK_ASSERT(missing.BuildTree(), "m_pElements && m_pNodes");
+}
+
+// The element records a tree's leaves are built from, open to a test.
+struct ElementRecords : WQAABBFEMElementsTree
+{
+    using WQAABBFEMTreeBase::ComputeElementRecords;
+    using WQAABBFEMTreeBase::ProcessorRecordBytes;
+};
+
+// Room for the records of n elements, every slot marked unwritten.
+struct RecordArrays
+{
+    explicit RecordArrays(int n) : adValues(6 * static_cast<size_t>(n), 7.0), aiIndex(static_cast<size_t>(n), -1)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            items.apdCenter[a] = &adValues[a * static_cast<size_t>(n)];
+            items.apdHalfExtent[a] = &adValues[(3 + a) * static_cast<size_t>(n)];
+        }
+        items.piIndex = aiIndex.data();
+    }
+    std::vector<double> adValues;
+    std::vector<int> aiIndex;
+    WQAABBTreeBuildItems items;
+};
+
+uint64_t Bits(double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof(u));
+    return u;
+}
+
+TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
+{
+    // Nodes 0 .. 99 take zeros of either sign, NaN and one, so that which node moves a bound
+    // first shows in the sign of a zero; the others also take values beyond the empty box and
+    // infinities.
+    FEMHexBlock block(9, 9, 2);
+    const int iNumNodes = block.pNodes->GetNumNodes();
+    std::mt19937 rng(29);
+    const double adZeros[] = {0.0, -0.0, std::nan(""), 1.0};
+    const double adWide[] = {0.0, -0.0, std::nan(""), 1.5, -2.25, 1e31, -1e31, HUGE_VAL, -HUGE_VAL,
+                             static_cast<double>(1e30f), -static_cast<double>(1e30f)};
+    std::uniform_int_distribution<int> zero(0, 3), wide(0, 10);
+    for (int i = 0; i < iNumNodes; i++)
+    {
+        auto value = [&]() { return i < 100 ? adZeros[zero(rng)] : adWide[wide(rng)]; };
+        const double x = value(), y = value(), z = value();
+        block.pNodes->SetCoordinate(i, WQVector(x, y, z));
+    }
+    // After the block's hexahedra, 8-node elements on random nodes (on the first 100 alone in
+    // every other one), all but the last node of the set, which the one element at 600 holds;
+    // a shell at 300 breaks the run of 8-node elements.
+    std::uniform_int_distribution<int> anyNode(0, iNumNodes - 2), zeroNode(0, 99);
+    for (int e = block.elements.GetNumElements(); e < 1101; e++)
+    {
+        int aiNodes[8];
+        for (int c = 0; c < 8; c++)
+            aiNodes[c] = e % 2 ? zeroNode(rng) : anyNode(rng);
+        if (e == 600)
+            aiNodes[5] = iNumNodes - 1;
+        block.elements.AddElement(e == 300 ? WQFEM_SHELL : WQFEM_HEXAHEDRONS, aiNodes, e == 300 ? 4 : 8, -1, -1);
+    }
+    const int n = block.elements.GetNumElements();
+
+    for (int iBytes : {32, 16})
+    {
+        if (iBytes > ElementRecords::ProcessorRecordBytes())
+            continue;
+        // The whole set, and a range that starts off a vector boundary and ends in another
+        // remainder.
+        for (const std::pair<int, int>& range : {std::make_pair(0, n), std::make_pair(3, n - 6)})
+        {
+            RecordArrays records(n);
+            ElementRecords::ComputeElementRecords(&block.elements, block.pNodes, range.first, range.second, iBytes,
+                                                  &records.items);
+            for (int e = 0; e < n; e++)
+            {
+                const std::string where = "element " + std::to_string(e) + ", " + std::to_string(iBytes) + " bytes";
+                if (e < range.first || e >= range.first + range.second)
+                {
+                    ASSERT_EQ(-1, records.aiIndex[e]) << where;
+                    continue;
+                }
+                WQBoundingBox box;
+                box.Reset();
+                block.elements.ComputeElementBoundingBox(e, block.pNodes, &box);
+                WQAABBTreeBox expected;
+                expected.SetFromBoundingBox(box);
+                ASSERT_EQ(e, records.aiIndex[e]) << where;
+                for (int a = 0; a < 3; a++)
+                {
+                    ASSERT_EQ(Bits(expected.m_center[a]), Bits(records.items.apdCenter[a][e])) << where;
+                    ASSERT_EQ(Bits(expected.m_halfExtent[a]), Bits(records.items.apdHalfExtent[a][e])) << where;
+                }
+            }
+        }
+    }
+
+    // Missing nodes, and a node index outside the node set or negative, are caught at every
+    // width.
+    for (int iBytes : {32, 16})
+    {
+        RecordArrays records(n);
+        if (iBytes <= ElementRecords::ProcessorRecordBytes())
+        {
+            EXPECT_RVK_ASSERT(
+                ElementRecords::ComputeElementRecords(&block.elements, nullptr, 0, n, iBytes, &records.items),
+                "pNodes && pMin && pMax");
+        }
+    }
+    for (bool bNegative : {false, true})
+    {
+        FEMHexBlock bad(4, 1, 1);
+        int aiNodes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        aiNodes[6] = bNegative ? -1 : bad.pNodes->GetNumNodes();
+        bad.elements.AddElement(WQFEM_HEXAHEDRONS, aiNodes, 8, -1, -1);
+        RecordArrays records(bad.elements.GetNumElements());
+        for (int iBytes : {32, 16})
+        {
+            if (iBytes <= ElementRecords::ProcessorRecordBytes())
+            {
+                EXPECT_RVK_ASSERT(ElementRecords::ComputeElementRecords(&bad.elements, bad.pNodes, 0, 5, iBytes,
+                                                                        &records.items),
+                                  "uiNode < uiNumNodes");
+            }
+        }
+    }
 }
 
 }  // namespace
