@@ -230,16 +230,6 @@ WQAABBFEMTreeBase::WQAABBFEMTreeBase()
     m_iLeafGroupLimit = 33;
 }
 
-int WQAABBFEMTreeBase::ProcessorRecordBytes()
-{
-#if defined(WQ_FEM_TREE_WIDE_KERNELS)
-    static const int iBytes = __builtin_cpu_supports("avx2") ? 32 : 16;
-    return iBytes;
-#else
-    return 16;
-#endif
-}
-
 void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
                                               int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems)
 {
@@ -268,7 +258,7 @@ void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, 
 {
     // Records only: the build makes leaf objects for the few elements left outside groups.
     WQAABBTreeBuildItems* pItems = AllocateLeafItems(iNumElements);
-    ComputeElementRecords(pElements, pNodes, 0, iNumElements, ProcessorRecordBytes(), pItems);
+    ComputeElementRecords(pElements, pNodes, 0, iNumElements, GetVectorBytes(), pItems);
 }
 
 bool WQAABBFEMTreeBase::FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes,

@@ -18,12 +18,11 @@ protected:
     void CreateElementLeaves(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iNumElements);
     // The build records of elements iFirst .. iFirst + iCount - 1 (slot and item: the element
     // index), each box as ComputeElementBoundingBox gives it on a reset box. With iVectorBytes
-    // 32 (the processor must have such vectors), runs of 8-node elements go through a vector
-    // kernel; any other element, and every element with 16, through the element boxes.
+    // 32 or more (the processor must have such vectors, see GetVectorBytes), runs of 8-node
+    // elements go through a vector kernel; any other element, and every element with 16,
+    // through the element boxes.
     static void ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
                                       int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems);
-    // The widest vectors (16 or 32 bytes) ComputeElementRecords can use on this processor.
-    static int ProcessorRecordBytes();
     // The first element, in query order (depth first, ascending within a group), that holds
     // the point.
     bool FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes, const WQVector& point,

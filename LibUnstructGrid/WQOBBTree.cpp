@@ -593,6 +593,11 @@ void SortGroupIndices(int* piIndices, int iNumItems)
 
 }  // namespace
 
+int WQAABBTree::GetVectorBytes()
+{
+    return KernelBytes();
+}
+
 int WQAABBTree::LimitVectorBytes(int iMaxBytes)
 {
     g_iKernelBytesLimit.store(iMaxBytes >= 64 ? 64 : iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);

@@ -146,6 +146,8 @@ public:
     // bytes) the processor has, or at most iMaxBytes: narrower loops can then be checked on a
     // wide processor. Returns the width now in use.
     static int LimitVectorBytes(int iMaxBytes);
+    // The width in use (see LimitVectorBytes).
+    static int GetVectorBytes();
     bool Intersect(const WQAABBTreeBox& a, const WQAABBTreeBox& b, const WQMatrix4& b2a);
 
     bool GetUseLeafGroups() const { return m_bUseLeafGroups; }

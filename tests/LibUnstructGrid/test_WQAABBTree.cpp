@@ -770,7 +770,6 @@ TEST(WQAABBTree, ElementTreeEdgeCases)
 struct ElementRecords : WQAABBFEMElementsTree
 {
     using WQAABBFEMTreeBase::ComputeElementRecords;
-    using WQAABBFEMTreeBase::ProcessorRecordBytes;
 };
 
 // Room for the records of n elements, every slot marked unwritten.
@@ -830,9 +829,10 @@ TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
     }
     const int n = block.elements.GetNumElements();
 
+    const int iMaxBytes = WQAABBTree::LimitVectorBytes(64);
     for (int iBytes : {32, 16})
     {
-        if (iBytes > ElementRecords::ProcessorRecordBytes())
+        if (iBytes > iMaxBytes)
             continue;
         // The whole set, and a range that starts off a vector boundary and ends in another
         // remainder.
@@ -869,7 +869,7 @@ TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
     for (int iBytes : {32, 16})
     {
         RecordArrays records(n);
-        if (iBytes <= ElementRecords::ProcessorRecordBytes())
+        if (iBytes <= iMaxBytes)
         {
             EXPECT_RVK_ASSERT(
                 ElementRecords::ComputeElementRecords(&block.elements, nullptr, 0, n, iBytes, &records.items),
@@ -885,7 +885,7 @@ TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
         RecordArrays records(bad.elements.GetNumElements());
         for (int iBytes : {32, 16})
         {
-            if (iBytes <= ElementRecords::ProcessorRecordBytes())
+            if (iBytes <= iMaxBytes)
             {
                 EXPECT_RVK_ASSERT(ElementRecords::ComputeElementRecords(&bad.elements, bad.pNodes, 0, 5, iBytes,
                                                                         &records.items),
