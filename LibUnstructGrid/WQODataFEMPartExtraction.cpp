@@ -429,9 +429,9 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
 
     if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
     {
-        // Hexahedra without a filter: the whole walk is this test, so it is kept lean. Cut
-        // elements wait in a queue while their corners load, and are cut in element order.
-        const unsigned int uNumSides = static_cast<unsigned int>(iNumSideNodes);
+        // Hexahedra without a filter: the whole walk is the scan for cut elements, in vectors
+        // where the processor has them. Cut elements wait in a queue while their corners
+        // load, and are cut in element order.
         constexpr int kQueueSize = 64;
         int aiQueued[kQueueSize];
         int iNumQueued = 0;
@@ -442,28 +442,18 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
         };
         for (int e = iFirstElIdx; e <= iLastElIdx; e++)
         {
+            bool bKnown = false;
+            e = WQFindNextHexahedronToCut(piConnects, piStartNodes, e, iLastElIdx, pubNodeSides, iNumSideNodes,
+                                          &bKnown);
+            if (e > iLastElIdx)
+                break;
             const int* piNodes = piConnects + piStartNodes[e];
-            // Every index is below the bound when even their bits together are.
-            unsigned int uBits = 0;
-            for (int c = 0; c < 8; c++)
-                uBits |= static_cast<unsigned int>(piNodes[c]);
-            if (uBits >= uNumSides && ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes) == CornerState::Unknown)
+            if (!bKnown)
             {
                 cutQueued();
                 cutElement(e, CornerState::Unknown, piNodes, 8);
                 continue;
             }
-            unsigned char ubAny = 0;
-            unsigned char ubAll = 0xff;
-            for (int c = 0; c < 8; c++)
-            {
-                const unsigned char ubSide = pubNodeSides[static_cast<unsigned int>(piNodes[c])];
-                ubAny |= ubSide;
-                ubAll &= ubSide;
-            }
-            // Cut: no corner undefined, some above and some not (one test, no early branch).
-            if (((ubAny & kNodeUndefined) | ((ubAny ^ ubAll) & kNodeAbove)) != kNodeAbove)
-                continue;
             if (iNumQueued == kQueueSize)
                 cutQueued();
             pIntersector->PrefetchNodes(piNodes, 8);

@@ -1,14 +1,20 @@
 #include "WQOIntersectionPolygons.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 #include "WQODataMetaData.h"
 #include "WQODoubleArray.h"
 #include "WQOFEMTopology.h"
 #include "WQOMath.h"
 #include "WQOSort.h"
+#include "WQOSurfaceIntersector.h"
 #include "rvkAssert.h"
 
 //==================================================================================================
@@ -26,10 +32,15 @@ void WQNearestNodeChains::Init(int iExpectedNodes)
     m_older.clear();
 }
 
-size_t WQNearestNodeChains::SlotOf(int iNode) const
+size_t WQNearestNodeChains::HomeOf(int iNode) const
 {
     // Neighbouring nodes scatter over the table; equal ones probe the same run.
-    size_t u = (static_cast<size_t>(static_cast<unsigned int>(iNode)) * 2654435761u) & m_uMask;
+    return (static_cast<size_t>(static_cast<unsigned int>(iNode)) * 2654435761u) & m_uMask;
+}
+
+size_t WQNearestNodeChains::SlotOf(int iNode) const
+{
+    size_t u = HomeOf(iNode);
     while (m_slots[u].iNode != -1 && m_slots[u].iNode != iNode)
         u = (u + 1) & m_uMask;
     return u;
@@ -46,6 +57,21 @@ int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranc
             return iPoint;
     }
     return -1;
+}
+
+void WQNearestNodeChains::PrefetchSlot(int iNode) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(m_slots.data() + HomeOf(iNode));
+}
+
+void WQNearestNodeChains::PrefetchNewest(int iNode, const WQVector* pPoints) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot& slot = m_slots[HomeOf(iNode)];
+    if (slot.iNode == iNode)
+        __builtin_prefetch(pPoints + slot.iNewest);
 }
 
 void WQNearestNodeChains::Grow()
@@ -188,8 +214,16 @@ void WQIntersectionPolygons::MergeInto(WQNearestNodeChains& chains, double dTole
     const int* piConn = m_aiConn.GetPtr();
     const int* piNearest = m_aiNearestNodes.GetPtr();
     const WQVector* pRunNodes = m_aNodes.GetPtr();
+    // The lookups wander over the table and the merged points: start loading them a few
+    // entries ahead (the merged points stay where they are, room having been made above).
+    constexpr int kSlotsAhead = 16;
+    constexpr int kPointsAhead = 8;
     for (int i = 0; i < iNumConn; i++)
     {
+        if (i + kSlotsAhead < iNumConn)
+            chains.PrefetchSlot(piNearest[piConn[i + kSlotsAhead]]);
+        if (i + kPointsAhead < iNumConn)
+            chains.PrefetchNewest(piNearest[piConn[i + kPointsAhead]], paRetNodes->GetPtr());
         const int j = piConn[i];
         const int iKey = piNearest[j];
         const WQVector& p = pRunNodes[j];
@@ -358,4 +392,128 @@ int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVect
     for (int k = 1; k <= m; k++)
         piHull[k - 1] = points[k];
     return m;
+}
+
+//==================================================================================================
+// Scan of a hexahedron block for cut elements
+//==================================================================================================
+
+namespace {
+
+// With sides 0, above (1) or undefined (8), an element's corner sum is 1 to 7 exactly when
+// some corner is above, some is not, and none is undefined.
+static_assert(WQSurfaceIntersector::NODE_ABOVE == 1 && WQSurfaceIntersector::NODE_UNDEFINED == 8,
+              "the corner sum needs these side values");
+
+// How many elements ahead the scan starts loading corners.
+constexpr int kScanAhead = 32;
+
+inline bool IsCutSum(unsigned int uSum)
+{
+    return uSum - 1u < 7u;
+}
+
+int FindNextHexahedronScalar(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
+                             const unsigned char* pubSides, int iNumSides, bool* pbKnown)
+{
+    const unsigned int uNumSides = static_cast<unsigned int>(iNumSides);
+    for (int e = iFirst; e <= iLast; e++)
+    {
+        const int* piNodes = piConnects + piStartNodes[e];
+        unsigned int uMax = 0;
+        for (int c = 0; c < 8; c++)
+            uMax = std::max(uMax, static_cast<unsigned int>(piNodes[c]));
+        if (uMax >= uNumSides)
+        {
+            *pbKnown = false;
+            return e;
+        }
+        unsigned int uSum = 0;
+        for (int c = 0; c < 8; c++)
+            uSum += pubSides[static_cast<unsigned int>(piNodes[c])];
+        if (IsCutSum(uSum))
+        {
+            *pbKnown = true;
+            return e;
+        }
+    }
+    return iLast + 1;
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define WQ_SCAN_WIDE_KERNELS 1
+
+int ProcessorScanBytes()
+{
+    static const int iBytes = __builtin_cpu_supports("avx2") ? 32 : 16;
+    return iBytes;
+}
+
+// The 8 corners in one load checked against the bound at once, then split into index pairs
+// for the side lookups (gathering the sides is slower than these loads).
+__attribute__((target("avx2"))) int FindNextHexahedron32(const int* piConnects, const int* piStartNodes, int iFirst,
+                                                         int iLast, const unsigned char* pubSides, int iNumSides,
+                                                         bool* pbKnown)
+{
+    const __m256i vMaxNode = _mm256_set1_epi32(iNumSides - 1);
+    for (int e = iFirst; e <= iLast; e++)
+    {
+        // The walk comes back here between cuts, too briefly for the hardware to see a stream.
+        if (e + kScanAhead <= iLast)
+            __builtin_prefetch(piConnects + piStartNodes[e + kScanAhead]);
+        const __m256i vNodes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piConnects + piStartNodes[e]));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(vNodes, vMaxNode), vMaxNode)) != -1)
+        {
+            *pbKnown = false;
+            return e;
+        }
+        const __m128i vLow = _mm256_castsi256_si128(vNodes);
+        const __m128i vHigh = _mm256_extracti128_si256(vNodes, 1);
+        const unsigned long long aPairs[4] = {
+            static_cast<unsigned long long>(_mm_cvtsi128_si64(vLow)),
+            static_cast<unsigned long long>(_mm_extract_epi64(vLow, 1)),
+            static_cast<unsigned long long>(_mm_cvtsi128_si64(vHigh)),
+            static_cast<unsigned long long>(_mm_extract_epi64(vHigh, 1))};
+        unsigned int uSum = 0;
+        for (unsigned long long uPair : aPairs)
+            uSum += pubSides[static_cast<unsigned int>(uPair)] + pubSides[uPair >> 32];
+        if (IsCutSum(uSum))
+        {
+            *pbKnown = true;
+            return e;
+        }
+    }
+    return iLast + 1;
+}
+#endif
+
+std::atomic<int> g_iScanBytesLimit{32};
+
+int ScanBytes()
+{
+#if defined(WQ_SCAN_WIDE_KERNELS)
+    return std::min(ProcessorScanBytes(), g_iScanBytesLimit.load(std::memory_order_relaxed));
+#else
+    return 16;
+#endif
+}
+
+}  // namespace
+
+int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
+                              const unsigned char* pubSides, int iNumSides, bool* pbKnown)
+{
+    RVK_ASSERT(piConnects && piStartNodes && pubSides && pbKnown);
+#if defined(WQ_SCAN_WIDE_KERNELS)
+    // Without nodes every element has a corner outside them: the vector bound would wrap.
+    if (iNumSides > 0 && ScanBytes() == 32)
+        return FindNextHexahedron32(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);
+#endif
+    return FindNextHexahedronScalar(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);
+}
+
+int WQLimitHexahedronScanBytes(int iMaxBytes)
+{
+    g_iScanBytesLimit.store(iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
+    return ScanBytes();
 }

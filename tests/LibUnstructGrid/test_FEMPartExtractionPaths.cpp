@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExtractionSupport.h"
@@ -134,11 +136,20 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
         params.SetIsoValue(c.dLevel);
         WQIsoSurfaceIntersector fast(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors,
                                      WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
-        EdgeByEdge<WQIsoSurfaceIntersector> general(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors,
-                                                    WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
-        const Polygons a = Build(hex.part, &fast, nullptr);
-        EXPECT_GT(a.counts.GetNumItems(), 4);
-        ExpectSame(a, Build(hex.part, &general, passAll.data()));
+        EdgeByEdge<WQIsoSurfaceIntersector> generalIso(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES,
+                                                       &vectors, WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
+        const Polygons general = Build(hex.part, &generalIso, passAll.data());
+        // Every scan width the processor has.
+        for (int iBytes : {16, 32})
+        {
+            if (WQLimitHexahedronScanBytes(iBytes) != iBytes)
+                continue;
+            SCOPED_TRACE(iBytes);
+            const Polygons a = Build(hex.part, &fast, nullptr);
+            EXPECT_GT(a.counts.GetNumItems(), 4);
+            ExpectSame(a, general);
+        }
+        WQLimitHexahedronScanBytes(32);
     }
 
     struct PlaneCase
@@ -185,6 +196,89 @@ TEST(FEMPartExtractionPaths, ManyCutElementsInOneRunKeepTheirOrder)
     const Polygons lean = Build(hex.part, &iso, nullptr);
     EXPECT_GT(lean.counts.GetNumItems(), 150);
     ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+}
+
+// The scan for cut hexahedra, at every width the processor has, stops at each element whose
+// corners lie on both sides with none undefined, and at each naming a node outside the sides
+// (negative, one past the end, far beyond), in element order; corners may lie anywhere in
+// the connectivity.
+TEST(FEMPartExtractionPaths, HexahedronScanFindsCutAndUnknownElements)
+{
+    const unsigned char A = WQSurfaceIntersector::NODE_ABOVE;
+    const unsigned char U = WQSurfaceIntersector::NODE_UNDEFINED;
+    // Nodes 0-7 above, 8-15 below, 16-17 undefined.
+    std::vector<unsigned char> sides(18, 0);
+    std::fill(sides.begin(), sides.begin() + 8, A);
+    std::fill(sides.begin() + 16, sides.end(), U);
+    const int iNumSides = static_cast<int>(sides.size());
+    struct Element
+    {
+        int aiNodes[8];
+        int iState;  // 0 uncut, 1 cut, -1 outside the sides
+    } elements[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 0},
+        {{8, 9, 10, 11, 12, 13, 14, 15}, 0},
+        {{0, 1, 2, 3, 4, 5, 6, 8}, 1},
+        {{8, 9, 10, 11, 12, 13, 14, 7}, 1},
+        {{0, 9, 1, 10, 2, 11, 3, 12}, 1},
+        {{0, 1, 2, 3, 8, 9, 10, 16}, 0},
+        {{16, 17, 16, 17, 16, 17, 16, 17}, 0},
+        {{8, 9, 10, 11, 12, 13, 14, 17}, 0},
+        {{0, 1, 2, 3, 4, 5, 6, 18}, -1},
+        {{8, 8, 8, 8, -1, 8, 8, 8}, -1},
+        {{0x7fffffff, 0, 0, 0, 0, 0, 0, 0}, -1},
+        {{7, 15, 7, 15, 7, 15, 7, 15}, 1},
+        {{17, 17, 17, 17, 17, 17, 17, 17}, 0},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{15, 0, 15, 15, 15, 15, 15, 15}, 1},
+    };
+    const int iNumElements = static_cast<int>(sizeof(elements) / sizeof(elements[0]));
+    // Elements in reverse order in the connectivity, a gap of 3 between them.
+    std::vector<int> connects(static_cast<size_t>(11 * iNumElements + 5), 16);
+    std::vector<int> starts(static_cast<size_t>(iNumElements));
+    std::vector<std::pair<int, bool>> expected;
+    for (int e = 0; e < iNumElements; e++)
+    {
+        starts[e] = 11 * (iNumElements - 1 - e) + 2;
+        std::copy(elements[e].aiNodes, elements[e].aiNodes + 8, connects.begin() + starts[e]);
+        if (elements[e].iState != 0)
+            expected.emplace_back(e, elements[e].iState > 0);
+    }
+    int iWidths = 0;
+    for (int iBytes : {16, 32})
+    {
+        if (WQLimitHexahedronScanBytes(iBytes) != iBytes)
+            continue;
+        iWidths++;
+        for (int iFirst : {0, 3})
+        {
+            SCOPED_TRACE(std::to_string(iBytes) + " bytes from " + std::to_string(iFirst));
+            std::vector<std::pair<int, bool>> found;
+            for (int e = iFirst;; e++)
+            {
+                bool bKnown = false;
+                e = WQFindNextHexahedronToCut(connects.data(), starts.data(), e, iNumElements - 1, sides.data(),
+                                              iNumSides, &bKnown);
+                if (e >= iNumElements)
+                {
+                    EXPECT_EQ(iNumElements, e);
+                    break;
+                }
+                found.emplace_back(e, bKnown);
+            }
+            std::vector<std::pair<int, bool>> want;
+            for (const auto& x : expected)
+                if (x.first >= iFirst)
+                    want.push_back(x);
+            EXPECT_EQ(want, found);
+        }
+        // Without sides every element names a node outside them.
+        bool bKnown = true;
+        EXPECT_EQ(4, WQFindNextHexahedronToCut(connects.data(), starts.data(), 4, 4, sides.data(), 0, &bKnown));
+        EXPECT_FALSE(bKnown);
+    }
+    EXPECT_GE(iWidths, 1);
+    WQLimitHexahedronScanBytes(32);
 }
 
 // Points are found only among the earlier points of their own node, newest first, and stay
