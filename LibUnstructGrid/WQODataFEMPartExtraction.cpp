@@ -299,7 +299,8 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
             return 0;
         int* aiHull = pScratch->aiHull;
         int* aiHullOrder = pScratch->aiHullOrder;
-        const int h = WQComputeConvexHullOrder(aKept, v, normal, aiHull);
+        // Either normal has been seen to be of unit length.
+        const int h = WQComputeConvexHullOrderOfUnitNormal(aKept, v, normal, aiHull);
         for (int j = 0; j < h; j++)
             aiHullOrder[j] = aiKept[aiHull[j]];
         piOrder = aiHullOrder;

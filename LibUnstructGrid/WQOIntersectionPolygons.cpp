@@ -290,8 +290,13 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
 
 int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull)
 {
-    RVK_ASSERT(iNumNodes >= 3);
     RVK_ASSERT(WQFeq(normal.L2Norm(), static_cast<double>(1.0)));
+    return WQComputeConvexHullOrderOfUnitNormal(pNodes, iNumNodes, normal, piHull);
+}
+
+int WQComputeConvexHullOrderOfUnitNormal(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull)
+{
+    RVK_ASSERT(iNumNodes >= 3);
     const int n = iNumNodes;
 
     // A first axis from p0 towards the first point apart from it.
@@ -487,18 +492,18 @@ __attribute__((target("avx2"))) int FindNextHexahedron32(const int* piConnects, 
 }
 #endif
 
-std::atomic<int> g_iScanBytesLimit{32};
+std::atomic<int> g_iVectorBytesLimit{32};
 
-int ScanBytes()
+}  // namespace
+
+int WQExtractionVectorBytes()
 {
 #if defined(WQ_SCAN_WIDE_KERNELS)
-    return std::min(ProcessorScanBytes(), g_iScanBytesLimit.load(std::memory_order_relaxed));
+    return std::min(ProcessorScanBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
 #else
     return 16;
 #endif
 }
-
-}  // namespace
 
 int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
                               const unsigned char* pubSides, int iNumSides, bool* pbKnown)
@@ -506,14 +511,14 @@ int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, in
     RVK_ASSERT(piConnects && piStartNodes && pubSides && pbKnown);
 #if defined(WQ_SCAN_WIDE_KERNELS)
     // Without nodes every element has a corner outside them: the vector bound would wrap.
-    if (iNumSides > 0 && ScanBytes() == 32)
+    if (iNumSides > 0 && WQExtractionVectorBytes() == 32)
         return FindNextHexahedron32(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);
 #endif
     return FindNextHexahedronScalar(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);
 }
 
-int WQLimitHexahedronScanBytes(int iMaxBytes)
+int WQLimitExtractionVectorBytes(int iMaxBytes)
 {
-    g_iScanBytesLimit.store(iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
-    return ScanBytes();
+    g_iVectorBytesLimit.store(iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
+    return WQExtractionVectorBytes();
 }

@@ -96,6 +96,8 @@ void WQReserveItems(Array* pArray, int n)
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal);
 // The same into piHull (room for iNumNodes); returns the number of indices written.
 int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);
+// The same for a caller that has made sure the normal is of unit length (within WQFeq).
+int WQComputeConvexHullOrderOfUnitNormal(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);
 
 // The first element from iFirst to iLast, each of 8 corners at piConnects + piStartNodes[e],
 // whose corners lie on both sides with none undefined (*pbKnown true), or that has a corner
@@ -103,6 +105,8 @@ int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVect
 // the side flags of WQSurfaceIntersector::ClassifyNodes for iNumSides nodes.
 int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
                               const unsigned char* pubSides, int iNumSides, bool* pbKnown);
-// The widest vectors (16 or 32 bytes) that the scan may use, at most what the processor
-// has; returns the width in force.
-int WQLimitHexahedronScanBytes(int iMaxBytes);
+// The widest vectors (16 or 32 bytes) that the extraction's whole-part loops (the scan above,
+// the node classification) use: at most what the processor has and what the last limit
+// allowed. Setting a limit returns the width then in force.
+int WQExtractionVectorBytes();
+int WQLimitExtractionVectorBytes(int iMaxBytes);

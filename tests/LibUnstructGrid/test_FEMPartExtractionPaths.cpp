@@ -142,14 +142,14 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
         // Every scan width the processor has.
         for (int iBytes : {16, 32})
         {
-            if (WQLimitHexahedronScanBytes(iBytes) != iBytes)
+            if (WQLimitExtractionVectorBytes(iBytes) != iBytes)
                 continue;
             SCOPED_TRACE(iBytes);
             const Polygons a = Build(hex.part, &fast, nullptr);
             EXPECT_GT(a.counts.GetNumItems(), 4);
             ExpectSame(a, general);
         }
-        WQLimitHexahedronScanBytes(32);
+        WQLimitExtractionVectorBytes(32);
     }
 
     struct PlaneCase
@@ -247,7 +247,7 @@ TEST(FEMPartExtractionPaths, HexahedronScanFindsCutAndUnknownElements)
     int iWidths = 0;
     for (int iBytes : {16, 32})
     {
-        if (WQLimitHexahedronScanBytes(iBytes) != iBytes)
+        if (WQLimitExtractionVectorBytes(iBytes) != iBytes)
             continue;
         iWidths++;
         for (int iFirst : {0, 3})
@@ -278,7 +278,7 @@ TEST(FEMPartExtractionPaths, HexahedronScanFindsCutAndUnknownElements)
         EXPECT_FALSE(bKnown);
     }
     EXPECT_GE(iWidths, 1);
-    WQLimitHexahedronScanBytes(32);
+    WQLimitExtractionVectorBytes(32);
 }
 
 // Points are found only among the earlier points of their own node, newest first, and stay
