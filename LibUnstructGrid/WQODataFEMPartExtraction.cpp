@@ -131,32 +131,6 @@ private:
     size_t m_uRoom;
 };
 
-// The normal that orders a polygon's points when the intersector gives none: from the first
-// point p0 to the farthest q and, trying the others from the farthest down, the first that
-// spans a plane with them.
-bool ComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
-{
-    RVK_ASSERT(v <= kMaxCutPoints);
-    const WQVector& p0 = pPoints[0];
-    double adDistances[kMaxCutPoints];
-    int aiOrder[kMaxCutPoints];
-    for (int i = 0; i < v; i++)
-        adDistances[i] = p0.DistanceSquared(pPoints[i]);
-    WQSortIndices(adDistances, aiOrder, v);
-    const WQVector qDir = pPoints[aiOrder[v - 1]] - p0;
-    for (int k = v - 2; k >= 0; k--)
-    {
-        WQVector n = WQVector::Cross(pPoints[aiOrder[k]] - p0, qDir);
-        n.Normalize();
-        if (WQFeq(n.L2Norm(), 1.0))
-        {
-            *pNormal = n;
-            return true;
-        }
-    }
-    return false;
-}
-
 rvk::ref<rvk::Array<unsigned int>> NullWhenEmpty(const rvk::ref<rvk::Array<unsigned int>>& values)
 {
     if (values->size() == 0)
@@ -295,7 +269,7 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
         WQVector normal = pIntersector->GetNormal();
         normal.Normalize();
         const bool bGiven = pIntersector->ProvidesNormals() && normal.L2Norm() == 1.0;
-        if (!bGiven && !ComputeOrderingNormal(aKept, v, &normal))
+        if (!bGiven && !WQComputeOrderingNormal(aKept, v, &normal))
             return 0;
         int* aiHull = pScratch->aiHull;
         int* aiHullOrder = pScratch->aiHullOrder;
@@ -431,14 +405,22 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
     if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
     {
         // Hexahedra without a filter: the whole walk is the scan for cut elements, in vectors
-        // where the processor has them. Cut elements wait in a queue while their corners
-        // load, and are cut in element order.
+        // where the processor has them. Cut elements wait in a queue and are cut in element
+        // order.
         constexpr int kQueueSize = 64;
         int aiQueued[kQueueSize];
         int iNumQueued = 0;
+        // The first few queued elements start loading their corners when found, the others
+        // while the elements a few places before them are cut, so that the scan goes on
+        // undisturbed.
+        constexpr int kAhead = 4;
         auto cutQueued = [&]() {
             for (int q = 0; q < iNumQueued; q++)
+            {
+                if (q + kAhead < iNumQueued)
+                    pIntersector->PrefetchNodes(piConnects + piStartNodes[aiQueued[q + kAhead]], 8);
                 cutElement(aiQueued[q], CornerState::Cut, piConnects + piStartNodes[aiQueued[q]], 8);
+            }
             iNumQueued = 0;
         };
         for (int e = iFirstElIdx; e <= iLastElIdx; e++)
@@ -457,7 +439,8 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
             }
             if (iNumQueued == kQueueSize)
                 cutQueued();
-            pIntersector->PrefetchNodes(piNodes, 8);
+            if (iNumQueued < kAhead)
+                pIntersector->PrefetchNodes(piNodes, 8);
             aiQueued[iNumQueued++] = e;
         }
         cutQueued();

@@ -273,6 +273,57 @@ private:
 
 }  // namespace
 
+bool WQComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
+{
+    // Edge numbers are bytes: an element gives at most this many cut points.
+    constexpr int kMaxCutPoints = 256;
+    RVK_ASSERT(v >= 2 && v <= kMaxCutPoints);
+    const WQVector& p0 = pPoints[0];
+    double adDistances[kMaxCutPoints];
+    for (int i = 0; i < v; i++)
+        adDistances[i] = p0.DistanceSquared(pPoints[i]);
+
+    // Mostly the first candidate spans the plane: the last two places of the ascending sort
+    // (equal distances in index order) are found without sorting.
+    bool bNumbers = true;
+    int iFar = 0;
+    for (int i = 0; i < v; i++)
+    {
+        bNumbers = bNumbers && adDistances[i] == adDistances[i];
+        if (adDistances[i] >= adDistances[iFar])
+            iFar = i;
+    }
+    if (bNumbers && v >= 2)
+    {
+        int iNext = iFar == 0 ? 1 : 0;
+        for (int i = iNext + 1; i < v; i++)
+            if (i != iFar && adDistances[i] >= adDistances[iNext])
+                iNext = i;
+        WQVector n = WQVector::Cross(pPoints[iNext] - p0, pPoints[iFar] - p0);
+        n.Normalize();
+        if (WQFeq(n.L2Norm(), 1.0))
+        {
+            *pNormal = n;
+            return true;
+        }
+    }
+
+    int aiOrder[kMaxCutPoints];
+    WQSortIndices(adDistances, aiOrder, v);
+    const WQVector qDir = pPoints[aiOrder[v - 1]] - p0;
+    for (int k = v - 2; k >= 0; k--)
+    {
+        WQVector n = WQVector::Cross(pPoints[aiOrder[k]] - p0, qDir);
+        n.Normalize();
+        if (WQFeq(n.L2Norm(), 1.0))
+        {
+            *pNormal = n;
+            return true;
+        }
+    }
+    return false;
+}
+
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal)
 {
     RVK_ASSERT(iNumNodes >= 3);

@@ -98,6 +98,11 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
 int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);
 // The same for a caller that has made sure the normal is of unit length (within WQFeq).
 int WQComputeConvexHullOrderOfUnitNormal(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);
+// The normal that orders a polygon's points when the surface gives none: with p0 the first
+// point and q the farthest from it, (p - p0) x (q - p0) normalised for the first of the
+// other points p, from the farthest down (equal distances: the later point first), whose
+// normal has unit length (within WQFeq). False when none has.
+bool WQComputeOrderingNormal(const WQVector* pPoints, int iNumPoints, WQVector* pNormal);
 
 // The first element from iFirst to iLast, each of 8 corners at piConnects + piStartNodes[e],
 // whose corners lie on both sides with none undefined (*pbKnown true), or that has a corner

@@ -14,6 +14,7 @@
 #include "WQODataMetaData.h"
 #include "WQOIntersectionPolygons.h"
 #include "WQOIsoSurfaceParameters.h"
+#include "WQOSort.h"
 #include "WQOSurfaceIntersector.h"
 
 namespace {
@@ -279,6 +280,62 @@ TEST(FEMPartExtractionPaths, HexahedronScanFindsCutAndUnknownElements)
     }
     EXPECT_GE(iWidths, 1);
     WQLimitExtractionVectorBytes(32);
+}
+
+// The ordering normal, found without sorting where the farthest two points span a plane,
+// is bit for bit the one of sorting all by distance and trying them from the farthest down:
+// on random polygons with repeated points, points at equal distances, points on one line
+// and points that are not numbers.
+TEST(FEMPartExtractionPaths, OrderingNormalIsTheSortedCandidates)
+{
+    auto sorted = [](const std::vector<WQVector>& points, WQVector* pNormal) {
+        const int v = static_cast<int>(points.size());
+        std::vector<double> distances;
+        for (const WQVector& p : points)
+            distances.push_back(points[0].DistanceSquared(p));
+        std::vector<int> order(points.size());
+        WQSortIndices(distances.data(), order.data(), v);
+        const WQVector q = points[static_cast<size_t>(order[v - 1])] - points[0];
+        for (int k = v - 2; k >= 0; k--)
+        {
+            WQVector n = WQVector::Cross(points[static_cast<size_t>(order[k])] - points[0], q);
+            n.Normalize();
+            if (WQFeq(n.L2Norm(), 1.0))
+            {
+                *pNormal = n;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> coordinate(-2, 2);
+    std::uniform_int_distribution<int> count(2, 8);
+    std::uniform_int_distribution<int> kind(0, 9);
+    int iFound = 0;
+    int iNone = 0;
+    for (int c = 0; c < 4000; c++)
+    {
+        // Small integer grids repeat points and distances; some sets lie on one line.
+        const bool bLine = kind(gen) == 0;
+        std::vector<WQVector> points;
+        const int v = count(gen);
+        for (int i = 0; i < v; i++)
+        {
+            const double a = coordinate(gen);
+            points.emplace_back(a, bLine ? 2.0 * a : coordinate(gen), bLine ? -a : 0.5 * coordinate(gen));
+        }
+        if (kind(gen) == 0)
+            points[static_cast<size_t>(v - 1)].y = std::nan("");
+        WQVector expected(7, 7, 7);
+        WQVector found(7, 7, 7);
+        const bool bExpected = sorted(points, &expected);
+        ASSERT_EQ(bExpected, WQComputeOrderingNormal(points.data(), v, &found)) << c;
+        ASSERT_EQ(0, std::memcmp(&expected, &found, sizeof(WQVector))) << c;
+        (bExpected ? iFound : iNone)++;
+    }
+    EXPECT_GT(iFound, 1000);
+    EXPECT_GT(iNone, 100);
 }
 
 // Points are found only among the earlier points of their own node, newest first, and stay
