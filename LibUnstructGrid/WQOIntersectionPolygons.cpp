@@ -34,8 +34,10 @@ void WQNearestNodeChains::Init(int iExpectedNodes)
 
 size_t WQNearestNodeChains::HomeOf(int iNode) const
 {
-    // Neighbouring nodes scatter over the table; equal ones probe the same run.
-    return (static_cast<size_t>(static_cast<unsigned int>(iNode)) * 2654435761u) & m_uMask;
+    // Groups of sixteen neighbouring nodes scatter over the table, each group in one run of
+    // slots (two cache lines): the nodes of a surface's points lie close together in number.
+    const size_t u = static_cast<unsigned int>(iNode);
+    return ((((u >> 4) * 2654435761u) << 4) | (u & 15)) & m_uMask;
 }
 
 size_t WQNearestNodeChains::SlotOf(int iNode) const
