@@ -7,6 +7,7 @@
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
+#define WQ_WIDE_KERNELS 1
 #endif
 
 #include "WQODataMetaData.h"
@@ -326,6 +327,34 @@ bool WQComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
     return false;
 }
 
+namespace {
+
+#if defined(WQ_WIDE_KERNELS)
+// The cosines of slots 2 .. n seen from the pivot in slot 1, four slots at a time with the
+// scalar loop's operations per lane; returns the first slot left to that loop.
+__attribute__((target("avx2"))) int ComputeCosines32(const double* pdXs, const double* pdYs, int n,
+                                                     double* pdCosines)
+{
+    const __m256d vPivotX = _mm256_set1_pd(pdXs[1]);
+    const __m256d vPivotY = _mm256_set1_pd(pdYs[1]);
+    const __m256d vTiny = _mm256_set1_pd(1e-60);
+    const __m256d vOne = _mm256_set1_pd(1.0);
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    int i = 2;
+    for (; i + 3 <= n; i += 4)
+    {
+        const __m256d vDx = _mm256_sub_pd(_mm256_loadu_pd(pdXs + i), vPivotX);
+        const __m256d vDy = _mm256_sub_pd(_mm256_loadu_pd(pdYs + i), vPivotY);
+        const __m256d vLen = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(vDx, vDx), _mm256_mul_pd(vDy, vDy)));
+        const __m256d vZero = _mm256_cmp_pd(_mm256_and_pd(vLen, vAbs), vTiny, _CMP_LT_OQ);
+        _mm256_storeu_pd(pdCosines + (i - 2), _mm256_blendv_pd(_mm256_div_pd(vDx, vLen), vOne, vZero));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal)
 {
     RVK_ASSERT(iNumNodes >= 3);
@@ -404,7 +433,12 @@ int WQComputeConvexHullOrderOfUnitNormal(const WQVector* pNodes, int iNumNodes, 
     // Ascending angle from the pivot: descending cosine.
     const size_t uNumOthers = static_cast<size_t>(n) - 1;
     ScratchArray<double, 16> cosines(uNumOthers);
-    for (int i = 2; i <= n; i++)
+    int iFirstScalar = 2;
+#if defined(WQ_WIDE_KERNELS)
+    if (n >= 5 && WQExtractionVectorBytes() >= 32)
+        iFirstScalar = ComputeCosines32(xs.data(), ys.data(), n, cosines.data());
+#endif
+    for (int i = iFirstScalar; i <= n; i++)
     {
         const double dx = xs[i] - xs[1];
         const double dy = ys[i] - ys[1];
@@ -498,10 +532,9 @@ int FindNextHexahedronScalar(const int* piConnects, const int* piStartNodes, int
     return iLast + 1;
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define WQ_SCAN_WIDE_KERNELS 1
+#if defined(WQ_WIDE_KERNELS)
 
-int ProcessorScanBytes()
+int ProcessorVectorBytes()
 {
     static const int iBytes = __builtin_cpu_supports("avx2") ? 32 : 16;
     return iBytes;
@@ -551,8 +584,8 @@ std::atomic<int> g_iVectorBytesLimit{32};
 
 int WQExtractionVectorBytes()
 {
-#if defined(WQ_SCAN_WIDE_KERNELS)
-    return std::min(ProcessorScanBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
+#if defined(WQ_WIDE_KERNELS)
+    return std::min(ProcessorVectorBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
 #else
     return 16;
 #endif
@@ -562,7 +595,7 @@ int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, in
                               const unsigned char* pubSides, int iNumSides, bool* pbKnown)
 {
     RVK_ASSERT(piConnects && piStartNodes && pubSides && pbKnown);
-#if defined(WQ_SCAN_WIDE_KERNELS)
+#if defined(WQ_WIDE_KERNELS)
     // Without nodes every element has a corner outside them: the vector bound would wrap.
     if (iNumSides > 0 && WQExtractionVectorBytes() == 32)
         return FindNextHexahedron32(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);

@@ -338,6 +338,40 @@ TEST(FEMPartExtractionPaths, OrderingNormalIsTheSortedCandidates)
     EXPECT_GT(iNone, 100);
 }
 
+// The hull order is the same at every vector width: on random point sets in a tilted plane
+// with repeated points (directions of zero length from the pivot), points on lines and sizes
+// that fill the vectors partly.
+TEST(FEMPartExtractionPaths, ConvexHullOrderIsTheSameAtEveryWidth)
+{
+    std::mt19937 gen(9);
+    std::uniform_int_distribution<int> coordinate(-3, 3);
+    std::uniform_int_distribution<int> count(3, 13);
+    const WQVector a = WQVector(1, 0.5, 0).GetNormalized();
+    const WQVector b = WQVector::Cross(WQVector(0.2, -0.1, 1).GetNormalized(), a).GetNormalized();
+    const WQVector normal = WQVector::Cross(a, b).GetNormalized();
+    if (WQLimitExtractionVectorBytes(32) != 32)
+        GTEST_SKIP() << "no wide vectors on this processor";
+    auto hullAt = [&](int iBytes, const std::vector<WQVector>& points) {
+        WQLimitExtractionVectorBytes(iBytes);
+        std::vector<int> hull(points.size());
+        const int n = static_cast<int>(points.size());
+        hull.resize(static_cast<size_t>(WQComputeConvexHullOrder(points.data(), n, normal, hull.data())));
+        return hull;
+    };
+    int iHulls = 0;
+    for (int c = 0; c < 3000; c++)
+    {
+        std::vector<WQVector> points;
+        const int n = count(gen);
+        for (int i = 0; i < n; i++)
+            points.push_back(a * (0.7 * coordinate(gen)) + b * (1.3 * coordinate(gen)));
+        const std::vector<int> scalar = hullAt(16, points);
+        ASSERT_EQ(scalar, hullAt(32, points)) << c;
+        iHulls += !scalar.empty();
+    }
+    EXPECT_GT(iHulls, 2500);
+}
+
 // Points are found only among the earlier points of their own node, newest first, and stay
 // found while the table grows.
 TEST(FEMPartExtractionPaths, NearestNodeChainsKeepEachNodesPoints)
