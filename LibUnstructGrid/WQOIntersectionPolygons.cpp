@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #define WQ_WIDE_KERNELS 1
 #endif
@@ -497,9 +497,6 @@ namespace {
 static_assert(WQSurfaceIntersector::NODE_ABOVE == 1 && WQSurfaceIntersector::NODE_UNDEFINED == 8,
               "the corner sum needs these side values");
 
-// How many elements ahead the scan starts loading corners.
-constexpr int kScanAhead = 32;
-
 inline bool IsCutSum(unsigned int uSum)
 {
     return uSum - 1u < 7u;
@@ -549,9 +546,6 @@ __attribute__((target("avx2"))) int FindNextHexahedron32(const int* piConnects, 
     const __m256i vMaxNode = _mm256_set1_epi32(iNumSides - 1);
     for (int e = iFirst; e <= iLast; e++)
     {
-        // The walk comes back here between cuts, too briefly for the hardware to see a stream.
-        if (e + kScanAhead <= iLast)
-            __builtin_prefetch(piConnects + piStartNodes[e + kScanAhead]);
         const __m256i vNodes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piConnects + piStartNodes[e]));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(vNodes, vMaxNode), vMaxNode)) != -1)
         {

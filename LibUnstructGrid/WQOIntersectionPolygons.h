@@ -110,8 +110,8 @@ bool WQComputeOrderingNormal(const WQVector* pPoints, int iNumPoints, WQVector* 
 // the side flags of WQSurfaceIntersector::ClassifyNodes for iNumSides nodes.
 int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
                               const unsigned char* pubSides, int iNumSides, bool* pbKnown);
-// The widest vectors (16 or 32 bytes) that the extraction's whole-part loops (the scan above,
-// the node classification) use: at most what the processor has and what the last limit
-// allowed. Setting a limit returns the width then in force.
+// The widest vectors (16 or 32 bytes) that the extraction's vector loops (the scan above, the
+// node classification, the hull order's cosines) use: at most what the processor has and
+// what the last limit allowed. Setting a limit returns the width then in force.
 int WQExtractionVectorBytes();
 int WQLimitExtractionVectorBytes(int iMaxBytes);
