@@ -181,9 +181,8 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
     }
 }
 
-// The lean walk holds cut elements back while their corners load: with far more cut elements
-// in one run than it holds at once, the polygons still come in element order, as the filtered
-// walk gives them.
+// The lean walk finds a run's cut elements before it cuts them: with many cut elements in one
+// run, the polygons still come in element order, as the filtered walk gives them.
 TEST(FEMPartExtractionPaths, ManyCutElementsInOneRunKeepTheirOrder)
 {
     HexPart hex(12, 12, 2);
@@ -197,6 +196,45 @@ TEST(FEMPartExtractionPaths, ManyCutElementsInOneRunKeepTheirOrder)
     const Polygons lean = Build(hex.part, &iso, nullptr);
     EXPECT_GT(lean.counts.GetNumItems(), 150);
     ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+}
+
+// The lean walk scans several runs at once before it cuts and merges them one by one: over
+// more elements than one scan covers, with a surface through many layers and elements naming
+// nodes the intersector does not know at the end, it gives what the filtered walk gives.
+TEST(FEMPartExtractionPaths, WalkOverManyRunsGivesTheFilteredResults)
+{
+    HexPart hex(20, 20, 21);
+    const WQRealArray field =
+        hex.NodeField([](const WQVector& p) { return 0.1 * p.x + 0.3 * p.y + 0.2 * p.z + 0.3 * std::sin(p.x); });
+    const int iNumKnown = hex.NumNodes() * 9 / 10;
+    WQVectorArray knownNodes;
+    WQRealArray knownField;
+    for (int i = 0; i < iNumKnown; i++)
+    {
+        knownNodes.Append(hex.Nodes().Get(i));
+        knownField.Append(field[i]);
+    }
+    const std::vector<unsigned char> passAll(static_cast<size_t>(hex.block.elements.GetNumElements()), 0);
+    struct Case
+    {
+        const char* name;
+        const WQRealArray* pField;
+        const WQVectorArray* pNodes;
+    } cases[] = {
+        {"all nodes known", &field, hex.Nodes().GetNodeArray()},
+        {"last nodes unknown", &knownField, &knownNodes},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WQIsoSurfaceParameters params;
+        params.SetIsoValue(4.0);
+        WQIsoSurfaceIntersector iso(params, c.pField, c.pField, WQFEM_RESMAPPING_NODES, nullptr,
+                                    WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
+        const Polygons lean = Build(hex.part, &iso, nullptr);
+        EXPECT_GT(lean.counts.GetNumItems(), 400);
+        ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+    }
 }
 
 // The scan for cut hexahedra, at every width the processor has, stops at each element whose
