@@ -131,32 +131,6 @@ private:
     size_t m_uRoom;
 };
 
-// The normal that orders a polygon's points when the intersector gives none: from the first
-// point p0 to the farthest q and, trying the others from the farthest down, the first that
-// spans a plane with them.
-bool ComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
-{
-    RVK_ASSERT(v <= kMaxCutPoints);
-    const WQVector& p0 = pPoints[0];
-    double adDistances[kMaxCutPoints];
-    int aiOrder[kMaxCutPoints];
-    for (int i = 0; i < v; i++)
-        adDistances[i] = p0.DistanceSquared(pPoints[i]);
-    WQSortIndices(adDistances, aiOrder, v);
-    const WQVector qDir = pPoints[aiOrder[v - 1]] - p0;
-    for (int k = v - 2; k >= 0; k--)
-    {
-        WQVector n = WQVector::Cross(pPoints[aiOrder[k]] - p0, qDir);
-        n.Normalize();
-        if (WQFeq(n.L2Norm(), 1.0))
-        {
-            *pNormal = n;
-            return true;
-        }
-    }
-    return false;
-}
-
 rvk::ref<rvk::Array<unsigned int>> NullWhenEmpty(const rvk::ref<rvk::Array<unsigned int>>& values)
 {
     if (values->size() == 0)
@@ -295,11 +269,12 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
         WQVector normal = pIntersector->GetNormal();
         normal.Normalize();
         const bool bGiven = pIntersector->ProvidesNormals() && normal.L2Norm() == 1.0;
-        if (!bGiven && !ComputeOrderingNormal(aKept, v, &normal))
+        if (!bGiven && !WQComputeOrderingNormal(aKept, v, &normal))
             return 0;
         int* aiHull = pScratch->aiHull;
         int* aiHullOrder = pScratch->aiHullOrder;
-        const int h = WQComputeConvexHullOrder(aKept, v, normal, aiHull);
+        // Either normal has been seen to be of unit length.
+        const int h = WQComputeConvexHullOrderOfUnitNormal(aKept, v, normal, aiHull);
         for (int j = 0; j < h; j++)
             aiHullOrder[j] = aiKept[aiHull[j]];
         piOrder = aiHullOrder;
@@ -338,6 +313,79 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
             std::reverse(piConnOut, piConnOut + v);
     }
     return v;
+}
+
+// Cuts elements past the filter into the arrays of one run, with working storage kept from
+// element to element. The node sides (may be null) tell which corners lie above.
+class RunCutter
+{
+public:
+    RunCutter(const WQDataFEMElements* pElements, WQSurfaceIntersector* pIntersector,
+              const unsigned char* pubNodeSides, WQVectorArray* paNodes, WQIntArray* paiNearestNodes,
+              WQIntArray* paiConn, WQUbyteArray* paubNumVertsInPoly, WQIntArray* paiSourcElIndices,
+              WQRealArray* pafScalars, WQVectorArray* paVectors, int* piMaxNumEdgesIntersected)
+        : m_pElements(pElements),
+          m_pIntersector(pIntersector),
+          m_pubNodeSides(pubNodeSides),
+          m_paNodes(paNodes),
+          m_paiNearestNodes(paiNearestNodes),
+          m_paiConn(paiConn),
+          m_paubNumVertsInPoly(paubNumVertsInPoly),
+          m_paiSourcElIndices(paiSourcElIndices),
+          m_pafScalars(pafScalars),
+          m_paVectors(paVectors),
+          m_piMaxNumEdgesIntersected(piMaxNumEdgesIntersected)
+    {
+    }
+
+    // State says what the node sides told of the element's corners.
+    void Cut(int e, CornerState state, const int* piNodes, int iNumCorners)
+    {
+        bool abAbove[kMaxCutPoints];
+        const bool bKnown = state == CornerState::Cut;
+        if (bKnown)
+            for (int c = 0; c < iNumCorners; c++)
+                abAbove[c] = (m_pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
+        const WQFEMElementType type = m_pElements->GetElementType(e);
+        const int m = WQFEMIsVolumeElement(type) ? 3 : 2;
+        int iHardTabIndex = -1;
+        const int k = bKnown
+                          ? m_pIntersector->CollectIntersectedEdges(m_pElements, e, abAbove, &iHardTabIndex, &m_aubEdges)
+                          : m_pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &m_aubEdges);
+        *m_piMaxNumEdgesIntersected = std::max(*m_piMaxNumEdgesIntersected, k);
+        if (k < m)
+            return;
+        const int v = CutElementEdges(m_pElements, &m_scratch, m, m_pIntersector, e, &m_aubEdges, iHardTabIndex,
+                                      m_paNodes, m_paiNearestNodes, m_paiConn, m_pafScalars, m_paVectors);
+        if (v >= m)
+        {
+            m_paubNumVertsInPoly->Append(static_cast<unsigned char>(v));
+            m_paiSourcElIndices->Append(e);
+        }
+    }
+
+private:
+    const WQDataFEMElements* m_pElements;
+    WQSurfaceIntersector* m_pIntersector;
+    const unsigned char* m_pubNodeSides;
+    WQVectorArray* m_paNodes;
+    WQIntArray* m_paiNearestNodes;
+    WQIntArray* m_paiConn;
+    WQUbyteArray* m_paubNumVertsInPoly;
+    WQIntArray* m_paiSourcElIndices;
+    WQRealArray* m_pafScalars;
+    WQVectorArray* m_paVectors;
+    int* m_piMaxNumEdgesIntersected;
+    WQUbyteArray m_aubEdges;
+    ElementCutScratch m_scratch;
+};
+
+// Whether every element has 8 corners and no per-element type.
+bool HasCommonHexahedronCorners(const WQDataFEMElements* pElements)
+{
+    const WQFEMElementType commonType = pElements->GetCommonElementType();
+    return !pElements->GetElementTypes() && commonType != WQFEM_POLYHEDRONS && WQFEMIsValidElementType(commonType) &&
+           WQFEMGetNumCornerNodes(commonType) == 8;
 }
 
 }  // namespace
@@ -401,78 +449,8 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
     const bool bCommonCorners = !m_pElements->GetElementTypes() && commonType != WQFEM_POLYHEDRONS &&
                                 WQFEMIsValidElementType(commonType);
     const int iCommonCorners = bCommonCorners ? WQFEMGetNumCornerNodes(commonType) : 0;
-    WQUbyteArray aubEdges;
-    ElementCutScratch scratch;
-    // One element past the filter; state says what the node sides told of its corners.
-    auto cutElement = [&](int e, CornerState state, const int* piNodes, int iNumCorners) {
-        bool abAbove[kMaxCutPoints];
-        const bool bKnown = state == CornerState::Cut;
-        if (bKnown)
-            for (int c = 0; c < iNumCorners; c++)
-                abAbove[c] = (pubNodeSides[piNodes[c]] & kNodeAbove) != 0;
-        const WQFEMElementType type = m_pElements->GetElementType(e);
-        const int m = WQFEMIsVolumeElement(type) ? 3 : 2;
-        int iHardTabIndex = -1;
-        const int k = bKnown ? pIntersector->CollectIntersectedEdges(m_pElements, e, abAbove, &iHardTabIndex, &aubEdges)
-                             : pIntersector->FindIntersectedEdges(m_pElements, e, &iHardTabIndex, &aubEdges);
-        *piMaxNumEdgesIntersected = std::max(*piMaxNumEdgesIntersected, k);
-        if (k < m)
-            return;
-        const int v = CutElementEdges(m_pElements, &scratch, m, pIntersector, e, &aubEdges, iHardTabIndex, paNodes,
-                                      paiNearestNodes, paiConn, pafScalars, paVectors);
-        if (v >= m)
-        {
-            paubNumVertsInPoly->Append(static_cast<unsigned char>(v));
-            paiSourcElIndices->Append(e);
-        }
-    };
-
-    if (pubNodeSides && piConnects && !pubFlags && iCommonCorners == 8)
-    {
-        // Hexahedra without a filter: the whole walk is this test, so it is kept lean. Cut
-        // elements wait in a queue while their corners load, and are cut in element order.
-        const unsigned int uNumSides = static_cast<unsigned int>(iNumSideNodes);
-        constexpr int kQueueSize = 64;
-        int aiQueued[kQueueSize];
-        int iNumQueued = 0;
-        auto cutQueued = [&]() {
-            for (int q = 0; q < iNumQueued; q++)
-                cutElement(aiQueued[q], CornerState::Cut, piConnects + piStartNodes[aiQueued[q]], 8);
-            iNumQueued = 0;
-        };
-        for (int e = iFirstElIdx; e <= iLastElIdx; e++)
-        {
-            const int* piNodes = piConnects + piStartNodes[e];
-            // Every index is below the bound when even their bits together are.
-            unsigned int uBits = 0;
-            for (int c = 0; c < 8; c++)
-                uBits |= static_cast<unsigned int>(piNodes[c]);
-            if (uBits >= uNumSides && ClassifyCorners(piNodes, 8, pubNodeSides, iNumSideNodes) == CornerState::Unknown)
-            {
-                cutQueued();
-                cutElement(e, CornerState::Unknown, piNodes, 8);
-                continue;
-            }
-            unsigned char ubAny = 0;
-            unsigned char ubAll = 0xff;
-            for (int c = 0; c < 8; c++)
-            {
-                const unsigned char ubSide = pubNodeSides[static_cast<unsigned int>(piNodes[c])];
-                ubAny |= ubSide;
-                ubAll &= ubSide;
-            }
-            // Cut: no corner undefined, some above and some not (one test, no early branch).
-            if (((ubAny & kNodeUndefined) | ((ubAny ^ ubAll) & kNodeAbove)) != kNodeAbove)
-                continue;
-            if (iNumQueued == kQueueSize)
-                cutQueued();
-            pIntersector->PrefetchNodes(piNodes, 8);
-            aiQueued[iNumQueued++] = e;
-        }
-        cutQueued();
-        return;
-    }
-
+    RunCutter cutter(m_pElements, pIntersector, pubNodeSides, paNodes, paiNearestNodes, paiConn, paubNumVertsInPoly,
+                     paiSourcElIndices, pafScalars, paVectors, piMaxNumEdgesIntersected);
     for (int e = iFirstElIdx; e <= iLastElIdx; e++)
     {
         if (pubFlags && !m_pElements->IsElementVisible(e, pubFlags, ubMask, ubValue))
@@ -491,7 +469,7 @@ void WQDataFEMPart::AppendRunPolygons(WQSurfaceIntersector* pIntersector, int iF
             if (state == CornerState::Uncut)
                 continue;
         }
-        cutElement(e, state, piNodes, iNumCorners);
+        cutter.Cut(e, state, piNodes, iNumCorners);
     }
 }
 
@@ -548,6 +526,67 @@ bool WQDataFEMPart::BuildIntersectionPolygons(WQSurfaceIntersector* pIntersector
     run.CreateResultArrays(pafRetScalars != nullptr, paRetVectors != nullptr);
     run.Reserve(R / 2, 2 * R);
     int iMaxNumEdges = 0;
+    const int* piConnects = m_pElements->GetConnects().GetPtr();
+    if (nodeSides && piConnects && !pubFlags && HasCommonHexahedronCorners(m_pElements))
+    {
+        // Hexahedra without a filter: the walk is mostly the scan for cut elements, in vectors
+        // where the processor has them. It goes over several runs at once, undisturbed by the
+        // cutting; then each run's elements are cut in element order and merged.
+        const int* piStartNodes = m_pElements->GetStartNodes().GetPtr();
+        RunCutter cutter(m_pElements, pIntersector, nodeSides.get(), &run.m_aNodes, &run.m_aiNearestNodes,
+                         &run.m_aiConn, &run.m_aubNumVertsInPoly, &run.m_aiSourceElements, run.m_pafScalars,
+                         run.m_paVectors, &iMaxNumEdges);
+        constexpr int kRunsPerScan = 8;
+        // A cut element starts loading its corners while the one this many places before it
+        // is cut.
+        constexpr size_t kAhead = 4;
+        std::vector<int> found;  // cut elements; one with corners the sides do not know as -1 - e
+        found.reserve(static_cast<size_t>(kRunsPerScan) * static_cast<size_t>(R + 1));
+        auto elementOf = [&](size_t q) { return found[q] >= 0 ? found[q] : -1 - found[q]; };
+        auto prefetch = [&](size_t q) {
+            if (q < found.size())
+                pIntersector->PrefetchNodes(piConnects + piStartNodes[elementOf(q)], 8);
+        };
+        for (int s = 0; s < n;)
+        {
+            int aiRunEnds[kRunsPerScan];
+            int iNumRuns = 0;
+            for (int t = s; iNumRuns < kRunsPerScan && t < n; t = aiRunEnds[iNumRuns++] + 1)
+                aiRunEnds[iNumRuns] = std::min(t + R, n - 1);
+            const int iLast = aiRunEnds[iNumRuns - 1];
+            found.clear();
+            for (int e = s; e <= iLast; e++)
+            {
+                bool bKnown = false;
+                e = WQFindNextHexahedronToCut(piConnects, piStartNodes, e, iLast, nodeSides.get(), iNumNodes, &bKnown);
+                if (e > iLast)
+                    break;
+                found.push_back(bKnown ? e : -1 - e);
+            }
+            for (size_t q = 0; q < kAhead; q++)
+                prefetch(q);
+            size_t q = 0;
+            for (int r = 0; r < iNumRuns; r++)
+            {
+                const int e = aiRunEnds[r];
+                RVK_ASSERT(s <= e);
+                run.Clear();
+                iMaxNumEdges = 0;
+                for (; q < found.size() && elementOf(q) <= e; q++)
+                {
+                    prefetch(q + kAhead);
+                    const int iElement = elementOf(q);
+                    cutter.Cut(iElement, found[q] >= 0 ? CornerState::Cut : CornerState::Unknown,
+                               piConnects + piStartNodes[iElement], 8);
+                }
+                run.MergeInto(chains, dToleranceSquared, paRetNodes, paiRetConn, paubRetNumVertsInPoly,
+                              paiRetSourcElIndices, pIntersector->GetScalarMapping(), pafRetScalars,
+                              pIntersector->GetVectorMapping(), paRetVectors);
+                s = e + 1;
+            }
+        }
+        return true;
+    }
     for (int s = 0; s < n;)
     {
         const int e = std::min(s + R, n - 1);

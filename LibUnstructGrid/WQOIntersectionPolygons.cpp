@@ -1,14 +1,21 @@
 #include "WQOIntersectionPolygons.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define WQ_WIDE_KERNELS 1
+#endif
 
 #include "WQODataMetaData.h"
 #include "WQODoubleArray.h"
 #include "WQOFEMTopology.h"
 #include "WQOMath.h"
 #include "WQOSort.h"
+#include "WQOSurfaceIntersector.h"
 #include "rvkAssert.h"
 
 //==================================================================================================
@@ -26,10 +33,17 @@ void WQNearestNodeChains::Init(int iExpectedNodes)
     m_older.clear();
 }
 
+size_t WQNearestNodeChains::HomeOf(int iNode) const
+{
+    // Groups of sixteen neighbouring nodes scatter over the table, each group in one run of
+    // slots (two cache lines): the nodes of a surface's points lie close together in number.
+    const size_t u = static_cast<unsigned int>(iNode);
+    return ((((u >> 4) * 2654435761u) << 4) | (u & 15)) & m_uMask;
+}
+
 size_t WQNearestNodeChains::SlotOf(int iNode) const
 {
-    // Neighbouring nodes scatter over the table; equal ones probe the same run.
-    size_t u = (static_cast<size_t>(static_cast<unsigned int>(iNode)) * 2654435761u) & m_uMask;
+    size_t u = HomeOf(iNode);
     while (m_slots[u].iNode != -1 && m_slots[u].iNode != iNode)
         u = (u + 1) & m_uMask;
     return u;
@@ -46,6 +60,21 @@ int WQNearestNodeChains::Find(int iNode, const WQVector& point, double dToleranc
             return iPoint;
     }
     return -1;
+}
+
+void WQNearestNodeChains::PrefetchSlot(int iNode) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(m_slots.data() + HomeOf(iNode));
+}
+
+void WQNearestNodeChains::PrefetchNewest(int iNode, const WQVector* pPoints) const
+{
+    if (m_slots.empty())
+        return;
+    const Slot& slot = m_slots[HomeOf(iNode)];
+    if (slot.iNode == iNode)
+        __builtin_prefetch(pPoints + slot.iNewest);
 }
 
 void WQNearestNodeChains::Grow()
@@ -188,8 +217,16 @@ void WQIntersectionPolygons::MergeInto(WQNearestNodeChains& chains, double dTole
     const int* piConn = m_aiConn.GetPtr();
     const int* piNearest = m_aiNearestNodes.GetPtr();
     const WQVector* pRunNodes = m_aNodes.GetPtr();
+    // The lookups wander over the table and the merged points: start loading them a few
+    // entries ahead (the merged points stay where they are, room having been made above).
+    constexpr int kSlotsAhead = 16;
+    constexpr int kPointsAhead = 8;
     for (int i = 0; i < iNumConn; i++)
     {
+        if (i + kSlotsAhead < iNumConn)
+            chains.PrefetchSlot(piNearest[piConn[i + kSlotsAhead]]);
+        if (i + kPointsAhead < iNumConn)
+            chains.PrefetchNewest(piNearest[piConn[i + kPointsAhead]], paRetNodes->GetPtr());
         const int j = piConn[i];
         const int iKey = piNearest[j];
         const WQVector& p = pRunNodes[j];
@@ -239,6 +276,85 @@ private:
 
 }  // namespace
 
+bool WQComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
+{
+    // Edge numbers are bytes: an element gives at most this many cut points.
+    constexpr int kMaxCutPoints = 256;
+    RVK_ASSERT(v >= 2 && v <= kMaxCutPoints);
+    const WQVector& p0 = pPoints[0];
+    double adDistances[kMaxCutPoints];
+    for (int i = 0; i < v; i++)
+        adDistances[i] = p0.DistanceSquared(pPoints[i]);
+
+    // Mostly the first candidate spans the plane: the last two places of the ascending sort
+    // (equal distances in index order) are found without sorting.
+    bool bNumbers = true;
+    int iFar = 0;
+    for (int i = 0; i < v; i++)
+    {
+        bNumbers = bNumbers && adDistances[i] == adDistances[i];
+        if (adDistances[i] >= adDistances[iFar])
+            iFar = i;
+    }
+    if (bNumbers && v >= 2)
+    {
+        int iNext = iFar == 0 ? 1 : 0;
+        for (int i = iNext + 1; i < v; i++)
+            if (i != iFar && adDistances[i] >= adDistances[iNext])
+                iNext = i;
+        WQVector n = WQVector::Cross(pPoints[iNext] - p0, pPoints[iFar] - p0);
+        n.Normalize();
+        if (WQFeq(n.L2Norm(), 1.0))
+        {
+            *pNormal = n;
+            return true;
+        }
+    }
+
+    int aiOrder[kMaxCutPoints];
+    WQSortIndices(adDistances, aiOrder, v);
+    const WQVector qDir = pPoints[aiOrder[v - 1]] - p0;
+    for (int k = v - 2; k >= 0; k--)
+    {
+        WQVector n = WQVector::Cross(pPoints[aiOrder[k]] - p0, qDir);
+        n.Normalize();
+        if (WQFeq(n.L2Norm(), 1.0))
+        {
+            *pNormal = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+#if defined(WQ_WIDE_KERNELS)
+// The cosines of slots 2 .. n seen from the pivot in slot 1, four slots at a time with the
+// scalar loop's operations per lane; returns the first slot left to that loop.
+__attribute__((target("avx2"))) int ComputeCosines32(const double* pdXs, const double* pdYs, int n,
+                                                     double* pdCosines)
+{
+    const __m256d vPivotX = _mm256_set1_pd(pdXs[1]);
+    const __m256d vPivotY = _mm256_set1_pd(pdYs[1]);
+    const __m256d vTiny = _mm256_set1_pd(1e-60);
+    const __m256d vOne = _mm256_set1_pd(1.0);
+    const __m256d vAbs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    int i = 2;
+    for (; i + 3 <= n; i += 4)
+    {
+        const __m256d vDx = _mm256_sub_pd(_mm256_loadu_pd(pdXs + i), vPivotX);
+        const __m256d vDy = _mm256_sub_pd(_mm256_loadu_pd(pdYs + i), vPivotY);
+        const __m256d vLen = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(vDx, vDx), _mm256_mul_pd(vDy, vDy)));
+        const __m256d vZero = _mm256_cmp_pd(_mm256_and_pd(vLen, vAbs), vTiny, _CMP_LT_OQ);
+        _mm256_storeu_pd(pdCosines + (i - 2), _mm256_blendv_pd(_mm256_div_pd(vDx, vLen), vOne, vZero));
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal)
 {
     RVK_ASSERT(iNumNodes >= 3);
@@ -256,8 +372,13 @@ WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const
 
 int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull)
 {
-    RVK_ASSERT(iNumNodes >= 3);
     RVK_ASSERT(WQFeq(normal.L2Norm(), static_cast<double>(1.0)));
+    return WQComputeConvexHullOrderOfUnitNormal(pNodes, iNumNodes, normal, piHull);
+}
+
+int WQComputeConvexHullOrderOfUnitNormal(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull)
+{
+    RVK_ASSERT(iNumNodes >= 3);
     const int n = iNumNodes;
 
     // A first axis from p0 towards the first point apart from it.
@@ -312,7 +433,12 @@ int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVect
     // Ascending angle from the pivot: descending cosine.
     const size_t uNumOthers = static_cast<size_t>(n) - 1;
     ScratchArray<double, 16> cosines(uNumOthers);
-    for (int i = 2; i <= n; i++)
+    int iFirstScalar = 2;
+#if defined(WQ_WIDE_KERNELS)
+    if (n >= 5 && WQExtractionVectorBytes() >= 32)
+        iFirstScalar = ComputeCosines32(xs.data(), ys.data(), n, cosines.data());
+#endif
+    for (int i = iFirstScalar; i <= n; i++)
     {
         const double dx = xs[i] - xs[1];
         const double dy = ys[i] - ys[1];
@@ -358,4 +484,121 @@ int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVect
     for (int k = 1; k <= m; k++)
         piHull[k - 1] = points[k];
     return m;
+}
+
+//==================================================================================================
+// Scan of a hexahedron block for cut elements
+//==================================================================================================
+
+namespace {
+
+// With sides 0, above (1) or undefined (8), an element's corner sum is 1 to 7 exactly when
+// some corner is above, some is not, and none is undefined.
+static_assert(WQSurfaceIntersector::NODE_ABOVE == 1 && WQSurfaceIntersector::NODE_UNDEFINED == 8,
+              "the corner sum needs these side values");
+
+inline bool IsCutSum(unsigned int uSum)
+{
+    return uSum - 1u < 7u;
+}
+
+int FindNextHexahedronScalar(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
+                             const unsigned char* pubSides, int iNumSides, bool* pbKnown)
+{
+    const unsigned int uNumSides = static_cast<unsigned int>(iNumSides);
+    for (int e = iFirst; e <= iLast; e++)
+    {
+        const int* piNodes = piConnects + piStartNodes[e];
+        unsigned int uMax = 0;
+        for (int c = 0; c < 8; c++)
+            uMax = std::max(uMax, static_cast<unsigned int>(piNodes[c]));
+        if (uMax >= uNumSides)
+        {
+            *pbKnown = false;
+            return e;
+        }
+        unsigned int uSum = 0;
+        for (int c = 0; c < 8; c++)
+            uSum += pubSides[static_cast<unsigned int>(piNodes[c])];
+        if (IsCutSum(uSum))
+        {
+            *pbKnown = true;
+            return e;
+        }
+    }
+    return iLast + 1;
+}
+
+#if defined(WQ_WIDE_KERNELS)
+
+int ProcessorVectorBytes()
+{
+    static const int iBytes = __builtin_cpu_supports("avx2") ? 32 : 16;
+    return iBytes;
+}
+
+// The 8 corners in one load checked against the bound at once, then split into index pairs
+// for the side lookups (gathering the sides is slower than these loads).
+__attribute__((target("avx2"))) int FindNextHexahedron32(const int* piConnects, const int* piStartNodes, int iFirst,
+                                                         int iLast, const unsigned char* pubSides, int iNumSides,
+                                                         bool* pbKnown)
+{
+    const __m256i vMaxNode = _mm256_set1_epi32(iNumSides - 1);
+    for (int e = iFirst; e <= iLast; e++)
+    {
+        const __m256i vNodes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piConnects + piStartNodes[e]));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(vNodes, vMaxNode), vMaxNode)) != -1)
+        {
+            *pbKnown = false;
+            return e;
+        }
+        const __m128i vLow = _mm256_castsi256_si128(vNodes);
+        const __m128i vHigh = _mm256_extracti128_si256(vNodes, 1);
+        const unsigned long long aPairs[4] = {
+            static_cast<unsigned long long>(_mm_cvtsi128_si64(vLow)),
+            static_cast<unsigned long long>(_mm_extract_epi64(vLow, 1)),
+            static_cast<unsigned long long>(_mm_cvtsi128_si64(vHigh)),
+            static_cast<unsigned long long>(_mm_extract_epi64(vHigh, 1))};
+        unsigned int uSum = 0;
+        for (unsigned long long uPair : aPairs)
+            uSum += pubSides[static_cast<unsigned int>(uPair)] + pubSides[uPair >> 32];
+        if (IsCutSum(uSum))
+        {
+            *pbKnown = true;
+            return e;
+        }
+    }
+    return iLast + 1;
+}
+#endif
+
+std::atomic<int> g_iVectorBytesLimit{32};
+
+}  // namespace
+
+int WQExtractionVectorBytes()
+{
+#if defined(WQ_WIDE_KERNELS)
+    return std::min(ProcessorVectorBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
+#else
+    return 16;
+#endif
+}
+
+int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
+                              const unsigned char* pubSides, int iNumSides, bool* pbKnown)
+{
+    RVK_ASSERT(piConnects && piStartNodes && pubSides && pbKnown);
+#if defined(WQ_WIDE_KERNELS)
+    // Without nodes every element has a corner outside them: the vector bound would wrap.
+    if (iNumSides > 0 && WQExtractionVectorBytes() == 32)
+        return FindNextHexahedron32(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);
+#endif
+    return FindNextHexahedronScalar(piConnects, piStartNodes, iFirst, iLast, pubSides, iNumSides, pbKnown);
+}
+
+int WQLimitExtractionVectorBytes(int iMaxBytes)
+{
+    g_iVectorBytesLimit.store(iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
+    return WQExtractionVectorBytes();
 }

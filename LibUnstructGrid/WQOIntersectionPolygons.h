@@ -1,7 +1,7 @@
 #pragma once
 
-// The scratch record of one run of elements cut by a surface, and the planar convex-hull
-// order of a cut polygon's points.
+// The scratch record of one run of elements cut by a surface, the planar convex-hull order of
+// a cut polygon's points, and the scan that finds the cut ones in a block of hexahedra.
 
 #include <vector>
 
@@ -25,6 +25,10 @@ public:
     // The newest earlier point of the node within the distance, or -1.
     int Find(int iNode, const WQVector& point, double dToleranceSquared, const WQVector* pPoints) const;
     void Add(int iNode, int iPoint);
+    // Hints that Find will soon look up the node: the first starts loading the node's slot,
+    // the second (once the slot is near) its newest point. Neither changes anything.
+    void PrefetchSlot(int iNode) const;
+    void PrefetchNewest(int iNode, const WQVector* pPoints) const;
 
 private:
     struct Slot
@@ -32,6 +36,7 @@ private:
         int iNode;    // -1: empty
         int iNewest;  // the node's newest point
     };
+    size_t HomeOf(int iNode) const;
     size_t SlotOf(int iNode) const;
     void Grow();
 
@@ -91,3 +96,22 @@ void WQReserveItems(Array* pArray, int n)
 WQIntArray WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal);
 // The same into piHull (room for iNumNodes); returns the number of indices written.
 int WQComputeConvexHullOrder(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);
+// The same for a caller that has made sure the normal is of unit length (within WQFeq).
+int WQComputeConvexHullOrderOfUnitNormal(const WQVector* pNodes, int iNumNodes, const WQVector& normal, int* piHull);
+// The normal that orders a polygon's points when the surface gives none: with p0 the first
+// point and q the farthest from it, (p - p0) x (q - p0) normalised for the first of the
+// other points p, from the farthest down (equal distances: the later point first), whose
+// normal has unit length (within WQFeq). False when none has.
+bool WQComputeOrderingNormal(const WQVector* pPoints, int iNumPoints, WQVector* pNormal);
+
+// The first element from iFirst to iLast, each of 8 corners at piConnects + piStartNodes[e],
+// whose corners lie on both sides with none undefined (*pbKnown true), or that has a corner
+// outside the iNumSides nodes (*pbKnown false); iLast + 1 when there is none. pubSides holds
+// the side flags of WQSurfaceIntersector::ClassifyNodes for iNumSides nodes.
+int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
+                              const unsigned char* pubSides, int iNumSides, bool* pbKnown);
+// The widest vectors (16 or 32 bytes) that the extraction's vector loops (the scan above, the
+// node classification, the hull order's cosines) use: at most what the processor has and
+// what the last limit allowed. Setting a limit returns the width then in force.
+int WQExtractionVectorBytes();
+int WQLimitExtractionVectorBytes(int iMaxBytes);

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define WQ_CLASSIFY_WIDE_KERNELS 1
+#endif
 
 #include "WQOByteArray.h"
 #include "WQOCutPlaneParameters.h"
 #include "WQODoubleArray.h"
 #include "WQOFEMElements.h"
+#include "WQOIntersectionPolygons.h"
 #include "WQOIsoSurfaceParameters.h"
 #include "WQOMath.h"
 #include "WQOVectorArray.h"
@@ -278,13 +286,52 @@ bool WQIsoSurfaceIntersector::IsNodeUndefined(int iScalar) const
     return WQIsUndefined(m_pafIsoScalars->Get(iScalar));
 }
 
+namespace {
+
+#if defined(WQ_CLASSIFY_WIDE_KERNELS)
+// Nodes 0 .. 4k - 1 of the field, four at a time: the two comparisons of the scalar loop per
+// lane, their bits spread into side bytes. Returns 4k.
+__attribute__((target("avx2"))) int ClassifyIsoNodes32(const double* pdIso, int iNumNodes, double dIsoValue,
+                                                       unsigned char* pubSides)
+{
+    // Bit b of the index as byte b of the word, in memory order.
+    static const unsigned char kSpread[16][4] = {
+        {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0},
+        {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+    static_assert(WQSurfaceIntersector::NODE_ABOVE == 1 && WQSurfaceIntersector::NODE_UNDEFINED == 8,
+                  "the spread bytes are shifted into these side values");
+    const __m256d vUndefined = _mm256_set1_pd(1e308);
+    const __m256d vIso = _mm256_set1_pd(dIsoValue);
+    int i = 0;
+    for (; i + 4 <= iNumNodes; i += 4)
+    {
+        const __m256d v = _mm256_loadu_pd(pdIso + i);
+        const int iUndefined = _mm256_movemask_pd(_mm256_cmp_pd(v, vUndefined, _CMP_GT_OQ));
+        const int iAbove = _mm256_movemask_pd(_mm256_cmp_pd(v, vIso, _CMP_GT_OQ)) & ~iUndefined;
+        uint32_t uAbove, uUndefined;
+        std::memcpy(&uAbove, kSpread[iAbove], 4);
+        std::memcpy(&uUndefined, kSpread[iUndefined], 4);
+        const uint32_t uSides = uAbove | (uUndefined << 3);
+        std::memcpy(pubSides + i, &uSides, 4);
+    }
+    return i;
+}
+#endif
+
+}  // namespace
+
 // The same answers as IsNodeUndefined and IsNodeAbove, read straight from the field.
 void WQIsoSurfaceIntersector::ClassifyNodes(int iNumNodes, unsigned char* pubSides) const
 {
     RVK_ASSERT(m_pafIsoScalars);
     const double* pdIso = m_pafIsoScalars->GetPtr();
     const int iNumDefined = std::max(0, std::min(iNumNodes, m_pafIsoScalars->GetNumItems()));
-    for (int i = 0; i < iNumDefined; i++)
+    int iFirst = 0;
+#if defined(WQ_CLASSIFY_WIDE_KERNELS)
+    if (WQExtractionVectorBytes() >= 32)
+        iFirst = ClassifyIsoNodes32(pdIso, iNumDefined, m_fIsoValue, pubSides);
+#endif
+    for (int i = iFirst; i < iNumDefined; i++)
     {
         const double d = pdIso[i];
         pubSides[i] = WQIsUndefined(d) ? NODE_UNDEFINED : (d > m_fIsoValue ? NODE_ABOVE : 0);

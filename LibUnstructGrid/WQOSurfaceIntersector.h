@@ -53,11 +53,12 @@ public:
                                 double* pFactors) const;
     virtual bool IsValidIndex(int iNode, int iScalar) const;
     // The sides of nodes 0 .. iNumNodes - 1 under a node mapping (scalar index = node index):
-    // NODE_ABOVE when IsNodeAbove holds, NODE_UNDEFINED when IsNodeUndefined does.
+    // NODE_ABOVE when IsNodeAbove holds, NODE_UNDEFINED when IsNodeUndefined does, else 0.
+    // The values let a sum over an element's corners tell whether it is cut.
     enum
     {
         NODE_ABOVE = 1,
-        NODE_UNDEFINED = 2
+        NODE_UNDEFINED = 8
     };
     virtual void ClassifyNodes(int iNumNodes, unsigned char* pubSides) const;
     // A hint that the edges between these nodes will be cut soon: starts loading what

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -388,13 +389,16 @@ TEST(FEMPartCutPlane, ConvexHullOrder)
 
 namespace {
 
-// The extraction classifies all nodes at once; the answers must be those of the single-node
-// questions, also for nodes past the end of the field and for undefined values.
+// The extraction classifies all nodes at once, in vectors where the processor has them; the
+// answers must be those of the single-node questions, also for nodes past the end of the
+// field, for undefined values, values that are not numbers and values at the iso value.
 TEST(FEMPartCutPlane, NodeSidesMatchTheSingleNodeQuestions)
 {
     HexPart hex(2, 2, 1);
     WQRealArray field = hex.NodeField([](const WQVector& p) { return p.x + 0.1 * p.y; });
     field[4] = WQ_UNDEFINED_DOUBLE;
+    field[6] = std::nan("");
+    field[9] = 1.0;
     field.SetNumItems(field.GetNumItems() - 2);
     WQIsoSurfaceParameters isoParams;
     isoParams.SetIsoValue(1.0);
@@ -408,20 +412,28 @@ TEST(FEMPartCutPlane, NodeSidesMatchTheSingleNodeQuestions)
     for (const WQSurfaceIntersector* pIntersector : {static_cast<const WQSurfaceIntersector*>(&iso),
                                                      static_cast<const WQSurfaceIntersector*>(&plane)})
     {
-        const int n = hex.NumNodes();
-        std::vector<unsigned char> sides(static_cast<size_t>(n));
-        pIntersector->ClassifyNodes(n, sides.data());
-        int iAbove = 0;
-        for (int i = 0; i < n; i++)
+        for (int iBytes : {16, 32})
         {
-            const unsigned char expected = pIntersector->IsNodeUndefined(i)
-                                               ? WQSurfaceIntersector::NODE_UNDEFINED
-                                               : (pIntersector->IsNodeAbove(i, i) ? WQSurfaceIntersector::NODE_ABOVE : 0);
-            EXPECT_EQ(expected, sides[i]) << "node " << i;
-            iAbove += sides[i] == WQSurfaceIntersector::NODE_ABOVE;
+            if (WQLimitExtractionVectorBytes(iBytes) != iBytes)
+                continue;
+            SCOPED_TRACE(iBytes);
+            const int n = hex.NumNodes();
+            std::vector<unsigned char> sides(static_cast<size_t>(n));
+            pIntersector->ClassifyNodes(n, sides.data());
+            int iAbove = 0;
+            for (int i = 0; i < n; i++)
+            {
+                const unsigned char expected =
+                    pIntersector->IsNodeUndefined(i)
+                        ? WQSurfaceIntersector::NODE_UNDEFINED
+                        : (pIntersector->IsNodeAbove(i, i) ? WQSurfaceIntersector::NODE_ABOVE : 0);
+                EXPECT_EQ(expected, sides[i]) << "node " << i;
+                iAbove += sides[i] == WQSurfaceIntersector::NODE_ABOVE;
+            }
+            EXPECT_GT(iAbove, 0);
+            EXPECT_LT(iAbove, n);
         }
-        EXPECT_GT(iAbove, 0);
-        EXPECT_LT(iAbove, n);
+        WQLimitExtractionVectorBytes(32);
     }
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExtractionSupport.h"
@@ -12,6 +14,7 @@
 #include "WQODataMetaData.h"
 #include "WQOIntersectionPolygons.h"
 #include "WQOIsoSurfaceParameters.h"
+#include "WQOSort.h"
 #include "WQOSurfaceIntersector.h"
 
 namespace {
@@ -134,11 +137,20 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
         params.SetIsoValue(c.dLevel);
         WQIsoSurfaceIntersector fast(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors,
                                      WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
-        EdgeByEdge<WQIsoSurfaceIntersector> general(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES, &vectors,
-                                                    WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
-        const Polygons a = Build(hex.part, &fast, nullptr);
-        EXPECT_GT(a.counts.GetNumItems(), 4);
-        ExpectSame(a, Build(hex.part, &general, passAll.data()));
+        EdgeByEdge<WQIsoSurfaceIntersector> generalIso(params, c.pField, c.pMapped, WQFEM_RESMAPPING_NODES,
+                                                       &vectors, WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
+        const Polygons general = Build(hex.part, &generalIso, passAll.data());
+        // Every scan width the processor has.
+        for (int iBytes : {16, 32})
+        {
+            if (WQLimitExtractionVectorBytes(iBytes) != iBytes)
+                continue;
+            SCOPED_TRACE(iBytes);
+            const Polygons a = Build(hex.part, &fast, nullptr);
+            EXPECT_GT(a.counts.GetNumItems(), 4);
+            ExpectSame(a, general);
+        }
+        WQLimitExtractionVectorBytes(32);
     }
 
     struct PlaneCase
@@ -169,9 +181,8 @@ TEST(FEMPartExtractionPaths, FastPathsGiveTheGeneralResults)
     }
 }
 
-// The lean walk holds cut elements back while their corners load: with far more cut elements
-// in one run than it holds at once, the polygons still come in element order, as the filtered
-// walk gives them.
+// The lean walk finds a run's cut elements before it cuts them: with many cut elements in one
+// run, the polygons still come in element order, as the filtered walk gives them.
 TEST(FEMPartExtractionPaths, ManyCutElementsInOneRunKeepTheirOrder)
 {
     HexPart hex(12, 12, 2);
@@ -185,6 +196,218 @@ TEST(FEMPartExtractionPaths, ManyCutElementsInOneRunKeepTheirOrder)
     const Polygons lean = Build(hex.part, &iso, nullptr);
     EXPECT_GT(lean.counts.GetNumItems(), 150);
     ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+}
+
+// The lean walk scans several runs at once before it cuts and merges them one by one: over
+// more elements than one scan covers, with a surface through many layers and elements naming
+// nodes the intersector does not know at the end, it gives what the filtered walk gives.
+TEST(FEMPartExtractionPaths, WalkOverManyRunsGivesTheFilteredResults)
+{
+    HexPart hex(20, 20, 21);
+    const WQRealArray field =
+        hex.NodeField([](const WQVector& p) { return 0.1 * p.x + 0.3 * p.y + 0.2 * p.z + 0.3 * std::sin(p.x); });
+    const int iNumKnown = hex.NumNodes() * 9 / 10;
+    WQVectorArray knownNodes;
+    WQRealArray knownField;
+    for (int i = 0; i < iNumKnown; i++)
+    {
+        knownNodes.Append(hex.Nodes().Get(i));
+        knownField.Append(field[i]);
+    }
+    const std::vector<unsigned char> passAll(static_cast<size_t>(hex.block.elements.GetNumElements()), 0);
+    struct Case
+    {
+        const char* name;
+        const WQRealArray* pField;
+        const WQVectorArray* pNodes;
+    } cases[] = {
+        {"all nodes known", &field, hex.Nodes().GetNodeArray()},
+        {"last nodes unknown", &knownField, &knownNodes},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WQIsoSurfaceParameters params;
+        params.SetIsoValue(4.0);
+        WQIsoSurfaceIntersector iso(params, c.pField, c.pField, WQFEM_RESMAPPING_NODES, nullptr,
+                                    WQFEM_RESMAPPING_NODES, c.pNodes, nullptr);
+        const Polygons lean = Build(hex.part, &iso, nullptr);
+        EXPECT_GT(lean.counts.GetNumItems(), 400);
+        ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+    }
+}
+
+// The scan for cut hexahedra, at every width the processor has, stops at each element whose
+// corners lie on both sides with none undefined, and at each naming a node outside the sides
+// (negative, one past the end, far beyond), in element order; corners may lie anywhere in
+// the connectivity.
+TEST(FEMPartExtractionPaths, HexahedronScanFindsCutAndUnknownElements)
+{
+    const unsigned char A = WQSurfaceIntersector::NODE_ABOVE;
+    const unsigned char U = WQSurfaceIntersector::NODE_UNDEFINED;
+    // Nodes 0-7 above, 8-15 below, 16-17 undefined.
+    std::vector<unsigned char> sides(18, 0);
+    std::fill(sides.begin(), sides.begin() + 8, A);
+    std::fill(sides.begin() + 16, sides.end(), U);
+    const int iNumSides = static_cast<int>(sides.size());
+    struct Element
+    {
+        int aiNodes[8];
+        int iState;  // 0 uncut, 1 cut, -1 outside the sides
+    } elements[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, 0},
+        {{8, 9, 10, 11, 12, 13, 14, 15}, 0},
+        {{0, 1, 2, 3, 4, 5, 6, 8}, 1},
+        {{8, 9, 10, 11, 12, 13, 14, 7}, 1},
+        {{0, 9, 1, 10, 2, 11, 3, 12}, 1},
+        {{0, 1, 2, 3, 8, 9, 10, 16}, 0},
+        {{16, 17, 16, 17, 16, 17, 16, 17}, 0},
+        {{8, 9, 10, 11, 12, 13, 14, 17}, 0},
+        {{0, 1, 2, 3, 4, 5, 6, 18}, -1},
+        {{8, 8, 8, 8, -1, 8, 8, 8}, -1},
+        {{0x7fffffff, 0, 0, 0, 0, 0, 0, 0}, -1},
+        {{7, 15, 7, 15, 7, 15, 7, 15}, 1},
+        {{17, 17, 17, 17, 17, 17, 17, 17}, 0},
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0},
+        {{15, 0, 15, 15, 15, 15, 15, 15}, 1},
+    };
+    const int iNumElements = static_cast<int>(sizeof(elements) / sizeof(elements[0]));
+    // Elements in reverse order in the connectivity, a gap of 3 between them.
+    std::vector<int> connects(static_cast<size_t>(11 * iNumElements + 5), 16);
+    std::vector<int> starts(static_cast<size_t>(iNumElements));
+    std::vector<std::pair<int, bool>> expected;
+    for (int e = 0; e < iNumElements; e++)
+    {
+        starts[e] = 11 * (iNumElements - 1 - e) + 2;
+        std::copy(elements[e].aiNodes, elements[e].aiNodes + 8, connects.begin() + starts[e]);
+        if (elements[e].iState != 0)
+            expected.emplace_back(e, elements[e].iState > 0);
+    }
+    int iWidths = 0;
+    for (int iBytes : {16, 32})
+    {
+        if (WQLimitExtractionVectorBytes(iBytes) != iBytes)
+            continue;
+        iWidths++;
+        for (int iFirst : {0, 3})
+        {
+            SCOPED_TRACE(std::to_string(iBytes) + " bytes from " + std::to_string(iFirst));
+            std::vector<std::pair<int, bool>> found;
+            for (int e = iFirst;; e++)
+            {
+                bool bKnown = false;
+                e = WQFindNextHexahedronToCut(connects.data(), starts.data(), e, iNumElements - 1, sides.data(),
+                                              iNumSides, &bKnown);
+                if (e >= iNumElements)
+                {
+                    EXPECT_EQ(iNumElements, e);
+                    break;
+                }
+                found.emplace_back(e, bKnown);
+            }
+            std::vector<std::pair<int, bool>> want;
+            for (const auto& x : expected)
+                if (x.first >= iFirst)
+                    want.push_back(x);
+            EXPECT_EQ(want, found);
+        }
+        // Without sides every element names a node outside them.
+        bool bKnown = true;
+        EXPECT_EQ(4, WQFindNextHexahedronToCut(connects.data(), starts.data(), 4, 4, sides.data(), 0, &bKnown));
+        EXPECT_FALSE(bKnown);
+    }
+    EXPECT_GE(iWidths, 1);
+    WQLimitExtractionVectorBytes(32);
+}
+
+// The ordering normal, found without sorting where the farthest two points span a plane,
+// is bit for bit the one of sorting all by distance and trying them from the farthest down:
+// on random polygons with repeated points, points at equal distances, points on one line
+// and points that are not numbers.
+TEST(FEMPartExtractionPaths, OrderingNormalIsTheSortedCandidates)
+{
+    auto sorted = [](const std::vector<WQVector>& points, WQVector* pNormal) {
+        const int v = static_cast<int>(points.size());
+        std::vector<double> distances;
+        for (const WQVector& p : points)
+            distances.push_back(points[0].DistanceSquared(p));
+        std::vector<int> order(points.size());
+        WQSortIndices(distances.data(), order.data(), v);
+        const WQVector q = points[static_cast<size_t>(order[v - 1])] - points[0];
+        for (int k = v - 2; k >= 0; k--)
+        {
+            WQVector n = WQVector::Cross(points[static_cast<size_t>(order[k])] - points[0], q);
+            n.Normalize();
+            if (WQFeq(n.L2Norm(), 1.0))
+            {
+                *pNormal = n;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::mt19937 gen(5);
+    std::uniform_int_distribution<int> coordinate(-2, 2);
+    std::uniform_int_distribution<int> count(2, 8);
+    std::uniform_int_distribution<int> kind(0, 9);
+    int iFound = 0;
+    int iNone = 0;
+    for (int c = 0; c < 4000; c++)
+    {
+        // Small integer grids repeat points and distances; some sets lie on one line.
+        const bool bLine = kind(gen) == 0;
+        std::vector<WQVector> points;
+        const int v = count(gen);
+        for (int i = 0; i < v; i++)
+        {
+            const double a = coordinate(gen);
+            points.emplace_back(a, bLine ? 2.0 * a : coordinate(gen), bLine ? -a : 0.5 * coordinate(gen));
+        }
+        if (kind(gen) == 0)
+            points[static_cast<size_t>(v - 1)].y = std::nan("");
+        WQVector expected(7, 7, 7);
+        WQVector found(7, 7, 7);
+        const bool bExpected = sorted(points, &expected);
+        ASSERT_EQ(bExpected, WQComputeOrderingNormal(points.data(), v, &found)) << c;
+        ASSERT_EQ(0, std::memcmp(&expected, &found, sizeof(WQVector))) << c;
+        (bExpected ? iFound : iNone)++;
+    }
+    EXPECT_GT(iFound, 1000);
+    EXPECT_GT(iNone, 100);
+}
+
+// The hull order is the same at every vector width: on random point sets in a tilted plane
+// with repeated points (directions of zero length from the pivot), points on lines and sizes
+// that fill the vectors partly.
+TEST(FEMPartExtractionPaths, ConvexHullOrderIsTheSameAtEveryWidth)
+{
+    std::mt19937 gen(9);
+    std::uniform_int_distribution<int> coordinate(-3, 3);
+    std::uniform_int_distribution<int> count(3, 13);
+    const WQVector a = WQVector(1, 0.5, 0).GetNormalized();
+    const WQVector b = WQVector::Cross(WQVector(0.2, -0.1, 1).GetNormalized(), a).GetNormalized();
+    const WQVector normal = WQVector::Cross(a, b).GetNormalized();
+    if (WQLimitExtractionVectorBytes(32) != 32)
+        GTEST_SKIP() << "no wide vectors on this processor";
+    auto hullAt = [&](int iBytes, const std::vector<WQVector>& points) {
+        WQLimitExtractionVectorBytes(iBytes);
+        std::vector<int> hull(points.size());
+        const int n = static_cast<int>(points.size());
+        hull.resize(static_cast<size_t>(WQComputeConvexHullOrder(points.data(), n, normal, hull.data())));
+        return hull;
+    };
+    int iHulls = 0;
+    for (int c = 0; c < 3000; c++)
+    {
+        std::vector<WQVector> points;
+        const int n = count(gen);
+        for (int i = 0; i < n; i++)
+            points.push_back(a * (0.7 * coordinate(gen)) + b * (1.3 * coordinate(gen)));
+        const std::vector<int> scalar = hullAt(16, points);
+        ASSERT_EQ(scalar, hullAt(32, points)) << c;
+        iHulls += !scalar.empty();
+    }
+    EXPECT_GT(iHulls, 2500);
 }
 
 // Points are found only among the earlier points of their own node, newest first, and stay
