@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "WQOBoundingBox.h"
+#include "WQOProcessor.h"
 #include "WQOVectorArray.h"
 #include "rvkAssert.h"
 #include "rvkSystem.h"
@@ -182,21 +183,15 @@ struct LeafBounds
 #define WQ_AABB_ALWAYS_INLINE inline
 #endif
 
-int ProcessorKernelBytes()
-{
-#if defined(WQ_AABB_WIDE_KERNELS)
-    static const int iBytes = __builtin_cpu_supports("avx512f") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 16;
-    return iBytes;
-#else
-    return 16;
-#endif
-}
-
 std::atomic<int> g_iKernelBytesLimit{64};
 
 int KernelBytes()
 {
-    return std::min(ProcessorKernelBytes(), g_iKernelBytesLimit.load(std::memory_order_relaxed));
+#if defined(WQ_AABB_WIDE_KERNELS)
+    return std::min(WQProcessorVectorBytes(), g_iKernelBytesLimit.load(std::memory_order_relaxed));
+#else
+    return 16;
+#endif
 }
 
 template <int kBytes>

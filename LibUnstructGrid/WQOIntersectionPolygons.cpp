@@ -14,6 +14,7 @@
 #include "WQODoubleArray.h"
 #include "WQOFEMTopology.h"
 #include "WQOMath.h"
+#include "WQOProcessor.h"
 #include "WQOSort.h"
 #include "WQOSurfaceIntersector.h"
 #include "rvkAssert.h"
@@ -287,7 +288,8 @@ bool WQComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
         adDistances[i] = p0.DistanceSquared(pPoints[i]);
 
     // Mostly the first candidate spans the plane: the last two places of the ascending sort
-    // (equal distances in index order) are found without sorting.
+    // are found without sorting. Only up to 32 points does the sort keep equal distances in
+    // index order, as this search does.
     bool bNumbers = true;
     int iFar = 0;
     for (int i = 0; i < v; i++)
@@ -296,7 +298,7 @@ bool WQComputeOrderingNormal(const WQVector* pPoints, int v, WQVector* pNormal)
         if (adDistances[i] >= adDistances[iFar])
             iFar = i;
     }
-    if (bNumbers && v >= 2)
+    if (bNumbers && v <= 32)
     {
         int iNext = iFar == 0 ? 1 : 0;
         for (int i = iNext + 1; i < v; i++)
@@ -531,12 +533,6 @@ int FindNextHexahedronScalar(const int* piConnects, const int* piStartNodes, int
 
 #if defined(WQ_WIDE_KERNELS)
 
-int ProcessorVectorBytes()
-{
-    static const int iBytes = __builtin_cpu_supports("avx2") ? 32 : 16;
-    return iBytes;
-}
-
 // The 8 corners in one load checked against the bound at once, then split into index pairs
 // for the side lookups (gathering the sides is slower than these loads).
 __attribute__((target("avx2"))) int FindNextHexahedron32(const int* piConnects, const int* piStartNodes, int iFirst,
@@ -579,7 +575,7 @@ std::atomic<int> g_iVectorBytesLimit{32};
 int WQExtractionVectorBytes()
 {
 #if defined(WQ_WIDE_KERNELS)
-    return std::min(ProcessorVectorBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
+    return std::min(WQProcessorVectorBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
 #else
     return 16;
 #endif
