@@ -3,6 +3,10 @@
 // eight corner coordinates and scalars and sums them.
 //
 //   bench_extraction [cells per side] [repetitions] [cut|iso|volume: only that one, for profiling]
+//
+// Each figure is the best of the repetitions (5 unless given): the first two or three runs in a
+// process also fault in the heap pages their results take, which costs several milliseconds on
+// a machine with slow page faults.
 #include "FEMHexBlock.h"
 #include "WQOCutPlaneParameters.h"
 #include "WQODataFEMGeometry.h"
@@ -141,7 +145,7 @@ void Report(const char* szName, const Timing& t, const Timing& pass, const WQFea
 int main(int argc, char** argv)
 {
     const int n = argc > 1 ? std::atoi(argv[1]) : 100;
-    const int iRepetitions = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int iRepetitions = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string only = argc > 3 ? argv[3] : "";
     auto runs = [&only](const char* szName) { return only.empty() || only == szName; };
 
