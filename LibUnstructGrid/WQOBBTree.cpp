@@ -1,7 +1,6 @@
 #include "WQOBBTree.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -183,15 +182,15 @@ struct LeafBounds
 #define WQ_AABB_ALWAYS_INLINE inline
 #endif
 
-std::atomic<int> g_iKernelBytesLimit{64};
+#if defined(WQ_AABB_WIDE_KERNELS)
+WQVectorWidth g_kernelWidth(64);
+#else
+WQVectorWidth g_kernelWidth(16);
+#endif
 
 int KernelBytes()
 {
-#if defined(WQ_AABB_WIDE_KERNELS)
-    return std::min(WQProcessorVectorBytes(), g_iKernelBytesLimit.load(std::memory_order_relaxed));
-#else
-    return 16;
-#endif
+    return g_kernelWidth.Get();
 }
 
 template <int kBytes>
@@ -595,8 +594,7 @@ int WQAABBTree::GetVectorBytes()
 
 int WQAABBTree::LimitVectorBytes(int iMaxBytes)
 {
-    g_iKernelBytesLimit.store(iMaxBytes >= 64 ? 64 : iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
-    return KernelBytes();
+    return g_kernelWidth.Limit(iMaxBytes);
 }
 
 WQAABBTree::WQAABBTree()

@@ -1,7 +1,6 @@
 #include "WQOIntersectionPolygons.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -568,17 +567,17 @@ __attribute__((target("avx2"))) int FindNextHexahedron32(const int* piConnects, 
 }
 #endif
 
-std::atomic<int> g_iVectorBytesLimit{32};
+#if defined(WQ_WIDE_KERNELS)
+WQVectorWidth g_vectorWidth(32);
+#else
+WQVectorWidth g_vectorWidth(16);
+#endif
 
 }  // namespace
 
 int WQExtractionVectorBytes()
 {
-#if defined(WQ_WIDE_KERNELS)
-    return std::min(WQProcessorVectorBytes(), g_iVectorBytesLimit.load(std::memory_order_relaxed));
-#else
-    return 16;
-#endif
+    return g_vectorWidth.Get();
 }
 
 int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, int iFirst, int iLast,
@@ -595,6 +594,5 @@ int WQFindNextHexahedronToCut(const int* piConnects, const int* piStartNodes, in
 
 int WQLimitExtractionVectorBytes(int iMaxBytes)
 {
-    g_iVectorBytesLimit.store(iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
-    return WQExtractionVectorBytes();
+    return g_vectorWidth.Limit(iMaxBytes);
 }

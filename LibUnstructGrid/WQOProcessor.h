@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
+
 // The widest vectors (16, 32 or 64 bytes) this processor has, for the loops that choose their
 // vector width when they run.
 inline int WQProcessorVectorBytes()
@@ -11,3 +14,26 @@ inline int WQProcessorVectorBytes()
     return 16;
 #endif
 }
+
+// The width one family of such loops takes: what the processor has, up to the widest loops the
+// family was built with, and up to a limit that lets tests check the narrower loops too.
+class WQVectorWidth
+{
+public:
+    explicit constexpr WQVectorWidth(int iBuiltBytes) : m_iBuiltBytes(iBuiltBytes), m_iLimit(64) {}
+
+    int Get() const
+    {
+        return std::min(std::min(WQProcessorVectorBytes(), m_iBuiltBytes), m_iLimit.load(std::memory_order_relaxed));
+    }
+    // Returns the width then in force.
+    int Limit(int iMaxBytes)
+    {
+        m_iLimit.store(iMaxBytes >= 64 ? 64 : iMaxBytes >= 32 ? 32 : 16, std::memory_order_relaxed);
+        return Get();
+    }
+
+private:
+    const int m_iBuiltBytes;
+    std::atomic<int> m_iLimit;
+};
