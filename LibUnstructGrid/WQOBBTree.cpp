@@ -528,9 +528,31 @@ struct SlotArrays
     }
 };
 
+// The same moves over records that keep a slot's box and item together, for slots from iBase on.
+template <class TRecord>
+struct RecordSlots
+{
+    TRecord* pRecords;
+    int iBase;
+
+    TRecord& At(int iSlot) const { return pRecords[iSlot - iBase]; }
+    void RotateBackRun(int p, int q, int b) const
+    {
+        const TRecord record = At(p);
+        At(p) = At(q);
+        std::memmove(&At(q), &At(q + 1), static_cast<size_t>(b - q) * sizeof(TRecord));
+        At(b) = record;
+    }
+    void SwapReversed(int p, int b, int k) const
+    {
+        for (int t = 0; t < k; t++)
+            std::swap(At(p + t), At(b - t));
+    }
+};
+
 // Replays the split loop over the flags (see WQAABBTree::PartitionLeaves).
-template <class TItem>
-int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const SlotArrays<TItem>& arrays)
+template <class TArrays>
+int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const TArrays& arrays)
 {
     int j = iEndIdx;
     int p = iStartIdx;
@@ -560,11 +582,38 @@ int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const SlotAr
     }
 }
 
+#if defined(WQ_AABB_WIDE_KERNELS)
+// SortGroupIndices for at most 32 indices, each rank counted from two comparisons with all of
+// them. Unused lanes hold INT_MAX: never below an index, and equal to one only after it.
+__attribute__((target("avx512f,popcnt"))) void SortGroupIndices64(int* piIndices, int iNumItems)
+{
+    alignas(64) int aiCopy[32];
+    std::fill(aiCopy, aiCopy + 32, INT_MAX);
+    std::copy(piIndices, piIndices + iNumItems, aiCopy);
+    const __m512i vLow = _mm512_load_si512(aiCopy);
+    const __m512i vHigh = _mm512_load_si512(aiCopy + 16);
+    for (int i = 0; i < iNumItems; i++)
+    {
+        const __m512i vValue = _mm512_set1_epi32(aiCopy[i]);
+        const unsigned uBelow = _mm512_cmplt_epi32_mask(vLow, vValue) |
+                                (static_cast<unsigned>(_mm512_cmplt_epi32_mask(vHigh, vValue)) << 16);
+        const unsigned uEqual = _mm512_cmpeq_epi32_mask(vLow, vValue) |
+                                (static_cast<unsigned>(_mm512_cmpeq_epi32_mask(vHigh, vValue)) << 16);
+        const unsigned uBefore = (1u << i) - 1u;
+        piIndices[__builtin_popcount(uBelow) + __builtin_popcount(uEqual & uBefore)] = aiCopy[i];
+    }
+}
+#endif
+
 // Sorts a leaf group's indices ascending. A group holds few, in short runs up and down, on
 // which comparison sorts keep mispredicting: each index goes straight to its rank instead,
 // counted without branches (equal indices keep their order).
 void SortGroupIndices(int* piIndices, int iNumItems)
 {
+#if defined(WQ_AABB_WIDE_KERNELS)
+    if (iNumItems <= 32 && KernelBytes() == 64)
+        return SortGroupIndices64(piIndices, iNumItems);
+#endif
     const int kMaxRanked = 64;
     if (iNumItems > kMaxRanked)
     {
@@ -587,6 +636,15 @@ void SortGroupIndices(int* piIndices, int iNumItems)
 
 }  // namespace
 
+struct WQAABBTree::SlotRecord
+{
+    double adCenter[3];
+    double adHalfExtent[3];
+    // The unused lane of a load of two from the z half extent: 0 keeps it a plain number.
+    double dZero;
+    long long iItem;
+};
+
 int WQAABBTree::GetVectorBytes()
 {
     return KernelBytes();
@@ -605,6 +663,8 @@ WQAABBTree::WQAABBTree()
       m_iLeafGroupLimit(33),
       m_buildItems(),
       m_puiSplitFlags(nullptr),
+      m_pSmallRecords(nullptr),
+      m_iSmallStart(-1),
       m_pBuildMemory(nullptr),
       m_bBuildWithLeafObjects(false),
       m_bBuildWithSignedZeros(false)
@@ -664,8 +724,12 @@ void WQAABBTree::AllocateBuildMemory(int iNumLeaves, bool bWithIndices)
     // past the leaves are zero.
     const size_t uiStride = (static_cast<size_t>(iNumLeaves) + 63) / 64 * 64;
     const size_t uiNumFlagWords = (static_cast<size_t>(iNumLeaves) + 63) / 64;
-    const size_t uiBytes = 6 * uiStride * sizeof(double) + (bWithIndices ? uiStride * sizeof(int) : 0) +
-                           uiNumFlagWords * sizeof(FlagWord);
+    const size_t uiArrayBytes = 6 * uiStride * sizeof(double) + (bWithIndices ? uiStride * sizeof(int) : 0) +
+                                uiNumFlagWords * sizeof(FlagWord);
+    // Room for the copy of one small range, on a cache line of its own.
+    const size_t uiRecordsOffset = (uiArrayBytes + 63) / 64 * 64;
+    const size_t uiNumRecords = std::min(static_cast<size_t>(iNumLeaves), static_cast<size_t>(kSmallRangeSlots));
+    const size_t uiBytes = uiRecordsOffset + (bWithIndices ? uiNumRecords * sizeof(SlotRecord) : 0);
     m_pBuildMemory = AllocateLarge(uiBytes);
     double* pd = static_cast<double*>(m_pBuildMemory);
     for (int a = 0; a < 3; a++)
@@ -675,6 +739,8 @@ void WQAABBTree::AllocateBuildMemory(int iNumLeaves, bool bWithIndices)
     }
     m_puiSplitFlags = reinterpret_cast<FlagWord*>(pd + 6 * uiStride);
     m_buildItems.piIndex = bWithIndices ? reinterpret_cast<int*>(m_puiSplitFlags + uiNumFlagWords) : nullptr;
+    m_pSmallRecords =
+        bWithIndices ? reinterpret_cast<SlotRecord*>(static_cast<char*>(m_pBuildMemory) + uiRecordsOffset) : nullptr;
     for (int a = 0; a < 6; a++)
         std::fill(pd + a * uiStride + iNumLeaves, pd + (a + 1) * uiStride, 0.0);
     m_bBuildWithSignedZeros = false;
@@ -686,6 +752,8 @@ void WQAABBTree::FreeBuildItems()
     m_pBuildMemory = nullptr;
     m_buildItems = WQAABBTreeBuildItems();
     m_puiSplitFlags = nullptr;
+    m_pSmallRecords = nullptr;
+    m_iSmallStart = -1;
 }
 
 WQAABBTreeBuildItems* WQAABBTree::AllocateLeafItems(int iNumLeaves)
@@ -703,12 +771,24 @@ WQAABBTreeNodeLeaf* WQAABBTree::TakeLeaf(int iSlot)
     if (!m_ppLeaves[iSlot])
     {
         WQAABBTreeNodeLeaf* pLeaf = new WQAABBTreeNodeLeaf;
-        for (int a = 0; a < 3; a++)
+        if (const SlotRecord* pRecord = SmallRecord(iSlot))
         {
-            pLeaf->m_boundingBox.m_center[a] = m_buildItems.apdCenter[a][iSlot];
-            pLeaf->m_boundingBox.m_halfExtent[a] = m_buildItems.apdHalfExtent[a][iSlot];
+            for (int a = 0; a < 3; a++)
+            {
+                pLeaf->m_boundingBox.m_center[a] = pRecord->adCenter[a];
+                pLeaf->m_boundingBox.m_halfExtent[a] = pRecord->adHalfExtent[a];
+            }
+            pLeaf->m_iIndex = static_cast<int>(pRecord->iItem);
         }
-        pLeaf->m_iIndex = m_buildItems.piIndex[iSlot];
+        else
+        {
+            for (int a = 0; a < 3; a++)
+            {
+                pLeaf->m_boundingBox.m_center[a] = m_buildItems.apdCenter[a][iSlot];
+                pLeaf->m_boundingBox.m_halfExtent[a] = m_buildItems.apdHalfExtent[a][iSlot];
+            }
+            pLeaf->m_iIndex = m_buildItems.piIndex[iSlot];
+        }
         m_ppLeaves[iSlot] = pLeaf;
     }
     return m_ppLeaves[iSlot];
@@ -734,6 +814,11 @@ int WQAABBTree::NodeSizeInBytes(const WQAABBTreeNode* pNode) const
 
 void WQAABBTree::ComputeRecordsBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx, bool bDescending) const
 {
+    if (SmallRecord(iStartIdx) && SmallRecord(iEndIdx))
+    {
+        ComputeSmallBoundingBox(pBox, iStartIdx, iEndIdx);
+        return;
+    }
     LeafBounds bounds;
     for (int a = 0; a < 3; a++)
     {
@@ -850,49 +935,40 @@ int WQAABBTree::PartitionLeaves(int iStartIdx, int iEndIdx, int iAxis, double dS
 
 bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx)
 {
+    // Records carry item indices there, and their unions cannot depend on the order of the boxes.
+    if (m_iSmallStart < 0 && m_pSmallRecords && !m_bBuildWithLeafObjects && !m_bBuildWithSignedZeros &&
+        iEndIdx - iStartIdx < kSmallRangeSlots)
+        return BuildSmallRange(pNode, iStartIdx, iEndIdx);
+
     const int iAxis = pNode->m_boundingBox.GetLongestAxis();
     const double dSplit = pNode->m_boundingBox.m_center[iAxis];
-
-    int iMid = PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
+    int iMid = m_iSmallStart >= 0 ? PartitionSmallRange(iStartIdx, iEndIdx, iAxis, dSplit)
+                                  : PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
     // A split that holds unions the back in the order it was tested, the reverse of its slots.
     const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
     if (!bSplitHolds)
         iMid = (iStartIdx + iEndIdx) / 2;
+    return BuildChild(&pNode->m_pLeft, iStartIdx, iMid, false) &&
+           BuildChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+}
 
-    if (iMid == iStartIdx)
+bool WQAABBTree::BuildChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending)
+{
+    if (iStartIdx == iEndIdx)
     {
-        pNode->m_pLeft = TakeLeaf(iStartIdx);
+        *ppChild = TakeLeaf(iStartIdx);
+        return true;
     }
-    else if (m_bUseLeafGroups && iMid - iStartIdx + 1 < m_iLeafGroupLimit)
+    if (m_bUseLeafGroups && iEndIdx - iStartIdx + 1 < m_iLeafGroupLimit)
     {
-        pNode->m_pLeft = CreateLeafGroup(iStartIdx, iMid);
+        *ppChild = CreateLeafGroup(iStartIdx, iEndIdx);
+        return true;
     }
-    else
-    {
-        WQAABBTreeNodeInternal* pLeft = new WQAABBTreeNodeInternal;
-        ComputeRecordsBoundingBox(&pLeft->m_boundingBox, iStartIdx, iMid, false);
-        pNode->m_pLeft = pLeft;
-        if (!BuildTreeRecursive(pLeft, iStartIdx, iMid))
-            return false;
-    }
-
-    if (iMid >= iEndIdx - 1)
-    {
-        pNode->m_pRight = TakeLeaf(iEndIdx);
-    }
-    else if (m_bUseLeafGroups && iEndIdx - iMid < m_iLeafGroupLimit)
-    {
-        pNode->m_pRight = CreateLeafGroup(iMid + 1, iEndIdx);
-    }
-    else
-    {
-        WQAABBTreeNodeInternal* pRight = new WQAABBTreeNodeInternal;
-        ComputeRecordsBoundingBox(&pRight->m_boundingBox, iMid + 1, iEndIdx, bSplitHolds);
-        pNode->m_pRight = pRight;
-        if (!BuildTreeRecursive(pRight, iMid + 1, iEndIdx))
-            return false;
-    }
-    return true;
+    WQAABBTreeNodeInternal* pChild = new WQAABBTreeNodeInternal;
+    // Linked first, so that Clear finds it should the build below fail.
+    *ppChild = pChild;
+    ComputeRecordsBoundingBox(&pChild->m_boundingBox, iStartIdx, iEndIdx, bDescending);
+    return BuildTreeRecursive(pChild, iStartIdx, iEndIdx);
 }
 
 WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
@@ -907,9 +983,13 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     aiIndices.Allocate(iNumItems, -1, true);
     int* piIndices = aiIndices.GetPtr();
     const bool bFromRecords = m_pBuildMemory && !m_bBuildWithLeafObjects;
+    const SlotRecord* pRecord = SmallRecord(iStartIdx);
     for (int i = iStartIdx; i <= iEndIdx; i++)
     {
-        piIndices[i - iStartIdx] = bFromRecords ? m_buildItems.piIndex[i] : m_ppLeaves[i]->m_iIndex;
+        if (pRecord)
+            piIndices[i - iStartIdx] = static_cast<int>(pRecord[i - iStartIdx].iItem);
+        else
+            piIndices[i - iStartIdx] = bFromRecords ? m_buildItems.piIndex[i] : m_ppLeaves[i]->m_iIndex;
         delete m_ppLeaves[i];
         m_ppLeaves[i] = nullptr;
     }
@@ -917,6 +997,84 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     // Now it only finds them sorted.
     aiIndices.Sort(true);
     return pGroup;
+}
+
+const WQAABBTree::SlotRecord* WQAABBTree::SmallRecord(int iSlot) const
+{
+    static_assert(sizeof(SlotRecord) == 64, "a slot record fills one cache line");
+    if (m_iSmallStart < 0 || iSlot < m_iSmallStart || iSlot - m_iSmallStart >= kSmallRangeSlots)
+        return nullptr;
+    return m_pSmallRecords + (iSlot - m_iSmallStart);
+}
+
+bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx)
+{
+    const WQAABBTreeBuildItems& items = m_buildItems;
+    for (int i = iStartIdx; i <= iEndIdx; i++)
+    {
+        SlotRecord& record = m_pSmallRecords[i - iStartIdx];
+        for (int a = 0; a < 3; a++)
+        {
+            record.adCenter[a] = items.apdCenter[a][i];
+            record.adHalfExtent[a] = items.apdHalfExtent[a][i];
+        }
+        record.dZero = 0.0;
+        record.iItem = items.piIndex[i];
+    }
+    m_iSmallStart = iStartIdx;
+    const bool bResult = BuildTreeRecursive(pNode, iStartIdx, iEndIdx);
+    m_iSmallStart = -1;
+    return bResult;
+}
+
+void WQAABBTree::ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const
+{
+    const SlotRecord* pRecord = SmallRecord(iStartIdx);
+    const int n = iEndIdx - iStartIdx + 1;
+    LeafBounds bounds;
+#if defined(WQ_AABB_WIDE_KERNELS)
+    // minpd and maxpd keep their second operand on a tie or a NaN, as LeafBounds does. The loads
+    // from the z centre and the z half extent take one more lane each, which is not used.
+    __m128d vMinXY = _mm_set1_pd(HUGE_VAL), vMinZ = vMinXY;
+    __m128d vMaxXY = _mm_set1_pd(-HUGE_VAL), vMaxZ = vMaxXY;
+    for (int i = 0; i < n; i++)
+    {
+        const __m128d vCXY = _mm_loadu_pd(pRecord[i].adCenter);
+        const __m128d vCZ = _mm_loadu_pd(pRecord[i].adCenter + 2);
+        const __m128d vHXY = _mm_loadu_pd(pRecord[i].adHalfExtent);
+        const __m128d vHZ = _mm_loadu_pd(pRecord[i].adHalfExtent + 2);
+        vMinXY = _mm_min_pd(_mm_sub_pd(vCXY, vHXY), vMinXY);
+        vMinZ = _mm_min_pd(_mm_sub_pd(vCZ, vHZ), vMinZ);
+        vMaxXY = _mm_max_pd(_mm_add_pd(vCXY, vHXY), vMaxXY);
+        vMaxZ = _mm_max_pd(_mm_add_pd(vCZ, vHZ), vMaxZ);
+    }
+    _mm_storeu_pd(bounds.adMin, vMinXY);
+    _mm_storel_pd(bounds.adMin + 2, vMinZ);
+    _mm_storeu_pd(bounds.adMax, vMaxXY);
+    _mm_storel_pd(bounds.adMax + 2, vMaxZ);
+#else
+    for (int i = 0; i < n; i++)
+        for (int a = 0; a < 3; a++)
+            bounds.Add(a, pRecord[i].adCenter[a], pRecord[i].adHalfExtent[a]);
+#endif
+    bounds.GetBox(pBox);
+}
+
+// PartitionLeaves over the copy of a small range.
+int WQAABBTree::PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, double dSplit)
+{
+    const RecordSlots<SlotRecord> slots{m_pSmallRecords, m_iSmallStart};
+    // Flags for the range's slots only: the copy holds no others.
+    for (int w = iStartIdx >> 6; w <= (iEndIdx >> 6); w++)
+    {
+        const int iFrom = std::max(w << 6, iStartIdx);
+        const int iTo = std::min((w << 6) + 63, iEndIdx);
+        FlagWord uiBits = 0;
+        for (int i = iFrom; i <= iTo; i++)
+            uiBits |= FlagWord(slots.At(i).adCenter[iAxis] < dSplit) << (i & 63);
+        m_puiSplitFlags[w] = uiBits;
+    }
+    return ReplaySplit(m_puiSplitFlags, iStartIdx, iEndIdx, slots);
 }
 
 //--------------------------------------------------------------------------------------------------

@@ -230,10 +230,26 @@ private:
     // added where that order can matter (see the .cpp).
     void ComputeRecordsBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx, bool bDescending) const;
 
+    // The child over the range: its single leaf, a group, or a new internal node built further.
+    bool BuildChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending);
+
+    // A range of at most kSmallRangeSlots records is built from a copy of them that keeps each
+    // slot's box and item together in one cache line: a move then takes one copy, not seven.
+    struct SlotRecord;
+    enum { kSmallRangeSlots = 8192 };
+    bool BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
+    int PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, double dSplit);
+    // The slot's record in the copy; null outside the small range being built.
+    const SlotRecord* SmallRecord(int iSlot) const;
+    void ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
+
     // The leaves' records while a tree is built (all pointers null otherwise), in one block
     // of memory together with one word of split flags per 64 slots.
     WQAABBTreeBuildItems m_buildItems;
     unsigned long long* m_puiSplitFlags;
+    // The copy of the small range being built (m_iSmallStart its first slot, -1 when none).
+    SlotRecord* m_pSmallRecords;
+    int m_iSmallStart;
     void* m_pBuildMemory;
     // Whether CreateLeaves made leaf objects (then permuted with the records, which then hold
     // no item indices) or only records.

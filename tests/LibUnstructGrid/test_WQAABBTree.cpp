@@ -48,7 +48,9 @@ public:
 class RecordTree : public WQAABBTree
 {
 public:
-    RecordTree(std::vector<WQBoundingBox> boxes, bool bGroups, int iLimit) : m_boxes(std::move(boxes))
+    // With iRepeat > 0, item i is i % iRepeat.
+    RecordTree(std::vector<WQBoundingBox> boxes, bool bGroups, int iLimit, int iRepeat = 0)
+        : m_boxes(std::move(boxes)), m_iRepeat(iRepeat)
     {
         SetUseLeafGroups(bGroups);
         SetLeafGroupLimit(iLimit);
@@ -62,11 +64,13 @@ public:
         {
             WQAABBTreeBox box;
             box.SetFromBoundingBox(m_boxes[i]);
-            pItems->Set(static_cast<int>(i), box, static_cast<int>(i));
+            const int iItem = static_cast<int>(i);
+            pItems->Set(iItem, box, m_iRepeat > 0 ? iItem % m_iRepeat : iItem);
         }
     }
     const WQAABBTreeNodeLeaf* Slot(int i) const { return m_ppLeaves[i]; }
     std::vector<WQBoundingBox> m_boxes;
+    int m_iRepeat;
 };
 
 class SlotBoxTree : public BoxTree
@@ -434,6 +438,7 @@ TEST(WQAABBTree, BuildFollowsTheSplittingRules)
         {"two", 2, 64, 8, true, 33},
         {"three", 3, 64, 8, false, 33},
         {"scattered", 500, 128, 16, false, 33},
+        {"scattered, larger than one copied range", 5000, 256, 16, false, 33},
         {"scattered in groups", 3000, 128, 16, true, 33},
         {"small groups", 700, 128, 16, true, 4},
         {"few positions: ties with the split", 900, 3, 2, true, 33},
@@ -449,6 +454,42 @@ TEST(WQAABBTree, BuildFollowsTheSplittingRules)
             ExpectBuiltAsPlain<RecordTree>(boxes, c.bGroups, c.iLimit, c.name + (", records" + width));
         });
     }
+}
+
+TEST(WQAABBTree, GroupsSortRepeatedItems)
+{
+    std::mt19937 rng(29);
+    const std::vector<WQBoundingBox> boxes = RandomBoxes(rng, 1500);
+    std::multiset<int> expected;
+    for (int i = 0; i < static_cast<int>(boxes.size()); i++)
+        expected.insert(i % 7);
+    ForEachVectorWidth([&](const std::string& width) {
+        RecordTree tree(boxes, true, 33, 7);
+        tree.BuildTree();
+        std::multiset<int> items;
+        int iGroups = 0;
+        std::function<void(const WQAABBTreeNode*)> collect = [&](const WQAABBTreeNode* pNode) {
+            if (pNode->m_cNodeType == WQ_AB_INTERNAL)
+            {
+                collect(static_cast<const WQAABBTreeNodeInternal*>(pNode)->m_pLeft);
+                collect(static_cast<const WQAABBTreeNodeInternal*>(pNode)->m_pRight);
+            }
+            else if (pNode->m_cNodeType == WQ_AB_LEAF)
+            {
+                items.insert(static_cast<const WQAABBTreeNodeLeaf*>(pNode)->m_iIndex);
+            }
+            else
+            {
+                const WQIntArray& a = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode)->m_aiIndices;
+                EXPECT_TRUE(std::is_sorted(a.GetPtr(), a.GetPtr() + a.GetNumItems())) << width;
+                items.insert(a.GetPtr(), a.GetPtr() + a.GetNumItems());
+                iGroups++;
+            }
+        };
+        collect(tree.GetRoot());
+        EXPECT_GT(iGroups, 20) << width;
+        EXPECT_EQ(expected, items) << width;
+    });
 }
 
 // Records with the given centres on y, for driving one split directly.
