@@ -661,6 +661,10 @@ WQAABBTree::WQAABBTree()
       m_pRoot(nullptr),
       m_bUseLeafGroups(false),
       m_iLeafGroupLimit(33),
+      m_pNodeBlocks(nullptr),
+      m_pNodeNext(nullptr),
+      m_pNodeEnd(nullptr),
+      m_bLeavesStored(false),
       m_buildItems(),
       m_puiSplitFlags(nullptr),
       m_pSmallRecords(nullptr),
@@ -694,12 +698,79 @@ void WQAABBTree::DeleteNode(WQAABBTreeNode* pNode)
         WQAABBTreeNodeInternal* pInternal = static_cast<WQAABBTreeNodeInternal*>(pNode);
         DeleteNode(pInternal->m_pLeft);
         DeleteNode(pInternal->m_pRight);
-        delete pInternal;
+        DestroyNode(pInternal);
     }
     else if (pNode->m_cNodeType == WQ_AB_LEAFGROUP)
     {
-        delete pNode;
+        DestroyNode(pNode);
     }
+}
+
+// The nodes' room follows the header, aligned as malloc aligns.
+struct WQAABBTree::NodeBlock
+{
+    NodeBlock* pNext;
+    size_t uiBytes;  // of the room
+
+    char* Room() { return reinterpret_cast<char*>(this) + kHeaderBytes; }
+    const char* Room() const { return reinterpret_cast<const char*>(this) + kHeaderBytes; }
+    static const size_t kHeaderBytes = 16;
+};
+
+void* WQAABBTree::AllocateNodeMemory(size_t uiBytes)
+{
+    uiBytes = (uiBytes + 15) / 16 * 16;
+    if (static_cast<size_t>(m_pNodeEnd - m_pNodeNext) < uiBytes)
+    {
+        // Each block twice the last, up to 4 MiB: few blocks for a large tree, little room left
+        // over for a small one.
+        const size_t uiMaxBytes = size_t(4) << 20;
+        size_t uiRoom = m_pNodeBlocks ? std::min(2 * m_pNodeBlocks->uiBytes, uiMaxBytes) : size_t(16) << 10;
+        uiRoom = std::max(uiRoom, uiBytes);
+        static_assert(sizeof(NodeBlock) <= NodeBlock::kHeaderBytes, "the room follows the header");
+        NodeBlock* pBlock = static_cast<NodeBlock*>(std::malloc(NodeBlock::kHeaderBytes + uiRoom));
+        if (!pBlock)
+            throw std::bad_alloc();
+        pBlock->pNext = m_pNodeBlocks;
+        pBlock->uiBytes = uiRoom;
+        m_pNodeBlocks = pBlock;
+        m_pNodeNext = pBlock->Room();
+        m_pNodeEnd = m_pNodeNext + uiRoom;
+    }
+    void* pMemory = m_pNodeNext;
+    m_pNodeNext += uiBytes;
+    return pMemory;
+}
+
+bool WQAABBTree::IsStoredNode(const WQAABBTreeNode* pNode) const
+{
+    const char* p = reinterpret_cast<const char*>(pNode);
+    for (const NodeBlock* pBlock = m_pNodeBlocks; pBlock; pBlock = pBlock->pNext)
+    {
+        if (p >= pBlock->Room() && p < pBlock->Room() + pBlock->uiBytes)
+            return true;
+    }
+    return false;
+}
+
+void WQAABBTree::DestroyNode(WQAABBTreeNode* pNode)
+{
+    if (IsStoredNode(pNode))
+        pNode->~WQAABBTreeNode();
+    else
+        delete pNode;
+}
+
+void WQAABBTree::FreeNodeBlocks()
+{
+    while (m_pNodeBlocks)
+    {
+        NodeBlock* pNext = m_pNodeBlocks->pNext;
+        std::free(m_pNodeBlocks);
+        m_pNodeBlocks = pNext;
+    }
+    m_pNodeNext = nullptr;
+    m_pNodeEnd = nullptr;
 }
 
 void WQAABBTree::Clear()
@@ -709,11 +780,18 @@ void WQAABBTree::Clear()
     if (m_ppLeaves)
     {
         for (int i = 0; i < m_iNumLeaves; i++)
-            delete m_ppLeaves[i];
+        {
+            if (m_bLeavesStored && m_ppLeaves[i])
+                m_ppLeaves[i]->~WQAABBTreeNodeLeaf();
+            else
+                delete m_ppLeaves[i];
+        }
         delete[] m_ppLeaves;
     }
     m_ppLeaves = nullptr;
     m_iNumLeaves = 0;
+    m_bLeavesStored = false;
+    FreeNodeBlocks();
     FreeBuildItems();
 }
 
@@ -770,7 +848,9 @@ WQAABBTreeNodeLeaf* WQAABBTree::TakeLeaf(int iSlot)
 {
     if (!m_ppLeaves[iSlot])
     {
-        WQAABBTreeNodeLeaf* pLeaf = new WQAABBTreeNodeLeaf;
+        // Only a build from records makes leaves.
+        WQAABBTreeNodeLeaf* pLeaf = NewStoredNode<WQAABBTreeNodeLeaf>();
+        m_bLeavesStored = true;
         if (const SlotRecord* pRecord = SmallRecord(iSlot))
         {
             for (int a = 0; a < 3; a++)
@@ -886,7 +966,7 @@ bool WQAABBTree::BuildTree()
     }
     else
     {
-        WQAABBTreeNodeInternal* pRoot = new WQAABBTreeNodeInternal;
+        WQAABBTreeNodeInternal* pRoot = NewStoredNode<WQAABBTreeNodeInternal>();
         m_pRoot = pRoot;
         LeafBounds bounds;
         bool bSignedZero = false;
@@ -964,7 +1044,7 @@ bool WQAABBTree::BuildChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx
         *ppChild = CreateLeafGroup(iStartIdx, iEndIdx);
         return true;
     }
-    WQAABBTreeNodeInternal* pChild = new WQAABBTreeNodeInternal;
+    WQAABBTreeNodeInternal* pChild = NewStoredNode<WQAABBTreeNodeInternal>();
     // Linked first, so that Clear finds it should the build below fail.
     *ppChild = pChild;
     ComputeRecordsBoundingBox(&pChild->m_boundingBox, iStartIdx, iEndIdx, bDescending);
@@ -975,12 +1055,36 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
 {
     const int iNumItems = iEndIdx - iStartIdx + 1;
     RVK_ASSERT(iNumItems > 1);
-    WQAABBTreeNodeLeafGroup* pGroup = new (std::nothrow) WQAABBTreeNodeLeafGroup;
-    if (!pGroup)
-        return nullptr;
+    // A build stores the group with its indices after it; a group asked for at any other time
+    // is its own allocation.
+    WQAABBTreeNodeLeafGroup* pGroup = nullptr;
+    int* piStoredIndices = nullptr;
+    if (m_pBuildMemory)
+    {
+        try
+        {
+            char* pMemory = static_cast<char*>(
+                AllocateNodeMemory(sizeof(WQAABBTreeNodeLeafGroup) + sizeof(int) * static_cast<size_t>(iNumItems)));
+            pGroup = new (pMemory) WQAABBTreeNodeLeafGroup;
+            piStoredIndices = reinterpret_cast<int*>(pMemory + sizeof(WQAABBTreeNodeLeafGroup));
+        }
+        catch (const std::bad_alloc&)
+        {
+            return nullptr;
+        }
+    }
+    else
+    {
+        pGroup = new (std::nothrow) WQAABBTreeNodeLeafGroup;
+        if (!pGroup)
+            return nullptr;
+    }
     ComputeLeavesBoundingBox(&pGroup->m_boundingBox, iStartIdx, iEndIdx);
     WQIntArray& aiIndices = pGroup->m_aiIndices;
-    aiIndices.Allocate(iNumItems, -1, true);
+    if (piStoredIndices)
+        aiIndices.SetSharedData(piStoredIndices, iNumItems);
+    else
+        aiIndices.Allocate(iNumItems, -1, true);
     int* piIndices = aiIndices.GetPtr();
     const bool bFromRecords = m_pBuildMemory && !m_bBuildWithLeafObjects;
     const SlotRecord* pRecord = SmallRecord(iStartIdx);

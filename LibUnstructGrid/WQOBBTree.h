@@ -11,6 +11,9 @@
 // the caller tests their items. The placed-tree queries treat a group as a terminal node as
 // well, reporting it (paired by box overlap) in place of its items.
 
+#include <cstddef>
+#include <new>
+
 #include "WQOArray.h"
 #include "WQOLinAlgebra.h"
 #include "WQOString.h"
@@ -242,6 +245,25 @@ private:
     // The slot's record in the copy; null outside the small range being built.
     const SlotRecord* SmallRecord(int iSlot) const;
     void ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
+
+    // The nodes a build makes come from large blocks that Clear frees at once, after running
+    // each node's destructor: one allocation per block, not one or two per node.
+    struct NodeBlock;
+    void* AllocateNodeMemory(size_t uiBytes);
+    template <class TNode>
+    TNode* NewStoredNode()
+    {
+        return new (AllocateNodeMemory(sizeof(TNode))) TNode;
+    }
+    bool IsStoredNode(const WQAABBTreeNode* pNode) const;
+    // Runs the destructor of a stored node, deletes any other.
+    void DestroyNode(WQAABBTreeNode* pNode);
+    void FreeNodeBlocks();
+    NodeBlock* m_pNodeBlocks;  // the newest first
+    char* m_pNodeNext;
+    char* m_pNodeEnd;
+    // Whether the leaves were made by the build (from records), and so are stored.
+    bool m_bLeavesStored;
 
     // The leaves' records while a tree is built (all pointers null otherwise), in one block
     // of memory together with one word of split flags per 64 slots.

@@ -492,6 +492,46 @@ TEST(WQAABBTree, GroupsSortRepeatedItems)
     });
 }
 
+// Groups made by an override, each its own allocation, among the nodes the build makes.
+class OwnGroupsTree : public BoxTree
+{
+public:
+    explicit OwnGroupsTree(std::vector<WQBoundingBox> boxes) : BoxTree(std::move(boxes), true) {}
+    WQAABBTreeNodeLeafGroup* CreateLeafGroup(int iStartIdx, int iEndIdx) override
+    {
+        WQAABBTreeNodeLeafGroup* pGroup = new WQAABBTreeNodeLeafGroup;
+        ComputeLeavesBoundingBox(&pGroup->m_boundingBox, iStartIdx, iEndIdx);
+        pGroup->m_aiIndices.Allocate(iEndIdx - iStartIdx + 1, -1, true);
+        for (int i = iStartIdx; i <= iEndIdx; i++)
+        {
+            pGroup->m_aiIndices[i - iStartIdx] = m_ppLeaves[i]->m_iIndex;
+            delete m_ppLeaves[i];
+            m_ppLeaves[i] = nullptr;
+        }
+        pGroup->m_aiIndices.Sort(true);
+        return pGroup;
+    }
+};
+
+TEST(WQAABBTree, GroupsOfAnOverrideAreDeletedWithTheTree)
+{
+    std::mt19937 rng(31);
+    const std::vector<WQBoundingBox> boxes = RandomBoxes(rng, 800);
+    OwnGroupsTree tree(boxes);
+    for (int iBuild = 0; iBuild < 2; iBuild++)
+    {
+        tree.BuildTree();
+        for (int q = 0; q < 20; q++)
+        {
+            const WQVector point = boxes[static_cast<size_t>(q * 37)].GetCentre();
+            WQAABBTreeNodeList nodes;
+            ASSERT_TRUE(tree.FindLeaves(point, &nodes));
+            EXPECT_EQ(1u, Items(nodes).count(q * 37));
+        }
+    }
+    // Clear and the destructor delete these groups and release the build's own nodes.
+}
+
 // Records with the given centres on y, for driving one split directly.
 class SplitTree : public WQAABBTree
 {
