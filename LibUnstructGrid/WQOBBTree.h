@@ -239,7 +239,7 @@ private:
     // A range of at most kSmallRangeSlots records is built from a copy of them that keeps each
     // slot's box and item together in one cache line: a move then takes one copy, not seven.
     struct SlotRecord;
-    enum { kSmallRangeSlots = 8192 };
+    enum { kSmallRangeSlots = 2048 };
     bool BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
     int PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, double dSplit);
     // The slot's record in the copy; null outside the small range being built.
