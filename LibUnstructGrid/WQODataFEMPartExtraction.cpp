@@ -37,6 +37,9 @@ constexpr unsigned char kNodeUndefined = WQSurfaceIntersector::NODE_UNDEFINED;
 constexpr int kMaxPolygonVertices = 255;
 // Edge numbers are bytes: an element gives at most this many cut points.
 constexpr int kMaxCutPoints = 256;
+// An edge parameter this far from 0.5 names the same nearer end whichever end of the edge it
+// is measured from, however it rounds.
+constexpr double kMidEdgeMargin = 1e-3;
 
 enum class CornerState
 {
@@ -98,20 +101,21 @@ public:
     }
 
     int *aiNode1, *aiNode2, *aiScalar1, *aiScalar2, *aiVector1, *aiVector2, *aiTouched, *aiKept, *aiHull, *aiHullOrder;
+    int* aiMergeNode;  // the node each point merges under
     WQVector *aPoints, *aVectors, *aNormals, *aKeptPoints;
     double *adScalars, *adFactors;
 
 private:
     static constexpr size_t kLocal = 16;
-    static constexpr size_t kNumInts = 10;
+    static constexpr size_t kNumInts = 11;
     static constexpr size_t kNumVectors = 4;
     static constexpr size_t kNumDoubles = 2;
 
     // Each array of n items, one after the other in the three blocks.
     void Point(int* pi, WQVector* pv, double* pd, size_t n)
     {
-        int** aapInts[kNumInts] = {&aiNode1, &aiNode2, &aiScalar1, &aiScalar2, &aiVector1,
-                                   &aiVector2, &aiTouched, &aiKept, &aiHull, &aiHullOrder};
+        int** aapInts[kNumInts] = {&aiNode1,  &aiNode2, &aiScalar1, &aiScalar2,   &aiVector1,  &aiVector2,
+                                   &aiTouched, &aiKept,  &aiHull,    &aiHullOrder, &aiMergeNode};
         for (size_t i = 0; i < kNumInts; i++)
             *aapInts[i] = pi + i * n;
         WQVector** aapVectors[kNumVectors] = {&aPoints, &aVectors, &aNormals, &aKeptPoints};
@@ -239,6 +243,7 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
     WQVector normalSum(0.0, 0.0, 0.0);
     int* aiTouched = pScratch->aiTouched;
     int* aiKept = pScratch->aiKept;
+    int* aiMergeNode = pScratch->aiMergeNode;
     int iNumTouched = 0;
     int v = 0;
     for (int i = 0; i < k; i++)
@@ -257,6 +262,24 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
         }
         aiKept[v++] = i;
         normalSum += aNormals[i];
+
+        // The point merges under its edge's nearer end as measured from the lower-numbered end,
+        // a point at mid-edge under that end, so that every element keys it alike whichever way
+        // round it walks the edge. Measured from either end, t rounds differently by far less
+        // than the margin: an edge walked from its higher-numbered end is measured again from
+        // the other only near its middle. A point at mid-edge then takes that measure, so that
+        // all its elements give it the same coordinates and values.
+        aiMergeNode[i] = t <= 0.5 ? aiNode1[i] : aiNode2[i];
+        if (aiNode1[i] <= aiNode2[i] || std::fabs(t - 0.5) > kMidEdgeMargin)
+            continue;
+        double tLow = 0.0;
+        pIntersector->IntersectEdge(aiNode2[i], aiNode1[i], aiScalar2[i], aiScalar1[i], aiVector2[i], aiVector1[i],
+                                    nullptr, nullptr, nullptr, nullptr, &tLow);
+        aiMergeNode[i] = tLow <= 0.5 ? aiNode2[i] : aiNode1[i];
+        if (tLow == 0.5)
+            pIntersector->IntersectEdge(aiNode2[i], aiNode1[i], aiScalar2[i], aiScalar1[i], aiVector2[i],
+                                        aiVector1[i], aPoints + i, pafScalars ? adScalars + i : nullptr,
+                                        paVectors ? aVectors + i : nullptr, nullptr, nullptr);
     }
 
     // More than three points go in hull order about the surface's normal, or one they span.
@@ -297,7 +320,7 @@ int CutElementEdges(const WQDataFEMElements* pElements, ElementCutScratch* pScra
         piConnOut[j] = f + j;
         pNodesOut[j] = aPoints[i];
         if (piNearestOut)
-            piNearestOut[j] = adFactors[i] < 0.5 ? aiNode1[i] : aiNode2[i];
+            piNearestOut[j] = aiMergeNode[i];
         if (pdScalarsOut)
             pdScalarsOut[j] = adScalars[i];
         if (pVectorsOut)

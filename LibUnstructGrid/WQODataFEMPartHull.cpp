@@ -107,6 +107,7 @@ struct HullCorner
     WQVector point;
     double dScalar;
     WQVector vector;
+    int iAtNode;  // the node a clipped point falls on (the level is that node's value), else -1
 };
 
 // Which mappings a kind of emitted triangle accepts besides the element mapping.
@@ -116,6 +117,13 @@ enum class CornerRule
     NodesOrCorners,     // the two triangles between both levels
     CornersElseNodes,   // the other clipped cases
 };
+
+// Whether the corners at positions x and y of a surface triangle (0, 1, 2 in its own order),
+// followed by the third one, turn the way the triangle does.
+bool TurnsWithTriangle(int x, int y)
+{
+    return (y - x + 3) % 3 == 1;
+}
 
 // The triangles of the hull as they are emitted, with the values the given fields carry.
 class HullTriangles
@@ -129,14 +137,20 @@ public:
     {
     }
 
-    HullCorner Node(int iNode) const { return HullCorner{iNode, m_nodes.Get(iNode), 0.0, WQVector(0, 0, 0)}; }
+    HullCorner Node(int iNode) const { return HullCorner{iNode, m_nodes.Get(iNode), 0.0, WQVector(0, 0, 0), iNode}; }
 
     // The point of edge (x, y) at the level, with its mapped values.
     HullCorner Edge(int e, int x, int y, double dLevel) const
     {
-        HullCorner c{-1, WQVector(0, 0, 0), WQ_UNDEFINED_DOUBLE, WQ_UNDEFINED_VECTOR};
+        HullCorner c{-1, WQVector(0, 0, 0), WQ_UNDEFINED_DOUBLE, WQ_UNDEFINED_VECTOR, -1};
         c.point = m_part.ComputeIsoEdgePoint(m_scalarMapping, m_pafIso, m_nodes, e, x, y, dLevel, m_pafScalars,
                                              &c.dScalar, m_vectorMapping, m_paVectors, &c.vector);
+        // A level equal to an end's value puts the point on that end (the edge parameter is
+        // exactly 0 or 1 there), whatever rounding does to its coordinates.
+        if (dLevel == m_part.GetMappedScalar(m_scalarMapping, m_pafIso, e, x))
+            c.iAtNode = x;
+        else if (dLevel == m_part.GetMappedScalar(m_scalarMapping, m_pafIso, e, y))
+            c.iAtNode = y;
         return c;
     }
 
@@ -172,71 +186,107 @@ public:
         }
     }
 
-    // One surface triangle with corners a, b, c (global nodes); surfaceNext is the surface
-    // node at position k + 1.
-    void Clip(int e, int a, int b, int c, int iSurfaceNext)
+    // A clipped triangle, turned round (its last two corners swapped) when bReverse, and left
+    // out when it spans no area: where a level meets a node value, clipped points fall on
+    // the node.
+    void EmitClipped(int e, CornerRule rule, const HullCorner& a, const HullCorner& b, const HullCorner& c,
+                     bool bReverse)
     {
+        const auto same = [](const HullCorner& x, const HullCorner& y) {
+            return x.iAtNode >= 0 && x.iAtNode == y.iAtNode;
+        };
+        if (same(a, b) || same(b, c) || same(a, c))
+            return;
+        const WQVector normal = WQVector::Cross(b.point - a.point, c.point - a.point);
+        if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 0.0)
+            return;
+        if (bReverse)
+            Emit(e, rule, a, c, b);
+        else
+            Emit(e, rule, a, b, c);
+    }
+
+    // One surface triangle with corners a, b, c (global nodes), facing outward in that order.
+    // Every piece of it faces the same way.
+    void Clip(int e, int a, int b, int c)
+    {
+        // Positions (0, 1, 2 for a, b, c) of the corners in each list, in corner order.
         int aiInside[3], aiBelow[3], aiAbove[3];
         int I = 0, B = 0, A = 0;
-        for (int n : {a, b, c})
+        const int aiCorners[3] = {a, b, c};
+        for (int k = 0; k < 3; k++)
         {
-            const double d = m_part.GetMappedScalar(m_scalarMapping, m_pafIso, e, n);
+            const double d = m_part.GetMappedScalar(m_scalarMapping, m_pafIso, e, aiCorners[k]);
             if (WQIsUndefined(d))
                 return;
             if (d < m_dMin)
-                aiBelow[B++] = n;
+                aiBelow[B++] = k;
             else if (d > m_dMax)
-                aiAbove[A++] = n;
+                aiAbove[A++] = k;
             else
-                aiInside[I++] = n;
+                aiInside[I++] = k;
         }
+        auto node = [&](int k) { return aiCorners[k]; };
         const CornerRule clipped = CornerRule::CornersElseNodes;
         if (I == 3)
         {
-            Emit(e, CornerRule::NodesOnly, Node(aiInside[0]), Node(aiInside[1]), Node(aiInside[2]));
+            Emit(e, CornerRule::NodesOnly, Node(a), Node(b), Node(c));
         }
         else if (I == 0 && B >= 1 && A >= 1)
         {
-            const int L = B == 1 ? aiBelow[0] : aiAbove[0];
-            const int* piOther = B == 1 ? aiAbove : aiBelow;
+            const bool bLoneBelow = B == 1;
+            const int L = bLoneBelow ? aiBelow[0] : aiAbove[0];
+            const int* piOther = bLoneBelow ? aiAbove : aiBelow;
             const int P = piOther[0];
             const int Q = piOther[1];
-            const HullCorner q1 = Edge(e, L, P, m_dMin), q2 = Edge(e, L, P, m_dMax);
-            const HullCorner q3 = Edge(e, L, Q, m_dMin), q4 = Edge(e, L, Q, m_dMax);
-            Emit(e, CornerRule::NodesOrCorners, q1, q2, q3);
-            Emit(e, CornerRule::NodesOrCorners, q2, q4, q3);
+            const HullCorner q1 = Edge(e, node(L), node(P), m_dMin), q2 = Edge(e, node(L), node(P), m_dMax);
+            const HullCorner q3 = Edge(e, node(L), node(Q), m_dMin), q4 = Edge(e, node(L), node(Q), m_dMax);
+            // The strip runs from L's level to the other one: it turns as (L, P, Q) does when
+            // the dMin points lie nearer to L, the other way when the dMax points do.
+            const bool bReverse = TurnsWithTriangle(L, P) != bLoneBelow;
+            EmitClipped(e, CornerRule::NodesOrCorners, q1, q2, q3, bReverse);
+            EmitClipped(e, CornerRule::NodesOrCorners, q2, q4, q3, bReverse);
         }
         else if (I == 1 && (B == 2 || A == 2))
         {
             const int* piPair = B == 2 ? aiBelow : aiAbove;
             const double dLevel = B != 0 ? m_dMin : m_dMax;
             const int I0 = aiInside[0];
-            Emit(e, clipped, Edge(e, I0, piPair[0], dLevel), Edge(e, I0, piPair[1], dLevel), Node(I0));
+            // (I0, P, Q) must turn with the triangle; the middle corner inside turns it round.
+            const bool bSwap = !TurnsWithTriangle(I0, piPair[0]);
+            const int P = bSwap ? piPair[1] : piPair[0];
+            const int Q = bSwap ? piPair[0] : piPair[1];
+            EmitClipped(e, clipped, Edge(e, node(I0), node(P), dLevel), Edge(e, node(I0), node(Q), dLevel),
+                        Node(node(I0)), false);
         }
         else if (I == 1)
         {
             WQ_ASSERT_TEXT(B == 1 && A == 1, "numBelow == 1 && numAbove == 1");
-            const int I0 = aiInside[0], B0 = aiBelow[0], A0 = aiAbove[0];
+            const int I0 = node(aiInside[0]), B0 = node(aiBelow[0]), A0 = node(aiAbove[0]);
             const HullCorner r1 = Edge(e, I0, A0, m_dMax), r2 = Edge(e, I0, B0, m_dMin);
             const HullCorner r3 = Edge(e, B0, A0, m_dMax), r4 = Edge(e, B0, A0, m_dMin);
-            Emit(e, clipped, Node(I0), r1, r3);
-            Emit(e, clipped, Node(I0), r4, r3);
-            Emit(e, clipped, Node(I0), r2, r4);
+            // The band is the fan I0, r1, r3, r4, r2, turning as (I0, A0, B0) does.
+            const bool bForward = TurnsWithTriangle(aiInside[0], aiAbove[0]);
+            EmitClipped(e, clipped, Node(I0), r1, r3, !bForward);
+            EmitClipped(e, clipped, Node(I0), r4, r3, bForward);
+            EmitClipped(e, clipped, Node(I0), r2, r4, bForward);
         }
         else if (I == 2)
         {
             const int O = B == 0 ? aiAbove[0] : aiBelow[0];
             const double dLevel = B != 0 ? m_dMin : m_dMax;
-            const HullCorner u0 = Edge(e, aiInside[0], O, dLevel), u1 = Edge(e, aiInside[1], O, dLevel);
-            if (O == iSurfaceNext)
+            const int I0 = node(aiInside[0]), I1 = node(aiInside[1]);
+            const HullCorner u0 = Edge(e, I0, node(O), dLevel), u1 = Edge(e, I1, node(O), dLevel);
+            // The band is the quadrilateral I0, I1, u1, u0, turning as (I0, I1, O) does.
+            if (TurnsWithTriangle(aiInside[0], aiInside[1]))
             {
-                Emit(e, clipped, Node(aiInside[0]), u0, u1);
-                Emit(e, clipped, Node(aiInside[0]), u1, Node(aiInside[1]));
+                EmitClipped(e, clipped, Node(I0), u1, u0, false);
+                EmitClipped(e, clipped, Node(I0), Node(I1), u1, false);
             }
             else
             {
-                Emit(e, clipped, Node(aiInside[0]), u1, u0);
-                Emit(e, clipped, Node(aiInside[0]), Node(aiInside[1]), u1);
+                EmitClipped(e, clipped, Node(I0), u0, u1, false);
+                EmitClipped(e, clipped, Node(I0), u1, Node(I1), false);
             }
         }
     }
@@ -357,7 +407,7 @@ bool WQDataFEMPart::ComputeHull(const WQNodes& nodes, double dMin, double dMax, 
                         hull.Emit(e, CornerRule::NodesOnly, hull.Node(aiSurface[a]), hull.Node(aiSurface[b]),
                                   hull.Node(aiSurface[c]));
                     else
-                        hull.Clip(e, aiSurface[a], aiSurface[b], aiSurface[c], aiSurface[k + 1]);
+                        hull.Clip(e, aiSurface[a], aiSurface[b], aiSurface[c]);
                 }
             }
         }

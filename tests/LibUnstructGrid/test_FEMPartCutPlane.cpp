@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "AssertCapture.h"
@@ -170,6 +174,206 @@ TEST(FEMPartCutPlane, NeighboursShareTheirEdgePoints)
     // node is the same: a tolerance larger than the part still keeps the six points apart.
     const Polygons loose(hex, Plane(WQVector(0, 0, 0.4), WQVector(0, 0, 1), 10.0), WQFEM_RESMAPPING_NODES, nullptr);
     EXPECT_EQ(6, loose.nodes.GetNumItems());
+}
+
+// Two hexahedra sharing the face x = 1, the second numbered top face first (the first turned
+// half round about the x axis), so that the two walk their shared upright edges in opposite
+// directions. Node (i, j, k) is i + 3j + 6k, at height zBottom or zTop.
+struct TurnedNeighbours
+{
+    WQNodes* pNodes = new WQNodes(false, false);
+    WQDataFEMElements* pElements = new WQDataFEMElements;
+    WQDataFEMPart part;
+
+    TurnedNeighbours(double zBottom, double zTop)
+    {
+        pNodes->AddRef();
+        pElements->AddRef();
+        for (int k = 0; k < 2; k++)
+            for (int j = 0; j < 2; j++)
+                for (int i = 0; i < 3; i++)
+                    pNodes->AddNode(WQVector(i, j, k ? zTop : zBottom), -1, -1);
+        pNodes->UpdateBoundingBox();
+        const int first[8] = {0, 1, 4, 3, 6, 7, 10, 9};
+        const int second[8] = {10, 11, 8, 7, 4, 5, 2, 1};
+        pElements->AddElement(WQFEM_HEXAHEDRONS, first, 8, -1, -1);
+        pElements->AddElement(WQFEM_HEXAHEDRONS, second, 8, -1, -1);
+        part.SetNodes(pNodes);
+        part.SetElements(pElements);
+    }
+    ~TurnedNeighbours()
+    {
+        pElements->Release();
+        pNodes->Release();
+    }
+    // 0 on the bottom nodes, 1 on the top ones.
+    WQRealArray Steps() const
+    {
+        WQRealArray a;
+        for (int i = 0; i < 12; i++)
+            a.Append(i < 6 ? 0.0 : 1.0);
+        return a;
+    }
+};
+
+// A point exactly at mid-edge merges under the same node whichever way round an element walks
+// the edge, so neighbours share it: 6 vertices, not 8. Both elements give it the same
+// coordinates, also where the two ways round would round differently (0.1 + 0.3 against
+// 0.7 - 0.3).
+TEST(FEMPartCutPlane, MidEdgePointsAreSharedWhicheverWayTheEdgeIsWalked)
+{
+    struct Case
+    {
+        const char* name;
+        double zBottom, zTop;
+        bool bPlane;
+    };
+    const Case cases[] = {
+        {"plane z = 0.5 through unit hexahedra", 0.0, 1.0, true},
+        {"0/1 field cut at 0.5 in unit hexahedra", 0.0, 1.0, false},
+        {"0/1 field cut at 0.5 between z = 0.1 and 0.7", 0.1, 0.7, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const TurnedNeighbours hexes(c.zBottom, c.zTop);
+        EXPECT_GT(hexes.pElements->ComputeElementVolume(1, hexes.pNodes), 0.0);
+        const WQRealArray steps = hexes.Steps();
+        WQIsoSurfaceParameters isoParams;
+        isoParams.SetIsoValue(0.5);
+        const WQCutPlaneParameters plane = Plane(WQVector(0, 0, 0.5), WQVector(0, 0, 1));
+        WQBoundingBox box;
+        std::unique_ptr<WQSurfaceIntersector> cutter;
+        std::unique_ptr<WQFeatureExtractionResult> res;
+        if (c.bPlane)
+        {
+            cutter.reset(new WQPlaneIntersector(plane, nullptr, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES,
+                                                nullptr, hexes.pNodes->GetNodeArray(),
+                                                hexes.pNodes->GetBoundingBox(&box)));
+            res.reset(hexes.part.ComputeCutPlane(plane, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, *hexes.pNodes,
+                                                 nullptr, nullptr, nullptr));
+        }
+        else
+        {
+            cutter.reset(new WQIsoSurfaceIntersector(isoParams, &steps, &steps, WQFEM_RESMAPPING_NODES, nullptr,
+                                                     WQFEM_RESMAPPING_NODES, hexes.pNodes->GetNodeArray(),
+                                                     hexes.pNodes->GetBoundingBox(&box)));
+            res.reset(hexes.part.ComputeIsoSurface(isoParams, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES,
+                                                   *hexes.pNodes, &steps, nullptr, nullptr, nullptr));
+        }
+        ASSERT_TRUE(res);
+        EXPECT_EQ(6u, res->vertexArray->size());
+        EXPECT_EQ(4, res->GetNumTriangles());
+        ExpectFacing(*res, WQVector(0, 0, 1));
+
+        // Unmerged, each element's points on the shared face: both key them under the bottom
+        // node, the lower-numbered end, with the same coordinates.
+        WQVectorArray points;
+        WQIntArray nearest, conn, sources;
+        WQUbyteArray counts;
+        int iMaxEdges = 0;
+        ASSERT_TRUE(hexes.part.AppendIntersectionPolygons(cutter.get(), 0, 1, nullptr, 0, 0, &points, &nearest, &conn,
+                                                          &counts, &sources, nullptr, nullptr, &iMaxEdges));
+        ASSERT_EQ(8, points.GetNumItems());
+        for (int bottom : {1, 4})
+        {
+            std::vector<WQVector> shared;
+            for (int i = 0; i < 8; i++)
+                if (points[i].x == 1.0 && points[i].y == hexes.pNodes->Get(bottom).y)
+                {
+                    EXPECT_EQ(bottom, nearest[i]) << i;
+                    shared.push_back(points[i]);
+                }
+            ASSERT_EQ(2u, shared.size()) << bottom;
+            EXPECT_EQ(0, std::memcmp(&shared[0], &shared[1], sizeof(WQVector))) << shared[0].z << " " << shared[1].z;
+        }
+    }
+}
+
+// Tetrahedra of jittered cubes (six each, their nodes in shuffled order) with a 0/1 field cut
+// at 0.5: every cut point lies at mid-edge, and each is one vertex, with the same coordinates
+// whichever element came first.
+TEST(FEMPartCutPlane, ZeroOneFieldThroughTetrahedraGivesOneVertexPerCutEdge)
+{
+    const int n = 4;
+    WQNodes* pNodes = new WQNodes(false, false);
+    pNodes->AddRef();
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> jitter(-0.2, 0.2);
+    std::bernoulli_distribution coin(0.5);
+    WQRealArray steps;
+    auto id = [n](int i, int j, int k) { return i + (n + 1) * (j + (n + 1) * k); };
+    for (int k = 0; k <= n; k++)
+        for (int j = 0; j <= n; j++)
+            for (int i = 0; i <= n; i++)
+            {
+                pNodes->AddNode(WQVector(i + jitter(gen), j + jitter(gen), k + jitter(gen)), -1, -1);
+                steps.Append(coin(gen) ? 1.0 : 0.0);
+            }
+    pNodes->UpdateBoundingBox();
+    // Each cube splits along its diagonal into the six paths from corner (0, 0, 0) to (1, 1, 1).
+    std::vector<std::array<int, 4>> tets;
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++)
+                for (const auto& order : axes)
+                {
+                    int d[3] = {0, 0, 0};
+                    std::array<int, 4> tet;
+                    tet[0] = id(i, j, k);
+                    for (int s = 0; s < 3; s++)
+                    {
+                        d[order[s]] = 1;
+                        tet[s + 1] = id(i + d[0], j + d[1], k + d[2]);
+                    }
+                    std::shuffle(tet.begin(), tet.end(), gen);
+                    tets.push_back(tet);
+                }
+    std::set<std::pair<int, int>> cutEdges;
+    for (const auto& tet : tets)
+        for (int a = 0; a < 4; a++)
+            for (int b = a + 1; b < 4; b++)
+                if (steps[tet[a]] != steps[tet[b]])
+                    cutEdges.insert(std::minmax(tet[a], tet[b]));
+
+    WQIsoSurfaceParameters params;
+    params.SetIsoValue(0.5);
+    std::set<std::array<double, 3>> firstPoints;
+    for (bool bReversed : {false, true})
+    {
+        SCOPED_TRACE(bReversed ? "elements in reverse order" : "elements in order");
+        WQDataFEMElements* pElements = new WQDataFEMElements;
+        pElements->AddRef();
+        for (size_t t = 0; t < tets.size(); t++)
+            pElements->AddElement(WQFEM_TETRAHEDRONS, tets[bReversed ? tets.size() - 1 - t : t].data(), 4, -1, -1);
+        WQDataFEMPart part;
+        part.SetNodes(pNodes);
+        part.SetElements(pElements);
+        std::unique_ptr<WQFeatureExtractionResult> res(part.ComputeIsoSurface(
+            params, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, *pNodes, &steps, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(cutEdges.size(), res->vertexArray->size());
+
+        WQBoundingBox box;
+        WQIsoSurfaceIntersector iso(params, &steps, &steps, WQFEM_RESMAPPING_NODES, nullptr, WQFEM_RESMAPPING_NODES,
+                                    pNodes->GetNodeArray(), pNodes->GetBoundingBox(&box));
+        WQVectorArray nodes;
+        WQIntArray conn, sources;
+        WQUbyteArray counts;
+        ASSERT_TRUE(part.BuildIntersectionPolygons(&iso, nullptr, 0, 0, &nodes, &conn, &counts, &sources, nullptr,
+                                                   nullptr));
+        std::set<std::array<double, 3>> points;
+        for (int i = 0; i < nodes.GetNumItems(); i++)
+            points.insert({nodes[i].x, nodes[i].y, nodes[i].z});
+        EXPECT_EQ(cutEdges.size(), points.size());
+        if (bReversed)
+            EXPECT_TRUE(points == firstPoints);
+        else
+            firstPoints = points;
+        pElements->Release();
+    }
+    pNodes->Release();
 }
 
 TEST(FEMPartCutPlane, ElementFilterSkipsElements)

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -13,7 +14,10 @@
 #include "WQOCutPlaneParameters.h"
 #include "WQODataMetaData.h"
 #include "WQOIntersectionPolygons.h"
+#include "WQOFEMElement.h"
+#include "WQOFEMElements.h"
 #include "WQOIsoSurfaceParameters.h"
+#include "WQOIsoVolumeParameters.h"
 #include "WQOSort.h"
 #include "WQOSurfaceIntersector.h"
 
@@ -234,6 +238,184 @@ TEST(FEMPartExtractionPaths, WalkOverManyRunsGivesTheFilteredResults)
         const Polygons lean = Build(hex.part, &iso, nullptr);
         EXPECT_GT(lean.counts.GetNumItems(), 400);
         ExpectSame(lean, Build(hex.part, &iso, passAll.data()));
+    }
+}
+
+// The cubes of a block of hexahedra as polyhedra of the same nodes, each face listing its
+// nodes as the hexahedron's surface does; neighbours computed in both.
+struct PolyhedronTwin
+{
+    WQDataFEMElements* pElements = new WQDataFEMElements;
+    WQDataFEMPart part;
+
+    explicit PolyhedronTwin(HexPart& hex)
+    {
+        pElements->AddRef();
+        const WQDataFEMElements& hexes = hex.block.elements;
+        const int n = hexes.GetNumElements();
+        pElements->Allocate(n, 8 * n, true, false, false, 0, true);
+        std::vector<unsigned char> faceCounts, faceNodeCounts, faceNodes;
+        for (int e = 0; e < n; e++)
+        {
+            pElements->SetElementType(e, WQFEM_POLYHEDRONS);
+            pElements->SetElementStartNode(e, 8 * e);
+            pElements->SetElementNodes(e, 8, hexes.GetElementNodes(e));
+            faceCounts.push_back(6);
+            for (unsigned char f = 0; f < 6; f++)
+            {
+                const WQFEMElementSurface* pSurface = WQFEMGetElementSurface(WQFEM_HEXAHEDRONS, f);
+                faceNodeCounts.push_back(pSurface->ubNumNodes);
+                faceNodes.insert(faceNodes.end(), pSurface->aubNodes, pSurface->aubNodes + pSurface->ubNumNodes);
+            }
+        }
+        pElements->SetNumPolyhedrons(n);
+        for (int e = 0; e < n; e++)
+            pElements->SetElementPolyhedronIndex(e, e);
+        pElements->SetPolyhedronFaceCounts(faceCounts);
+        pElements->SetPolyhedronFaceNodeCounts(faceNodeCounts);
+        pElements->SetPolyhedronFaceLocalNodes(faceNodes);
+        pElements->BuildPolyhedronTables();
+        pElements->ComputeNeighbours();
+        hex.block.elements.ComputeNeighbours();
+        part.SetID(hex.part.GetID());
+        part.SetNodes(hex.block.pNodes);
+        part.SetElements(pElements);
+    }
+    ~PolyhedronTwin() { pElements->Release(); }
+};
+
+// Two extraction results are the same surface: the same vertices carrying the same values
+// (in any order), as many triangles from the same elements, and the same area, vector area
+// and enclosed-volume moment, however each polygon was split into triangles.
+void ExpectSameSurface(const WQFeatureExtractionResult* pA, const WQFeatureExtractionResult* pB)
+{
+    ASSERT_EQ(pA == nullptr, pB == nullptr);
+    if (!pA)
+        return;
+    ASSERT_EQ(pA->vertexArray->size(), pB->vertexArray->size());
+    EXPECT_EQ(pA->GetNumTriangles(), pB->GetNumTriangles());
+    EXPECT_EQ(pA->GetNumLines(), pB->GetNumLines());
+    const std::vector<double> aScalars = ScalarValues(*pA), bScalars = ScalarValues(*pB);
+    ASSERT_EQ(pA->vertexArray->size(), aScalars.size());
+    ASSERT_EQ(aScalars.size(), bScalars.size());
+    std::vector<bool> used(pB->vertexArray->size(), false);
+    for (unsigned int i = 0; i < pA->vertexArray->size(); i++)
+    {
+        const WQVector p = ResultVertex(*pA, i);
+        bool bFound = false;
+        for (unsigned int j = 0; j < pB->vertexArray->size() && !bFound; j++)
+            if (!used[j] && ResultVertex(*pB, j).DistanceSquared(p) < 1e-12 && std::fabs(aScalars[i] - bScalars[j]) < 1e-9)
+                used[j] = bFound = true;
+        EXPECT_TRUE(bFound) << "vertex " << i << " (" << p.x << ", " << p.y << ", " << p.z << ")";
+    }
+    std::vector<unsigned int> aElements = UIntValues(pA->trianglesElementIndices);
+    std::vector<unsigned int> bElements = UIntValues(pB->trianglesElementIndices);
+    std::sort(aElements.begin(), aElements.end());
+    std::sort(bElements.begin(), bElements.end());
+    EXPECT_EQ(aElements, bElements);
+    struct Measures
+    {
+        double dArea = 0.0;
+        WQVector vectorArea = WQVector(0, 0, 0);
+        double dMoment = 0.0;
+    } m[2];
+    const WQFeatureExtractionResult* results[2] = {pA, pB};
+    for (int r = 0; r < 2; r++)
+        for (int t = 0; t < results[r]->GetNumTriangles(); t++)
+        {
+            const WQVector a = ResultVertex(*results[r], results[r]->trianglesIndices->get(3 * t));
+            const WQVector normal = TriangleNormal(*results[r], t);
+            const WQVector b = ResultVertex(*results[r], results[r]->trianglesIndices->get(3 * t + 1));
+            const WQVector c = ResultVertex(*results[r], results[r]->trianglesIndices->get(3 * t + 2));
+            m[r].dArea += 0.5 * normal.L2Norm();
+            m[r].vectorArea += normal * 0.5;
+            m[r].dMoment += ((a + b + c) * (1.0 / 3.0)) * normal / 6.0;
+        }
+    EXPECT_GT(m[0].dArea, 0.0);
+    // Vertices are single precision.
+    EXPECT_NEAR(m[0].dArea, m[1].dArea, 1e-6);
+    EXPECT_NEAR(0.0, (m[0].vectorArea - m[1].vectorArea).L2Norm(), 1e-6);
+    EXPECT_NEAR(m[0].dMoment, m[1].dMoment, 1e-6);
+}
+
+// A polyhedron cube is cut as the hexahedron of the same nodes is: cut planes, iso surfaces,
+// iso volumes and hulls of a block of cubes give the same surfaces either way, also where
+// planes and levels meet nodes; the hull, whose faces are listed alike, bit for bit.
+TEST(FEMPartExtractionPaths, PolyhedronCubesGiveTheHexahedronSurfaces)
+{
+    HexPart hex(2, 2, 2);
+    const PolyhedronTwin poly(hex);
+    // Linear, so that each element's piece of an iso surface is flat and the surfaces compare
+    // however their polygons are split.
+    const WQRealArray field = hex.NodeField([](const WQVector& p) { return p.x + 0.7 * p.y + 0.4 * p.z; });
+
+    struct PlaneCase
+    {
+        const char* name;
+        WQVector point;
+        WQVector normal;
+    } planes[] = {
+        {"tilted", WQVector(1.1, 0.9, 1.2), WQVector(1, 0.8, 0.6).GetNormalized()},
+        {"through nodes", WQVector(1, 1, 1), WQVector(1, 1, 1).GetNormalized()},
+        {"along a node layer", WQVector(0, 0, 1), WQVector(0, 0, 1)},
+    };
+    for (const PlaneCase& c : planes)
+    {
+        SCOPED_TRACE(c.name);
+        WQCutPlaneParameters params;
+        params.SetPoint(c.point);
+        params.SetNormal(c.normal);
+        auto cut = [&](const WQDataFEMPart& part) {
+            return std::unique_ptr<WQFeatureExtractionResult>(part.ComputeCutPlane(
+                params, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, hex.Nodes(), nullptr, &field, nullptr));
+        };
+        ExpectSameSurface(cut(hex.part).get(), cut(poly.part).get());
+    }
+
+    // 2.1 is the value at node (1, 1, 1), 1.0 the one at node (1, 0, 0).
+    for (double dLevel : {1.3, 2.1})
+    {
+        SCOPED_TRACE(dLevel);
+        WQIsoSurfaceParameters params;
+        params.SetIsoValue(dLevel);
+        auto iso = [&](const WQDataFEMPart& part) {
+            return std::unique_ptr<WQFeatureExtractionResult>(part.ComputeIsoSurface(
+                params, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, hex.Nodes(), &field, nullptr, nullptr,
+                nullptr));
+        };
+        ExpectSameSurface(iso(hex.part).get(), iso(poly.part).get());
+    }
+
+    const std::pair<double, double> bands[] = {{1.3, 2.6}, {1.0, 2.1}, {-1.0, 10.0}};
+    for (const auto& band : bands)
+    {
+        SCOPED_TRACE(testing::Message() << "[" << band.first << ", " << band.second << "]");
+        WQIsoVolumeParameters params;
+        params.SetMinimum(band.first);
+        params.SetMaximum(band.second);
+        auto volume = [&](const WQDataFEMPart& part) {
+            return std::unique_ptr<WQFeatureExtractionResult>(part.ComputeIsoVolume(
+                params, WQFEM_RESMAPPING_NODES, WQFEM_RESMAPPING_NODES, hex.Nodes(), &field, nullptr, nullptr,
+                nullptr));
+        };
+        ExpectSameSurface(volume(hex.part).get(), volume(poly.part).get());
+
+        struct Hull
+        {
+            WQVectorArray nodes;
+            WQRealArray scalars;
+            WQVectorArray vectors;
+            WQIntArray sources;
+        } hulls[2];
+        const WQDataFEMPart* parts[2] = {&hex.part, &poly.part};
+        for (int i = 0; i < 2; i++)
+            EXPECT_TRUE(parts[i]->ComputeHull(hex.Nodes(), band.first, band.second, WQFEM_RESMAPPING_NODES, &field,
+                                              &field, WQFEM_RESMAPPING_NODES, nullptr, nullptr, 0, 0, &hulls[i].nodes,
+                                              &hulls[i].scalars, &hulls[i].vectors, &hulls[i].sources));
+        EXPECT_GT(hulls[0].nodes.GetNumItems(), 0);
+        ExpectSameBytes(hulls[0].nodes, hulls[1].nodes, "hull nodes");
+        ExpectSameBytes(hulls[0].scalars, hulls[1].scalars, "hull scalars");
+        ExpectSameBytes(hulls[0].sources, hulls[1].sources, "hull sources");
     }
 }
 

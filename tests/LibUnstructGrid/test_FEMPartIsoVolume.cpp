@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -275,6 +276,152 @@ TEST(FEMPartHull, TriangleClippingCases)
         pElements->Release();
         pNodes->Release();
     }
+}
+
+// A part of one 20-node hexahedron, the cube [0, 2]^3, for the clipped hull's orientation.
+struct QuadraticCube
+{
+    WQNodes* pNodes = new WQNodes(false, false);
+    WQDataFEMElements* pElements = new WQDataFEMElements;
+    WQDataFEMPart part;
+
+    QuadraticCube()
+    {
+        pNodes->AddRef();
+        pElements->AddRef();
+        const int corners[8][3] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0},
+                                   {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}};
+        // Mid-side nodes 8 - 19 between these corners.
+        const int mids[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                 {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        for (const auto& c : corners)
+            pNodes->AddNode(WQVector(c[0], c[1], c[2]), -1, -1);
+        for (const auto& m : mids)
+            pNodes->AddNode((pNodes->Get(m[0]) + pNodes->Get(m[1])) * 0.5, -1, -1);
+        pNodes->UpdateBoundingBox();
+        int nodes[20];
+        for (int i = 0; i < 20; i++)
+            nodes[i] = i;
+        pElements->AddElement(WQFEM_HEXAHEDRONS_20, nodes, 20, -1, -1);
+        part.SetNodes(pNodes);
+        part.SetElements(pElements);
+    }
+    ~QuadraticCube()
+    {
+        pElements->Release();
+        pNodes->Release();
+    }
+    WQRealArray NodeField(const std::function<double(const WQVector&)>& f) const
+    {
+        WQRealArray a;
+        for (int i = 0; i < pNodes->GetNumNodes(); i++)
+            a.Append(f(pNodes->Get(i)));
+        return a;
+    }
+};
+
+// The hull of a band lies on the part's outer faces: each of its triangles faces out of the
+// face it lies on and spans an area, for bounds between node values, bounds equal to node
+// values (clipped points falling on nodes), bands narrower than a cell (triangles crossing
+// both levels) and a band of no width. Fields rise along different directions so that every
+// corner of a surface triangle takes every role. Bands that split one another add up.
+TEST(FEMPartHull, ClippedHullFacesOutwardAndSpansArea)
+{
+    HexPart block(4, 3, 2);
+    block.block.elements.ComputeNeighbours();
+    const QuadraticCube cube;
+    struct Part
+    {
+        const char* name;
+        const WQDataFEMPart* pPart;
+        const WQNodes* pNodes;
+        WQVector extent;
+    } parts[] = {
+        {"block of hexahedra", &block.part, &block.Nodes(), WQVector(4, 3, 2)},
+        {"20-node hexahedron", &cube.part, cube.pNodes, WQVector(2, 2, 2)},
+    };
+    struct Field
+    {
+        const char* name;
+        std::function<double(const WQVector&)> f;
+    } fields[] = {
+        {"z", [](const WQVector& p) { return p.z; }},
+        {"falling x", [](const WQVector& p) { return 4.0 - p.x; }},
+        {"tilted", [](const WQVector& p) { return p.x + 0.5 * p.y + 0.25 * p.z; }},
+        {"steep", [](const WQVector& p) { return -3.0 * p.x + 2.0 * p.y - p.z; }},
+    };
+    struct Band
+    {
+        double dMin, dMax;
+    } bands[] = {
+        {0.3, 1.7}, {1.0, 2.0}, {1.0, 1.0}, {0.5, 1.0}, {1.1, 1.3}, {-2.9, -2.1}, {-3.0, -2.0}, {-1e9, 1e9},
+    };
+    // Total hull area of each band, by part and field.
+    std::vector<double> areas;
+    for (const Part& part : parts)
+        for (const Field& field : fields)
+        {
+            const WQRealArray values = [&] {
+                WQRealArray a;
+                for (int i = 0; i < part.pNodes->GetNumNodes(); i++)
+                    a.Append(field.f(part.pNodes->Get(i)));
+                return a;
+            }();
+            for (const Band& band : bands)
+            {
+                SCOPED_TRACE(testing::Message() << part.name << ", " << field.name << ", [" << band.dMin << ", "
+                                                << band.dMax << "]");
+                const Hull hull(*part.pPart, *part.pNodes, band.dMin, band.dMax, values);
+                double dArea = 0.0;
+                for (int t = 0; t < hull.NumTriangles(); t++)
+                {
+                    const WQVector a = hull.nodes[3 * t], b = hull.nodes[3 * t + 1], c = hull.nodes[3 * t + 2];
+                    const WQVector normal = WQVector::Cross(b - a, c - a);
+                    // The outer face all three corners lie on.
+                    WQVector outward(0, 0, 0);
+                    for (int axis = 0; axis < 3; axis++)
+                    {
+                        const double lo = 0.0, hi = part.extent[axis];
+                        if (a[axis] == lo && b[axis] == lo && c[axis] == lo)
+                            outward[axis] = -1.0;
+                        else if (a[axis] == hi && b[axis] == hi && c[axis] == hi)
+                            outward[axis] = 1.0;
+                    }
+                    ASSERT_EQ(1.0, outward.L2Norm()) << "triangle " << t << " lies on no single outer face";
+                    EXPECT_GT(normal * outward, 1e-12) << "triangle " << t;
+                    dArea += 0.5 * normal.L2Norm();
+                }
+                areas.push_back(dArea);
+            }
+        }
+    // Per part and field: [0.5, 1] and [1, 2] make up [0.5, 2]; the band of no width and
+    // the band held by no face have no area; the widest band is the whole surface.
+    const size_t iNumBands = sizeof(bands) / sizeof(bands[0]);
+    for (size_t p = 0; p < 2; p++)
+        for (size_t f = 0; f < 4; f++)
+        {
+            SCOPED_TRACE(testing::Message() << parts[p].name << ", " << fields[f].name);
+            const double* pdArea = &areas[(p * 4 + f) * iNumBands];
+            const WQVector& d = parts[p].extent;
+            EXPECT_EQ(0.0, pdArea[2]);
+            EXPECT_NEAR(2.0 * (d.x * d.y + d.y * d.z + d.x * d.z), pdArea[7], 1e-9);
+            // [0.5, 2]: the same band again, from its own hull.
+            const Hull whole(*parts[p].pPart, *parts[p].pNodes, 0.5, 2.0, [&] {
+                WQRealArray a;
+                for (int i = 0; i < parts[p].pNodes->GetNumNodes(); i++)
+                    a.Append(fields[f].f(parts[p].pNodes->Get(i)));
+                return a;
+            }());
+            double dWhole = 0.0;
+            for (int t = 0; t < whole.NumTriangles(); t++)
+                dWhole += 0.5 * WQVector::Cross(whole.nodes[3 * t + 1] - whole.nodes[3 * t],
+                                                whole.nodes[3 * t + 2] - whole.nodes[3 * t])
+                                    .L2Norm();
+            EXPECT_NEAR(dWhole, pdArea[1] + pdArea[3], 1e-9);
+        }
+    // Levels on the node layers z = 1 and 2 of the block: its sides between them and its top.
+    EXPECT_NEAR(2.0 * (4 + 3) * 1.0 + 4 * 3, areas[1], 1e-9);
+    EXPECT_NEAR(2.0 * (4 + 3) * 1.4, areas[0], 1e-9);
 }
 
 TEST(FEMPartHull, QuadraticFacesSplitByTheTable)
