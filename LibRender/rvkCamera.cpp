@@ -301,22 +301,44 @@ Vector3<double> Camera::computeFramingEyePosition(const BoundingBox& boundingBox
     const Vector3<double> upN = up.getNormalized();
     const Vector3<double> right = dir.cross(up).getNormalized();
     const Vector3<double> back = (-dir).getNormalized();
-    const Plane planeA = Plane::createFromPointAndNormal(c, up);
-    const Plane planeB = Plane::createFromPointAndNormal(c, right);
 
     const double a = Math::toRadians(fieldOfViewYDeg / 2.0);
     const double b = std::atan(std::tan(a) * aspectRatio);
 
     double distance = 0.0;
-    for (const Vector3<double>& corner : corners)
+    if (dir.dot(up) == 0.0 || right.isZero())
     {
-        const Vector3<double> v = corner - c;
-        const Vector3<double> pA = planeA.projectPoint(v);
-        const double dH = (std::fabs(pA.dot(right) / std::tan(b)) + pA.dot(back)) / coverageFactor;
-        const Vector3<double> pB = planeB.projectPoint(v);
-        const double dV = (std::fabs(pB.dot(upN) / std::tan(a)) + pB.dot(back)) / coverageFactor;
-        if (dH > distance) distance = dH;
-        if (dV > distance) distance = dV;
+        // The view is perpendicular to up (or has no frame at all): up is the camera's own up,
+        // and the offsets measured in the two planes are exact.
+        const Plane planeA = Plane::createFromPointAndNormal(c, up);
+        const Plane planeB = Plane::createFromPointAndNormal(c, right);
+        for (const Vector3<double>& corner : corners)
+        {
+            const Vector3<double> v = corner - c;
+            const Vector3<double> pA = planeA.projectPoint(v);
+            const double dH = (std::fabs(pA.dot(right) / std::tan(b)) + pA.dot(back)) / coverageFactor;
+            const Vector3<double> pB = planeB.projectPoint(v);
+            const double dV = (std::fabs(pB.dot(upN) / std::tan(a)) + pB.dot(back)) / coverageFactor;
+            if (dH > distance) distance = dH;
+            if (dV > distance) distance = dV;
+        }
+    }
+    else
+    {
+        // Tilted against up: the camera that looks at the box has the up of setFromLookAt,
+        // up made perpendicular to the view, so each corner is fitted in that frame. A corner
+        // at (x, y) across the view and z towards the eye needs the eye |x| / tan(b) + z (and
+        // |y| / tan(a) + z) back from the centre.
+        const Vector3<double> viewUp = back.cross(right).getNormalized();
+        for (const Vector3<double>& corner : corners)
+        {
+            const Vector3<double> v = corner - c;
+            const double z = v.dot(back);
+            const double dH = (std::fabs(v.dot(right)) / std::tan(b) + z) / coverageFactor;
+            const double dV = (std::fabs(v.dot(viewUp)) / std::tan(a) + z) / coverageFactor;
+            if (dH > distance) distance = dH;
+            if (dV > distance) distance = dV;
+        }
     }
     if (!(distance > 0.0)) distance = 1.0;
 
@@ -338,6 +360,10 @@ void Camera::frameBoundingBoxOrthographic(const BoundingBox& boundingBox, double
     const Plane plane = Plane::createFromPointAndNormal(c, -dir);
     const Vector3<double> upN = up.getNormalized();
     const Vector3<double> right = up.cross(dir).getNormalized();
+    // Tilted against up, the camera's own up (up made perpendicular to the view) measures the
+    // height; perpendicular to up it is up itself.
+    const Vector3<double> heightAxis =
+        (dir.dot(up) == 0.0 || right.isZero()) ? upN : right.cross(dir).getNormalized();
 
     Vector3<double> corners[8];
     boundingBox.cornerVertices(corners);
@@ -346,7 +372,7 @@ void Camera::frameBoundingBoxOrthographic(const BoundingBox& boundingBox, double
     {
         const Vector3<double> p = plane.projectPoint(corner) - c;
         const double x = p.dot(right);
-        const double y = p.dot(upN);
+        const double y = p.dot(heightAxis);
         if (x < minX) minX = x;
         if (x > maxX) maxX = x;
         if (y < minY) minY = y;

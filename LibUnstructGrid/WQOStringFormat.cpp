@@ -276,7 +276,8 @@ int WQString::GetNumIntWords()
     int iCount = 0;
     for (WQString sWord = GetFirstWord(); !sWord.IsEmpty(); sWord = GetNextWord())
     {
-        if (sWord.IsNumber(false) && sWord.FindChar(u'.') < 0) ++iCount;
+        // A word left of a line end ("\r") is blank, which IsNumber lets through; it holds no number.
+        if (!sWord.IsBlank() && sWord.IsNumber(false) && sWord.FindChar(u'.') < 0) ++iCount;
     }
     return iCount;
 }
@@ -286,7 +287,7 @@ int WQString::GetNumFloatWords()
     int iCount = 0;
     for (WQString sWord = GetFirstWord(); !sWord.IsEmpty(); sWord = GetNextWord())
     {
-        if (sWord.IsNumber(false) && sWord.FindChar(u'.') >= 0) ++iCount;
+        if (!sWord.IsBlank() && sWord.IsNumber(false) && sWord.FindChar(u'.') >= 0) ++iCount;
     }
     return iCount;
 }
@@ -350,6 +351,8 @@ bool WQString::AsBool(bool bDefault) const
     }
 }
 
+// Character classes only, not a parse. A text of blanks only passes; callers that need a value
+// present check IsBlank too.
 bool WQString::IsNumber(bool bAllowD) const
 {
     if (IsEmpty()) return false;
@@ -371,8 +374,7 @@ bool WQString::IsNumber(bool bAllowD) const
                               (bAllowD && (c == u'd' || c == u'D'));
         if (!bAllowed) return false;
     }
-    // Blanks alone hold no number.
-    if (iFirstNonBlank < 0) return false;
+    // A text of blanks only passes: no blank follows a non-blank character.
     return iBlank < 0 || iLastNonBlank < iBlank;
 }
 

@@ -19,6 +19,13 @@ const ArrowStyleRow s_aArrowStyles[] = {
     {103, u"SYMMETRIC_DOUBLE_ARROW"}, {104, u"SYMMETRIC_LINE"},     {105, u"SYMMETRIC_BARRED_LINE"},
 };
 
+// A word that holds a number. A blank word (what is left of a line end) passes IsNumber but is a
+// missing value here.
+bool IsNumberWord(const WQString& sWord)
+{
+    return !sWord.IsBlank() && sWord.IsNumber();
+}
+
 constexpr int POSITION_HEADER_SIZE = 52;
 constexpr int STEP_HEADER_SIZE = 96;
 constexpr int STEP_RECORD_BYTES = 92;
@@ -164,7 +171,7 @@ bool WQFPositionResultBlock::ParseDirective(const WQString& sWord, WQString& sLi
         for (int& iValue : aiRGB)
         {
             const WQString sValue = sLine.GetNextWord();
-            if (!sValue.IsNumber()) break;
+            if (!IsNumberWord(sValue)) break;
             iValue = sValue.AsInt(255);
         }
         m_vectorColor.Set(static_cast<unsigned char>(aiRGB[0] & 0xFF), static_cast<unsigned char>(aiRGB[1] & 0xFF),
@@ -248,14 +255,14 @@ bool WQFPositionResultBlock::ScanLine(WQString sLine, int iIndex)
     int iID = 0;
     if (bIDs)
     {
-        if (!sWord.IsNumber()) return false;
+        if (!IsNumberWord(sWord)) return false;
         iID = sWord.AsInt(0);
         sWord = sLine.GetNextWord();
     }
     float afValues[6];
     for (int i = 0; i < iNumFloats; ++i)
     {
-        if (!sWord.IsNumber()) return false;
+        if (!IsNumberWord(sWord)) return false;
         afValues[i] = sWord.AsFloat(0.0f);
         sWord = sLine.GetNextWord();
     }
@@ -269,7 +276,7 @@ bool WQFPositionResultBlock::ScanLine(WQString sLine, int iIndex)
     m_aVectorResults[iIndex].Set(afValues[3], afValues[4], afValues[5]);
     // The style as a number or, as the writer puts it, as its keyword.
     int iStyle = 1;
-    if (sWord.IsNumber())
+    if (IsNumberWord(sWord))
         iStyle = sWord.AsInt(1);
     else if (!sWord.IsEmpty() && WQFGetArrowStyleFromKeyword(sWord) != 999)
         iStyle = WQFGetArrowStyleFromKeyword(sWord);

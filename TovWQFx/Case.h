@@ -54,7 +54,8 @@ public:
 
     // The collection held (no reference added), or null.
     PropertySetCollection* properties();
-    // Kept only when the case property schema accepts it.
+    // Kept whatever the case property schema says; false when the schema rejects it, and a
+    // collection the schema rejects is not written at the file's close. Null is refused.
     bool setProperties(PropertySetCollection* properties);
 
 private:

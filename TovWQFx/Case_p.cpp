@@ -223,7 +223,9 @@ bool CasePrivate::setProperties(PropertySetCollection* properties)
         return false;
     }
 
-    // A collection the schema rejects is neither kept nor written: the case keeps what it had.
+    // The case keeps the collection whatever the schema says; only the close decides whether
+    // it reaches the file.
+    m_properties = properties;
     rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*properties);
     std::vector<rvk::String> messages;
     if (!WQFxValidateCaseProperties(*converted, &messages))
@@ -232,7 +234,6 @@ bool CasePrivate::setProperties(PropertySetCollection* properties)
         return false;
     }
 
-    m_properties = properties;
     m_propertiesChanged = true;
     return true;
 }
@@ -457,8 +458,22 @@ bool CasePrivate::writeToFile()
 
     if (m_properties.get())
     {
+        // Validated again here: the collection is shared with the client, who may have changed
+        // it since it was set. One that fails is never written; a properties entry already in
+        // the file stays as it is.
         rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*m_properties.get());
-        if (!wqfxAccess->WriteProperties(entryName(u"WQFxProperties.xml"), *converted)) return false;
+        std::vector<rvk::String> messages;
+        if (WQFxValidateCaseProperties(*converted, &messages))
+        {
+            if (!wqfxAccess->WriteProperties(entryName(u"WQFxProperties.xml"), *converted)) return false;
+        }
+        else
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Property set collection of case %1 does not conform to the case property "
+                                           "schema; no properties entry written.")
+                                   .arg(m_caseId));
+            for (const rvk::String& message : messages) TOV_WQFX_LOG_ERROR(message);
+        }
     }
 
     // Written: a later close writes only what changes from now on.

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -329,6 +331,86 @@ TEST(Camera, Framing)
     camera->frameBoundingBoxOrthographic(box(Vec3d(1, 2, 0), Vec3d(1, 2, 5)), 10, Vec3d(0, 0, -1), Vec3d(0, 1, 0), 1.0);
     EXPECT_EQ(1.0, camera->nearPlaneHeight());
     expectNear(Vec3d(1, 2, 12.5), camera->position(), 1e-14);
+}
+
+namespace {
+
+// The framing eye of the oblique perpendicular view below, as it has always been computed.
+const double OBLIQUE_X = -24.46976209920642;
+const double OBLIQUE_Y = 5;
+const double OBLIQUE_Z = 104.46976209920642;
+
+// The window extent of the box's eight corners as the camera shows them: min x, max x, min y, max y.
+std::vector<double> cornerExtent(const Camera& camera, const BoundingBox& boundingBox)
+{
+    Vec3d corners[8];
+    boundingBox.cornerVertices(corners);
+    std::vector<double> extent = {DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX};
+    for (const Vec3d& corner : corners)
+    {
+        Vec3d window;
+        EXPECT_TRUE(camera.project(corner, &window));
+        extent[0] = std::min(extent[0], window.x());
+        extent[1] = std::max(extent[1], window.x());
+        extent[2] = std::min(extent[2], window.y());
+        extent[3] = std::max(extent[3], window.y());
+    }
+    return extent;
+}
+
+}  // namespace
+
+// Perspective and orthographic framing, with the view perpendicular to up and tilted against it.
+TEST(Camera, FramingKeepsEveryCornerInView)
+{
+    ref<Camera> camera = new Camera;
+    camera->setViewport(0, 0, 400, 300);
+    const BoundingBox model = box(Vec3d(10, -20, 5), Vec3d(110, 30, 35));
+    struct Case
+    {
+        const char* what;
+        Vec3d dir;
+        Vec3d up;
+    };
+    const Case cases[] = {
+        {"perpendicular, along an axis", Vec3d(0, 0, -1), Vec3d(0, 1, 0)},
+        {"perpendicular, oblique", Vec3d(1, 0, -1), Vec3d(0, 1, 0)},
+        {"tilted down", Vec3d(0, -1, -1), Vec3d(0, 1, 0)},
+        {"tilted up and across", Vec3d(-1, 0.5, -2), Vec3d(0, 1, 0)},
+        {"tilted, up off an axis", Vec3d(1, -2, -1), Vec3d(0.2, 1, 0.3)},
+    };
+    for (bool orthographic : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            if (orthographic)
+                camera->frameBoundingBoxOrthographic(model, 500, c.dir, c.up, 1.0);
+            else
+                camera->frameBoundingBox(model, c.dir, c.up, 1.0);
+            const std::vector<double> e = cornerExtent(*camera, model);
+            const std::string what = std::string(c.what) + (orthographic ? ", orthographic" : ", perspective");
+            const double tolerance = 1e-9;
+            EXPECT_GE(e[0], -tolerance) << what;
+            EXPECT_LE(e[1], 400 + tolerance) << what;
+            EXPECT_GE(e[2], -tolerance) << what;
+            EXPECT_LE(e[3], 300 + tolerance) << what;
+            // Just large enough: one side of the view is touched.
+            const double margin = std::min(std::min(e[0], 400 - e[1]), std::min(e[2], 300 - e[3]));
+            EXPECT_NEAR(0.0, margin, 1e-6) << what;
+            expectNear(c.dir.getNormalized(), camera->direction(), 1e-12, what.c_str());
+        }
+    }
+
+    // Perpendicular to up, the eye is where it always was, to the last bit.
+    const Vec3d oblique = Camera::computeFramingEyePosition(model, Vec3d(1, 0, -1), Vec3d(0, 1, 0), 1.0, 40, 4.0 / 3);
+    EXPECT_EQ(OBLIQUE_X, oblique.x());
+    EXPECT_EQ(OBLIQUE_Y, oblique.y());
+    EXPECT_EQ(OBLIQUE_Z, oblique.z());
+    // Tilted, half the coverage still doubles the distance.
+    const Vec3d centre = model.center();
+    const Vec3d full = Camera::computeFramingEyePosition(model, Vec3d(0, -1, -1), Vec3d(0, 1, 0), 1.0, 40, 4.0 / 3);
+    const Vec3d half = Camera::computeFramingEyePosition(model, Vec3d(0, -1, -1), Vec3d(0, 1, 0), 0.5, 40, 4.0 / 3);
+    expectNear((full - centre) * 2.0, half - centre, 1e-9);
 }
 
 TEST(Camera, UnprojectAndProject)

@@ -379,6 +379,14 @@ TEST(PropertyValue, SetFromXmlNeverMakesAReferencePointer)
     EXPECT_TRUE(value.GetString() == WQString(u"abc"));
     EXPECT_TRUE(value.SetFromXml(WQString(u""), WQ_PT_REF_POINTER));
     EXPECT_EQ(WQ_PT_STRING, value.GetDataType());
+    // Blanks only count as a number and read as 0.
+    for (const char16_t* szBlanks : {u" ", u"   ", u" \t "})
+    {
+        ASSERT_TRUE(value.SetFromXml(WQString(u"abc"), WQ_PT_REF_POINTER));
+        EXPECT_TRUE(value.SetFromXml(WQString(szBlanks), WQ_PT_REF_POINTER));
+        ASSERT_EQ(WQ_PT_INT, value.GetDataType()) << AsciiText(WQString(szBlanks));
+        EXPECT_EQ(0, value.GetInt());
+    }
 }
 
 TEST(PropertyValue, SetFromXmlLeavesTheValueForTypesItCannotRead)

@@ -263,6 +263,21 @@ TEST_F(WQFPositionResultBlockTest, MalformedAndHostileFiles)
          "Illegal result block count in step 1"},
     });
 
+    // Unverified, a line cut short before its line end is refused when read: the blank word left
+    // of "\r\n" is a missing value, not a 0.
+    {
+        WQFParser parser(W(""));
+        ASSERT_TRUE(ParseText(&parser, Path("short.wqf"),
+                              "*POSITIONRESULTS 1\n%MAPTO_ELEMENTS #2\n1 2 3 4\r\n1 2 3 \r\n"
+                              "*ELEMENTS 2\n%NODES #3\n%BEAMS\n1 1\n*NODES 3\n0 0 0\n"))
+            << AllMessages();
+        auto* pShort = static_cast<WQFPositionResultBlock*>(parser.GetBlock(WQF_BLOCK_POSITIONRESULTS, 1));
+        ASSERT_NE(nullptr, pShort);
+        ClearMessages();
+        EXPECT_FALSE(pShort->ReadBlock());
+        EXPECT_TRUE(Logged("Only 1 of the 2 result lines could be read.")) << AllMessages();
+    }
+
     // A binary record of 60 bytes has its last 8 bytes skipped.
     BinaryWriter w(false);
     w.FileHeader();

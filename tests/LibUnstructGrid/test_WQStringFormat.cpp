@@ -156,6 +156,10 @@ TEST_F(WQStringFormatTest, WordAndLineCounts)
     WQString sNumbers(u"1 2.5 x 1e5 -3 4.0e-2 1.2.3");
     EXPECT_EQ(sNumbers.GetNumIntWords(), 3);    // 1, 1e5, -3
     EXPECT_EQ(sNumbers.GetNumFloatWords(), 3);  // 2.5, 4.0e-2, 1.2.3
+    // A line read with its end: the carriage return left after the last blank is no number.
+    WQString sLine(u"1 2.5 \r\n");
+    EXPECT_EQ(sLine.GetNumIntWords(), 1);
+    EXPECT_EQ(sLine.GetNumFloatWords(), 1);
 }
 
 TEST_F(WQStringFormatTest, TextToNumbers)
@@ -204,7 +208,7 @@ TEST_F(WQStringFormatTest, NumberShapes)
     const Case cases[] = {
         {u"12", false, true},      {u"1.2.3", false, true}, {u"e+-", false, true},   {u"1 2", false, false},
         {u" 12  ", false, true},   {u"1x", false, false},   {u"1.5d3", false, false}, {u"1.5D3", true, true},
-        {u"", false, false},       {u"   ", false, false},
+        {u"", false, false},       {u"   ", false, true},     {u" \t\r\n", false, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WQString(c.text).IsNumber(c.bAllowD), c.expected) << Narrow(WQString(c.text));

@@ -432,8 +432,15 @@ TEST_F(CaseTest, ReadConstructorChecksItsArguments)
     EXPECT_TRUE(file->close());
 }
 
-TEST_F(CaseTest, RefusesPropertiesTheSchemaRejects)
+TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
 {
+    const std::string notWritten = "Property set collection of case %1 does not conform to the case property "
+                                   "schema; no properties entry written.";
+    auto notWrittenFor = [&](int caseId) {
+        std::string text = notWritten;
+        text.replace(text.find("%1"), 2, std::to_string(caseId));
+        return text;
+    };
     {
         PtrRef<File> file = createFile("props.wqfx");
         PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 0));
@@ -452,27 +459,75 @@ TEST_F(CaseTest, RefusesPropertiesTheSchemaRejects)
             << log();
         EXPECT_TRUE(loggedMessage("Property group 'no_such_group' does not exist.")) << log();
         EXPECT_LT(log().find("projection_type"), log().find("no_such_group"));
-        EXPECT_EQ(view->properties(), nullptr);
+        // The case holds the rejected collection, shared with the client.
+        EXPECT_EQ(view->properties(), invalid.get());
+        EXPECT_EQ(invalid->refCount(), 2);
 
-        // A rejected collection leaves the accepted one in place.
+        // A rejected collection replaces an accepted one.
         PtrRef<PropertySetCollection> valid = validProperties();
         EXPECT_TRUE(other->setProperties(valid.get()));
         EXPECT_FALSE(other->setProperties(invalid.get()));
-        EXPECT_EQ(other->properties(), valid.get());
+        EXPECT_EQ(other->properties(), invalid.get());
+        EXPECT_EQ(valid->refCount(), 1);
 
         // An empty entry is left out, as the schema leaves it out.
         PtrRef<Case> third(new Case(file.get(), Str("Third"), 3, 0));
         PtrRef<PropertySetCollection> withGap = validProperties();
         withGap->addPropertySet(nullptr);
         EXPECT_TRUE(third->setProperties(withGap.get()));
+
+        // Accepted, then spoilt by the client before the close.
+        PtrRef<Case> spoilt(new Case(file.get(), Str("Spoilt"), 4, 0));
+        PtrRef<PropertySetCollection> changed = validProperties();
+        EXPECT_TRUE(spoilt->setProperties(changed.get()));
+        PtrRef<PropertySet> unknown(new PropertySet(Str("no_such_group")));
+        changed->addPropertySet(unknown.get());
+
+        clearLog();
         EXPECT_TRUE(file->close());
+        for (int caseId : {1, 2, 4}) EXPECT_TRUE(loggedMessage(notWrittenFor(caseId))) << caseId << "\n" << log();
+        EXPECT_FALSE(logged(notWrittenFor(3))) << log();
     }
     const std::vector<std::string> names = entries("props.wqfx");
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Case1/WQFxProperties.xml"), 0);
-    const std::string written = entry("props.wqfx", "Case2/WQFxProperties.xml");
-    EXPECT_NE(written.find("ortho"), std::string::npos) << written;
-    EXPECT_EQ(written.find("fisheye"), std::string::npos) << written;
+    for (const char* entryName : {"Case1/WQFxProperties.xml", "Case2/WQFxProperties.xml", "Case4/WQFxProperties.xml"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), entryName), 0) << entryName;
     EXPECT_EQ(std::count(names.begin(), names.end(), "Case3/WQFxProperties.xml"), 1);
+    for (const char* caseXml : {"Case1/Case.xml", "Case2/Case.xml", "Case4/Case.xml"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), caseXml), 1) << caseXml;
+
+    // Appending: a rejected collection leaves the entry in the file as it was, whether or not
+    // the case is written again for another change.
+    const std::string before = entry("props.wqfx", "Case3/WQFxProperties.xml");
+    for (bool describe : {false, true})
+    {
+        {
+            PtrRef<File> file(new File());
+            ASSERT_TRUE(file->openForAppend(strPath("props.wqfx")));
+            Case* read = nullptr;
+            for (size_t i = 0; i < file->fileCaseCount(); ++i)
+                if (file->fileCase(i)->id() == 3) read = file->fileCase(i);
+            ASSERT_NE(read, nullptr);
+            ASSERT_NE(read->properties(), nullptr);
+            PtrRef<PropertySetCollection> invalid = invalidProperties();
+            EXPECT_FALSE(read->setProperties(invalid.get()));
+            EXPECT_EQ(read->properties(), invalid.get());
+            if (describe) read->setDescription(Str("described"));
+            clearLog();
+            ASSERT_TRUE(file->close());
+            EXPECT_EQ(logged(notWrittenFor(3)), describe) << log();
+        }
+        EXPECT_EQ(entry("props.wqfx", "Case3/WQFxProperties.xml"), before) << describe;
+        const std::vector<std::string> appended = entries("props.wqfx");
+        EXPECT_EQ(std::count(appended.begin(), appended.end(), "Case3/Description.html"), describe ? 1 : 0);
+    }
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->open(strPath("props.wqfx")));
+    for (size_t i = 0; i < file->fileCaseCount(); ++i)
+    {
+        Case* read = file->fileCase(i);
+        EXPECT_EQ(read->properties() != nullptr, read->id() == 3) << read->id();
+    }
+    EXPECT_TRUE(file->close());
 }
 
 TEST_F(CaseTest, ACaseListedTwiceIsReadOnce)

@@ -365,3 +365,60 @@ TEST(WQFxRoundTrip, CaseImagesAreSharedOnTheWayInAndHandedOverOnTheWayOut)
     fx<void(void*)>("delete_File")(file);
     EXPECT_NONE_RAISED();
 }
+
+namespace {
+
+// A collection of one camera set whose projection is the given word; the schema knows only
+// "perspective" and "ortho".
+void* cameraCollection(const std::u16string& projection)
+{
+    void* collection = cx<void*()>("new_PropertySetCollection__SWIG_0")();
+    Str type(u"camera");
+    void* set = cx<void*(void*)>("new_PropertySet__SWIG_0")(type);
+    Str key(u"projection_type");
+    Str text(projection);
+    void* value = cx<void*(void*)>("new_Variant__SWIG_9")(text);
+    cx<void(void*, void*, void*)>("PropertySet_setValue")(set, key, value);
+    cx<void(void*, void*)>("PropertySetCollection_addPropertySet")(collection, set);
+    cx<void(void*)>("delete_Variant")(value);
+    cx<void(void*)>("delete_PropertySet")(set);
+    return collection;
+}
+
+}  // namespace
+
+TEST(WQFxRoundTrip, CaseKeepsARejectedCollectionButNeverWritesIt)
+{
+    raised().clear();
+    TempFile path("rejected-properties.wqfx");
+    Str fileName(path.path16());
+    void* settings = fx<void*()>("new_FileSettings")();
+    void* file = fx<void*()>("new_File")();
+    ASSERT_EQ(fx<unsigned(void*, void*, void*)>("File_create")(file, fileName, settings), 1u);
+    void* rejected = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"rejected"), 0, 0);
+    void* accepted = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"accepted"), 1, 0);
+
+    void* fisheye = cameraCollection(u"fisheye");
+    void* ortho = cameraCollection(u"ortho");
+    auto setProperties = fx<unsigned(void*, void*)>("Case_setProperties");
+    EXPECT_EQ(setProperties(rejected, fisheye), 0u);
+    EXPECT_EQ(setProperties(accepted, ortho), 1u);
+    EXPECT_NONE_RAISED();
+    // The same handle comes back, shared: the case holds its own reference.
+    EXPECT_EQ(fx<void*(void*)>("Case_properties")(rejected), fisheye);
+    EXPECT_EQ(refCount(fisheye), 2);
+    cx<void(void*)>("delete_PropertySetCollection")(fisheye);
+    cx<void(void*)>("delete_PropertySetCollection")(ortho);
+    EXPECT_EQ(refCount(fx<void*(void*)>("Case_properties")(rejected)), 1);
+
+    EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
+    EXPECT_NONE_RAISED();
+    for (auto [cls, handle] : {std::pair<const char*, void*>{"Case", rejected}, {"Case", accepted}, {"File", file}})
+        fx<void(void*)>(std::string("delete_") + cls)(handle);
+    fx<void(void*)>("delete_FileSettings")(settings);
+
+    const std::string listing = run("unzip -Z1 '" + path.path() + "'");
+    EXPECT_NE(listing.find("Case0/Case.xml"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Case0/WQFxProperties.xml"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Case1/WQFxProperties.xml"), std::string::npos) << listing;
+}
