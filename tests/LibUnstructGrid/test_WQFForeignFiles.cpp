@@ -1,5 +1,6 @@
 // Legacy files written by other programs: ASCII files with CR LF line ends read exactly as the
-// same files with LF ends.
+// same files with LF ends, and element blocks with any node mapping keep their connectivity
+// when copied into every form.
 #include <functional>
 
 #include "WQFBlockRoundTrip.h"
@@ -465,6 +466,60 @@ TEST_F(WQFForeignFilesTest, CrLfLinesEndingInABlankOrACommaGainNoValue)
             std::unique_ptr<WQFParser> pParser = ParsedFile(Path("crlf.wqf"), bVerify);
             ASSERT_TRUE(pParser) << AllMessages();
             c.check(pParser.get());
+            EXPECT_TRUE(Messages().empty()) << AllMessages();
+        }
+    }
+}
+
+TEST_F(WQFForeignFilesTest, ElementNodeMappingsSurviveACopyInEveryForm)
+{
+    // A binary element block with a full header, as another writer makes it: one beam whose
+    // file values are given, over a node block of three nodes, with or without node IDs.
+    struct Case
+    {
+        int iMapping;
+        bool bNodeIDs;
+        int aiFile[2];
+        int aiHeld[2];
+    };
+    const Case cases[] = {
+        {0, true, {1, 2}, {0, 1}},     {1, false, {11, 12}, {11, 12}}, {255, true, {11, 12}, {11, 12}},
+        {255, false, {2, 3}, {1, 2}},  {7, false, {1, 2}, {0, 1}},     {7, true, {2, 3}, {1, 2}},
+        {-4, false, {3, 1}, {2, 0}},   {1000, true, {1, 3}, {0, 2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("mapping " + std::to_string(c.iMapping) + (c.bNodeIDs ? ", node IDs" : ""));
+        const std::string sPath = BinaryFixture("mapped.wqf", false, false, [&](BinaryWriter& w) {
+            w.Int(1001).Int(1).Int(16).Int(c.bNodeIDs ? 48 : 36).Int(c.bNodeIDs ? 1 : 0).Int(3);
+            for (int i = 0; i < 3; ++i)
+            {
+                if (c.bNodeIDs) w.Int(11 + i);
+                w.Float(float(i)).Float(0.0f).Float(0.0f);
+            }
+            w.Int(-999);
+            w.Int(1007).Int(2).Int(124).Int(28).Int(1).C80("beam").Float(-1).Float(-1).Float(-1).Int(0).Int(1);
+            w.Int(1).Int(-1).Int(c.iMapping);
+            w.Int(20).Int(1).Int(1).Int(-1).Int(-1).Int(c.aiFile[0]).Int(c.aiFile[1]).Int(-999);
+        });
+        std::unique_ptr<WQFParser> pSource = ParsedFile(sPath);
+        ASSERT_TRUE(pSource) << AllMessages();
+        auto* pElements = ReadBack<WQFElementBlock>(pSource.get(), WQF_BLOCK_ELEMENTS, 2);
+        ASSERT_TRUE(pElements && ReadBack<WQFNodeBlock>(pSource.get(), WQF_BLOCK_NODES, 1));
+        EXPECT_EQ(c.iMapping, pElements->GetNodeMapping());
+        for (int v = 0; v < 2; ++v) EXPECT_EQ(c.aiHeld[v], pElements->GetElementGroup(0)->aiNodes[v]);
+
+        for (Form form : wqftest::kAllForms)
+        {
+            SCOPED_TRACE(wqftest::FormName(form));
+            ClearMessages();
+            const std::string sCopy = Copy(pSource.get(), form, std::string("copy_") + wqftest::FormName(form) + ".wqf");
+            std::unique_ptr<WQFParser> pCopy = ParsedFile(Path(std::string("copy_") + wqftest::FormName(form) + ".wqf"));
+            ASSERT_TRUE(pCopy) << AllMessages();
+            auto* pCopied = ReadBack<WQFElementBlock>(pCopy.get(), WQF_BLOCK_ELEMENTS, 2);
+            ASSERT_NE(nullptr, pCopied);
+            ASSERT_EQ(2, pCopied->GetNumElementNodes());
+            for (int v = 0; v < 2; ++v) EXPECT_EQ(c.aiHeld[v], pCopied->GetElementGroup(0)->aiNodes[v]) << sCopy;
             EXPECT_TRUE(Messages().empty()) << AllMessages();
         }
     }
