@@ -250,9 +250,7 @@ bool WQFElementBlock::ReadElements(WQFElementBlockGroup* pGroup)
             return WQF_BLOCK_REPORT(WQString(u"Error reading element data"));
     }
 
-    WQFNodeBlock* pNodes = static_cast<WQFNodeBlock*>(m_pParser->GetBlock(WQF_BLOCK_NODES, m_iNodeBlockID));
-    const bool bIDs = m_iNodeMapping == 1 || (m_iNodeMapping == 255 && pNodes && pNodes->HasIDs());
-    if (!bIDs && llValues > 0 && !WQArrayOneToZeroBased(pGroup->aiNodes.GetPtr(), static_cast<int>(llValues)))
+    if (!NodeValuesAreIDs() && llValues > 0 && !WQArrayOneToZeroBased(pGroup->aiNodes.GetPtr(), static_cast<int>(llValues)))
     {
         WQF_BLOCK_LOG_ERROR(rvk::String("Inconsistent data. Illegal one based indices"));
         return false;
@@ -363,15 +361,12 @@ bool WQFElementBlock::ReadBlock()
     return true;
 }
 
-int WQFElementBlock::GetWriteOffset()
+bool WQFElementBlock::NodeValuesAreIDs()
 {
-    if (m_iNodeMapping == 0) return 1;
-    if (m_iNodeMapping == 255)
-    {
-        WQFNodeBlock* pNodes = static_cast<WQFNodeBlock*>(m_pParser->GetBlock(WQF_BLOCK_NODES, m_iNodeBlockID));
-        if (!pNodes || !pNodes->HasIDs()) return 1;
-    }
-    return 0;
+    if (m_iNodeMapping == 1) return true;
+    if (m_iNodeMapping != 255) return false;
+    WQFNodeBlock* pNodes = static_cast<WQFNodeBlock*>(m_pParser->GetBlock(WQF_BLOCK_NODES, m_iNodeBlockID));
+    return pNodes && pNodes->HasIDs();
 }
 
 bool WQFElementBlock::WriteBlock()

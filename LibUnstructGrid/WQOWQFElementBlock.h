@@ -61,8 +61,12 @@ public:
     WQDataFEMElements* CreateFEMElements();
 
 private:
-    // Whether node values are positions written one-based (+1) rather than node IDs.
-    int GetWriteOffset();
+    // Whether the node values are node IDs rather than positions (one-based in the file). Any
+    // mapping but 1 and 255 means positions: the reader and the writer both ask here, so a copy
+    // keeps the connectivity whatever mapping the file stated.
+    bool NodeValuesAreIDs();
+    // +1 when positions are written one-based, 0 for node IDs.
+    int GetWriteOffset() { return NodeValuesAreIDs() ? 0 : 1; }
     static bool IsGroupType(WQFEMElementType type);
 
     WQString m_sName;

@@ -23,6 +23,13 @@ bool LineStartsWithChar(const WQString& sLine, char16_t c)
     return sLine.Length() > 0 && sLine[0] == c;
 }
 
+// Keywords of the table that stand for no block: their content is passed over by an unknown
+// block, and a reader is told so as for any other skipped block.
+bool IsPlaceholderType(WQFBlockType type)
+{
+    return type == WQF_BLOCK_DUMMY1 || type == WQF_BLOCK_DUMMY2;
+}
+
 }  // namespace
 
 WQFParser::WQFParser(WQString sFileName)
@@ -390,7 +397,7 @@ bool WQFParser::FindNextBlock(WQFBlockType* pType, int* piID, bool* pbEOF)
                 }
             }
             const bool bKeyword = ParseBlockHeader(sLine, pType, piID);
-            if (bKeyword && *pType != WQF_BLOCK_UNKNOWN) return true;
+            if (bKeyword && *pType != WQF_BLOCK_UNKNOWN && !IsPlaceholderType(*pType)) return true;
             // "*UNKNOWN" itself is passed over with its lines, as any keyword without a block.
             if (!bKeyword && *pType == WQF_BLOCK_ILLEGAL)
             {
@@ -402,6 +409,7 @@ bool WQFParser::FindNextBlock(WQFBlockType* pType, int* piID, bool* pbEOF)
             WQF_LOG_WARNING(m_pLogger, rvk::String("An unknown block was found in the file.\nLine: %1: '%2'")
                                            .arg(m_iLineNumber)
                                            .arg(Text(sShown)));
+            if (IsPlaceholderType(*pType)) return true;
             for (;;)
             {
                 if (!ReadLine(&sLine)) return false;
@@ -448,6 +456,14 @@ bool WQFParser::FindNextBlock(WQFBlockType* pType, int* piID, bool* pbEOF)
                                          .arg(WQF_MIN_BLOCK_CODE)
                                          .arg(WQF_MAX_BLOCK_CODE));
             return false;
+        }
+        if (IsPlaceholderType(*pType))
+        {
+            if (!ReadOneInt(piID)) return false;
+            WQF_LOG_WARNING(m_pLogger, rvk::String("An unknown block was found in the file.\nBlock Type: %1, ID: %2.")
+                                           .arg(iCode)
+                                           .arg(*piID));
+            return true;
         }
         if (*pType != WQF_BLOCK_UNKNOWN) return ReadOneInt(piID);
 

@@ -103,7 +103,8 @@ public:
     int GetTotalNumBlocks();
     bool AddBlock(WQFBlock* pBlock);
 
-    // Lines (ASCII)
+    // Lines (ASCII). A line keeps its line feed; a carriage return before it is dropped, so CR LF
+    // files read as LF files do.
     bool ReadLine(WQString* psString);
     void UnreadLine() { m_bLineUnread = true; }
     void DiscardUnreadLine() { m_bLineUnread = false; }

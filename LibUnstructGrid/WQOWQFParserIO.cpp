@@ -37,6 +37,24 @@ inline void SwapInPlace(void* pData, int iNumValues)
     }
 }
 
+// A carriage return that ends a line (before its line feed, or where the read stopped) is white
+// space. Dropping it here makes a line of a file written with CR LF ends read exactly as the same
+// line with LF alone, for every reader: a word made of the CR alone would otherwise come out of
+// the word loops as an extra value, and texts kept as read would hold it.
+void DropCarriageReturn(char* szLine)
+{
+    const size_t n = std::strlen(szLine);
+    if (n >= 2 && szLine[n - 2] == '\r' && szLine[n - 1] == '\n')
+    {
+        szLine[n - 2] = '\n';
+        szLine[n - 1] = '\0';
+    }
+    else if (n >= 1 && szLine[n - 1] == '\r')
+    {
+        szLine[n - 1] = '\0';
+    }
+}
+
 }  // namespace
 
 //--------------------------------------------------------------------------------------------------
@@ -68,6 +86,7 @@ bool WQFParser::ReadLine(WQString* psString)
             return false;
         }
         ++m_iLineNumber;
+        DropCarriageReturn(szBuffer);
         m_sLine = WQString(szBuffer);
         if (m_sLine.IsBlank()) continue;
         const char16_t c = m_sLine[0];

@@ -121,6 +121,8 @@ TEST_F(WQFParserTest, UnknownAndPlaceholderBlocksArePassedOver)
     WQFParser parser(W(Path("a.wqf")));
     ASSERT_TRUE(Parse(&parser)) << AllMessages();
     EXPECT_TRUE(Logged("An unknown block was found in the file.\nLine: 2: '*nodes 3'")) << AllMessages();
+    // A placeholder keyword says so as well.
+    EXPECT_TRUE(Logged("An unknown block was found in the file.\nLine: 4: '*DUMMY1 4'")) << AllMessages();
     EXPECT_TRUE(Logged("Duplicate block replaced: Blocktype: *UNKNOWN, ID: 1002")) << AllMessages();
     EXPECT_EQ(1, parser.GetNumBlocks(WQF_BLOCK_NODES));
     EXPECT_NE(nullptr, parser.GetBlock(WQF_BLOCK_UNKNOWN, 1002));
@@ -143,6 +145,7 @@ TEST_F(WQFParserTest, UnknownAndPlaceholderBlocksArePassedOver)
     WQFParser binary(W(Path("b.wqf")));
     ASSERT_TRUE(Parse(&binary)) << AllMessages();
     EXPECT_TRUE(Logged("An unknown block was found in the file.\nBlock Type: 1037, ID: 3.")) << AllMessages();
+    EXPECT_TRUE(Logged("An unknown block was found in the file.\nBlock Type: 1025, ID: 4.")) << AllMessages();
     ASSERT_EQ(0, binary.SetFilePosition(0));
     ASSERT_TRUE(binary.SkipFileHeader());
     EXPECT_TRUE(binary.ReadBlocks()) << AllMessages();
