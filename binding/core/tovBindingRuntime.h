@@ -297,8 +297,8 @@ enum class GuardKind { Plain, Container };
 
 // A failure that a log destination raised while the library was logging is held until the call
 // that logged has returned (logging must not unwind through code that cannot let it pass). The
-// thread's own slot is looked at only when some thread holds one: every call pays one load of a
-// global and no thread-local look-up.
+// thread's own slot is looked at only when some thread holds one: a call pays a load of a global
+// before and after it, and no thread-local look-up.
 [[gnu::noinline]] inline void rethrowHeldFailure()
 {
     if (std::exception_ptr failure = tov::takeDeferredLogFailure()) std::rethrow_exception(failure);
