@@ -99,14 +99,35 @@ LogDestinationAdapter::LogDestinationAdapter(tov::LogDestination* destination) :
 
 LogDestinationAdapter::~LogDestinationAdapter() {}
 
+namespace detail {
+std::atomic<int> g_deferredLogFailures(0);
+}  // namespace detail
+
 namespace {
-thread_local std::exception_ptr t_deferredLogFailure;
-}
+
+// A thread that ends holding a failure gives its count back, so the other threads' calls keep
+// their fast path.
+struct DeferredLogFailure
+{
+    std::exception_ptr failure;
+
+    ~DeferredLogFailure()
+    {
+        if (failure) detail::g_deferredLogFailures.fetch_sub(1, std::memory_order_relaxed);
+    }
+};
+
+thread_local DeferredLogFailure t_deferredLogFailure;
+
+}  // namespace
 
 std::exception_ptr takeDeferredLogFailure()
 {
-    std::exception_ptr failure = t_deferredLogFailure;
-    t_deferredLogFailure = nullptr;
+    DeferredLogFailure& slot = t_deferredLogFailure;
+    if (!slot.failure) return nullptr;
+    std::exception_ptr failure = std::move(slot.failure);
+    slot.failure = nullptr;
+    detail::g_deferredLogFailures.fetch_sub(1, std::memory_order_relaxed);
     return failure;
 }
 
@@ -118,7 +139,12 @@ void LogDestinationAdapter::log(const rvk::LogEvent& logEvent)
         const LogEvent event(logEvent);
         m_destination->log(event);
     } catch (...) {
-        if (!t_deferredLogFailure) t_deferredLogFailure = std::current_exception();
+        DeferredLogFailure& slot = t_deferredLogFailure;
+        if (!slot.failure)
+        {
+            slot.failure = std::current_exception();
+            detail::g_deferredLogFailures.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 }
 

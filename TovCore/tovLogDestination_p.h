@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 
 #include "rvkLog.h"
@@ -15,6 +16,19 @@ namespace tov {
 // adapter keeps the first such failure of the thread here; the exported entry point that led
 // to the log takes it when its call has returned and reports it then.
 std::exception_ptr takeDeferredLogFailure();
+
+namespace detail {
+// How many threads hold a deferred failure.
+extern std::atomic<int> g_deferredLogFailures;
+}  // namespace detail
+
+// The fast test of every exported call: one relaxed load of a global, no thread-local look-up.
+// A thread always sees the failures it stored itself, so false means this thread holds none and
+// takeDeferredLogFailure would return null.
+inline bool anyDeferredLogFailure()
+{
+    return detail::g_deferredLogFailures.load(std::memory_order_relaxed) != 0;
+}
 
 // Carries the framework's events to a public destination; installed on the loggers by the
 // log manager. The framework smart pointer only calls addRef and release, so it can hold the

@@ -145,8 +145,9 @@ bool Plane::rayIntersect(const Ray& ray, Vec3d* intersectionPoint) const
 {
     double t = Globals::UNDEFINED_DOUBLE;
     const bool result = rayIntersect(ray, &t);
-    // On a miss the point is left alone: origin + t·direction would be no point of the plane.
-    if (result && intersectionPoint)
+    // Written on a miss as well, with t still the largest double: the caller gets a point far
+    // along the ray instead of whatever the vector held.
+    if (intersectionPoint)
     {
         const Vec3d o = ray.origin();
         const Vec3d d = ray.direction();

@@ -55,6 +55,11 @@ void RefCountedObject::setRefCountZero()
     m_refCount = 0;
 }
 
+void RefCountedObject::abandonConstruction()
+{
+    m_refCount = kDeletionMark;
+}
+
 void RefCountedObject::addRef(RefCountedObject* object)
 {
     if (!object) rvk::Assert::reportFailedAssert(__FILE__, __LINE__, "this", nullptr);

@@ -31,6 +31,11 @@ public:
     static void release(RefCountedObject* object);
     static int refCount(const RefCountedObject* object);
 
+protected:
+    // For a constructor that throws once this base is built: the language then destroys the
+    // half-built object, which is no direct destruction, so it takes the deletion mark.
+    void abandonConstruction();
+
 private:
     std::atomic<std::int32_t> m_refCount;
 };

@@ -247,8 +247,6 @@ bool ElementBlockPrivate::appendElements(WQFEMElementType type, const int* eleme
         return false;
     }
 
-    if (!checkNodeIndices(elementNodes, c * nodesPerElement)) return false;
-
     const int groupCount = m_elementBlock->GetNumElementGroups();
     WQFxElementBlockGroup* last = groupCount > 0 ? m_elementBlock->GetElementGroup(groupCount - 1) : nullptr;
     const bool continued = last && last->elementType == type;
@@ -264,11 +262,14 @@ bool ElementBlockPrivate::appendElements(WQFEMElementType type, const int* eleme
     }
     const size_t oldElements = continued ? static_cast<size_t>(last->iNumElements) : 0;
     const size_t oldNodes = continued ? static_cast<size_t>(last->aiElementNodes.GetNumItems()) : 0;
+    // The count is the caller's word for the buffer's length: refuse what no group can hold
+    // before reading a single node index, so a count beyond the buffer reads nothing past it.
     if (c > kMaxItems - oldElements || c * nodesPerElement > kMaxItems - oldNodes)
     {
         logTooMany(m_elementBlock->GetID());
         return false;
     }
+    if (!checkNodeIndices(elementNodes, c * nodesPerElement)) return false;
 
     std::unique_ptr<WQFxElementBlockGroup> created;
     WQFxElementBlockGroup* pElementBlockGroup = last;

@@ -25,11 +25,11 @@ std::string invalidGeometryIndex(size_t geometryIndex, size_t geometryCount)
 
 }  // namespace
 
-GeometryBlock::GeometryBlock(size_t geometryCountPerState)
-    : Block(1), m_private(new GeometryBlockPrivate(checkedGeometryCount(geometryCountPerState)))
+GeometryBlock::GeometryBlock(size_t geometryCountPerState) : Block(1), m_private(nullptr)
 {
     try
     {
+        m_private = new GeometryBlockPrivate(checkedGeometryCount(geometryCountPerState));
         TOV_PARAM_ASSERT(geometryCountPerState > 0, "geometryCountPerState cannot be 0");
     }
     catch (...)
@@ -37,6 +37,7 @@ GeometryBlock::GeometryBlock(size_t geometryCountPerState)
         // The destructor does not run for an object that was never built.
         delete m_private;
         m_private = nullptr;
+        abandonConstruction();
         throw;
     }
 }

@@ -8,9 +8,17 @@
 namespace tov {
 namespace wqfx {
 
-GeometryInfoBlock::GeometryInfoBlock(size_t geometryCountPerState)
-    : Block(1), m_private(new GeometryInfoBlockPrivate(checkedGeometryCount(geometryCountPerState)))
+GeometryInfoBlock::GeometryInfoBlock(size_t geometryCountPerState) : Block(1), m_private(nullptr)
 {
+    try
+    {
+        m_private = new GeometryInfoBlockPrivate(checkedGeometryCount(geometryCountPerState));
+    }
+    catch (...)
+    {
+        abandonConstruction();
+        throw;
+    }
 }
 
 GeometryInfoBlock::GeometryInfoBlock(WQFxGeometryInfoBlock* block, int blockId)

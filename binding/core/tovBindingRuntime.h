@@ -296,15 +296,23 @@ inline void emptyResult<void>()
 enum class GuardKind { Plain, Container };
 
 // A failure that a log destination raised while the library was logging is held until the call
-// that logged has returned (logging must not unwind through code that cannot let it pass).
-inline void rethrowDeferredFailure()
+// that logged has returned (logging must not unwind through code that cannot let it pass). The
+// thread's own slot is looked at only when some thread holds one: a call pays a load of a global
+// before and after it, and no thread-local look-up.
+[[gnu::noinline]] inline void rethrowHeldFailure()
 {
     if (std::exception_ptr failure = tov::takeDeferredLogFailure()) std::rethrow_exception(failure);
 }
 
-inline void clearDeferredFailure()
+[[gnu::always_inline]] inline void rethrowDeferredFailure()
 {
-    tov::takeDeferredLogFailure();
+    if (tov::anyDeferredLogFailure()) rethrowHeldFailure();
+}
+
+// One left from logging outside any call is not the next call's failure.
+[[gnu::always_inline]] inline void clearDeferredFailure()
+{
+    if (tov::anyDeferredLogFailure()) tov::takeDeferredLogFailure();
 }
 
 template <GuardKind K>
@@ -345,10 +353,16 @@ RetWire<R> guarded(F&& call)
 }
 
 template <typename C>
-bool checkSelf(const void* self)
+[[gnu::noinline]] void raiseNullSelf()
+{
+    setPendingException(Application, selfNullText<C>().c_str());
+}
+
+template <typename C>
+[[gnu::always_inline]] inline bool checkSelf(const void* self)
 {
     if (self) return true;
-    setPendingException(Application, selfNullText<C>().c_str());
+    raiseNullSelf<C>();
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -171,10 +172,12 @@ TEST(GeometryValuesTest, PlaneRayIntersectionAllowsNegativeDistance)
         bool hit;
         double distance;
     };
+    const double far = std::numeric_limits<double>::max();
     const Case cases[] = {
         {Vec3d(0, 0, -1), true, 5.0},
         {Vec3d(0, 0, 1), true, -5.0},  // the plane lies behind the origin
         {Vec3d(1, 0, 0), false, 0.0},
+        {Vec3d(0, -2, 0), false, 0.0},  // stored normalized
     };
     for (const Case& c : cases)
     {
@@ -184,9 +187,12 @@ TEST(GeometryValuesTest, PlaneRayIntersectionAllowsNegativeDistance)
         EXPECT_EQ(c.hit, z0.rayIntersect(ray, &distance));
         EXPECT_EQ(c.hit, z0.rayIntersect(ray, &point));
         EXPECT_EQ(c.hit ? c.distance : 42.0, distance);
-        EXPECT_EQ(c.hit ? Vec3d(0, 0, 0) : Vec3d(9, 9, 9), point);
+        // A miss overwrites the point too: origin + largest double * direction.
+        const Vec3d d = ray.direction();
+        EXPECT_EQ(c.hit ? Vec3d(0, 0, 0) : Vec3d(far * d.x(), far * d.y(), 5 + far * d.z()), point);
     }
     EXPECT_TRUE(z0.rayIntersect(makeRay(Vec3d(0, 0, 5), Vec3d(0, 0, -1)), static_cast<double*>(nullptr)));
+    EXPECT_FALSE(z0.rayIntersect(makeRay(Vec3d(0, 0, 5), Vec3d(1, 0, 0)), static_cast<Vec3d*>(nullptr)));
 
     // The ray's limits are not consulted.
     Ray limited = makeRay(Vec3d(0, 0, 5), Vec3d(0, 0, -1));

@@ -24,6 +24,20 @@ private:
     int* m_destroyed;
 };
 
+// Throws from its constructor once the base is built, as a constructor that refuses its
+// arguments does; `abandon` says whether it tells the base first.
+class Refusing : public tov::RefCountedObject
+{
+public:
+    explicit Refusing(bool abandon)
+    {
+        if (abandon) abandonConstruction();
+        throw std::invalid_argument("refused");
+    }
+};
+
+const char* const kDirectDestruction = "Destructor being invoked directly on reference counted object.";
+
 std::string failureText(const std::function<void()>& f)
 {
     try
@@ -118,6 +132,47 @@ TEST(RefCountedObject, DirectDestructionIsReportedWithoutThrowing)
     EXPECT_EQ(destroyed, 1);
     EXPECT_NE(console.text().find("Destructor being invoked directly on reference counted object."), std::string::npos);
     EXPECT_NE(console.text().find("m_refCount == -9999"), std::string::npos);
+}
+
+TEST(RefCountedObject, AbandonedConstructionIsNoDirectDestruction)
+{
+    ConsoleCapture console;
+    EXPECT_THROW(new Refusing(true), std::invalid_argument);
+    EXPECT_EQ(console.text(), "");
+
+    // Every other destruction outside the last release is reported, unwinding or not.
+    int destroyed = 0;
+    const struct
+    {
+        const char* what;
+        std::function<void()> misuse;
+    } cases[] = {
+        {"constructor throws without abandoning", [] { EXPECT_THROW(new Refusing(false), std::invalid_argument); }},
+        {"unreferenced object on an unwound stack",
+         [&] {
+             try
+             {
+                 Tracked onStack(&destroyed);
+                 throw std::runtime_error("unwind");
+             }
+             catch (const std::runtime_error&)
+             {
+             }
+         }},
+        {"delete of a referenced object",
+         [&] {
+             Tracked* object = new Tracked(&destroyed);
+             object->addRef();
+             delete object;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        console.clear();
+        c.misuse();
+        EXPECT_NE(console.text().find(kDirectDestruction), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(destroyed, 2);
 }
 
 TEST(RefCountedObject, DetachAndHandOverWithCountZero)

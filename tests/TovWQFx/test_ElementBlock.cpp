@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -576,6 +577,45 @@ TEST_F(ElementBlockTest, NodePositionsOutsideTheStorableRangeAreRefused)
     clearLog();
     EXPECT_FALSE(LowerArchive::write(file, {block->wqfxBlock()}));
     EXPECT_TRUE(logged("Invalid node index -4 in element block (block ID 2)")) << log();
+}
+
+}  // namespace
+
+namespace {
+
+// A count the block could never hold is refused before a single node index is read, so a
+// count larger than the caller's buffer reads nothing past it.
+TEST_F(ElementBlockTest, CountsBeyondAGroupAreRefusedBeforeTheNodesAreRead)
+{
+    const int nodes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int ids[1] = {9};
+    const size_t kMaxInt = static_cast<size_t>(std::numeric_limits<int>::max());
+    const struct
+    {
+        ElementBlock::ElementType type;
+        size_t count;
+        bool hasIds;
+        bool quadsFirst;  // continue a group that holds two quads already
+    } cases[] = {
+        {ElementBlock::POINTS, SIZE_MAX, false, false},
+        {ElementBlock::HEXAHEDRONS, (size_t(1) << 33) + 1, false, false},
+        {ElementBlock::BEAMS, kMaxInt + 1, false, false},
+        {ElementBlock::TRIANGLES, SIZE_MAX, true, false},
+        {ElementBlock::QUADS, kMaxInt - 3, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        PtrRef<ElementBlock> block = make(2, c.hasIds, false);
+        if (c.quadsFirst)
+        {
+            ASSERT_TRUE(block->addElements(ElementBlock::QUADS, nodes, 8));
+        }
+        clearLog();
+        EXPECT_FALSE(block->addElements(c.type, nodes, c.count, c.hasIds ? ids : nullptr)) << c.count;
+        EXPECT_TRUE(logged("Too many elements for one element group (block id 2).")) << log();
+        EXPECT_EQ(c.quadsFirst ? 1u : 0u, block->elementGroupCount());
+        EXPECT_EQ(c.quadsFirst ? 2u : 0u, block->elementCount());
+    }
 }
 
 }  // namespace

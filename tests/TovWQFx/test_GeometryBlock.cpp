@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 
 #include "AssertCapture.h"
 #include "GeometryBlock.h"
+#include "GeometryInfoBlock.h"
 #include "LowerArchive.h"
 #include "WQOWQFxGeometryBlock.h"
 #include "WqfxTestSupport.h"
@@ -14,10 +16,12 @@
 using tov::PtrRef;
 using tov::wqfx::Block;
 using tov::wqfx::GeometryBlock;
+using tov::wqfx::GeometryInfoBlock;
 
 namespace {
 
 const char* const kGeometryIndexAssert = "geometryIndex < geometryCountPerState()";
+const char* const kDirectDestruction = "Destructor being invoked directly on reference counted object.";
 
 class GeometryBlockTest : public WqfxTest
 {
@@ -63,6 +67,42 @@ TEST_F(GeometryBlockTest, NewBlockHasIdOneAndNeedsAState)
     EXPECT_EQ(0u, block->stateCount());
     EXPECT_FALSE(block->checkValidity());
     EXPECT_TRUE(logged("No states defined in geometry block, at least one state definition is required.")) << log();
+}
+
+// A refused construction reports its refusal and nothing else: the half-built object is undone
+// by the language, not destroyed directly by a caller.
+TEST_F(GeometryBlockTest, RefusedConstructionReportsOnlyTheRefusal)
+{
+    const struct
+    {
+        const char* refusal;
+        std::function<void()> construct;
+    } cases[] = {
+        {"geometryCountPerState cannot be 0", [] { PtrRef<GeometryBlock> never(new GeometryBlock(0)); }},
+        {"geometryCountPerState cannot be above 2147483647",
+         [] { PtrRef<GeometryBlock> never(new GeometryBlock(SIZE_MAX)); }},
+        {"geometryCountPerState cannot be above 2147483647",
+         [] { PtrRef<GeometryInfoBlock> never(new GeometryInfoBlock(size_t(1) << 31)); }},
+    };
+    for (const auto& c : cases)
+    {
+        clearLog();
+        EXPECT_NE(std::string::npos, thrownText(c.construct).find(c.refusal)) << c.refusal;
+        EXPECT_TRUE(logged(c.refusal)) << log();
+        EXPECT_FALSE(logged(kDirectDestruction)) << log();
+    }
+
+    // Blocks destroyed other than by their last release are still reported.
+    clearLog();
+    {
+        GeometryBlock onStack(1);
+    }
+    EXPECT_TRUE(logged(kDirectDestruction)) << log();
+    clearLog();
+    GeometryInfoBlock* held = new GeometryInfoBlock(1);
+    held->addRef();
+    delete held;
+    EXPECT_TRUE(logged(kDirectDestruction)) << log();
 }
 
 TEST_F(GeometryBlockTest, SetReplacesAndAddAppendsInStateOne)

@@ -171,12 +171,18 @@ TEST_F(BindingPlane, RayIntersectionsAndProjections)
     EXPECT_EQ(atPoint(plane, down, hit), 1u);
     EXPECT_EQ(vec3dOf(hit), (V3{0, 0, 2}));
     EXPECT_EQ(atPoint(plane, down, nullptr), 1u);
-    // A parallel ray misses; the result point is left as it was.
+    // A parallel ray misses: the distance is left as it was, while the point is overwritten with
+    // the origin plus the largest double times the direction.
     t = 5;
     EXPECT_EQ(atDistance(plane, along, &t), 0u);
     EXPECT_EQ(t, 5.0);
+    void* origin = newVec3d(1, 2, 3);
+    core().fn<void(void*, void*)>("Ray_Origin_set___")(along, origin);
     EXPECT_EQ(atPoint(plane, along, hit), 0u);
-    EXPECT_EQ(vec3dOf(hit), (V3{0, 0, 2}));
+    EXPECT_EQ(vec3dOf(hit), (V3{DBL_MAX, 2, 3}));
+    EXPECT_EQ(atPoint(plane, along, nullptr), 0u);
+    EXPECT_NONE_RAISED();
+    deleteVec3d(origin);
 
     void* v = newVec3d(1, 0, 1);
     void* out = newVec3d(7, 7, 7);

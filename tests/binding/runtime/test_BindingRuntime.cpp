@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tovBindingRuntime.h"
@@ -103,16 +106,88 @@ TEST(BindingRuntime, GuardTranslatesFailures)
 TEST(BindingRuntime, ALoggingFailureIsDeferredToTheGuardThatLogged)
 {
     registerAll();
+    tov::PtrRef<ThrowingDestination> destination(new ThrowingDestination);
+    tov::LogDestinationAdapter adapter(destination.get());
+    const auto logOnce = [&] { adapter.log(rvk::LogEvent(rvk::String("tov.x"), rvk::String("m"), 1, rvk::CodeLocation())); };
+    const struct
+    {
+        const char* what;
+        int logsBefore;  // outside any call
+        int logsInside;
+        std::vector<std::string> raised;
+        int result;
+    } cases[] = {
+        {"nothing logged", 0, 0, {}, 7},
+        {"one failure inside the call", 0, 1, {"exc0:destination failed"}, 0},
+        {"the first of several is kept", 0, 3, {"exc0:destination failed"}, 0},
+        {"one left from before is not the call's", 2, 0, {}, 7},
+        {"one from before, one inside", 1, 1, {"exc0:destination failed"}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        g_calls.clear();
+        for (int i = 0; i < c.logsBefore; ++i) logOnce();
+        EXPECT_EQ(tov::anyDeferredLogFailure(), c.logsBefore > 0) << c.what;
+        bool reachedEnd = false;
+        // The adapter itself never lets the destination's failure unwind through the logging code.
+        const int result = tovbind::guarded<tovbind::GuardKind::Plain, int>([&] {
+            for (int i = 0; i < c.logsInside; ++i) logOnce();
+            reachedEnd = true;
+            return 7;
+        });
+        EXPECT_TRUE(reachedEnd) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(g_calls, c.raised) << c.what;
+        EXPECT_FALSE(tov::anyDeferredLogFailure()) << c.what;
+        EXPECT_FALSE(tov::takeDeferredLogFailure()) << c.what;
+    }
+}
+
+TEST(BindingRuntime, DeferredFailuresStayWithTheirThread)
+{
+    registerAll();
     g_calls.clear();
     tov::PtrRef<ThrowingDestination> destination(new ThrowingDestination);
     tov::LogDestinationAdapter adapter(destination.get());
-    // The adapter itself never lets the destination's failure unwind through the logging code.
-    bool reachedEnd = false;
-    tovbind::guarded<tovbind::GuardKind::Plain, void>([&] {
-        adapter.log(rvk::LogEvent(rvk::String("tov.x"), rvk::String("m"), 1, rvk::CodeLocation()));
-        reachedEnd = true;
-    });
-    EXPECT_TRUE(reachedEnd);
+    const auto logOnce = [&] { adapter.log(rvk::LogEvent(rvk::String("tov.x"), rvk::String("m"), 1, rvk::CodeLocation())); };
+    const auto logInsideACall = [&] { tovbind::guarded<tovbind::GuardKind::Plain, void>(logOnce); };
+
+    // A failure held by another thread is none of this thread's calls.
+    std::thread([&] { logOnce(); logInsideACall(); }).join();
     EXPECT_EQ(g_calls, (std::vector<std::string>{"exc0:destination failed"}));
-    EXPECT_FALSE(tov::takeDeferredLogFailure());
+
+    // A thread that ends holding one gives it up: the other threads' calls see none.
+    g_calls.clear();
+    std::thread(logOnce).join();
+    EXPECT_FALSE(tov::anyDeferredLogFailure());
+    tovbind::guarded<tovbind::GuardKind::Plain, void>([] {});
+    EXPECT_TRUE(g_calls.empty());
+
+    // While another thread holds one, this thread's failures still reach its own calls.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int stage = 0;
+    std::thread holder([&] {
+        logOnce();
+        std::unique_lock<std::mutex> lock(mutex);
+        stage = 1;
+        changed.notify_all();
+        changed.wait(lock, [&] { return stage == 2; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stage == 1; });
+    }
+    EXPECT_TRUE(tov::anyDeferredLogFailure());
+    tovbind::guarded<tovbind::GuardKind::Plain, void>([] {});
+    EXPECT_TRUE(g_calls.empty());
+    logInsideACall();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"exc0:destination failed"}));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stage = 2;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_FALSE(tov::anyDeferredLogFailure());
 }

@@ -177,9 +177,14 @@ TEST(WQFxBlockExports, NodeBlock)
 TEST(WQFxBlockExports, GeometryBlocks)
 {
     raised().clear();
-    // A refused count gives a null handle and one report; the process goes on.
+    // A refused count gives a null handle and one report; the process goes on. The library logs
+    // the refusal, and nothing about undoing the half-built block.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(fx<void*(unsigned)>("new_GeometryBlock")(0), nullptr);
+    const std::string logged = testing::internal::GetCapturedStderr();
     EXPECT_ONE_RAISED_CONTAINING(Kind::Application, "geometryCountPerState cannot be 0");
+    EXPECT_NE(logged.find("geometryCountPerState cannot be 0"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("Destructor being invoked directly"), std::string::npos) << logged;
 
     Block block("GeometryBlock", fx<void*(unsigned)>("new_GeometryBlock")(1));
     EXPECT_EQ(fx<unsigned(void*)>("GeometryBlock_checkValidity")(block), 0u);
