@@ -25,10 +25,12 @@ void releaseLowerBlock(LowerBlock*& block)
 }
 
 // Large arrays of a block read from its file are handed to the caller rather than copied beside
-// the block's own (see WQFxBlock::MarkHandedOver). Smaller ones are copied: the heap reuses
-// their memory for the next block at once, which it could not do without faulting it in again
-// had their pages been given back.
+// the block's own (see WQFxBlock::MarkHandedOver): the block's storage goes once the copy is
+// made. Only the largest give their pages back while they are copied: those are mapped on their
+// own and would go back to the system when freed anyway, while the heap reuses the memory of
+// smaller ones for the next block at once, which it could not do without faulting it in again.
 const size_t kHandOverBytes = 8u << 20;
+const size_t kReleaseWhileCopyingBytes = 32u << 20;
 
 // The items of the array are in the lower block: read again when they were handed out before.
 // False, after a message, when they could not be read again. Arrays and groups of the lower
@@ -44,8 +46,8 @@ int itemCount(const WQFxBlock* block, const Array* array)
 }
 
 // Gives the array's items to emit(const Item*, size_t) piece by piece. When the array is large
-// and its block may hand it over, each piece's storage goes back to the system once emitted and
-// the array is left empty: the caller's copy never sits beside a whole second one.
+// and its block may hand it over, the array is left empty afterwards, and the largest give each
+// piece's storage back once it is emitted: the caller's copy never sits beside a whole second one.
 template <typename Array, typename Emit>
 void handOutItems(WQFxBlock* block, Array* array, Emit emit)
 {
@@ -54,6 +56,7 @@ void handOutItems(WQFxBlock* block, Array* array, Emit emit)
     if (count < 1) return;
     const size_t items = static_cast<size_t>(count);
     const bool handOver = block->CanHandOver() && items * sizeof(Item) >= kHandOverBytes;
+    const bool release = handOver && items * sizeof(Item) >= kReleaseWhileCopyingBytes;
     const size_t piece = std::max<size_t>(1, (2u << 20) / sizeof(Item));
     Item* data = array->GetPtr();
     auto handedOver = [&] {
@@ -66,7 +69,7 @@ void handOutItems(WQFxBlock* block, Array* array, Emit emit)
         {
             const size_t n = std::min(piece, items - i);
             emit(static_cast<const Item*>(data + i), n);
-            if (handOver) rvk::System::releasePages(data + i, n * sizeof(Item));
+            if (release) rvk::System::releasePages(data + i, n * sizeof(Item));
         }
     }
     catch (...)
