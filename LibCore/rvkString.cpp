@@ -248,6 +248,8 @@ String::String(const wchar_t* str)
 
 String::String(const std::u16string& str) : m_string(str) {}
 
+String::String(std::u16string&& str) noexcept : m_string(std::move(str)) {}
+
 String::String(const String& other) : m_string(other.m_string) {}
 
 String::String(String&& other) noexcept : m_string(std::move(other.m_string)) {}
@@ -420,14 +422,17 @@ String String::fromAscii(const char* str, size_t length)
 
 String String::fromUtf8(const char* str)
 {
-    String result;
-    const size_t length = str ? std::strlen(str) : 0;
-    if (length == 0) return result;
+    return String(decodeUtf8(str, str ? std::strlen(str) : 0));
+}
+
+std::u16string String::decodeUtf8(const char* str, size_t length)
+{
+    std::u16string out;
+    if (!str || length == 0) return out;
 
     // Signed bytes, whatever the signedness of char: a stray continuation byte is negative.
     const signed char* utfStr = reinterpret_cast<const signed char*>(str);
 
-    std::u16string& out = result.m_string;
     out.reserve(length);
     size_t i = 0;
     while (i < length)
@@ -475,7 +480,7 @@ String String::fromUtf8(const char* str)
             out.push_back(static_cast<char16_t>(value & 0xFFFF));
         }
     }
-    return result;
+    return out;
 }
 
 String String::toLower() const

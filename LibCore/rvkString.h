@@ -42,6 +42,7 @@ public:
     String(const char16_t* str);
     String(const wchar_t* str);             // UTF-32 on this platform, converted to UTF-16
     String(const std::u16string& str);
+    String(std::u16string&& str) noexcept;
     String(const String& other);
     String(String&& other) noexcept;
     String(char c);
@@ -84,6 +85,9 @@ public:
 
     static String fromAscii(const char* str, size_t length = npos);
     static String fromUtf8(const char* str);
+    // The units of the first length bytes decoded as UTF-8, as fromUtf8 decodes them; the
+    // bytes need no terminator.
+    static std::u16string decodeUtf8(const char* str, size_t length);
 
     String toLower() const;
     String toUpper() const;

@@ -39,6 +39,9 @@ public:
     // system offers them on request: its first writes then fault far less often. Small
     // buffers and systems without the request are left alone.
     static void adviseHugePages(void* data, size_t size);
+    // Gives the whole pages inside a buffer whose contents are no longer wanted back to the
+    // system at once, before the buffer itself is freed; reading them afterwards gives zeros.
+    static void releasePages(void* data, size_t size);
 };
 
 }  // namespace rvk

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "rvkAssert.h"
 #include "rvkSystem.h"
@@ -232,6 +233,28 @@ protected:
     }
     // A new buffer of iNewSize items keeping what fits; the count is clipped to it.
     void Reallocate(int iNewSize);
+    // Copies the items of a buffer that is freed right after. A large one is copied piece by
+    // piece and each piece given back once copied, so that growing an array never holds the old
+    // and the new buffer whole at once.
+    static void CopyReleasing(Item* pOld, int iNumItems, Item* pNew)
+    {
+        const size_t uiNumItems = static_cast<size_t>(std::max(iNumItems, 0));
+        const size_t uiPiece = std::max<size_t>(1, (2u << 20) / sizeof(Item));
+        if constexpr (std::is_trivially_copyable<Item>::value)
+        {
+            if (uiNumItems >= 4 * uiPiece)
+            {
+                for (size_t i = 0; i < uiNumItems; i += uiPiece)
+                {
+                    const size_t n = std::min(uiPiece, uiNumItems - i);
+                    std::copy(pOld + i, pOld + i + n, pNew + i);
+                    rvk::System::releasePages(pOld + i, n * sizeof(Item));
+                }
+                return;
+            }
+        }
+        std::copy(pOld, pOld + uiNumItems, pNew);
+    }
 
     Item* m_pData;
 
@@ -311,7 +334,7 @@ void WQTypedArray<D, Tr>::Reallocate(int iNewSize)
     rvk::System::adviseHugePages(pNew, sizeof(Item) * static_cast<size_t>(iNewSize));
     if (m_pData)
     {
-        std::copy(m_pData, m_pData + std::min(m_iNumAllocated, iNewSize), pNew);
+        CopyReleasing(m_pData, std::min(m_iNumAllocated, iNewSize), pNew);
         delete[] m_pData;
     }
     m_pData = pNew;

@@ -785,20 +785,40 @@ bool WQFxAccess::ReadDataString(const WQString& sFilename, WQString* psData)
 {
     RVK_ASSERT(psData);
     *psData = WQString(u"");
-    WQFxZipRawData rawData;
-    if (!ReadDataRaw(sFilename, &rawData)) return false;
-    const unsigned int uiNumBytes = rawData.GetNumBytes();
-    if (uiNumBytes == 0) return true;
-    const void* pRawData = rawData.GetData();
-    RVK_ASSERT(pRawData);
-    if (uiNumBytes > 0x7FFFFFFFu)
+    std::u16string text;
+    if (!ReadDataText(sFilename, &text)) return false;
+    if (!text.empty()) *psData = WQString(text.c_str());
+    return true;
+}
+
+bool WQFxAccess::ReadDataText(const WQString& sFilename, std::u16string* psText)
+{
+    RVK_ASSERT(psText);
+    psText->clear();
+    std::u16string text;
     {
-        WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for a text.").arg(sFilename.ToRvkString()));
-        return false;
+        WQFxZipRawData rawData;
+        if (!ReadDataRaw(sFilename, &rawData)) return false;
+        const unsigned int uiNumBytes = rawData.GetNumBytes();
+        if (uiNumBytes == 0) return true;
+        const char* pcData = static_cast<const char*>(rawData.GetData());
+        RVK_ASSERT(pcData);
+        if (uiNumBytes > 0x7FFFFFFFu)
+        {
+            WQFX_LOG_ERROR(rvk::String("Entry '%1' is too large for a text.").arg(sFilename.ToRvkString()));
+            return false;
+        }
+        // The text ends at the first zero byte or at the end of the entry: a text written by
+        // another tool without the terminator keeps its last character. Plain ASCII decodes to
+        // the same units either way.
+        const void* pZero = std::memchr(pcData, 0, uiNumBytes);
+        const size_t uiTextBytes = pZero ? static_cast<size_t>(static_cast<const char*>(pZero) - pcData) : uiNumBytes;
+        text = rvk::String::decodeUtf8(pcData, uiTextBytes);
     }
-    // The text ends at the first zero byte or at the end of the entry: a text written by
-    // another tool without the terminator keeps its last character.
-    *psData = WQStringFromUtf8Buffer(static_cast<const char*>(pRawData), static_cast<int>(uiNumBytes));
+    // A decoded zero unit ends the text, as it ends every wide string the text used to pass.
+    const size_t uiZero = text.find(u'\0');
+    if (uiZero != std::u16string::npos) text.resize(uiZero);
+    *psText = std::move(text);
     return true;
 }
 

@@ -148,6 +148,9 @@ public:
     bool ReadDataFloat(const WQString& sFilename, WQFloatArray* pafData);
     bool ReadDataVectorAsFloat(const WQString& sFilename, WQVectorFloatArray* pavData);
     bool ReadDataString(const WQString& sFilename, WQString* psData);
+    // The text of an entry as ReadDataString reads it, as UTF-16 units: no more is held at once
+    // than the entry's bytes and the units.
+    bool ReadDataText(const WQString& sFilename, std::u16string* psText);
     bool ReadData(const WQString& sFilename, WQUbyteArray* paubData);
 
     bool WriteDataRaw(const WQString& sFilename, const void* pData, const unsigned int uiNumBytes, bool bOverwrite);

@@ -130,6 +130,32 @@ bool WQFxBlock::CheckDatabaseForRead()
     return false;
 }
 
+void WQFxBlock::MarkHandedOver(const WQArray* pArray, int iNumItems)
+{
+    for (auto& record : m_aHandedOver)
+        if (record.first == pArray)
+        {
+            record.second = iNumItems;
+            return;
+        }
+    m_aHandedOver.emplace_back(pArray, iNumItems);
+}
+
+int WQFxBlock::GetHandedOverCount(const WQArray* pArray) const
+{
+    for (const auto& record : m_aHandedOver)
+        if (record.first == pArray) return record.second;
+    return -1;
+}
+
+bool WQFxBlock::ReloadHandedOver()
+{
+    if (m_aHandedOver.empty()) return true;
+    Clear();
+    ForgetHandedOver();
+    return ReadBlock();
+}
+
 rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc)
 {
     if (!pDoc || !m_pDatabase) return nullptr;

@@ -2,6 +2,9 @@
 
 // Base of every typed block of a result-file database, and the numbering of the block types.
 
+#include <utility>
+#include <vector>
+
 #include "WQOBaseAPI.h"
 #include "WQOString.h"
 #include "rvkLog.h"
@@ -13,6 +16,7 @@ class XmlElement;
 }  // namespace rvk
 
 class WQFxDatabase;
+class WQArray;
 
 // Logs an error through the block's logger; the message is composed only when it would be written.
 #define WQFX_BLOCK_LOG_ERROR(message)                                                                \
@@ -116,6 +120,26 @@ public:
     // Writes the descriptor as GetDescriptorName() + ".xml" and records it in the table of contents.
     bool WriteDescriptor(const rvk::XmlDocument& doc);
 
+    // A large array of a block read from its file may be handed to a caller instead of copied:
+    // the caller's copy is made while the array gives back its storage, and the array is left
+    // empty. The block keeps the count each such array had; when one is wanted again,
+    // ReloadHandedOver reads the block anew from its file.
+    bool CanHandOver() const { return m_bRead && m_pDatabase != nullptr && !m_bDataKept; }
+    // Once a caller changes the block's data they are no longer its file's: never hand them over.
+    void KeepData() { m_bDataKept = true; }
+    void MarkHandedOver(const WQArray* pArray, int iNumItems);
+    // The count the array had when it was handed over; -1 when it is here.
+    int GetHandedOverCount(const WQArray* pArray) const;
+    // True when every array is here, or the block was read again; false, with the block's
+    // reading messages, when it could not be.
+    bool ReloadHandedOver();
+    // For whoever drops the data through Clear: the records name arrays that are gone then.
+    void ForgetHandedOver()
+    {
+        m_aHandedOver.clear();
+        m_bDataKept = false;
+    }
+
 protected:
     int m_iID;
     WQFxBlockType m_blockType;
@@ -125,4 +149,6 @@ protected:
     bool m_bMetaDataRead;
     bool m_bDatabaseDetached = false;
     rvk::ref<rvk::Logger> m_logger;
+    std::vector<std::pair<const WQArray*, int>> m_aHandedOver;
+    bool m_bDataKept = false;
 };

@@ -111,7 +111,10 @@ int WQFxElementBlock::GetNumConnects()
     {
         const WQFxElementBlockGroup* pGroup = m_apElementGroups[i];
         if (pGroup->elementType == WQFEM_POLYHEDRONS)
-            iSum += pGroup->aiElementNodes.GetNumItems();
+        {
+            const int iHandedOver = GetHandedOverCount(&pGroup->aiElementNodes);
+            iSum += iHandedOver >= 0 ? iHandedOver : pGroup->aiElementNodes.GetNumItems();
+        }
         else
             iSum += WQFEMGetNumElementNodes(pGroup->elementType) * pGroup->iNumElements;
     }

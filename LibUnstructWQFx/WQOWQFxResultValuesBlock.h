@@ -30,11 +30,14 @@ public:
     int GetNumItems() const;
     bool HasIDs() const { return m_paiIDs != nullptr; }
     const WQIntArray* GetIDs() const { return m_paiIDs; }
+    WQIntArray* GetIDs() { return m_paiIDs; }
 
     // Dimensions 1 and 6 (six floats per item, item after item); null otherwise.
     const WQFloatArray* GetFloatValues() const;
+    WQFloatArray* GetFloatValues() { return (m_iNumDimensions == 1 || m_iNumDimensions == 6) ? &m_afValues : nullptr; }
     // Dimension 3; null otherwise.
     const WQVectorFloatArray* GetVectorValues() const;
+    WQVectorFloatArray* GetVectorValues() { return m_iNumDimensions == 3 ? &m_avValues : nullptr; }
     void CopyVectorValues(WQVectorArray* pVectorArray) const;
 
     // The item carrying the ID; -1 when none does. Needs the lookup that ReadBlock builds

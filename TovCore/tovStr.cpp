@@ -26,6 +26,8 @@ Str::Str(const std::string& str) : m_private(new StrPrivate(rvk::String(str))) {
 
 Str::Str(const std::u16string& str) : m_private(new StrPrivate(rvk::String(str))) {}
 
+Str::Str(std::u16string&& str) : m_private(new StrPrivate(rvk::String(std::move(str)))) {}
+
 Str::Str(char c) : m_private(new StrPrivate(rvk::String(c))) {}
 
 Str::~Str()

@@ -21,6 +21,7 @@ public:
     Str(const char16_t* str);        // up to the terminating 0; null gives ""
     Str(const std::string& str);     // one unit per byte
     Str(const std::u16string& str);  // the same units, 0 included
+    Str(std::u16string&& str);       // the same, taking the units over without a copy
     Str(char c);
     ~Str();
 

@@ -27,6 +27,7 @@ void releaseLowerBlock(WQFxBlock* block)
     try
     {
         block->Clear();
+        block->ForgetHandedOver();
     }
     catch (...)
     {
@@ -38,6 +39,22 @@ void releaseLowerBlock(WQFxBlock* block)
     catch (...)
     {
     }
+}
+
+bool ensureItems(WQFxBlock* block, const WQArray* array)
+{
+    if (block->GetHandedOverCount(array) < 0 || block->ReloadHandedOver()) return true;
+    TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
+                           .arg(block->GetID()));
+    return false;
+}
+
+void keepLowerData(WQFxBlock* block)
+{
+    if (!block->ReloadHandedOver())
+        TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
+                               .arg(block->GetID()));
+    block->KeepData();
 }
 
 size_t checkedGeometryCount(size_t geometryCountPerState)

@@ -2,7 +2,12 @@
 
 #include "Block.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <type_traits>
+
+#include "rvkSystem.h"
+#include "WQOWQFxBlock.h"
 
 namespace tov {
 namespace wqfx {
@@ -18,6 +23,67 @@ void releaseLowerBlock(LowerBlock*& block)
     releaseLowerBlock(static_cast<WQFxBlock*>(block));
     block = nullptr;
 }
+
+// Large arrays of a block read from its file are handed to the caller rather than copied beside
+// the block's own (see WQFxBlock::MarkHandedOver): the block's storage goes once the copy is
+// made. Only the largest give their pages back while they are copied: those are mapped on their
+// own and would go back to the system when freed anyway, while the heap reuses the memory of
+// smaller ones for the next block at once, which it could not do without faulting it in again.
+const size_t kHandOverBytes = 8u << 20;
+const size_t kReleaseWhileCopyingBytes = 32u << 20;
+
+// The items of the array are in the lower block: read again when they were handed out before.
+// False, after a message, when they could not be read again. Arrays and groups of the lower
+// block must be looked up afresh afterwards.
+bool ensureItems(WQFxBlock* block, const WQArray* array);
+
+// The item count of an array, also once it was handed out.
+template <typename Array>
+int itemCount(const WQFxBlock* block, const Array* array)
+{
+    const int handedOver = block->GetHandedOverCount(array);
+    return handedOver >= 0 ? handedOver : array->GetNumItems();
+}
+
+// Gives the array's items to emit(const Item*, size_t) piece by piece. When the array is large
+// and its block may hand it over, the array is left empty afterwards, and the largest give each
+// piece's storage back once it is emitted: the caller's copy never sits beside a whole second one.
+template <typename Array, typename Emit>
+void handOutItems(WQFxBlock* block, Array* array, Emit emit)
+{
+    using Item = typename std::remove_reference<decltype(*array->GetPtr())>::type;
+    const int count = array->GetNumItems();
+    if (count < 1) return;
+    const size_t items = static_cast<size_t>(count);
+    const bool handOver = block->CanHandOver() && items * sizeof(Item) >= kHandOverBytes;
+    const bool release = handOver && items * sizeof(Item) >= kReleaseWhileCopyingBytes;
+    const size_t piece = std::max<size_t>(1, (2u << 20) / sizeof(Item));
+    Item* data = array->GetPtr();
+    auto handedOver = [&] {
+        array->Free();
+        block->MarkHandedOver(array, count);
+    };
+    try
+    {
+        for (size_t i = 0; i < items; i += piece)
+        {
+            const size_t n = std::min(piece, items - i);
+            emit(static_cast<const Item*>(data + i), n);
+            if (release) rvk::System::releasePages(data + i, n * sizeof(Item));
+        }
+    }
+    catch (...)
+    {
+        // Pieces already given back read as zeros: the block reads the array again when asked.
+        if (handOver) handedOver();
+        throw;
+    }
+    if (handOver) handedOver();
+}
+
+// Run by every setter before it changes a lower block: what was handed out comes back, and the
+// block's data, no longer only its file's, are copied from then on.
+void keepLowerData(WQFxBlock* block);
 
 // Room reserved ahead for itemCount items of bytesPerItem bytes, through reserve() -> bool. Refused
 // with a message when they could not be written as one data entry (4 GiB at most) or the memory

@@ -6,6 +6,7 @@
 #include "rvkSystem.h"
 #include "tovAssertManager.h"
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "ElementBlock_p.h"
 #include "Log_p.h"
@@ -103,28 +104,38 @@ size_t ElementBlock::elementGroupElementNodeCount(size_t groupIndex) const
 {
     const WQFxElementBlockGroup* group = m_private->group(groupIndex);
     if (!group) return kNoSize;
-    return static_cast<size_t>(group->aiElementNodes.GetNumItems());
+    return static_cast<size_t>(itemCount(m_private->elementBlock(), &group->aiElementNodes));
 }
 
 bool ElementBlock::elementGroup(size_t groupIndex, std::vector<int>* elementNodes, std::vector<int>* elementIds) const
 {
     if (!elementNodes) logNullOutput("elementNodes");
     RVK_ASSERT(elementNodes);
-    const WQFxElementBlockGroup* group = m_private->groupInRange(groupIndex);
+    WQFxElementBlock* block = m_private->elementBlock();
+    WQFxElementBlockGroup* group = m_private->groupInRange(groupIndex);
     if (!group) return false;
-    const WQIntArray& nodes = group->aiElementNodes;
-    if (elementNodes->capacity() < static_cast<size_t>(nodes.GetNumItems()))
-    {
-        std::vector<int>().swap(*elementNodes);
-        elementNodes->reserve(static_cast<size_t>(nodes.GetNumItems()));
-        rvk::System::adviseHugePages(elementNodes->data(), elementNodes->capacity() * sizeof(int));
-    }
-    elementNodes->assign(nodes.GetPtr(), nodes.GetPtr() + nodes.GetNumItems());
-    if (elementIds)
-    {
-        const WQIntArray& ids = group->aiElementIDs;
-        elementIds->assign(ids.GetPtr(), ids.GetPtr() + ids.GetNumItems());
-    }
+    // Reading the block again makes new groups.
+    auto ensure = [&](WQIntArray WQFxElementBlockGroup::*array) {
+        if (!ensureItems(block, &(group->*array))) return false;
+        group = m_private->groupInRange(groupIndex);
+        return group != nullptr;
+    };
+    if (!ensure(&WQFxElementBlockGroup::aiElementNodes)) return false;
+    if (elementIds && !ensure(&WQFxElementBlockGroup::aiElementIDs)) return false;
+
+    auto handOut = [&](WQIntArray& array, std::vector<int>* out) {
+        const size_t count = static_cast<size_t>(array.GetNumItems());
+        out->clear();
+        if (out->capacity() < count)
+        {
+            std::vector<int>().swap(*out);
+            out->reserve(count);
+            rvk::System::adviseHugePages(out->data(), out->capacity() * sizeof(int));
+        }
+        handOutItems(block, &array, [&](const int* values, size_t n) { out->insert(out->end(), values, values + n); });
+    };
+    handOut(group->aiElementNodes, elementNodes);
+    if (elementIds) handOut(group->aiElementIDs, elementIds);
     return true;
 }
 

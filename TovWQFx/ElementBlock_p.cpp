@@ -169,30 +169,46 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
         return false;
     }
     if (!checkNodeIndices(elementNodes.data(), nodesNeeded)) return false;
+    keepLowerData(m_elementBlock);
 
-    std::map<ElementBlock::ElementType, EltGroup> groups;
+    // Each group's arrays are allocated once at their final size, then filled in element order.
+    struct Sizes
+    {
+        size_t elements = 0, nodes = 0;
+    };
+    std::map<ElementBlock::ElementType, Sizes> sizes;
+    for (size_t i = 0; i < n; i++)
+    {
+        Sizes& size = sizes[elementTypes[i]];
+        size.elements++;
+        size.nodes += static_cast<size_t>(WQFEMGetNumElementNodes(lowerTypes[i]));
+    }
+    std::map<ElementBlock::ElementType, std::unique_ptr<WQFxElementBlockGroup>> groups;
+    for (const auto& entry : sizes)
+    {
+        std::unique_ptr<WQFxElementBlockGroup> group(new WQFxElementBlockGroup);
+        group->elementType = Convert::elementTypeFromBinaryId(entry.first);
+        group->iNumElements = static_cast<int>(entry.second.elements);
+        group->aiElementNodes.Allocate(static_cast<int>(entry.second.nodes), -1, false);
+        group->aiElementIndices.Allocate(static_cast<int>(entry.second.elements), -1, false);
+        if (m_hasElementIds) group->aiElementIDs.Allocate(static_cast<int>(entry.second.elements), -1, false);
+        groups[entry.first] = std::move(group);
+    }
     size_t p = 0;
     for (size_t i = 0; i < n; i++)
     {
-        EltGroup& record = groups[elementTypes[i]];
-        record.indices.push_back(static_cast<int>(i));
-        const size_t nodeCount = static_cast<size_t>(WQFEMGetNumElementNodes(lowerTypes[i]));
-        record.nodes.insert(record.nodes.end(), elementNodes.begin() + p, elementNodes.begin() + p + nodeCount);
-        p += nodeCount;
-        if (m_hasElementIds) record.ids.push_back(elementIds[i]);
+        WQFxElementBlockGroup& group = *groups[elementTypes[i]];
+        group.aiElementIndices.Add(static_cast<int>(i));
+        const int nodeCount = WQFEMGetNumElementNodes(lowerTypes[i]);
+        group.aiElementNodes.SetData(elementNodes.data() + p, nodeCount, group.aiElementNodes.GetNumItems());
+        p += static_cast<size_t>(nodeCount);
+        if (m_hasElementIds) group.aiElementIDs.Add(elementIds[i]);
     }
 
     bool allAdded = true;
-    for (const auto& entry : groups)
+    for (auto& entry : groups)
     {
-        const EltGroup& record = entry.second;
-        std::unique_ptr<WQFxElementBlockGroup> group(new WQFxElementBlockGroup);
-        group->elementType = Convert::elementTypeFromBinaryId(entry.first);
-        group->iNumElements = static_cast<int>(record.indices.size());
-        appendInts(group->aiElementNodes, record.nodes.data(), record.nodes.size());
-        appendInts(group->aiElementIndices, record.indices.data(), record.indices.size());
-        if (m_hasElementIds) appendInts(group->aiElementIDs, record.ids.data(), record.ids.size());
-        if (!addGroup(group.release()))
+        if (!addGroup(entry.second.release()))
         {
             TOV_WQFX_LOG_ERROR(rvk::String("Element group of type %1 was refused by element block (block id %2).")
                                    .arg(static_cast<int>(entry.first))
@@ -246,6 +262,9 @@ bool ElementBlockPrivate::appendElements(WQFEMElementType type, const int* eleme
         logTooFew("Too few element ids supplied: %1 given, %2 needed.", idCount, c);
         return false;
     }
+
+    // Before the last group is looked at: what was handed out comes back first.
+    keepLowerData(m_elementBlock);
 
     const int groupCount = m_elementBlock->GetNumElementGroups();
     WQFxElementBlockGroup* last = groupCount > 0 ? m_elementBlock->GetElementGroup(groupCount - 1) : nullptr;

@@ -477,13 +477,14 @@ Str FilePrivate::userTextFileContent(size_t index) const
         TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
         return Str();
     }
-    WQString text;
-    if (!m_wqfxAccess->ReadDataString(names[index], &text))
+    // Straight into the string handed out: a large text is held once as bytes and once as units.
+    std::u16string text;
+    if (!m_wqfxAccess->ReadDataText(names[index], &text))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Not able to read user text file : %1").arg(names[index].ToRvkString()));
         return Str();
     }
-    return Convert::toStr(text);
+    return Str(std::move(text));
 }
 
 bool FilePrivate::addUserTextFile(const Str& name, const Str& content)

@@ -39,29 +39,33 @@ NodeBlockPrivate::~NodeBlockPrivate()
 
 size_t NodeBlockPrivate::nodeCount() const
 {
-    return static_cast<size_t>(m_nodeBlock->GetNodes()->GetNumItems());
+    return static_cast<size_t>(itemCount(m_nodeBlock, m_nodeBlock->GetNodes()));
 }
 
 std::vector<Vec3f> NodeBlockPrivate::nodes() const
 {
-    const WQVectorFloatArray& coordinates = *m_nodeBlock->GetNodes();
-    const int count = coordinates.GetNumItems();
     std::vector<Vec3f> result;
-    result.reserve(static_cast<size_t>(count));
+    if (!ensureItems(m_nodeBlock, m_nodeBlock->GetNodes())) return result;
+    WQVectorFloatArray* coordinates = m_nodeBlock->GetNodes();
+    result.reserve(static_cast<size_t>(coordinates->GetNumItems()));
     rvk::System::adviseHugePages(result.data(), result.capacity() * sizeof(Vec3f));
-    for (int i = 0; i < count; i++)
-    {
-        const WQVectorFloat& node = coordinates[i];
-        result.emplace_back(node.x, node.y, node.z);
-    }
+    handOutItems(m_nodeBlock, coordinates, [&](const WQVectorFloat* nodes, size_t count) {
+        const size_t start = result.size();
+        result.resize(start + count);
+        for (size_t i = 0; i < count; i++) result[start + i] = Vec3f(nodes[i].x, nodes[i].y, nodes[i].z);
+    });
     return result;
 }
 
 std::vector<int> NodeBlockPrivate::nodeIds() const
 {
-    const WQIntArray* ids = m_nodeBlock->GetNodeIDs();
-    if (!ids || ids->GetNumItems() < 1) return std::vector<int>();
-    return std::vector<int>(ids->GetPtr(), ids->GetPtr() + ids->GetNumItems());
+    std::vector<int> result;
+    if (!m_nodeBlock->GetNodeIDs() || !ensureItems(m_nodeBlock, m_nodeBlock->GetNodeIDs())) return result;
+    WQIntArray* ids = m_nodeBlock->GetNodeIDs();
+    if (!ids || ids->GetNumItems() < 1) return result;
+    result.reserve(static_cast<size_t>(ids->GetNumItems()));
+    handOutItems(m_nodeBlock, ids, [&](const int* values, size_t count) { result.insert(result.end(), values, values + count); });
+    return result;
 }
 
 bool NodeBlockPrivate::checkCounts(size_t nodeCount, size_t idCount) const
@@ -95,6 +99,7 @@ bool NodeBlockPrivate::setNodes(const std::vector<float>& coordinates, const std
 
     const size_t count = coordinates.size() / 3;
     if (!checkCounts(count, nodeIds.size())) return false;
+    keepLowerData(m_nodeBlock);
 
     // A set replaces the whole list: nodes left over from before would no longer match the ids.
     m_nodeBlock->GetNodes()->Free();
@@ -112,6 +117,7 @@ bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std
 
     const size_t count = coordinates.size();
     if (!checkCounts(count, nodeIds.size())) return false;
+    keepLowerData(m_nodeBlock);
     const int n = static_cast<int>(count);
 
     WQVectorFloatArray nodeArray;
@@ -133,6 +139,7 @@ bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std
 bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
 {
     if (!checkCounts(nodeCount, nodeCount)) return false;
+    keepLowerData(m_nodeBlock);
     const unsigned int bytesPerNode = 3 * sizeof(float);
     return reserveItems(nodeCount, bytesPerNode, "nodes", m_blockId,
                         [&] { return m_nodeBlock->AllocateNodes(static_cast<int>(nodeCount), m_withNodeIds); });
@@ -141,6 +148,7 @@ bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
 bool NodeBlockPrivate::addNode(const Vec3f& node, int nodeId)
 {
     RVK_ASSERT(((nodeId >= 0) && m_withNodeIds) || ((nodeId < 0) && !m_withNodeIds));
+    keepLowerData(m_nodeBlock);
     if (nodeId >= 0)
     {
         const WQIntArray* ids = m_nodeBlock->GetNodeIDs();

@@ -62,14 +62,16 @@ std::vector<int> ResultValuesBlockPrivate::mapToItemIds() const
 {
     std::vector<int> ids;
     if (!m_mapToItemIds) return ids;
-    const WQIntArray* itemIds = m_resultValuesBlock->GetIDs();
-    if (!itemIds)
+    if (!m_resultValuesBlock->GetIDs())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Requested item ids of a result value block, but no IDs were available."));
         return ids;
     }
+    if (!ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetIDs())) return ids;
+    WQIntArray* itemIds = m_resultValuesBlock->GetIDs();
+    if (!itemIds) return ids;
     ids.reserve(static_cast<size_t>(itemIds->GetNumItems()));
-    for (int i = 0; i < itemIds->GetNumItems(); ++i) ids.push_back((*itemIds)[i]);
+    handOutItems(m_resultValuesBlock, itemIds, [&](const int* values, size_t count) { ids.insert(ids.end(), values, values + count); });
     return ids;
 }
 
@@ -90,24 +92,34 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
     std::vector<float> values;
     if (dimension() == ResultValuesBlock::VECTOR3D)
     {
-        const WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
+        if (!m_resultValuesBlock->GetVectorValues() ||
+            !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetVectorValues()))
+            return values;
+        WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
         if (!vectors) return values;
         values.reserve(3 * static_cast<size_t>(vectors->GetNumItems()));
         rvk::System::adviseHugePages(values.data(), values.capacity() * sizeof(float));
-        for (int i = 0; i < vectors->GetNumItems(); ++i)
-        {
-            const WQVectorFloat& v = (*vectors)[i];
-            values.push_back(v.x);
-            values.push_back(v.y);
-            values.push_back(v.z);
-        }
+        handOutItems(m_resultValuesBlock, vectors, [&](const WQVectorFloat* v, size_t count) {
+            const size_t start = values.size();
+            values.resize(start + 3 * count);
+            float* out = values.data() + start;
+            for (size_t i = 0; i < count; ++i, out += 3)
+            {
+                out[0] = v[i].x;
+                out[1] = v[i].y;
+                out[2] = v[i].z;
+            }
+        });
         return values;
     }
-    const WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
+    if (!m_resultValuesBlock->GetFloatValues() ||
+        !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetFloatValues()))
+        return values;
+    WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
     if (!floats) return values;
     values.reserve(static_cast<size_t>(floats->GetNumItems()));
     rvk::System::adviseHugePages(values.data(), values.capacity() * sizeof(float));
-    values.assign(floats->GetPtr(), floats->GetPtr() + floats->GetNumItems());
+    handOutItems(m_resultValuesBlock, floats, [&](const float* f, size_t count) { values.insert(values.end(), f, f + count); });
     return values;
 }
 
@@ -142,6 +154,7 @@ bool ResultValuesBlockPrivate::setResultValues(const std::vector<float>& resultV
                                .arg(INT_MAX));
         return false;
     }
+    keepLowerData(m_resultValuesBlock);
     // The lower block replaces what it held, so a shorter list leaves nothing of a longer one.
     return m_resultValuesBlock->SetValues(resultValues.data(), static_cast<int>(resultValues.size()),
                                           mapToItemIds.empty() ? nullptr : mapToItemIds.data());
@@ -151,6 +164,7 @@ bool ResultValuesBlockPrivate::allocateResultValues(int numResultValues)
 {
     RVK_ASSERT(numResultValues > 0);
     RVK_ASSERT(dimension() == ResultValuesBlock::SCALAR1D || dimension() == ResultValuesBlock::VECTOR3D || dimension() == ResultValuesBlock::TENSOR6D);
+    keepLowerData(m_resultValuesBlock);
     const unsigned int bytesPerValue = static_cast<unsigned int>(m_resultValuesBlock->GetNumDimensions() * sizeof(float));
     return reserveItems(static_cast<unsigned long long>(numResultValues), bytesPerValue, "result values",
                         m_resultValuesBlock->GetID(),
@@ -162,6 +176,7 @@ bool ResultValuesBlockPrivate::addResultValue1d(float value, int mapToItemId)
     RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
     WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::SCALAR1D,
                    "m_resultValuesBlock->GetDimension() == ResultValuesBlock::SCALAR1D");
+    keepLowerData(m_resultValuesBlock);
     return m_resultValuesBlock->AddValue(value, mapToItemId);
 }
 
@@ -170,6 +185,7 @@ bool ResultValuesBlockPrivate::addResultValue3d(float x, float y, float z, int m
     RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
     WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::VECTOR3D,
                    "m_resultValuesBlock->GetDimension() == ResultValuesBlock::VECTOR3D");
+    keepLowerData(m_resultValuesBlock);
     return m_resultValuesBlock->AddVector(WQVectorFloat(x, y, z), mapToItemId);
 }
 

@@ -1,9 +1,10 @@
 // Writes a large model through the result-file API at compression level 5 (nodes, hexahedra and
 // ten states of a scalar and a vector result), reads every block back, and compares both with
 // zlib alone deflating and inflating the same payload bytes, block by block. Prints the times,
-// their ratios, where the time goes, the archive size and the peak resident memory.
+// their ratios, where the time goes, the archive size and the peak resident memory, overall and
+// of each step, so that the step which sets the peak shows.
 //
-//   bench_wqfx_roundtrip [--steps] [directory] [lattice edge, default 100: 1,000,000 nodes and hexahedra]
+//   bench_wqfx_roundtrip [--steps | --no-steps] [directory] [lattice edge, default 100: 1,000,000 nodes and hexahedra]
 //
 // The hexahedra wrap around the lattice in every direction, so there are as many as nodes.
 // Each block's data is generated just before the API takes it (the connectivity, the largest
@@ -63,10 +64,10 @@ double peakMiB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// With --steps: the peak resident memory of each step of the run (the kernel's high-water
+// Unless --no-steps: the peak resident memory of each step of the run (the kernel's high-water
 // mark, reset after each step), to show which step sets the peak. Resetting it resets
 // ru_maxrss too, so the overall peak is then the largest step's.
-bool s_stepPeaks = false;
+bool s_stepPeaks = true;
 std::vector<std::pair<const char*, double>> s_steps;
 
 double highWaterMiB()
@@ -460,9 +461,9 @@ uint64_t fileSize(const std::string& path)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && args[0] == "--steps")
+    if (!args.empty() && (args[0] == "--steps" || args[0] == "--no-steps"))
     {
-        s_stepPeaks = true;
+        s_stepPeaks = args[0] == "--steps";
         args.erase(args.begin());
     }
     const std::string directory = args.size() > 0 ? args[0] : "/tmp";

@@ -9,6 +9,7 @@
 
 #include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +36,10 @@ const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
 const uint64_t WHOLE_INFLATE_SLACK = 64 * 1024 * 1024;
 // Deflate cannot expand data by more than this factor.
 const uint64_t DEFLATE_MAX_RATIO = 1032;
+// Entries this large are deflated and inflated as streams, a slice at a time: the one-call codec
+// would hold their whole compressed copy beside them, more than the memory bound leaves room for.
+const uint64_t STREAM_FROM = 128 * 1024 * 1024;
+const size_t STREAM_SLICE = 1024 * 1024;
 
 std::string ToStoredName(const std::string& sName)
 {
@@ -510,6 +515,10 @@ struct WQZipArchive::Impl
         {
             m_pStore->Put(*pEntry, pData, uiLength);
         }
+        else if (uiLength >= STREAM_FROM)
+        {
+            DeflateStreaming(*pEntry, pData, uiLength);
+        }
         else
         {
             libdeflate_compressor* pCompressor = Compressor(pEntry->m_iLevel);
@@ -562,6 +571,39 @@ struct WQZipArchive::Impl
             RemoveAt(m_aLive.size() - 1);
             throw WQZipException(sText);
         }
+    }
+
+    // Deflates into the spool a slice at a time.
+    void DeflateStreaming(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
+    {
+        z_stream stream;
+        std::memset(&stream, 0, sizeof stream);
+        if (deflateInit2(&stream, entry.m_iLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            WQZipThrowError(ZIP_ER_MEMORY);
+        struct End
+        {
+            z_stream& m_stream;
+            ~End() { deflateEnd(&m_stream); }
+        } end{stream};
+        std::vector<unsigned char> aOut(STREAM_SLICE);
+        size_t uiDone = 0;
+        int iFlush = Z_NO_FLUSH;
+        do
+        {
+            const size_t uiIn = std::min<size_t>(uiLength - uiDone, STREAM_SLICE);
+            stream.next_in = const_cast<Bytef*>(pData + uiDone);
+            stream.avail_in = static_cast<uInt>(uiIn);
+            uiDone += uiIn;
+            iFlush = uiDone == uiLength ? Z_FINISH : Z_NO_FLUSH;
+            do
+            {
+                stream.next_out = aOut.data();
+                stream.avail_out = static_cast<uInt>(aOut.size());
+                if (deflate(&stream, iFlush) == Z_STREAM_ERROR) WQZipThrowError(ZIP_ER_INTERNAL);
+                const size_t uiProduced = aOut.size() - stream.avail_out;
+                if (uiProduced > 0) m_pStore->Append(entry, aOut.data(), uiProduced);
+            } while (stream.avail_out == 0);
+        } while (iFlush != Z_FINISH);
     }
 
     void FillInfo(zip_uint64_t uiIndex, WQZipEntryInfo& info) const
@@ -693,7 +735,7 @@ struct WQZipArchive::Impl
         }
 
         if (st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_COMP_SIZE) && uiSize > 0 &&
-            uiSize <= TRUSTED_ALLOCATION && st.comp_size <= uiSize / 2 + WHOLE_INFLATE_SLACK)
+            uiSize < STREAM_FROM && st.comp_size <= uiSize / 2 + WHOLE_INFLATE_SLACK)
         {
             InflateWhole(uiIndex, st, target);
             return;

@@ -61,7 +61,31 @@ void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData
         return;
     }
     if (m_iSpoolFd < 0) OpenSpool();
-    uint64_t uiOffset = m_uiSpoolEnd;
+    const uint64_t uiOffset = m_uiSpoolEnd;
+    WriteSpool(pData, uiLength);
+    entry.m_bSpooled = true;
+    entry.m_uiSpoolOffset = uiOffset;
+    entry.m_aMemory.clear();
+}
+
+void WQZipPendingStore::Append(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
+{
+    if (!entry.m_bSpooled)
+    {
+        if (m_iSpoolFd < 0) OpenSpool();
+        entry.m_bSpooled = true;
+        entry.m_uiSpoolOffset = m_uiSpoolEnd;
+        entry.m_uiStoredSize = 0;
+        entry.m_aMemory.clear();
+    }
+    if (entry.m_uiSpoolOffset + entry.m_uiStoredSize != m_uiSpoolEnd) WQZipThrowError(ZIP_ER_INTERNAL);
+    WriteSpool(pData, uiLength);
+    entry.m_uiStoredSize += uiLength;
+}
+
+void WQZipPendingStore::WriteSpool(const unsigned char* pData, size_t uiLength)
+{
+    const uint64_t uiOffset = m_uiSpoolEnd;
     size_t uiDone = 0;
     while (uiDone < uiLength)
     {
@@ -75,9 +99,6 @@ void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData
         uiDone += static_cast<size_t>(iWritten);
     }
     m_uiSpoolEnd += uiLength;
-    entry.m_bSpooled = true;
-    entry.m_uiSpoolOffset = uiOffset;
-    entry.m_aMemory.clear();
 }
 
 void WQZipPendingStore::Forget(const WQZipPendingEntry& entry)

@@ -40,6 +40,9 @@ public:
 
     // Copies the bytes into memory or the spool and records where in the entry.
     void Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
+    // Adds the bytes to the end of the entry's stored bytes, in the spool. An entry stored so is
+    // appended to in one go: no other entry is stored until it is complete.
+    void Append(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
     // Gives back the memory budget of an entry that is no longer wanted.
     void Forget(const WQZipPendingEntry& entry);
     // Copies stored bytes [uiOffset, uiOffset + uiLength) of the entry.
@@ -47,6 +50,7 @@ public:
 
 private:
     void OpenSpool();
+    void WriteSpool(const unsigned char* pData, size_t uiLength);
 
     std::string m_sTempDirectory;
     int m_iSpoolFd;

@@ -17,7 +17,9 @@
 #include "StateInfoBlock.h"
 #include "TransformationResultBlock.h"
 #include "TransformationResultValuesBlock.h"
+#include "WQOVectorArray.h"
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxNodeBlock.h"
 #include "WqfxTestSupport.h"
 #include "tovMat4d.h"
 
@@ -284,6 +286,101 @@ TEST_F(DatabaseTest, ALowerBlockIsReadAgainOnceItsWrapperIsGone)
     ASSERT_NE(nullptr, again.get());
     EXPECT_EQ(3u, dynamic_cast<NodeBlock*>(again.get())->nodeCount());
     again = nullptr;
+    EXPECT_TRUE(file->close());
+}
+
+// Arrays of 8 MiB or more are handed to the caller rather than copied beside the block's
+// own; whatever is asked for again, through the same wrapper or another one over the same lower
+// block, is read again from the file, and a change through a setter works on the whole data.
+TEST_F(DatabaseTest, LargeArraysHandedOutAreReadAgainWhenAskedForAgain)
+{
+    const int count = 1 << 21;  // 8 MiB of ints or floats, 24 MiB of vectors
+    std::vector<float> coordinates(3 * static_cast<size_t>(count));
+    std::vector<int> connectivity(8 * static_cast<size_t>(count / 8)), elementIds(static_cast<size_t>(count / 8));
+    std::vector<float> scalars(static_cast<size_t>(count));
+    for (size_t i = 0; i < coordinates.size(); i++) coordinates[i] = 0.25f * static_cast<float>(i % 1000);
+    for (size_t i = 0; i < connectivity.size(); i++) connectivity[i] = static_cast<int>((i * 7) % count);
+    for (size_t i = 0; i < elementIds.size(); i++) elementIds[i] = static_cast<int>(1000 + i);
+    for (size_t i = 0; i < scalars.size(); i++) scalars[i] = static_cast<float>(i) * 0.5f;
+
+    const std::string archive = path("large.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+        PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+        ASSERT_TRUE(nodes->setNodes(coordinates));
+        ASSERT_TRUE(database->writeBlock(nodes.get()));
+        PtrRef<ElementBlock> elements(new ElementBlock(2, true, false));
+        elements->setNodeBlockId(1);
+        ASSERT_TRUE(elements->addElements(ElementBlock::HEXAHEDRONS, connectivity, elementIds));
+        ASSERT_TRUE(database->writeBlock(elements.get()));
+        PtrRef<ResultValuesBlock> scalar(new ResultValuesBlock(3, ResultValuesBlock::SCALAR1D, false));
+        ASSERT_TRUE(scalar->setMapToBlockId(1, Block::NODES));
+        ASSERT_TRUE(scalar->setResultValues(scalars));
+        ASSERT_TRUE(database->writeBlock(scalar.get()));
+        PtrRef<ResultValuesBlock> vector(new ResultValuesBlock(4, ResultValuesBlock::VECTOR3D, false));
+        ASSERT_TRUE(vector->setMapToBlockId(1, Block::NODES));
+        ASSERT_TRUE(vector->setResultValues(coordinates));
+        ASSERT_TRUE(database->writeBlock(vector.get()));
+        writeMinimalModel(database.get());
+        ASSERT_TRUE(file->close()) << log();
+    }
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    Database* database = file->database(0);
+    ASSERT_NE(nullptr, database);
+    auto flat = [](const std::vector<tov::Vec3f>& nodes) {
+        std::vector<float> xyz;
+        for (const tov::Vec3f& node : nodes) xyz.insert(xyz.end(), {node.x(), node.y(), node.z()});
+        return xyz;
+    };
+    {
+        PtrRef<Block> block = database->blockById(Block::NODES, 1);
+        PtrRef<Block> other = database->blockById(Block::NODES, 1);
+        NodeBlock* nodes = dynamic_cast<NodeBlock*>(block.get());
+        ASSERT_NE(nullptr, nodes);
+        EXPECT_EQ(coordinates, flat(nodes->nodes()));
+        // Handed over: the lower block no longer holds them, yet knows how many there were.
+        EXPECT_EQ(0, static_cast<WQFxNodeBlock*>(nodes->wqfxBlock())->GetNodes()->GetNumItems());
+        EXPECT_EQ(static_cast<size_t>(count), nodes->nodeCount());
+        EXPECT_EQ(coordinates, flat(nodes->nodes()));
+        EXPECT_EQ(coordinates, flat(dynamic_cast<NodeBlock*>(other.get())->nodes()));
+    }
+    {
+        PtrRef<Block> block = database->blockById(Block::ELEMENTS, 2);
+        ElementBlock* elements = dynamic_cast<ElementBlock*>(block.get());
+        ASSERT_NE(nullptr, elements);
+        std::vector<int> nodes, ids;
+        ASSERT_TRUE(elements->elementGroup(0, &nodes, nullptr));
+        EXPECT_EQ(connectivity, nodes);
+        EXPECT_EQ(connectivity.size(), elements->elementGroupElementNodeCount(0));
+        EXPECT_EQ(connectivity.size(), elements->elementNodeCount());
+        ASSERT_TRUE(elements->elementGroup(0, &nodes, &ids));
+        EXPECT_EQ(connectivity, nodes);
+        EXPECT_EQ(elementIds, ids);
+        // One more hexahedron continues the group that was handed out.
+        ASSERT_TRUE(elements->addElements(ElementBlock::HEXAHEDRONS, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}, {7}));
+        for (int pass = 0; pass < 2; pass++)
+        {
+            ASSERT_TRUE(elements->elementGroup(0, &nodes, &ids));
+            ASSERT_EQ(connectivity.size() + 8, nodes.size());
+            EXPECT_TRUE(std::equal(connectivity.begin(), connectivity.end(), nodes.begin()));
+            EXPECT_EQ(7, ids.back());
+        }
+    }
+    for (int blockId : {3, 4})
+    {
+        SCOPED_TRACE(blockId);
+        PtrRef<Block> block = database->blockById(Block::RESULT_VALUES, blockId);
+        ResultValuesBlock* values = dynamic_cast<ResultValuesBlock*>(block.get());
+        ASSERT_NE(nullptr, values);
+        const std::vector<float>& expected = blockId == 3 ? scalars : coordinates;
+        EXPECT_EQ(expected, values->resultValues());
+        EXPECT_EQ(expected, values->resultValues());
+    }
+    EXPECT_TRUE(log().empty()) << log();
     EXPECT_TRUE(file->close());
 }
 

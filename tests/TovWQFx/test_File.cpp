@@ -1,9 +1,15 @@
 // The result file: creating, opening and appending, closing, settings, user text files,
 // encryption, and the lifetime of what the file holds.
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "AssertCapture.h"
 #include "Case.h"
@@ -24,6 +30,28 @@ namespace {
 std::string utf8(const Str& s)
 {
     return s.toUtf8();
+}
+
+// The process's peak resident memory in bytes, -1 when it cannot be read.
+long long highWaterBytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atoll(line + 6);
+    std::fclose(status);
+    return kib < 0 ? -1 : kib * 1024;
+}
+
+// Lowers the peak to what is resident now; false where the kernel does not allow it.
+bool resetHighWater()
+{
+    FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (!clear) return false;
+    const bool written = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && written;
 }
 
 class FileTest : public WqfxTest
@@ -201,6 +229,59 @@ TEST_F(FileTest, UserTextFiles)
     EXPECT_TRUE(file->close());
     EXPECT_RVK_ASSERT(file->userTextFileCount(), "m_wqfxAccess");
     EXPECT_RVK_ASSERT(file->unusedDatabaseId(), "m_wqfxAccess");
+}
+
+// A large user text is held at most once as its UTF-8 bytes and once as its 16-bit units while
+// it is read: measured as the peak of a child process that only reads it.
+TEST_F(FileTest, LargeUserTextIsReadWithoutFurtherCopies)
+{
+    std::u16string line = u"a line of the user's notes: \u00e9t\u00e9 ";  // two letters beyond ASCII
+    line.resize(46, u'.');
+    std::u16string expected;
+    expected.reserve(line.size() << 19);
+    for (int i = 0; i < (1 << 19); i++) expected += line;
+    const size_t bytes = Str(expected).toUtf8().size();  // 24 MiB
+
+    const std::string archive = path("large-text.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str(expected)));
+        ASSERT_TRUE(file->close());
+    }
+
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(result[0]);
+        long long report[2] = {-1, -1};  // peak while reading, units read
+        PtrRef<File> file(new File);
+        if (file->open(Str(archive)) && file->userTextFileCount() == 1 && resetHighWater())
+        {
+            const long long before = highWaterBytes();
+            const Str content = file->userTextFileContent(0);
+            report[0] = highWaterBytes() - before;
+            report[1] = content.toStdWString() == expected ? static_cast<long long>(content.size()) : -2;
+        }
+        file->close();
+        (void)!::write(result[1], report, sizeof report);
+        ::_exit(0);
+    }
+    ::close(result[1]);
+    long long report[2] = {-1, -1};
+    const bool received = ::read(result[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    ::close(result[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(received && WIFEXITED(status));
+    if (report[0] == -1 && report[1] == -1) GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    EXPECT_EQ(static_cast<long long>(expected.size()), report[1]);
+    // Bytes and units are three times the text; a sanitizer's shadow adds an eighth. One more
+    // copy of the units would pass five times.
+    EXPECT_LT(report[0], static_cast<long long>(4 * bytes)) << "peak " << report[0] / 1048576 << " MiB for a text of "
+                                                             << bytes / 1048576 << " MiB";
 }
 
 // A ZIP header holds at most 65535 name bytes: a longer name is refused, not cut. The longest

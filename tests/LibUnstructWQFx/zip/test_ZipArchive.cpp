@@ -491,3 +491,34 @@ TEST_F(ZipTest, NonAsciiNamesUseUtf8)
     ASSERT_GT(sBytes.size(), 8u);
     EXPECT_TRUE(static_cast<unsigned char>(sBytes[7]) & 0x08);
 }
+
+// Entries of 128 MiB and more are deflated and inflated a slice at a time; they read back whole,
+// also encrypted, and other tools accept them.
+TEST_F(ZipTest, VeryLargeEntriesRoundTripAsStreams)
+{
+    std::string sData(size_t(128) << 20, '\0');
+    for (size_t i = 0; i < sData.size(); ++i) sData[i] = static_cast<char>((i * 7) ^ (i >> 11));
+    for (const char* szPassword : {"", "secret"})
+    {
+        SCOPED_TRACE(szPassword);
+        const std::string sPath = Path(std::string("large") + szPassword + ".zip");
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+        if (*szPassword)
+        {
+            ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+            ASSERT_TRUE(zip.SetPassword(szPassword));
+        }
+        ASSERT_TRUE(AddText(zip, "big.bin", sData, 1));
+        ASSERT_TRUE(AddText(zip, "small.txt", "after it", 1));
+        EXPECT_TRUE(ReadText(zip, "big.bin") == sData);
+        zip.Close();
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        EXPECT_TRUE(ReadText(zip, "big.bin") == sData);
+        EXPECT_EQ("after it", ReadText(zip, "small.txt"));
+        zip.Close();
+        const std::string sCheck = *szPassword ? "7z t -p" + std::string(szPassword) + " " : "unzip -t ";
+        CommandResult check = RunCommand(sCheck + Quote(sPath));
+        EXPECT_EQ(check.iStatus, 0) << check.sOutput;
+    }
+}
