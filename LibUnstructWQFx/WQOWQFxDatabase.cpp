@@ -42,8 +42,9 @@ WQFxDatabase::WQFxDatabase(WQFxAccess* pAccess)
 // Members then go in reverse order: logger, table of contents, the three strings.
 void WQFxDatabase::DetachAccess()
 {
-    m_pAccess = nullptr;
+    // Blocks first: those still held read back what they handed out through the archive.
     if (m_pBlockDB) m_pBlockDB->DetachDatabase();
+    m_pAccess = nullptr;
 }
 
 WQFxDatabase::~WQFxDatabase()

@@ -48,19 +48,31 @@ void WQFxBlockDB::Clear()
     }
 }
 
+namespace {
+
+// A block another holder keeps alive must not reach its database afterwards; arrays it handed
+// out are read back first, while the file can still give them, so its holder keeps its data.
+void DetachStoredBlock(WQFxBlock* pBlock)
+{
+    if (!pBlock) return;
+    if (WQRefCountClass::GetRefCount(pBlock) > 1) pBlock->ReloadHandedOver();
+    pBlock->DetachDatabase();
+}
+
+}  // namespace
+
 void WQFxBlockDB::DetachDatabase()
 {
     for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
     {
         WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
-        for (int i = 0; i < apBlocks.GetSize(); ++i) apBlocks[i]->DetachDatabase();
+        for (int i = 0; i < apBlocks.GetSize(); ++i) DetachStoredBlock(apBlocks[i]);
     }
 }
 
 void WQFxBlockDB::ReleaseStoredBlock(WQFxBlock* pBlock)
 {
-    // Another holder keeps the block alive; it must not reach this store's database afterwards.
-    if (pBlock) pBlock->DetachDatabase();
+    DetachStoredBlock(pBlock);
     WQRefCountClass::Release(pBlock);
 }
 

@@ -155,6 +155,9 @@ void FilePrivate::detachContainers()
 void FilePrivate::discardAccess()
 {
     if (!m_wqfxAccess) return;
+    // Detached while the archive is still open: blocks the client holds read back what they
+    // handed out before the archive goes.
+    detachContainers();
     try
     {
         m_wqfxAccess->Close();
@@ -162,7 +165,6 @@ void FilePrivate::discardAccess()
     catch (...)
     {
     }
-    detachContainers();
     delete m_wqfxAccess;
     m_wqfxAccess = nullptr;
 }

@@ -382,6 +382,31 @@ TEST_F(DatabaseTest, LargeArraysHandedOutAreReadAgainWhenAskedForAgain)
     }
     EXPECT_TRUE(log().empty()) << log();
     EXPECT_TRUE(file->close());
+
+    // Blocks the client still holds when the file goes keep their data: what they handed out is
+    // read back before the archive closes, whether the file is closed or only dropped.
+    for (bool closeFirst : {true, false})
+    {
+        SCOPED_TRACE(closeFirst);
+        PtrRef<File> again(new File);
+        ASSERT_TRUE(again->open(Str(archive)));
+        PtrRef<Block> nodeBlock = again->database(0)->blockById(Block::NODES, 1);
+        PtrRef<Block> valueBlock = again->database(0)->blockById(Block::RESULT_VALUES, 3);
+        NodeBlock* nodes = dynamic_cast<NodeBlock*>(nodeBlock.get());
+        ResultValuesBlock* values = dynamic_cast<ResultValuesBlock*>(valueBlock.get());
+        ASSERT_TRUE(nodes && values);
+        EXPECT_EQ(coordinates, flat(nodes->nodes()));
+        EXPECT_EQ(scalars, values->resultValues());
+        if (closeFirst) EXPECT_TRUE(again->close());
+        again = nullptr;
+        EXPECT_EQ(coordinates, flat(nodes->nodes()));
+        EXPECT_EQ(scalars, values->resultValues());
+        EXPECT_EQ(static_cast<size_t>(count), nodes->nodeCount());
+    }
+    // The dropped file says so, and nothing else is reported.
+    const std::string messages = log();
+    EXPECT_EQ(0u, messages.find("ERROR: File was not closed. It is closed now.")) << messages;
+    EXPECT_EQ(messages.find("ERROR:"), messages.rfind("ERROR:")) << messages;
 }
 
 TEST_F(DatabaseTest, CreatingADatabase)
