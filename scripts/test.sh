@@ -19,8 +19,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
 
 # Fuzz targets: a clang tree of their own (libFuzzer), each target run for a bounded time. The
-# corpus starts from the seed files the targets write themselves. The tree is built without
-# optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
+# corpus starts from the seed inputs the targets write themselves, all kept even where one adds no
+# coverage over a smaller one, so that mutations start from every kind of entry. The tree is built
+# without optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
 if command -v clang++ >/dev/null 2>&1; then
   fuzz_build="${TOV_FUZZ_BUILD_DIR:-$build-fuzz}"
   fuzz_time="${TOV_FUZZ_SECONDS:-30}"
@@ -34,8 +35,8 @@ if command -v clang++ >/dev/null 2>&1; then
     echo "fuzz: $target for ${fuzz_time}s"
     regressions=()
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then regressions=("$root/tests/fuzz/regressions/$target"); fi
-    TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -rss_limit_mb=2048 \
-        -timeout=20 -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
+    TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -keep_seed=1 \
+        -rss_limit_mb=2048 -timeout=20 -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
       tail -n 60 "$fuzz_build/$target.log"; exit 1; }
   done
 else
