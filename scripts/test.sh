@@ -5,8 +5,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 
 build="${TOV_TEST_BUILD_DIR:-$root/build-test}"
-# Clones in other folders of the same machine share the compiler cache.
+# Clones in other folders of the same machine share the compiler cache. The compiler's own
+# dependency output stands in for a second preprocessor run on every cache miss.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DTOV_SANITIZE=ON -DTOV_BUILD_TESTS=ON -DTOV_BUILD_EXAMPLES=OFF >/dev/null
@@ -17,12 +19,14 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
 
 # Fuzz targets: a clang tree of their own (libFuzzer), each target run for a bounded time. The
-# corpus starts from the seed files the targets write themselves.
+# corpus starts from the seed inputs the targets write themselves, all kept even where one adds no
+# coverage over a smaller one, so that mutations start from every kind of entry. The tree is built
+# without optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
 if command -v clang++ >/dev/null 2>&1; then
   fuzz_build="${TOV_FUZZ_BUILD_DIR:-$build-fuzz}"
   fuzz_time="${TOV_FUZZ_SECONDS:-30}"
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
+        -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
         -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF >/dev/null
   cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry
   for target in fuzz_wqfx_file fuzz_wqfx_entry; do
@@ -31,8 +35,8 @@ if command -v clang++ >/dev/null 2>&1; then
     echo "fuzz: $target for ${fuzz_time}s"
     regressions=()
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then regressions=("$root/tests/fuzz/regressions/$target"); fi
-    TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -rss_limit_mb=2048 \
-        -timeout=20 -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
+    TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -keep_seed=1 \
+        -rss_limit_mb=2048 -timeout=20 -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
       tail -n 60 "$fuzz_build/$target.log"; exit 1; }
   done
 else

@@ -1,9 +1,12 @@
 #include "FuzzReader.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 #include <unistd.h>
@@ -33,6 +36,16 @@ namespace fuzz {
 
 namespace {
 
+[[noreturn]] void escaped(const char* type, const char* what)
+{
+    std::fprintf(stderr, "fuzz: %s escaped the reader: %s\n", type, what);
+    std::abort();
+}
+
+// A failed assertion on hostile data is a refusal, not a fault: it is the only exception the
+// reader may let out, and it comes as a plain std::logic_error. Anything else (its subclasses
+// such as std::out_of_range included, std::bad_alloc, the archive kit's own exceptions) is a
+// fault the fuzzer must see.
 template <typename F>
 void guarded(F&& call)
 {
@@ -40,9 +53,17 @@ void guarded(F&& call)
     {
         call();
     }
-    catch (const std::exception&)
+    catch (const std::logic_error& e)
     {
-        // A failed assertion on hostile data is a refusal, not a fault.
+        if (typeid(e) != typeid(std::logic_error)) escaped(typeid(e).name(), e.what());
+    }
+    catch (const std::exception& e)
+    {
+        escaped(typeid(e).name(), e.what());
+    }
+    catch (...)
+    {
+        escaped("an exception of unknown type", "");
     }
 }
 

@@ -12,7 +12,7 @@ void startOnce();
 
 // Opens the file and reads every database, block kind and index, the getters of each block,
 // every case and every user text file. Refusals (false, empty results, failed assertions) are
-// expected; only crashes, leaks and undefined behaviour are faults.
+// expected; crashes, leaks, undefined behaviour and any other exception are faults (it aborts).
 void readWholeFile(const std::string& path);
 
 // Writes a small file holding every block kind, a case with a snapshot and a user text file.

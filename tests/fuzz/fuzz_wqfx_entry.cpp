@@ -1,11 +1,15 @@
 // One entry of an otherwise valid file replaced by arbitrary bytes: descriptors, the table of
 // contents, binary and text data, the JPEG snapshot. The first input byte picks the entry (and
-// the binary or text seed), the rest becomes its content.
+// the binary or text seed), the rest becomes its content. With TOV_FUZZ_SEED_DIR set, every
+// entry of both valid files is written there as an input first, so that the mutations start
+// from real descriptors, data and images instead of a few random bytes.
 
 #include <zip.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@ struct Seed
 {
     std::string bytes;
     std::vector<std::string> names;
+    std::vector<std::string> contents;
 };
 
 Seed makeSeed(bool binary)
@@ -30,7 +35,19 @@ Seed makeSeed(bool binary)
     if (archive)
     {
         const zip_int64_t count = zip_get_num_entries(archive, 0);
-        for (zip_int64_t i = 0; i < count; i++) seed.names.push_back(zip_get_name(archive, i, 0));
+        for (zip_int64_t i = 0; i < count; i++)
+        {
+            seed.names.push_back(zip_get_name(archive, i, 0));
+            std::string content;
+            if (zip_file_t* entry = zip_fopen_index(archive, i, 0))
+            {
+                char buffer[4096];
+                zip_int64_t got = 0;
+                while ((got = zip_fread(entry, buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<size_t>(got));
+                zip_fclose(entry);
+            }
+            seed.contents.push_back(content);
+        }
         zip_discard(archive);
     }
     std::remove(path.c_str());
@@ -39,6 +56,19 @@ Seed makeSeed(bool binary)
 
 Seed g_seeds[2];
 
+// The input that puts entry index of seed kind back unchanged: its selector byte, then its bytes.
+void writeSeedInputs(const std::string& dir, int kind)
+{
+    const Seed& seed = g_seeds[kind];
+    for (size_t i = 0; i < seed.names.size() && i < 128; i++)
+    {
+        std::string input(1, static_cast<char>((i << 1) | static_cast<size_t>(kind)));
+        input += seed.contents[i];
+        fuzz::writeBytes(dir + "/seed-" + (kind == 0 ? "binary-" : "text-") + std::to_string(i),
+                         reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -46,6 +76,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     fuzz::startOnce();
     g_seeds[0] = makeSeed(true);
     g_seeds[1] = makeSeed(false);
+    if (const char* dir = std::getenv("TOV_FUZZ_SEED_DIR"))
+    {
+        writeSeedInputs(dir, 0);
+        writeSeedInputs(dir, 1);
+    }
     return 0;
 }
 
