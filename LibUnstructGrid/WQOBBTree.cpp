@@ -1212,8 +1212,18 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
     if (!bSplitHolds)
         iMid = (iStartIdx + iEndIdx) / 2;
-    // Both children are made before either is built further, so that they lie side by side for
-    // the queries, which test both; the ranges are apart, so neither build changes the other.
+    if (m_iSmallStart < 0)
+    {
+        // Each child is built at once, while the records of its range are at hand.
+        WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
+        if (pLeft && !BuildTreeRecursive(pLeft, iStartIdx, iMid))
+            return false;
+        WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+        return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
+    }
+    // In a small range, whose copy stays at hand, both children are made before either is
+    // built further, so that they lie side by side for the queries, which test both; the ranges
+    // are apart, so neither build changes the other.
     WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
     WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
     return (!pLeft || BuildTreeRecursive(pLeft, iStartIdx, iMid)) &&
@@ -1326,15 +1336,28 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float
         pfBounds = afHeap.data();
         piRanks = aiHeap.data();
     }
-    const SlotRecord* pRecord = SmallRecord(iStartIdx);
-    for (int a = 0; a < 3; a++)
+    if (const SlotRecord* pRecord = SmallRecord(iStartIdx))
     {
         for (int k = 0; k < n; k++)
         {
-            const double c = pRecord ? pRecord[k].adCenter[a] : m_buildItems.apdCenter[a][iStartIdx + k];
-            const double h = pRecord ? pRecord[k].adHalfExtent[a] : m_buildItems.apdHalfExtent[a][iStartIdx + k];
-            pdBounds[a * n + k] = c - h;
-            pdBounds[(3 + a) * n + k] = c + h;
+            for (int a = 0; a < 3; a++)
+            {
+                pdBounds[a * n + k] = pRecord[k].adCenter[a] - pRecord[k].adHalfExtent[a];
+                pdBounds[(3 + a) * n + k] = pRecord[k].adCenter[a] + pRecord[k].adHalfExtent[a];
+            }
+        }
+    }
+    else
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            const double* pdCenter = m_buildItems.apdCenter[a] + iStartIdx;
+            const double* pdHalfExtent = m_buildItems.apdHalfExtent[a] + iStartIdx;
+            for (int k = 0; k < n; k++)
+            {
+                pdBounds[a * n + k] = pdCenter[k] - pdHalfExtent[k];
+                pdBounds[(3 + a) * n + k] = pdCenter[k] + pdHalfExtent[k];
+            }
         }
     }
     RoundToFloats(pdBounds, 3 * n, true, pfBounds);
