@@ -759,14 +759,13 @@ void RoundToFloats(const double* pd, int n, bool bDown, float* pf)
 }
 
 #if defined(WQ_AABB_WIDE_KERNELS)
-__attribute__((target("avx2"))) unsigned ItemBoxMask32(const float* pfBoxes, int iStride,
-                                                       const WQAABBTreeFloatPoint& point)
+__attribute__((target("avx2"))) unsigned ItemBoxMask32(const float* pfBoxes, const WQAABBTreeFloatPoint& point)
 {
     __m256 vMiss = _mm256_setzero_ps();
     for (int a = 0; a < 3; a++)
     {
-        const __m256 vMin = _mm256_loadu_ps(pfBoxes + a * iStride);
-        const __m256 vMax = _mm256_loadu_ps(pfBoxes + (3 + a) * iStride);
+        const __m256 vMin = _mm256_loadu_ps(pfBoxes + 8 * a);
+        const __m256 vMax = _mm256_loadu_ps(pfBoxes + 8 * (3 + a));
         vMiss = _mm256_or_ps(vMiss, _mm256_cmp_ps(_mm256_set1_ps(point.afBelow[a]), vMin, _CMP_LT_OQ));
         vMiss = _mm256_or_ps(vMiss, _mm256_cmp_ps(_mm256_set1_ps(point.afAbove[a]), vMax, _CMP_GT_OQ));
     }
@@ -774,19 +773,19 @@ __attribute__((target("avx2"))) unsigned ItemBoxMask32(const float* pfBoxes, int
 }
 #endif
 
-// Bit k set unless the point lies outside lane k of the boxes.
-unsigned ItemBoxMask(const float* pfBoxes, int iStride, const WQAABBTreeFloatPoint& point)
+// Bit k set unless the point lies outside lane k of the block of eight boxes.
+unsigned ItemBoxMask(const float* pfBoxes, const WQAABBTreeFloatPoint& point)
 {
 #if defined(WQ_AABB_WIDE_KERNELS)
     if (KernelBytes() >= 32)
-        return ItemBoxMask32(pfBoxes, iStride, point);
+        return ItemBoxMask32(pfBoxes, point);
 #endif
     unsigned uiMask = 0;
     for (int k = 0; k < 8; k++)
     {
         bool bMiss = false;
         for (int a = 0; a < 3; a++)
-            bMiss |= point.afBelow[a] < pfBoxes[a * iStride + k] || point.afAbove[a] > pfBoxes[(3 + a) * iStride + k];
+            bMiss |= point.afBelow[a] < pfBoxes[8 * a + k] || point.afAbove[a] > pfBoxes[8 * (3 + a) + k];
         uiMask |= static_cast<unsigned>(!bMiss) << k;
     }
     return uiMask;
@@ -809,7 +808,7 @@ unsigned WQAABBTreeNodeLeafGroup::ItemsMayHold(const WQAABBTreeFloatPoint& point
     const unsigned uiItems = iLeft >= 8 ? 0xFFu : iLeft > 0 ? (1u << iLeft) - 1u : 0u;
     if (!m_pfItemBoxes || !uiItems)
         return uiItems;
-    return ItemBoxMask(m_pfItemBoxes + iFirst, GetItemBoxStride(), point) & uiItems;
+    return ItemBoxMask(m_pfItemBoxes + 6 * iFirst, point) & uiItems;
 }
 
 struct WQAABBTree::SlotRecord
@@ -1371,11 +1370,14 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float
         piIndices[piRanks[k]] = piCopy[k];
     for (int r = 0; r < 6; r++)
     {
-        float* pfRow = pfBoxes + r * iStride;
         for (int k = 0; k < n; k++)
-            pfRow[piRanks[k]] = pfBounds[r * n + k];
+        {
+            const int iRank = piRanks[k];
+            pfBoxes[6 * (iRank & ~7) + 8 * r + (iRank & 7)] = pfBounds[r * n + k];
+        }
         // Empty lanes: no point lies above +inf and below -inf.
-        std::fill(pfRow + n, pfRow + iStride, r < 3 ? HUGE_VALF : -HUGE_VALF);
+        for (int k = n; k < iStride; k++)
+            pfBoxes[6 * (k & ~7) + 8 * r + (k & 7)] = r < 3 ? HUGE_VALF : -HUGE_VALF;
     }
 }
 

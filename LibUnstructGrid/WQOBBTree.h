@@ -133,9 +133,12 @@ public:
 
     // Item indices, ascending.
     WQIntArray m_aiIndices;
-    // Null, or (see WQAABBTree::m_bKeepItemBoxes) the items' boxes in the order of the indices
-    // as six rows of GetItemBoxStride() floats (min x, y, z, max x, y, z), rounded outward from
-    // the leaves' boxes; the lanes past the items are empty.
+    // Bound iBound (min x, y, z, max x, y, z) of item k's kept box.
+    float GetItemBound(int iBound, int k) const { return m_pfItemBoxes[6 * (k & ~7) + 8 * iBound + (k & 7)]; }
+    // Null, or (see WQAABBTree::m_bKeepItemBoxes) the items' boxes in the order of the indices,
+    // rounded outward from the leaves' boxes, in blocks of eight items, each block six rows of
+    // eight floats (min x, y, z, max x, y, z), so that a block's test reads three cache lines;
+    // the lanes past the items are empty.
     const float* m_pfItemBoxes;
 };
 

@@ -1066,8 +1066,8 @@ void ExpectItemBoxesEnclose(const WQAABBTreeNode* pNode, const std::vector<WQBou
     {
         for (int a = 0; a < 3; a++)
         {
-            const float fMin = pGroup->m_pfItemBoxes[a * iStride + k];
-            const float fMax = pGroup->m_pfItemBoxes[(3 + a) * iStride + k];
+            const float fMin = pGroup->GetItemBound(a, k);
+            const float fMax = pGroup->GetItemBound(3 + a, k);
             if (k >= iNumItems)
             {
                 ASSERT_TRUE(fMin == HUGE_VALF && fMax == -HUGE_VALF) << "empty lane " << k;
