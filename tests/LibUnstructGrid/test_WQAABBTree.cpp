@@ -1022,7 +1022,9 @@ TEST(WQAABBTree, ElementTreesFindPointsOnFacesEdgesAndCorners)
                     for (int a : around)
                     {
                         if (boxes[a].PointInBox(p))
+                        {
                             ASSERT_EQ(1u, listed.count(a)) << where << ": box of " << a;
+                        }
                         int iSurface = -1;
                         bHeld |= elements.IsPointInElement(a, p, mesh.block.pNodes, &iSurface);
                     }
