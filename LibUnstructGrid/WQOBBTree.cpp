@@ -671,12 +671,38 @@ __attribute__((target("avx512f,popcnt"))) void RankGroupIndices64(const int* piI
 }
 #endif
 
+#if defined(WQ_AABB_WIDE_KERNELS)
+// RankGroupIndices64 with four vectors of eight.
+__attribute__((target("avx2,popcnt"))) void RankGroupIndices32(const int* piIndices, int iNumItems, int* piRanks)
+{
+    alignas(32) int aiCopy[32];
+    std::fill(aiCopy, aiCopy + 32, INT_MAX);
+    std::copy(piIndices, piIndices + iNumItems, aiCopy);
+    __m256i avIndices[4];
+    for (int v = 0; v < 4; v++)
+        avIndices[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(aiCopy + 8 * v));
+    for (int i = 0; i < iNumItems; i++)
+    {
+        const __m256i vValue = _mm256_set1_epi32(aiCopy[i]);
+        unsigned uBelow = 0, uEqual = 0;
+        for (int v = 0; v < 4; v++)
+        {
+            uBelow |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(vValue, avIndices[v])))) << (8 * v);
+            uEqual |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(vValue, avIndices[v])))) << (8 * v);
+        }
+        piRanks[i] = __builtin_popcount(uBelow) + __builtin_popcount(uEqual & ((1u << i) - 1u));
+    }
+}
+#endif
+
 // The place of each index in the ascending order (equal indices keep their order).
 void RankGroupIndices(const int* piIndices, int iNumItems, int* piRanks)
 {
 #if defined(WQ_AABB_WIDE_KERNELS)
     if (iNumItems <= 32 && KernelBytes() == 64)
         return RankGroupIndices64(piIndices, iNumItems, piRanks);
+    if (iNumItems <= 32 && KernelBytes() == 32)
+        return RankGroupIndices32(piIndices, iNumItems, piRanks);
 #endif
     if (iNumItems > 64)
     {
@@ -746,6 +772,39 @@ __attribute__((target("avx512f"))) void RoundToFloats64(const double* pd, int n,
 }
 #endif
 
+#if defined(WQ_AABB_WIDE_KERNELS)
+// FloatBelow of four doubles: the nearest float, one step down where it lies above.
+__attribute__((target("avx2"))) WQ_AABB_ALWAYS_INLINE __m128 FloatsBelow32(__m256d vd)
+{
+    const __m128 vf = _mm256_cvtpd_ps(vd);
+    const __m256d vAbove = _mm256_cmp_pd(_mm256_cvtps_pd(vf), vd, _CMP_GT_OQ);
+    const __m128 vLanes = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(vAbove)),
+                                         _mm256_extractf128_ps(_mm256_castpd_ps(vAbove), 1), _MM_SHUFFLE(2, 0, 2, 0));
+    // Magnitudes are ordered as their bits: down is one less when positive, one more when
+    // negative, and from +0 the least negative float.
+    const __m128i vBits = _mm_castps_si128(vf);
+    const __m128i vStep = _mm_sub_epi32(vBits, _mm_or_si128(_mm_srai_epi32(vBits, 31), _mm_set1_epi32(1)));
+    const __m128 vDown = _mm_blendv_ps(_mm_castsi128_ps(vStep), _mm_castsi128_ps(_mm_set1_epi32(INT_MIN + 1)),
+                                       _mm_cmpeq_ps(vf, _mm_setzero_ps()));
+    return _mm_blendv_ps(vf, vDown, vLanes);
+}
+
+__attribute__((target("avx2"))) void RoundToFloats32(const double* pd, int n, bool bDown, float* pf)
+{
+    const __m256d vSign = _mm256_set1_pd(-0.0);
+    const __m128 vSignF = _mm_set1_ps(-0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d vd = _mm256_loadu_pd(pd + i);
+        // Up is minus down from minus.
+        _mm_storeu_ps(pf + i, bDown ? FloatsBelow32(vd) : _mm_xor_ps(vSignF, FloatsBelow32(_mm256_xor_pd(vSign, vd))));
+    }
+    for (; i < n; i++)
+        pf[i] = bDown ? FloatBelow(pd[i]) : FloatAbove(pd[i]);
+}
+#endif
+
 // pf[i] = the float next to pd[i] below it (bDown) or above it.
 void RoundToFloats(const double* pd, int n, bool bDown, float* pf)
 {
@@ -753,6 +812,8 @@ void RoundToFloats(const double* pd, int n, bool bDown, float* pf)
     if (KernelBytes() == 64)
         return bDown ? RoundToFloats64<_MM_FROUND_TO_NEG_INF>(pd, n, pf)
                      : RoundToFloats64<_MM_FROUND_TO_POS_INF>(pd, n, pf);
+    if (KernelBytes() == 32)
+        return RoundToFloats32(pd, n, bDown, pf);
 #endif
     for (int i = 0; i < n; i++)
         pf[i] = bDown ? FloatBelow(pd[i]) : FloatAbove(pd[i]);
@@ -1296,8 +1357,13 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
             piIndices[i - iStartIdx] = static_cast<int>(pRecord[i - iStartIdx].iItem);
         else
             piIndices[i - iStartIdx] = bFromRecords ? m_buildItems.piIndex[i] : m_ppLeaves[i]->m_iIndex;
-        delete m_ppLeaves[i];
-        m_ppLeaves[i] = nullptr;
+        // A build from records makes leaf objects only for single slots, never for a group's:
+        // their pointers, a cache line for eight slots, are left untouched.
+        if (!bFromRecords)
+        {
+            delete m_ppLeaves[i];
+            m_ppLeaves[i] = nullptr;
+        }
     }
     if (pfItemBoxes)
     {
