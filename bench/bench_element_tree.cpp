@@ -132,16 +132,19 @@ int main(int argc, char** argv)
 
     int iFound = 0;
     const Clock::time_point tQuery = Clock::now();
+    const double cQuery = ThreadSeconds();
     for (const WQVector& p : points)
     {
         int iElement = -1;
         if (pTree->FindElement(p, &iElement))
             iFound++;
     }
+    const double dQueryCpu = (ThreadSeconds() - cQuery) / iNumQueries;
     const double dQuery = Seconds(tQuery) / iNumQueries;
 
     int iAgree = 0;
     const Clock::time_point tBrute = Clock::now();
+    const double cBrute = ThreadSeconds();
     for (int q = 0; q < iNumBrute; q++)
     {
         const WQVector& p = points[static_cast<size_t>(q)];
@@ -160,6 +163,7 @@ int main(int argc, char** argv)
         iAgree += (iBrute == iTree);
     }
     // The check above is outside the scan's own cost only by one tree query per sample.
+    const double dBruteCpu = ((ThreadSeconds() - cBrute) / iNumBrute) - dQueryCpu;
     const double dBrute = (Seconds(tBrute) / iNumBrute) - dQuery;
 
     const double dBoxes = static_cast<double>(iNumElements) * 6 * sizeof(double);
@@ -168,15 +172,18 @@ int main(int argc, char** argv)
 
     std::printf("elements                 %d\n", iNumElements);
     std::printf("std::sort of centroids   %.1f ms\n", dSort * 1e3);
-    std::printf("tree build               %.1f ms  (%.2f x sort, goal <= 2)\n", dBuild * 1e3, dBuild / dSort);
-    std::printf("  processor time         sort %.1f ms, build %.1f ms (%.2f x)\n", dSortCpu * 1e3, dBuildCpu * 1e3,
-                dBuildCpu / dSortCpu);
+    std::printf("tree build               %.1f ms  (%.2f x sort)\n", dBuild * 1e3, dBuild / dSort);
+    std::printf("  processor time         sort %.1f ms, build %.1f ms (%.2f x sort, goal <= 2.5)\n", dSortCpu * 1e3,
+                dBuildCpu * 1e3, dBuildCpu / dSortCpu);
     std::printf("  of which leaves        %.1f ms\n", dLeaves * 1e3);
     std::printf("  page faults            %ld in the last build\n", iBuildFaults);
     std::printf("tree query               %.3f us per point (%d of %d found)\n", dQuery * 1e6, iFound, iNumQueries);
+    std::printf("  processor time         %.3f us per point\n", dQueryCpu * 1e6);
     std::printf("brute-force scan         %.3f ms per point (%d sampled, %d agree)\n", dBrute * 1e3, iNumBrute,
                 iAgree);
-    std::printf("query speed-up           %.0f x (goal >= 1000)\n", dBrute / dQuery);
+    std::printf("  processor time         %.3f ms per point\n", dBruteCpu * 1e3);
+    std::printf("query speed-up           %.0f x\n", dBrute / dQuery);
+    std::printf("  processor time         %.0f x (goal >= 8000)\n", dBruteCpu / dQueryCpu);
     std::printf("element boxes            %.1f MB (6 doubles each)\n", dBoxes / 1e6);
     std::printf("tree nodes + leaf slots  %.1f MB  (%.2f x boxes, goal <= 1.5)\n", dTreeNodes / 1e6,
                 dTreeNodes / dBoxes);

@@ -137,12 +137,28 @@ __attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE void HexahedronCorners
 }
 
 // Half extent and centre from the corners as WQAABBTreeBox::SetFromCorners has them (halving is
-// exact, so the product equals the quotient).
+// exact, so the product equals the quotient), rounded outward where the bounds miss a corner.
 __attribute__((target("avx2"))) WQ_FEM_TREE_ALWAYS_INLINE void CentreAndHalf(__m256d vMin, __m256d vMax,
                                                                                __m256d* pCentre, __m256d* pHalf)
 {
     *pHalf = _mm256_mul_pd(_mm256_sub_pd(vMax, vMin), _mm256_set1_pd(0.5));
     *pCentre = _mm256_add_pd(vMin, *pHalf);
+    const __m256d vMisses = _mm256_or_pd(_mm256_cmp_pd(_mm256_sub_pd(*pCentre, *pHalf), vMin, _CMP_GT_OQ),
+                                         _mm256_cmp_pd(_mm256_add_pd(*pCentre, *pHalf), vMax, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(vMisses))
+    {
+        alignas(32) double adMin[4], adMax[4], adCentre[4], adHalf[4];
+        _mm256_store_pd(adMin, vMin);
+        _mm256_store_pd(adMax, vMax);
+        _mm256_store_pd(adCentre, *pCentre);
+        _mm256_store_pd(adHalf, *pHalf);
+        for (int k = 0; k < 4; k++)
+        {
+            if (WQAABBTreeBox::MissesCorners(adMin[k], adMax[k], adCentre[k], adHalf[k]))
+                adHalf[k] = WQAABBTreeBox::EnclosingHalfExtent(adMin[k], adMax[k], adCentre[k], adHalf[k]);
+        }
+        *pHalf = _mm256_load_pd(adHalf);
+    }
 }
 
 // Rows (x, y, z, -) of four elements into one vector per axis.
@@ -228,6 +244,7 @@ WQAABBFEMTreeBase::WQAABBFEMTreeBase()
 {
     m_bUseLeafGroups = true;
     m_iLeafGroupLimit = 33;
+    m_bKeepItemBoxes = true;
 }
 
 void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
@@ -261,38 +278,83 @@ void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, 
     ComputeElementRecords(pElements, pNodes, 0, iNumElements, GetVectorBytes(), pItems);
 }
 
-bool WQAABBFEMTreeBase::FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes,
-                                      const WQVector& point, int* piElementIndex) const
+namespace {
+
+// The search of FindElementIn: the terminal nodes in the order FindLeaves lists them, each
+// tested as it is reached, until an element holds the point. A group's items whose kept box
+// misses the point are passed over: their element box, within it, misses it too.
+struct ElementSearch
 {
-    WQAABBTreeNodeList nodes;
-    if (!FindLeaves(point, &nodes))
-        return false;
-    auto found = [&](int iElement) {
+    bool Element(int iElement) const
+    {
         int iSurfaceIndex = -1;
         if (!pElements->IsPointInElement(iElement, point, pNodes, &iSurfaceIndex))
             return false;
         if (piElementIndex)
             *piElementIndex = iElement;
         return true;
-    };
-    for (int i = 0; i < nodes.GetSize(); i++)
+    }
+    bool Group(const WQAABBTreeNodeLeafGroup* pGroup) const
     {
-        const WQAABBTreeNode* pNode = nodes[i];
-        if (pNode->m_cNodeType == WQ_AB_LEAF)
+        const int* piIndices = pGroup->m_aiIndices.GetPtr();
+        const int iNumItems = pGroup->m_aiIndices.GetNumItems();
+        for (int iFirst = 0; iFirst < iNumItems; iFirst += 8)
         {
-            if (found(static_cast<const WQAABBTreeNodeLeaf*>(pNode)->m_iIndex))
-                return true;
-        }
-        else
-        {
-            RVK_ASSERT(pNode->m_cNodeType == WQ_AB_LEAFGROUP);
-            const WQIntArray& aiIndices = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode)->m_aiIndices;
-            for (int k = 0; k < aiIndices.GetNumItems(); k++)
-                if (found(aiIndices[k]))
+            for (unsigned uiItems = pGroup->ItemsMayHold(floatPoint, iFirst); uiItems; uiItems &= uiItems - 1)
+            {
+                if (Element(piIndices[iFirst + __builtin_ctz(uiItems)]))
                     return true;
+            }
+        }
+        return false;
+    }
+    // pNode's box holds the point.
+    bool Node(const WQAABBTreeNode* pNode) const
+    {
+        for (;;)
+        {
+            if (pNode->m_cNodeType == WQ_AB_LEAF)
+                return Element(static_cast<const WQAABBTreeNodeLeaf*>(pNode)->m_iIndex);
+            if (pNode->m_cNodeType == WQ_AB_LEAFGROUP)
+                return Group(static_cast<const WQAABBTreeNodeLeafGroup*>(pNode));
+            RVK_ASSERT(pNode->m_cNodeType == WQ_AB_INTERNAL);
+            const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
+            RVK_ASSERT(pInternal->m_pLeft && pInternal->m_pRight);
+            const bool bLeft = pInternal->m_pLeft->m_boundingBox.PointInBox(point);
+            const bool bRight = pInternal->m_pRight->m_boundingBox.PointInBox(point);
+            // One side alone goes on in the loop.
+            if (bLeft && bRight)
+            {
+                if (Node(pInternal->m_pLeft))
+                    return true;
+                pNode = pInternal->m_pRight;
+            }
+            else if (bLeft)
+                pNode = pInternal->m_pLeft;
+            else if (bRight)
+                pNode = pInternal->m_pRight;
+            else
+                return false;
         }
     }
-    return false;
+
+    const WQDataFEMElements* pElements;
+    const WQNodes* pNodes;
+    const WQVector& point;
+    WQAABBTreeFloatPoint floatPoint;
+    int* piElementIndex;
+};
+
+}  // namespace
+
+bool WQAABBFEMTreeBase::FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes,
+                                      const WQVector& point, int* piElementIndex) const
+{
+    const WQAABBTreeNode* pRoot = GetRoot();
+    if (!pRoot || !pRoot->m_boundingBox.PointInBox(point))
+        return false;
+    const ElementSearch search{pElements, pNodes, point, WQAABBTreeFloatPoint(point), piElementIndex};
+    return search.Node(pRoot);
 }
 
 //--------------------------------------------------------------------------------------------------

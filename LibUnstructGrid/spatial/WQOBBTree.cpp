@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "WQOBoundingBox.h"
 #include "WQOProcessor.h"
@@ -26,6 +29,29 @@
 void WQAABBTreeBox::SetFromBoundingBox(const WQBoundingBox& box)
 {
     SetFromCorners(box.GetMin(), box.GetMax());
+}
+
+namespace {
+
+// The least double not below the exact a - b.
+double DifferenceUp(double a, double b)
+{
+    const double s = a - b;
+    // The rounding error of s, exactly (the two-sum of a and -b).
+    const double dB = s - a;
+    const double dError = (a - (s - dB)) + (-b - dB);
+    return dError > 0.0 ? std::nextafter(s, HUGE_VAL) : s;
+}
+
+}  // namespace
+
+double WQAABBTreeBox::EnclosingHalfExtent(double dMin, double dMax, double c, double h)
+{
+    if (!(h >= 0.0))
+        return h;
+    // Rounding to nearest is monotone: with h at least the exact distances from c to both
+    // corners, c - h and c + h cannot round past them.
+    return std::max(h, std::max(DifferenceUp(c, dMin), DifferenceUp(dMax, c)));
 }
 
 void WQAABBTreeBox::GetBoundingBox(WQBoundingBox* pBox) const
@@ -83,8 +109,7 @@ void WQAABBTreeBox::Add(const WQAABBTreeBox& other)
         vMin[i] = std::min(GetMin(i), other.GetMin(i));
         vMax[i] = std::max(GetMax(i), other.GetMax(i));
     }
-    m_halfExtent = (vMax - vMin) / 2.0;
-    m_center = vMin + m_halfExtent;
+    SetFromCorners(vMin, vMax);
 }
 
 void WQAABBTreeBox::Reset()
@@ -106,13 +131,6 @@ int WQAABBTreeBox::GetLongestAxis() const
     return hx > hz ? 0 : 2;
 }
 
-bool WQAABBTreeBox::PointInBox(const WQVector& point) const
-{
-    for (int i = 0; i < 3; i++)
-        if (point[i] < GetMin(i) || point[i] > GetMax(i))
-            return false;
-    return true;
-}
 
 //--------------------------------------------------------------------------------------------------
 // WQAABBTree: building
@@ -166,9 +184,7 @@ struct LeafBounds
     }
     void GetBox(WQAABBTreeBox* pBox) const
     {
-        const WQVector vMin(adMin[0], adMin[1], adMin[2]);
-        pBox->m_halfExtent = (WQVector(adMax[0], adMax[1], adMax[2]) - vMin) / 2.0;
-        pBox->m_center = vMin + pBox->m_halfExtent;
+        pBox->SetFromCorners(WQVector(adMin[0], adMin[1], adMin[2]), WQVector(adMax[0], adMax[1], adMax[2]));
     }
 };
 
@@ -634,7 +650,227 @@ void SortGroupIndices(int* piIndices, int iNumItems)
     }
 }
 
+// RankGroupIndices for at most 32 indices, as SortGroupIndices64 counts them.
+#if defined(WQ_AABB_WIDE_KERNELS)
+__attribute__((target("avx512f,popcnt"))) void RankGroupIndices64(const int* piIndices, int iNumItems, int* piRanks)
+{
+    alignas(64) int aiCopy[32];
+    std::fill(aiCopy, aiCopy + 32, INT_MAX);
+    std::copy(piIndices, piIndices + iNumItems, aiCopy);
+    const __m512i vLow = _mm512_load_si512(aiCopy);
+    const __m512i vHigh = _mm512_load_si512(aiCopy + 16);
+    for (int i = 0; i < iNumItems; i++)
+    {
+        const __m512i vValue = _mm512_set1_epi32(aiCopy[i]);
+        const unsigned uBelow = _mm512_cmplt_epi32_mask(vLow, vValue) |
+                                (static_cast<unsigned>(_mm512_cmplt_epi32_mask(vHigh, vValue)) << 16);
+        const unsigned uEqual = _mm512_cmpeq_epi32_mask(vLow, vValue) |
+                                (static_cast<unsigned>(_mm512_cmpeq_epi32_mask(vHigh, vValue)) << 16);
+        piRanks[i] = __builtin_popcount(uBelow) + __builtin_popcount(uEqual & ((1u << i) - 1u));
+    }
+}
+#endif
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+// RankGroupIndices64 with four vectors of eight.
+__attribute__((target("avx2,popcnt"))) void RankGroupIndices32(const int* piIndices, int iNumItems, int* piRanks)
+{
+    alignas(32) int aiCopy[32];
+    std::fill(aiCopy, aiCopy + 32, INT_MAX);
+    std::copy(piIndices, piIndices + iNumItems, aiCopy);
+    __m256i avIndices[4];
+    for (int v = 0; v < 4; v++)
+        avIndices[v] = _mm256_load_si256(reinterpret_cast<const __m256i*>(aiCopy + 8 * v));
+    for (int i = 0; i < iNumItems; i++)
+    {
+        const __m256i vValue = _mm256_set1_epi32(aiCopy[i]);
+        unsigned uBelow = 0, uEqual = 0;
+        for (int v = 0; v < 4; v++)
+        {
+            uBelow |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(vValue, avIndices[v])))) << (8 * v);
+            uEqual |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(vValue, avIndices[v])))) << (8 * v);
+        }
+        piRanks[i] = __builtin_popcount(uBelow) + __builtin_popcount(uEqual & ((1u << i) - 1u));
+    }
+}
+#endif
+
+// The place of each index in the ascending order (equal indices keep their order).
+void RankGroupIndices(const int* piIndices, int iNumItems, int* piRanks)
+{
+#if defined(WQ_AABB_WIDE_KERNELS)
+    if (iNumItems <= 32 && KernelBytes() == 64)
+        return RankGroupIndices64(piIndices, iNumItems, piRanks);
+    if (iNumItems <= 32 && KernelBytes() == 32)
+        return RankGroupIndices32(piIndices, iNumItems, piRanks);
+#endif
+    if (iNumItems > 64)
+    {
+        std::vector<int> order(static_cast<size_t>(iNumItems));
+        for (int i = 0; i < iNumItems; i++)
+            order[static_cast<size_t>(i)] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return piIndices[a] < piIndices[b]; });
+        for (int r = 0; r < iNumItems; r++)
+            piRanks[order[static_cast<size_t>(r)]] = r;
+        return;
+    }
+    for (int i = 0; i < iNumItems; i++)
+    {
+        int iRank = 0;
+        for (int k = 0; k < i; k++)
+            iRank += piIndices[k] <= piIndices[i];
+        for (int k = i + 1; k < iNumItems; k++)
+            iRank += piIndices[k] < piIndices[i];
+        piRanks[i] = iRank;
+    }
+}
+
+// The greatest float not above d (NaN stays NaN).
+float FloatBelow(double d)
+{
+    const double dLargest = FLT_MAX;
+    if (d > dLargest)
+        return d == HUGE_VAL ? HUGE_VALF : FLT_MAX;
+    if (d < -dLargest)
+        return -HUGE_VALF;
+    float f = static_cast<float>(d);
+    if (!(static_cast<double>(f) > d))
+        return f;
+    // One float down: magnitudes are ordered as their bits.
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof(u));
+    if (f > 0.0f)
+        u -= 1;
+    else if (f == 0.0f)
+        u = 0x80000001u;
+    else
+        u += 1;
+    std::memcpy(&f, &u, sizeof(f));
+    return f;
+}
+
+// The least float not below d.
+float FloatAbove(double d)
+{
+    return -FloatBelow(-d);
+}
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+template <int kRounding>
+__attribute__((target("avx512f"))) void RoundToFloats64(const double* pd, int n, float* pf)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(pf + i, _mm512_maskz_cvt_roundpd_ps(0xFF, _mm512_loadu_pd(pd + i), kRounding | _MM_FROUND_NO_EXC));
+    if (i < n)
+    {
+        const __mmask8 uiLanes = static_cast<__mmask8>((1u << (n - i)) - 1u);
+        float af[8];
+        _mm256_storeu_ps(af, _mm512_maskz_cvt_roundpd_ps(0xFF, _mm512_maskz_loadu_pd(uiLanes, pd + i), kRounding | _MM_FROUND_NO_EXC));
+        std::copy(af, af + (n - i), pf + i);
+    }
+}
+#endif
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+// FloatBelow of four doubles: the nearest float, one step down where it lies above.
+__attribute__((target("avx2"))) WQ_AABB_ALWAYS_INLINE __m128 FloatsBelow32(__m256d vd)
+{
+    const __m128 vf = _mm256_cvtpd_ps(vd);
+    const __m256d vAbove = _mm256_cmp_pd(_mm256_cvtps_pd(vf), vd, _CMP_GT_OQ);
+    const __m128 vLanes = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(vAbove)),
+                                         _mm256_extractf128_ps(_mm256_castpd_ps(vAbove), 1), _MM_SHUFFLE(2, 0, 2, 0));
+    // Magnitudes are ordered as their bits: down is one less when positive, one more when
+    // negative, and from +0 the least negative float.
+    const __m128i vBits = _mm_castps_si128(vf);
+    const __m128i vStep = _mm_sub_epi32(vBits, _mm_or_si128(_mm_srai_epi32(vBits, 31), _mm_set1_epi32(1)));
+    const __m128 vDown = _mm_blendv_ps(_mm_castsi128_ps(vStep), _mm_castsi128_ps(_mm_set1_epi32(INT_MIN + 1)),
+                                       _mm_cmpeq_ps(vf, _mm_setzero_ps()));
+    return _mm_blendv_ps(vf, vDown, vLanes);
+}
+
+__attribute__((target("avx2"))) void RoundToFloats32(const double* pd, int n, bool bDown, float* pf)
+{
+    const __m256d vSign = _mm256_set1_pd(-0.0);
+    const __m128 vSignF = _mm_set1_ps(-0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d vd = _mm256_loadu_pd(pd + i);
+        // Up is minus down from minus.
+        _mm_storeu_ps(pf + i, bDown ? FloatsBelow32(vd) : _mm_xor_ps(vSignF, FloatsBelow32(_mm256_xor_pd(vSign, vd))));
+    }
+    for (; i < n; i++)
+        pf[i] = bDown ? FloatBelow(pd[i]) : FloatAbove(pd[i]);
+}
+#endif
+
+// pf[i] = the float next to pd[i] below it (bDown) or above it.
+void RoundToFloats(const double* pd, int n, bool bDown, float* pf)
+{
+#if defined(WQ_AABB_WIDE_KERNELS)
+    if (KernelBytes() == 64)
+        return bDown ? RoundToFloats64<_MM_FROUND_TO_NEG_INF>(pd, n, pf)
+                     : RoundToFloats64<_MM_FROUND_TO_POS_INF>(pd, n, pf);
+    if (KernelBytes() == 32)
+        return RoundToFloats32(pd, n, bDown, pf);
+#endif
+    for (int i = 0; i < n; i++)
+        pf[i] = bDown ? FloatBelow(pd[i]) : FloatAbove(pd[i]);
+}
+
+#if defined(WQ_AABB_WIDE_KERNELS)
+__attribute__((target("avx2"))) unsigned ItemBoxMask32(const float* pfBoxes, const WQAABBTreeFloatPoint& point)
+{
+    __m256 vMiss = _mm256_setzero_ps();
+    for (int a = 0; a < 3; a++)
+    {
+        const __m256 vMin = _mm256_loadu_ps(pfBoxes + 8 * a);
+        const __m256 vMax = _mm256_loadu_ps(pfBoxes + 8 * (3 + a));
+        vMiss = _mm256_or_ps(vMiss, _mm256_cmp_ps(_mm256_set1_ps(point.afBelow[a]), vMin, _CMP_LT_OQ));
+        vMiss = _mm256_or_ps(vMiss, _mm256_cmp_ps(_mm256_set1_ps(point.afAbove[a]), vMax, _CMP_GT_OQ));
+    }
+    return ~static_cast<unsigned>(_mm256_movemask_ps(vMiss)) & 0xFFu;
+}
+#endif
+
+// Bit k set unless the point lies outside lane k of the block of eight boxes.
+unsigned ItemBoxMask(const float* pfBoxes, const WQAABBTreeFloatPoint& point)
+{
+#if defined(WQ_AABB_WIDE_KERNELS)
+    if (KernelBytes() >= 32)
+        return ItemBoxMask32(pfBoxes, point);
+#endif
+    unsigned uiMask = 0;
+    for (int k = 0; k < 8; k++)
+    {
+        bool bMiss = false;
+        for (int a = 0; a < 3; a++)
+            bMiss |= point.afBelow[a] < pfBoxes[8 * a + k] || point.afAbove[a] > pfBoxes[8 * (3 + a) + k];
+        uiMask |= static_cast<unsigned>(!bMiss) << k;
+    }
+    return uiMask;
+}
+
 }  // namespace
+
+WQAABBTreeFloatPoint::WQAABBTreeFloatPoint(const WQVector& point)
+{
+    for (int a = 0; a < 3; a++)
+    {
+        afBelow[a] = FloatBelow(point[a]);
+        afAbove[a] = FloatAbove(point[a]);
+    }
+}
+
+unsigned WQAABBTreeNodeLeafGroup::ItemsMayHold(const WQAABBTreeFloatPoint& point, int iFirst) const
+{
+    const int iLeft = m_aiIndices.GetNumItems() - iFirst;
+    const unsigned uiItems = iLeft >= 8 ? 0xFFu : iLeft > 0 ? (1u << iLeft) - 1u : 0u;
+    if (!m_pfItemBoxes || !uiItems)
+        return uiItems;
+    return ItemBoxMask(m_pfItemBoxes + 6 * iFirst, point) & uiItems;
+}
 
 struct WQAABBTree::SlotRecord
 {
@@ -661,9 +897,7 @@ WQAABBTree::WQAABBTree()
       m_pRoot(nullptr),
       m_bUseLeafGroups(false),
       m_iLeafGroupLimit(33),
-      m_pNodeBlocks(nullptr),
-      m_pNodeNext(nullptr),
-      m_pNodeEnd(nullptr),
+      m_bKeepItemBoxes(false),
       m_bLeavesStored(false),
       m_buildItems(),
       m_puiSplitFlags(nullptr),
@@ -717,40 +951,52 @@ struct WQAABBTree::NodeBlock
     static const size_t kHeaderBytes = 16;
 };
 
-void* WQAABBTree::AllocateNodeMemory(size_t uiBytes)
+void* WQAABBTree::BlockStore::Allocate(size_t uiBytes)
 {
     uiBytes = (uiBytes + 15) / 16 * 16;
-    if (static_cast<size_t>(m_pNodeEnd - m_pNodeNext) < uiBytes)
+    if (static_cast<size_t>(pEnd - pNext) < uiBytes)
     {
         // Each block twice the last, up to 4 MiB: few blocks for a large tree, little room left
         // over for a small one.
         const size_t uiMaxBytes = size_t(4) << 20;
-        size_t uiRoom = m_pNodeBlocks ? std::min(2 * m_pNodeBlocks->uiBytes, uiMaxBytes) : size_t(16) << 10;
+        size_t uiRoom = pBlocks ? std::min(2 * pBlocks->uiBytes, uiMaxBytes) : size_t(16) << 10;
         uiRoom = std::max(uiRoom, uiBytes);
         static_assert(sizeof(NodeBlock) <= NodeBlock::kHeaderBytes, "the room follows the header");
         NodeBlock* pBlock = static_cast<NodeBlock*>(std::malloc(NodeBlock::kHeaderBytes + uiRoom));
         if (!pBlock)
             throw std::bad_alloc();
-        pBlock->pNext = m_pNodeBlocks;
+        pBlock->pNext = pBlocks;
         pBlock->uiBytes = uiRoom;
-        m_pNodeBlocks = pBlock;
-        m_pNodeNext = pBlock->Room();
-        m_pNodeEnd = m_pNodeNext + uiRoom;
+        pBlocks = pBlock;
+        pNext = pBlock->Room();
+        pEnd = pNext + uiRoom;
     }
-    void* pMemory = m_pNodeNext;
-    m_pNodeNext += uiBytes;
+    void* pMemory = pNext;
+    pNext += uiBytes;
     return pMemory;
 }
 
-bool WQAABBTree::IsStoredNode(const WQAABBTreeNode* pNode) const
+bool WQAABBTree::BlockStore::Holds(const void* pMemory) const
 {
-    const char* p = reinterpret_cast<const char*>(pNode);
-    for (const NodeBlock* pBlock = m_pNodeBlocks; pBlock; pBlock = pBlock->pNext)
+    const char* p = static_cast<const char*>(pMemory);
+    for (const NodeBlock* pBlock = pBlocks; pBlock; pBlock = pBlock->pNext)
     {
         if (p >= pBlock->Room() && p < pBlock->Room() + pBlock->uiBytes)
             return true;
     }
     return false;
+}
+
+void WQAABBTree::BlockStore::Free()
+{
+    while (pBlocks)
+    {
+        NodeBlock* pNextBlock = pBlocks->pNext;
+        std::free(pBlocks);
+        pBlocks = pNextBlock;
+    }
+    pNext = nullptr;
+    pEnd = nullptr;
 }
 
 void WQAABBTree::DestroyNode(WQAABBTreeNode* pNode)
@@ -763,14 +1009,8 @@ void WQAABBTree::DestroyNode(WQAABBTreeNode* pNode)
 
 void WQAABBTree::FreeNodeBlocks()
 {
-    while (m_pNodeBlocks)
-    {
-        NodeBlock* pNext = m_pNodeBlocks->pNext;
-        std::free(m_pNodeBlocks);
-        m_pNodeBlocks = pNext;
-    }
-    m_pNodeNext = nullptr;
-    m_pNodeEnd = nullptr;
+    m_nodeStore.Free();
+    m_dataStore.Free();
 }
 
 void WQAABBTree::Clear()
@@ -884,8 +1124,12 @@ int WQAABBTree::NodeSizeInBytes(const WQAABBTreeNode* pNode) const
     case WQ_AB_LEAF:
         return static_cast<int>(sizeof(WQAABBTreeNodeLeaf));
     case WQ_AB_LEAFGROUP:
-        return static_cast<int>(sizeof(WQAABBTreeNodeLeafGroup)) +
-               4 * static_cast<const WQAABBTreeNodeLeafGroup*>(pNode)->m_aiIndices.GetNumItems();
+    {
+        // Kept item boxes count too.
+        const WQAABBTreeNodeLeafGroup* pGroup = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode);
+        const int iBoxBytes = pGroup->m_pfItemBoxes ? 6 * 4 * pGroup->GetItemBoxStride() : 0;
+        return static_cast<int>(sizeof(WQAABBTreeNodeLeafGroup)) + 4 * pGroup->m_aiIndices.GetNumItems() + iBoxBytes;
+    }
     default:
         RVK_ASSERT(0);
         return 0;
@@ -1028,27 +1272,41 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
     if (!bSplitHolds)
         iMid = (iStartIdx + iEndIdx) / 2;
-    return BuildChild(&pNode->m_pLeft, iStartIdx, iMid, false) &&
-           BuildChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+    if (m_iSmallStart < 0)
+    {
+        // Each child is built at once, while the records of its range are at hand.
+        WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
+        if (pLeft && !BuildTreeRecursive(pLeft, iStartIdx, iMid))
+            return false;
+        WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+        return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
+    }
+    // In a small range, whose copy stays at hand, both children are made before either is
+    // built further, so that they lie side by side for the queries, which test both; the ranges
+    // are apart, so neither build changes the other.
+    WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
+    WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+    return (!pLeft || BuildTreeRecursive(pLeft, iStartIdx, iMid)) &&
+           (!pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx));
 }
 
-bool WQAABBTree::BuildChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending)
+WQAABBTreeNodeInternal* WQAABBTree::MakeChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending)
 {
     if (iStartIdx == iEndIdx)
     {
         *ppChild = TakeLeaf(iStartIdx);
-        return true;
+        return nullptr;
     }
     if (m_bUseLeafGroups && iEndIdx - iStartIdx + 1 < m_iLeafGroupLimit)
     {
         *ppChild = CreateLeafGroup(iStartIdx, iEndIdx);
-        return true;
+        return nullptr;
     }
     WQAABBTreeNodeInternal* pChild = NewStoredNode<WQAABBTreeNodeInternal>();
-    // Linked first, so that Clear finds it should the build below fail.
+    // Linked at once, so that Clear finds it should a build fail.
     *ppChild = pChild;
     ComputeRecordsBoundingBox(&pChild->m_boundingBox, iStartIdx, iEndIdx, bDescending);
-    return BuildTreeRecursive(pChild, iStartIdx, iEndIdx);
+    return pChild;
 }
 
 WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
@@ -1059,14 +1317,19 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     // is its own allocation.
     WQAABBTreeNodeLeafGroup* pGroup = nullptr;
     int* piStoredIndices = nullptr;
+    float* pfItemBoxes = nullptr;
+    const size_t uiBoxFloats = m_pBuildMemory && m_bKeepItemBoxes ? 6 * ((static_cast<size_t>(iNumItems) + 7) & ~size_t(7)) : 0;
     if (m_pBuildMemory)
     {
         try
         {
-            char* pMemory = static_cast<char*>(
-                AllocateNodeMemory(sizeof(WQAABBTreeNodeLeafGroup) + sizeof(int) * static_cast<size_t>(iNumItems)));
-            pGroup = new (pMemory) WQAABBTreeNodeLeafGroup;
-            piStoredIndices = reinterpret_cast<int*>(pMemory + sizeof(WQAABBTreeNodeLeafGroup));
+            // The boxes first: their rows start on 16 bytes.
+            const size_t uiIndexBytes = sizeof(int) * static_cast<size_t>(iNumItems);
+            char* pData = static_cast<char*>(m_dataStore.Allocate(sizeof(float) * uiBoxFloats + uiIndexBytes));
+            if (uiBoxFloats)
+                pfItemBoxes = reinterpret_cast<float*>(pData);
+            piStoredIndices = reinterpret_cast<int*>(pData + sizeof(float) * uiBoxFloats);
+            pGroup = new (AllocateNodeMemory(sizeof(WQAABBTreeNodeLeafGroup))) WQAABBTreeNodeLeafGroup;
         }
         catch (const std::bad_alloc&)
         {
@@ -1094,13 +1357,94 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
             piIndices[i - iStartIdx] = static_cast<int>(pRecord[i - iStartIdx].iItem);
         else
             piIndices[i - iStartIdx] = bFromRecords ? m_buildItems.piIndex[i] : m_ppLeaves[i]->m_iIndex;
-        delete m_ppLeaves[i];
-        m_ppLeaves[i] = nullptr;
+        // A build from records makes leaf objects only for single slots, never for a group's:
+        // their pointers, a cache line for eight slots, are left untouched.
+        if (!bFromRecords)
+        {
+            delete m_ppLeaves[i];
+            m_ppLeaves[i] = nullptr;
+        }
     }
-    SortGroupIndices(piIndices, iNumItems);
+    if (pfItemBoxes)
+    {
+        KeepItemBoxes(iStartIdx, iEndIdx, piIndices, pfItemBoxes);
+        pGroup->m_pfItemBoxes = pfItemBoxes;
+    }
+    else
+        SortGroupIndices(piIndices, iNumItems);
     // Now it only finds them sorted.
     aiIndices.Sort(true);
     return pGroup;
+}
+
+void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float* pfBoxes) const
+{
+    const int n = iEndIdx - iStartIdx + 1;
+    const int iStride = (n + 7) & ~7;
+    // The leaves' bounds as the tree reads them, a row per bound, in slot order; then as floats.
+    const int kOnStack = 64;
+    double adStack[6 * kOnStack];
+    float afStack[6 * kOnStack];
+    int aiStack[2 * kOnStack];
+    std::vector<double> adHeap;
+    std::vector<float> afHeap;
+    std::vector<int> aiHeap;
+    double* pdBounds = adStack;
+    float* pfBounds = afStack;
+    int* piRanks = aiStack;
+    if (n > kOnStack)
+    {
+        adHeap.resize(6 * static_cast<size_t>(n));
+        afHeap.resize(6 * static_cast<size_t>(n));
+        aiHeap.resize(2 * static_cast<size_t>(n));
+        pdBounds = adHeap.data();
+        pfBounds = afHeap.data();
+        piRanks = aiHeap.data();
+    }
+    if (const SlotRecord* pRecord = SmallRecord(iStartIdx))
+    {
+        for (int k = 0; k < n; k++)
+        {
+            for (int a = 0; a < 3; a++)
+            {
+                pdBounds[a * n + k] = pRecord[k].adCenter[a] - pRecord[k].adHalfExtent[a];
+                pdBounds[(3 + a) * n + k] = pRecord[k].adCenter[a] + pRecord[k].adHalfExtent[a];
+            }
+        }
+    }
+    else
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            const double* pdCenter = m_buildItems.apdCenter[a] + iStartIdx;
+            const double* pdHalfExtent = m_buildItems.apdHalfExtent[a] + iStartIdx;
+            for (int k = 0; k < n; k++)
+            {
+                pdBounds[a * n + k] = pdCenter[k] - pdHalfExtent[k];
+                pdBounds[(3 + a) * n + k] = pdCenter[k] + pdHalfExtent[k];
+            }
+        }
+    }
+    RoundToFloats(pdBounds, 3 * n, true, pfBounds);
+    RoundToFloats(pdBounds + 3 * n, 3 * n, false, pfBounds + 3 * n);
+
+    // Indices and boxes go to the places of the ascending order.
+    RankGroupIndices(piIndices, n, piRanks);
+    int* piCopy = piRanks + n;
+    std::copy(piIndices, piIndices + n, piCopy);
+    for (int k = 0; k < n; k++)
+        piIndices[piRanks[k]] = piCopy[k];
+    for (int r = 0; r < 6; r++)
+    {
+        for (int k = 0; k < n; k++)
+        {
+            const int iRank = piRanks[k];
+            pfBoxes[6 * (iRank & ~7) + 8 * r + (iRank & 7)] = pfBounds[r * n + k];
+        }
+        // Empty lanes: no point lies above +inf and below -inf.
+        for (int k = n; k < iStride; k++)
+            pfBoxes[6 * (k & ~7) + 8 * r + (k & 7)] = r < 3 ? HUGE_VALF : -HUGE_VALF;
+    }
 }
 
 const WQAABBTree::SlotRecord* WQAABBTree::SmallRecord(int iSlot) const

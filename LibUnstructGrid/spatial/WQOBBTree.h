@@ -22,7 +22,9 @@
 class WQBoundingBox;
 class WQVectorArray;
 
-// Centre and half extents; empty when the x half extent is negative.
+// Centre and half extents; empty when the x half extent is negative. A box made from corners
+// is rounded outward: its min and max as the tree reads them (centre minus and plus half
+// extent) enclose those corners, so a point on a corner's face is never missed.
 class WQAABBTreeBox
 {
 public:
@@ -33,7 +35,17 @@ public:
     {
         m_halfExtent = (vMax - vMin) / 2.0;
         m_center = vMin + m_halfExtent;
+        for (int a = 0; a < 3; a++)
+        {
+            if (MissesCorners(vMin[a], vMax[a], m_center[a], m_halfExtent[a]))
+                m_halfExtent[a] = EnclosingHalfExtent(vMin[a], vMax[a], m_center[a], m_halfExtent[a]);
+        }
     }
+    // Whether the bounds of centre c and half extent h, rounded, miss a corner (false for NaN).
+    static bool MissesCorners(double dMin, double dMax, double c, double h) { return c - h > dMin || c + h < dMax; }
+    // The least half extent not below h whose bounds about c enclose dMin and dMax; an empty or
+    // inverted box (h negative) keeps h.
+    static double EnclosingHalfExtent(double dMin, double dMax, double c, double h);
     void GetBoundingBox(WQBoundingBox* pBox) const;
     // Touching boxes overlap.
     bool Overlaps(const WQAABBTreeBox& other) const;
@@ -47,7 +59,13 @@ public:
     // x wins a tie with y when both exceed z; z wins every other tie.
     int GetLongestAxis() const;
     // Bounds included.
-    bool PointInBox(const WQVector& point) const;
+    bool PointInBox(const WQVector& point) const
+    {
+        for (int i = 0; i < 3; i++)
+            if (point[i] < GetMin(i) || point[i] > GetMax(i))
+                return false;
+        return true;
+    }
     double GetMin(int iAxis) const { return m_center[iAxis] - m_halfExtent[iAxis]; }
     double GetMax(int iAxis) const { return m_center[iAxis] + m_halfExtent[iAxis]; }
 
@@ -92,13 +110,36 @@ public:
     int m_iIndex;
 };
 
+// A point as floats just below and just above each coordinate: a float bound lies below the
+// point exactly when it lies below the first, above it exactly when above the second.
+struct WQAABBTreeFloatPoint
+{
+    explicit WQAABBTreeFloatPoint(const WQVector& point);
+
+    float afBelow[3];
+    float afAbove[3];
+};
+
 class WQAABBTreeNodeLeafGroup : public WQAABBTreeNode
 {
 public:
-    WQAABBTreeNodeLeafGroup() { m_cNodeType = WQ_AB_LEAFGROUP; }
+    WQAABBTreeNodeLeafGroup() : m_pfItemBoxes(nullptr) { m_cNodeType = WQ_AB_LEAFGROUP; }
+
+    // Lanes of kept item boxes: the item count rounded up to whole vectors of floats.
+    int GetItemBoxStride() const { return (m_aiIndices.GetNumItems() + 7) & ~7; }
+    // Bit k set when item iFirst + k (k < 8, iFirst a multiple of 8) exists and its kept box
+    // may hold the point: always so for a group that keeps no boxes.
+    unsigned ItemsMayHold(const WQAABBTreeFloatPoint& point, int iFirst) const;
 
     // Item indices, ascending.
     WQIntArray m_aiIndices;
+    // Bound iBound (min x, y, z, max x, y, z) of item k's kept box.
+    float GetItemBound(int iBound, int k) const { return m_pfItemBoxes[6 * (k & ~7) + 8 * iBound + (k & 7)]; }
+    // Null, or (see WQAABBTree::m_bKeepItemBoxes) the items' boxes in the order of the indices,
+    // rounded outward from the leaves' boxes, in blocks of eight items, each block six rows of
+    // eight floats (min x, y, z, max x, y, z), so that a block's test reads three cache lines;
+    // the lanes past the items are empty.
+    const float* m_pfItemBoxes;
 };
 
 typedef WQOArray<WQAABBTreeNode*, WQAABBTreeNode*> WQAABBTreeNodeList;
@@ -220,6 +261,9 @@ protected:
     WQAABBTreeNode* m_pRoot;
     bool m_bUseLeafGroups;
     int m_iLeafGroupLimit;
+    // Whether the groups a build makes keep their items' boxes, as floats, so that a query can
+    // pass over items whose box misses the point without their own data; false by default.
+    bool m_bKeepItemBoxes;
     int m_iNumLeafLeafTests;
     int m_iNumBoxBoxTests;
     int m_iNumBoxLeafTests;
@@ -233,8 +277,9 @@ private:
     // added where that order can matter (see the .cpp).
     void ComputeRecordsBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx, bool bDescending) const;
 
-    // The child over the range: its single leaf, a group, or a new internal node built further.
-    bool BuildChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending);
+    // The child over the range: its single leaf, a group, or a new internal node with its box,
+    // which is returned, to be built further.
+    WQAABBTreeNodeInternal* MakeChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending);
 
     // A range of at most kSmallRangeSlots records is built from a copy of them that keeps each
     // slot's box and item together in one cache line: a move then takes one copy, not seven.
@@ -244,24 +289,38 @@ private:
     int PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, double dSplit);
     // The slot's record in the copy; null outside the small range being built.
     const SlotRecord* SmallRecord(int iSlot) const;
+    // During a build: the boxes of the slots' leaves into a group's item boxes, and the group's
+    // indices (in slot order) into ascending order with them.
+    void KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float* pfBoxes) const;
     void ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
 
     // The nodes a build makes come from large blocks that Clear frees at once, after running
     // each node's destructor: one allocation per block, not one or two per node.
     struct NodeBlock;
-    void* AllocateNodeMemory(size_t uiBytes);
+    struct BlockStore
+    {
+        void* Allocate(size_t uiBytes);
+        bool Holds(const void* p) const;
+        void Free();
+
+        NodeBlock* pBlocks = nullptr;  // the newest first
+        char* pNext = nullptr;
+        char* pEnd = nullptr;
+    };
+    void* AllocateNodeMemory(size_t uiBytes) { return m_nodeStore.Allocate(uiBytes); }
     template <class TNode>
     TNode* NewStoredNode()
     {
         return new (AllocateNodeMemory(sizeof(TNode))) TNode;
     }
-    bool IsStoredNode(const WQAABBTreeNode* pNode) const;
+    bool IsStoredNode(const WQAABBTreeNode* pNode) const { return m_nodeStore.Holds(pNode); }
     // Runs the destructor of a stored node, deletes any other.
     void DestroyNode(WQAABBTreeNode* pNode);
     void FreeNodeBlocks();
-    NodeBlock* m_pNodeBlocks;  // the newest first
-    char* m_pNodeNext;
-    char* m_pNodeEnd;
+    BlockStore m_nodeStore;
+    // The indices and item boxes of the groups a build makes: apart from the nodes, so that the
+    // nodes a query descends through lie close together.
+    BlockStore m_dataStore;
     // Whether the leaves were made by the build (from records), and so are stored.
     bool m_bLeavesStored;
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "AssertCapture.h"
 #include "ExtractionSupport.h"
+#include "FEMHexBlock.h"
 #include "WQOAABBFEMElementsTree.h"
 #include "WQODataMetaData.h"
 #include "WQODataSets.h"
@@ -128,6 +130,65 @@ TEST(FEMPartCutSurface, ValuesAtNodesInsideElementsAndOutside)
         EXPECT_TRUE(hex.part.ComputeCutSurface(&surface.record, nullptr, &elementScalars, nullptr, nullptr));
         EXPECT_EQ(4.0, surface.fringes.GetResult(2));
         EXPECT_EQ(-7.0, surface.fringes.GetResult(3));
+    }
+}
+
+TEST(FEMPartCutSurface, NodesOnThePartsBoundaryTakeTheirValues)
+{
+    // Blocks of n^3 cubes of an inexact size, the second with its interior nodes moved: every
+    // boundary node of the part, as a cut-surface node, is found in an element and takes its
+    // own value, through the tree as without it.
+    struct Case
+    {
+        int n;
+        double dCell, dJitter;
+    };
+    for (const Case& c : {Case{20, 0.05, 0.0}, Case{14, 1.0 / 14, 0.2}})
+    {
+        SCOPED_TRACE(c.n);
+        FEMHexBlock block(c.n, c.n, c.n, c.dCell);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> move(-c.dJitter * c.dCell, c.dJitter * c.dCell);
+        CutSurface surface;
+        surface.pNodes->SetNumNodes(0);
+        std::vector<int> boundary;
+        for (int k = 0; k <= c.n; k++)
+            for (int j = 0; j <= c.n; j++)
+                for (int i = 0; i <= c.n; i++)
+                {
+                    const int iNode = i + (c.n + 1) * (j + (c.n + 1) * k);
+                    if (i == 0 || j == 0 || k == 0 || i == c.n || j == c.n || k == c.n)
+                        boundary.push_back(iNode);
+                    else if (c.dJitter > 0)
+                        block.pNodes->SetCoordinate(iNode,
+                                                    block.pNodes->Get(iNode) + WQVector(move(rng), move(rng), move(rng)));
+                }
+        block.pNodes->UpdateBoundingBox();
+        for (int iNode : boundary)
+            surface.pNodes->AddNode(block.pNodes->Get(iNode), -1, -1);
+        surface.pNodes->UpdateBoundingBox();
+        WQDataFEMPart part;
+        part.SetElements(block.pElements);
+        part.SetNodes(block.pNodes);
+        WQDataPartScalarResult scalars;
+        scalars.SetResultMapping(WQFEM_RESMAPPING_NODES);
+        WQRealArray values;
+        for (int i = 0; i < block.pNodes->GetNumNodes(); i++)
+            values.Append(1000.0 + i);
+        scalars.SetResults(values);
+        for (bool bTree : {false, true})
+        {
+            SCOPED_TRACE(bTree);
+            if (bTree)
+                part.UpdateElementTree(false);
+            surface.fringes.SetNumResults(static_cast<int>(boundary.size()));
+            surface.fringes.SetAllResults(-7.0);
+            ASSERT_TRUE(part.ComputeCutSurface(&surface.record, nullptr, &scalars, nullptr, nullptr));
+            int iWrong = 0;
+            for (size_t i = 0; i < boundary.size(); i++)
+                iWrong += surface.fringes.GetResult(static_cast<int>(i)) != 1000.0 + boundary[i];
+            EXPECT_EQ(0, iWrong) << "of " << boundary.size();
+        }
     }
 }
 

@@ -344,6 +344,56 @@ TEST(WQAABBTree, Boxes)
     EXPECT_FALSE(unit.OverlapsTransformed(unit, far));
 }
 
+TEST(WQAABBTree, BoxesEncloseTheCornersTheyAreMadeFrom)
+{
+    // Corners whose centre and half extent, rounded to nearest, give back a min above the
+    // lower corner or a max below the upper one, among them a large centre with a tiny extent.
+    struct Case
+    {
+        double dMin, dMax;
+    };
+    const Case cases[] = {{0.5, 0.65}, {0.65, 0.8}, {0.95, 1.0}, {0.1, 0.7}, {1e6, 1e6 + 3e-10},
+                          {-1e6 - 3e-10, -1e6}, {-0.3, 0.7}, {2.0, 2.0}, {0.0, 0.0}};
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> pos(-3.0, 3.0);
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (int i = 0; i < 2000; i++)
+    {
+        const double a = pos(rng), b = pos(rng) * std::pow(10.0, pos(rng));
+        all.push_back({std::min(a, a + b), std::max(a, a + b)});
+    }
+    int iRaised = 0;
+    for (const Case& c : all)
+    {
+        const WQAABBTreeBox box = TreeBox(c.dMin, 0, 0, c.dMax, 0, 0);
+        ASSERT_LE(box.GetMin(0), c.dMin) << c.dMin << " " << c.dMax;
+        ASSERT_GE(box.GetMax(0), c.dMax) << c.dMin << " " << c.dMax;
+        // The centre stays, so that splits stay; the half extent grows only where it must.
+        const double h = (c.dMax - c.dMin) / 2.0;
+        ASSERT_EQ(c.dMin + h, box.m_center.x);
+        ASSERT_GE(box.m_halfExtent.x, h);
+        if (box.m_halfExtent.x != h)
+        {
+            iRaised++;
+            ASSERT_FALSE(box.m_center.x - h <= c.dMin && box.m_center.x + h >= c.dMax);
+        }
+        // A union encloses both boxes as the tree reads them.
+        WQAABBTreeBox grown = TreeBox(c.dMin * 0.5 - 1.0, 0, 0, c.dMin * 0.5 + 0.1, 0, 0);
+        const WQAABBTreeBox before = grown;
+        grown.Add(box);
+        ASSERT_LE(grown.GetMin(0), std::min(before.GetMin(0), box.GetMin(0)));
+        ASSERT_GE(grown.GetMax(0), std::max(before.GetMax(0), box.GetMax(0)));
+    }
+    EXPECT_GT(iRaised, 100);
+
+    // Empty, inverted and infinite boxes are left as they were made.
+    const WQAABBTreeBox empty = TreeBox(1e30, 1e30, 1e30, -1e30, -1e30, -1e30);
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_EQ(-1e30, empty.m_halfExtent.x);
+    const WQAABBTreeBox wide = TreeBox(-HUGE_VAL, 0, 0, 1.0, 0, 0);
+    EXPECT_EQ(HUGE_VAL, wide.m_halfExtent.x);
+}
+
 TEST(WQAABBTree, SmallTrees)
 {
     BoxTree none({});
@@ -845,6 +895,224 @@ TEST(WQAABBTree, ElementTreeEdgeCases)
 
     WQAABBFEMElementsTree missing(nullptr, block.pNodes);
     EXPECT_RVK_ASSERT(missing.BuildTree(), "m_pElements && m_pNodes");
+}
+
+// A block of n^3 cubes of side 1/n (an inexact size) whose interior nodes, with dJitter > 0, move
+// by up to that fraction of a cube along each axis.
+struct JitteredBlock
+{
+    JitteredBlock(int iCells, double dCell, double dJitter, unsigned uiSeed) : n(iCells), block(n, n, n, dCell)
+    {
+        std::mt19937 rng(uiSeed);
+        std::uniform_real_distribution<double> move(-dJitter * dCell, dJitter * dCell);
+        for (int k = 1; k < n; k++)
+            for (int j = 1; j < n; j++)
+                for (int i = 1; i < n && dJitter > 0; i++)
+                {
+                    const int iNode = i + (n + 1) * (j + (n + 1) * k);
+                    block.pNodes->SetCoordinate(iNode, block.pNodes->Get(iNode) + WQVector(move(rng), move(rng), move(rng)));
+                }
+        block.pNodes->UpdateBoundingBox();
+        part.SetNodes(block.pNodes);
+        part.SetElements(block.pElements);
+    }
+    WQVector Node(int e, int c) const { return block.pNodes->Get(block.elements.GetElementNodes(e)[c]); }
+    // The elements next to element e (e among them).
+    std::vector<int> Around(int e) const
+    {
+        const int i = e % n, j = (e / n) % n, k = e / (n * n);
+        std::vector<int> elements;
+        for (int dk = -1; dk <= 1; dk++)
+            for (int dj = -1; dj <= 1; dj++)
+                for (int di = -1; di <= 1; di++)
+                    if (i + di >= 0 && i + di < n && j + dj >= 0 && j + dj < n && k + dk >= 0 && k + dk < n)
+                        elements.push_back(i + di + n * (j + dj + n * (k + dk)));
+        return elements;
+    }
+    // Corners, edge middles, face centres and random points on the faces of element e.
+    std::vector<WQVector> PointsOn(int e, std::mt19937& rng) const
+    {
+        static const int aaiEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                            {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+        static const int aaiFaces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                           {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+        std::uniform_real_distribution<double> t(0.0, 1.0);
+        std::vector<WQVector> points;
+        for (int c = 0; c < 8; c++)
+            points.push_back(Node(e, c));
+        for (const auto& edge : aaiEdges)
+            points.push_back((Node(e, edge[0]) + Node(e, edge[1])) * 0.5);
+        for (const auto& face : aaiFaces)
+        {
+            const WQVector a = Node(e, face[0]), b = Node(e, face[1]), c = Node(e, face[2]), d = Node(e, face[3]);
+            points.push_back((a + b + c + d) * 0.25);
+            const double u = t(rng), v = t(rng);
+            points.push_back((a * (1 - u) + b * u) * (1 - v) + (d * (1 - u) + c * u) * v);
+        }
+        return points;
+    }
+
+    int n;
+    FEMHexBlock block;
+    WQDataFEMPart part;
+};
+
+TEST(WQAABBTree, ElementTreesFindPointsOnFacesEdgesAndCorners)
+{
+    // The face shared by elements 7812 and 7813 of the regular block: the leaf groups' boxes
+    // on either side once stopped an ulp short of it.
+    {
+        JitteredBlock regular(20, 0.05, 0.0, 1);
+        const WQVector onFace(0.65, 0.51740662784174307, 0.9726822567558393);
+        int iSurface = -1;
+        ASSERT_TRUE(regular.block.elements.IsPointInElement(7812, onFace, regular.block.pNodes, &iSurface));
+        ASSERT_TRUE(regular.block.elements.IsPointInElement(7813, onFace, regular.block.pNodes, &iSurface));
+        WQAABBFEMElementsTree bare(regular.block.pElements, regular.block.pNodes);
+        bare.BuildTree();
+        WQAABBFEMPartElementsTree tree;
+        tree.SetPart(&regular.part);
+        tree.BuildTree();
+        int iBare = -1, iPart = -1;
+        EXPECT_TRUE(bare.FindElement(onFace, &iBare));
+        EXPECT_TRUE(tree.FindElement(onFace, &iPart));
+        EXPECT_TRUE(iBare == 7812 || iBare == 7813) << iBare;
+        EXPECT_EQ(iBare, iPart);
+    }
+
+    struct Case
+    {
+        const char* name;
+        int n;
+        double dCell, dJitter;
+        int iEvery;  // every so many elements are probed
+    };
+    const Case cases[] = {{"regular", 20, 0.05, 0.0, 37}, {"jittered", 14, 1.0 / 14, 0.2, 13}};
+    for (const Case& c : cases)
+    {
+        JitteredBlock mesh(c.n, c.dCell, c.dJitter, 17);
+        const WQDataFEMElements& elements = mesh.block.elements;
+        const int iNumElements = elements.GetNumElements();
+        std::vector<WQBoundingBox> boxes(static_cast<size_t>(iNumElements));
+        for (int e = 0; e < iNumElements; e++)
+        {
+            boxes[e].Reset();
+            elements.ComputeElementBoundingBox(e, mesh.block.pNodes, &boxes[e]);
+        }
+        ForEachVectorWidth([&](const std::string& width) {
+            SCOPED_TRACE(c.name + width);
+            WQAABBFEMElementsTree bare(mesh.block.pElements, mesh.block.pNodes);
+            bare.BuildTree();
+            WQAABBFEMPartElementsTree tree;
+            tree.SetPart(&mesh.part);
+            tree.BuildTree();
+            std::mt19937 rng(23);
+            int iPoints = 0, iHeld = 0;
+            for (int e = 0; e < iNumElements; e += c.iEvery)
+            {
+                const std::vector<int> around = mesh.Around(e);
+                for (const WQVector& p : mesh.PointsOn(e, rng))
+                {
+                    iPoints++;
+                    const std::string where = "element " + std::to_string(e) + " point " + std::to_string(iPoints);
+                    // Every element whose box holds the point is listed, in a leaf or a group.
+                    WQAABBTreeNodeList nodes;
+                    bare.FindLeaves(p, &nodes);
+                    const std::set<int> listed = Items(nodes);
+                    bool bHeld = false;
+                    for (int a : around)
+                    {
+                        if (boxes[a].PointInBox(p))
+                        {
+                            ASSERT_EQ(1u, listed.count(a)) << where << ": box of " << a;
+                        }
+                        int iSurface = -1;
+                        bHeld |= elements.IsPointInElement(a, p, mesh.block.pNodes, &iSurface);
+                    }
+                    // Found when some element holds it, and then by an element that holds it.
+                    int iBare = -1, iPart = -1;
+                    const bool bBare = bare.FindElement(p, &iBare);
+                    ASSERT_EQ(bHeld, bBare) << where;
+                    ASSERT_EQ(bHeld, tree.FindElement(p, &iPart)) << where;
+                    ASSERT_EQ(iBare, iPart) << where;
+                    if (bBare)
+                    {
+                        int iSurface = -1;
+                        ASSERT_TRUE(elements.IsPointInElement(iBare, p, mesh.block.pNodes, &iSurface)) << where;
+                    }
+                    iHeld += bHeld;
+                }
+            }
+            EXPECT_GT(iHeld, iPoints * 9 / 10);
+        });
+    }
+}
+
+// The kept item boxes of every group in the tree under pNode enclose their elements' boxes.
+void ExpectItemBoxesEnclose(const WQAABBTreeNode* pNode, const std::vector<WQBoundingBox>& boxes, int* piGroups)
+{
+    if (pNode->m_cNodeType == WQ_AB_INTERNAL)
+    {
+        const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
+        ExpectItemBoxesEnclose(pInternal->m_pLeft, boxes, piGroups);
+        ExpectItemBoxesEnclose(pInternal->m_pRight, boxes, piGroups);
+        return;
+    }
+    if (pNode->m_cNodeType != WQ_AB_LEAFGROUP)
+        return;
+    const WQAABBTreeNodeLeafGroup* pGroup = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode);
+    ASSERT_NE(nullptr, pGroup->m_pfItemBoxes);
+    (*piGroups)++;
+    const int iStride = pGroup->GetItemBoxStride();
+    const int iNumItems = pGroup->m_aiIndices.GetNumItems();
+    for (int k = 0; k < iStride; k++)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            const float fMin = pGroup->GetItemBound(a, k);
+            const float fMax = pGroup->GetItemBound(3 + a, k);
+            if (k >= iNumItems)
+            {
+                ASSERT_TRUE(fMin == HUGE_VALF && fMax == -HUGE_VALF) << "empty lane " << k;
+                continue;
+            }
+            const WQBoundingBox& box = boxes[pGroup->m_aiIndices[k]];
+            // As near as floats go: the next float inwards reaches into the element box.
+            ASSERT_LE(fMin, box.GetMin()[a]);
+            ASSERT_GE(std::nextafter(fMin, HUGE_VALF), box.GetMin()[a]);
+            ASSERT_GE(fMax, box.GetMax()[a]);
+            ASSERT_LE(std::nextafter(fMax, -HUGE_VALF), box.GetMax()[a]);
+        }
+    }
+}
+
+TEST(WQAABBTree, GroupsKeepTheirItemsBoxesRoundedOutward)
+{
+    // Coordinates that floats cannot hold, on both sides of zero.
+    JitteredBlock mesh(9, 1.0 / 3.0, 0.3, 5);
+    mesh.block.pNodes->Translate(WQVector(-1.3, -0.2, -2.9));
+    const int iNumElements = mesh.block.elements.GetNumElements();
+    std::vector<WQBoundingBox> boxes(static_cast<size_t>(iNumElements));
+    for (int e = 0; e < iNumElements; e++)
+    {
+        boxes[e].Reset();
+        mesh.block.elements.ComputeElementBoundingBox(e, mesh.block.pNodes, &boxes[e]);
+    }
+    ForEachVectorWidth([&](const std::string& width) {
+        SCOPED_TRACE(width);
+        WQAABBFEMElementsTree tree(mesh.block.pElements, mesh.block.pNodes);
+        tree.BuildTree();
+        int iGroups = 0;
+        ExpectItemBoxesEnclose(tree.GetRoot(), boxes, &iGroups);
+        EXPECT_GT(iGroups, 20);
+    });
+    // A tree that keeps no boxes visits every item of its groups.
+    BoxTree plain(std::vector<WQBoundingBox>(5, WQBoundingBox(0, 0, 0, 1, 1, 1)), true);
+    plain.BuildTree();
+    const WQAABBTreeNodeInternal* pRoot = static_cast<const WQAABBTreeNodeInternal*>(plain.GetRoot());
+    const WQAABBTreeNodeLeafGroup* pGroup = static_cast<const WQAABBTreeNodeLeafGroup*>(pRoot->m_pRight);
+    ASSERT_EQ(WQ_AB_LEAFGROUP, pGroup->m_cNodeType);
+    EXPECT_EQ(nullptr, pGroup->m_pfItemBoxes);
+    EXPECT_EQ(3u, pGroup->ItemsMayHold(WQAABBTreeFloatPoint(WQVector(9, 9, 9)), 0));
 }
 
 // The element records a tree's leaves are built from, open to a test.
