@@ -397,7 +397,10 @@ TEST_F(DatabaseTest, LargeArraysHandedOutAreReadAgainWhenAskedForAgain)
         ASSERT_TRUE(nodes && values);
         EXPECT_EQ(coordinates, flat(nodes->nodes()));
         EXPECT_EQ(scalars, values->resultValues());
-        if (closeFirst) EXPECT_TRUE(again->close());
+        if (closeFirst)
+        {
+            EXPECT_TRUE(again->close());
+        }
         again = nullptr;
         EXPECT_EQ(coordinates, flat(nodes->nodes()));
         EXPECT_EQ(scalars, values->resultValues());
