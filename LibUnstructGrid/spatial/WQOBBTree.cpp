@@ -599,9 +599,10 @@ int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const TArray
 }
 
 #if defined(WQ_AABB_WIDE_KERNELS)
-// SortGroupIndices for at most 32 indices, each rank counted from two comparisons with all of
-// them. Unused lanes hold INT_MAX: never below an index, and equal to one only after it.
-__attribute__((target("avx512f,popcnt"))) void SortGroupIndices64(int* piIndices, int iNumItems)
+// The ranks of at most 32 indices in ascending order (equal indices keep their order), each
+// counted from two comparisons with all of them. Unused lanes hold INT_MAX: never below an
+// index, and equal to one only after it.
+__attribute__((target("avx512f,popcnt"))) void RankGroupIndices64(const int* piIndices, int iNumItems, int* piRanks)
 {
     alignas(64) int aiCopy[32];
     std::fill(aiCopy, aiCopy + 32, INT_MAX);
@@ -615,9 +616,19 @@ __attribute__((target("avx512f,popcnt"))) void SortGroupIndices64(int* piIndices
                                 (static_cast<unsigned>(_mm512_cmplt_epi32_mask(vHigh, vValue)) << 16);
         const unsigned uEqual = _mm512_cmpeq_epi32_mask(vLow, vValue) |
                                 (static_cast<unsigned>(_mm512_cmpeq_epi32_mask(vHigh, vValue)) << 16);
-        const unsigned uBefore = (1u << i) - 1u;
-        piIndices[__builtin_popcount(uBelow) + __builtin_popcount(uEqual & uBefore)] = aiCopy[i];
+        piRanks[i] = __builtin_popcount(uBelow) + __builtin_popcount(uEqual & ((1u << i) - 1u));
     }
+}
+
+// SortGroupIndices for at most 32 indices: each goes to its rank.
+__attribute__((target("avx512f,popcnt"))) void SortGroupIndices64(int* piIndices, int iNumItems)
+{
+    int aiRanks[32];
+    int aiCopy[32];
+    RankGroupIndices64(piIndices, iNumItems, aiRanks);
+    std::copy(piIndices, piIndices + iNumItems, aiCopy);
+    for (int i = 0; i < iNumItems; i++)
+        piIndices[aiRanks[i]] = aiCopy[i];
 }
 #endif
 
@@ -649,27 +660,6 @@ void SortGroupIndices(int* piIndices, int iNumItems)
         piIndices[iRank] = iValue;
     }
 }
-
-// RankGroupIndices for at most 32 indices, as SortGroupIndices64 counts them.
-#if defined(WQ_AABB_WIDE_KERNELS)
-__attribute__((target("avx512f,popcnt"))) void RankGroupIndices64(const int* piIndices, int iNumItems, int* piRanks)
-{
-    alignas(64) int aiCopy[32];
-    std::fill(aiCopy, aiCopy + 32, INT_MAX);
-    std::copy(piIndices, piIndices + iNumItems, aiCopy);
-    const __m512i vLow = _mm512_load_si512(aiCopy);
-    const __m512i vHigh = _mm512_load_si512(aiCopy + 16);
-    for (int i = 0; i < iNumItems; i++)
-    {
-        const __m512i vValue = _mm512_set1_epi32(aiCopy[i]);
-        const unsigned uBelow = _mm512_cmplt_epi32_mask(vLow, vValue) |
-                                (static_cast<unsigned>(_mm512_cmplt_epi32_mask(vHigh, vValue)) << 16);
-        const unsigned uEqual = _mm512_cmpeq_epi32_mask(vLow, vValue) |
-                                (static_cast<unsigned>(_mm512_cmpeq_epi32_mask(vHigh, vValue)) << 16);
-        piRanks[i] = __builtin_popcount(uBelow) + __builtin_popcount(uEqual & ((1u << i) - 1u));
-    }
-}
-#endif
 
 #if defined(WQ_AABB_WIDE_KERNELS)
 // RankGroupIndices64 with four vectors of eight.
