@@ -256,9 +256,12 @@ TEST_F(FileTest, LargeUserTextIsReadWithoutFurtherCopies)
     if (child == 0)
     {
         ::close(result[0]);
-        long long report[2] = {-1, -1};  // peak while reading, units read
+        // Peak while reading (-1: cannot be measured here), units read (-3: the file did not open).
+        long long report[2] = {-1, -1};
         PtrRef<File> file(new File);
-        if (file->open(Str(archive)) && file->userTextFileCount() == 1 && resetHighWater())
+        if (!file->open(Str(archive)) || file->userTextFileCount() != 1)
+            report[1] = -3;
+        else if (resetHighWater())
         {
             const long long before = highWaterBytes();
             const Str content = file->userTextFileContent(0);
