@@ -39,6 +39,10 @@ public:
     // system offers them on request: its first writes then fault far less often. Small
     // buffers and systems without the request are left alone.
     static void adviseHugePages(void* data, size_t size);
+    // Maps in at once the whole pages of a large buffer that is about to be written in full,
+    // which costs far less than a fault on each page as it is first written. The contents stay
+    // as they are; small buffers and systems without the request are left alone.
+    static void populatePages(void* data, size_t size);
     // Gives the whole pages inside a buffer whose contents are no longer wanted back to the
     // system at once, before the buffer itself is freed; reading them afterwards gives zeros.
     static void releasePages(void* data, size_t size);

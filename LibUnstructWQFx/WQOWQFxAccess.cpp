@@ -21,6 +21,7 @@
 #include "rvkAssert.h"
 #include "rvkPropertySet.h"
 #include "rvkPropertyXmlSerializer.h"
+#include "rvkSystem.h"
 #include "rvkXmlDocument.h"
 
 // The message is composed only when the logger would write it.
@@ -585,6 +586,8 @@ private:
     size_t m_uiNumBytes = 0;
 };
 
+const size_t POPULATE_UP_TO = 32u << 20;
+
 // Room in a typed array for a whole entry, so it is inflated where it stays: the array's own
 // buffer when it is large enough, else a new, uninitialised one. Whole items only are kept.
 template <class Array>
@@ -605,6 +608,10 @@ public:
             m_pArray->Free();
             m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
         }
+        // Inflating writes all of it next; mapping it in at once beats a fault on every page.
+        // Not for large ones: their size comes from the file, and a false one must not commit
+        // that much memory before the data shows it false.
+        if (uiSize <= POPULATE_UP_TO) rvk::System::populatePages(m_pArray->GetPtr(), uiSize);
         return m_pArray->GetPtr();
     }
     // Sets the array's count; false when it holds no bytes.

@@ -32,6 +32,15 @@ void releaseLowerBlock(LowerBlock*& block)
 const size_t kHandOverBytes = 8u << 20;
 const size_t kReleaseWhileCopyingBytes = 32u << 20;
 
+// Readies the storage a getter is about to fill in full from a lower array. Below the size whose
+// pieces are released while copied, its pages are mapped in at once: the lower array is whole
+// beside it then anyway, and faulting them one by one costs more than the copy.
+inline void prepareOutput(void* data, size_t bytes)
+{
+    rvk::System::adviseHugePages(data, bytes);
+    if (bytes < kReleaseWhileCopyingBytes) rvk::System::populatePages(data, bytes);
+}
+
 // The items of the array are in the lower block: read again when they were handed out before.
 // False, after a message, when they could not be read again. Arrays and groups of the lower
 // block must be looked up afresh afterwards.

@@ -130,7 +130,7 @@ bool ElementBlock::elementGroup(size_t groupIndex, std::vector<int>* elementNode
         {
             std::vector<int>().swap(*out);
             out->reserve(count);
-            rvk::System::adviseHugePages(out->data(), out->capacity() * sizeof(int));
+            prepareOutput(out->data(), out->capacity() * sizeof(int));
         }
         handOutItems(block, &array, [&](const int* values, size_t n) { out->insert(out->end(), values, values + n); });
     };

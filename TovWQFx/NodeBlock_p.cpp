@@ -3,6 +3,8 @@
 #include "Block_p.h"
 
 #include <climits>
+#include <cstddef>
+#include <iterator>
 
 #include "rvkAssert.h"
 #include "rvkSystem.h"
@@ -42,17 +44,51 @@ size_t NodeBlockPrivate::nodeCount() const
     return static_cast<size_t>(itemCount(m_nodeBlock, m_nodeBlock->GetNodes()));
 }
 
+namespace {
+
+// Reads lower nodes as Vec3f, so that a vector is filled from them in one pass.
+struct AsVec3f
+{
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Vec3f;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Vec3f*;
+    using reference = Vec3f;
+
+    const WQVectorFloat* node;
+
+    Vec3f operator*() const { return Vec3f(node->x, node->y, node->z); }
+    Vec3f operator[](difference_type i) const { return *(*this + i); }
+    AsVec3f& operator++() { ++node; return *this; }
+    AsVec3f operator++(int) { AsVec3f before = *this; ++node; return before; }
+    AsVec3f& operator--() { --node; return *this; }
+    AsVec3f operator--(int) { AsVec3f before = *this; --node; return before; }
+    AsVec3f& operator+=(difference_type n) { node += n; return *this; }
+    AsVec3f& operator-=(difference_type n) { node -= n; return *this; }
+    AsVec3f operator+(difference_type n) const { return AsVec3f{node + n}; }
+    friend AsVec3f operator+(difference_type n, AsVec3f it) { return it + n; }
+    AsVec3f operator-(difference_type n) const { return AsVec3f{node - n}; }
+    difference_type operator-(AsVec3f other) const { return node - other.node; }
+    bool operator==(AsVec3f other) const { return node == other.node; }
+    bool operator!=(AsVec3f other) const { return node != other.node; }
+    bool operator<(AsVec3f other) const { return node < other.node; }
+    bool operator>(AsVec3f other) const { return node > other.node; }
+    bool operator<=(AsVec3f other) const { return node <= other.node; }
+    bool operator>=(AsVec3f other) const { return node >= other.node; }
+};
+
+}  // namespace
+
 std::vector<Vec3f> NodeBlockPrivate::nodes() const
 {
     std::vector<Vec3f> result;
     if (!ensureItems(m_nodeBlock, m_nodeBlock->GetNodes())) return result;
     WQVectorFloatArray* coordinates = m_nodeBlock->GetNodes();
     result.reserve(static_cast<size_t>(coordinates->GetNumItems()));
-    rvk::System::adviseHugePages(result.data(), result.capacity() * sizeof(Vec3f));
+    prepareOutput(result.data(), result.capacity() * sizeof(Vec3f));
+    // Each node is built once in place: resizing first would clear them all once more.
     handOutItems(m_nodeBlock, coordinates, [&](const WQVectorFloat* nodes, size_t count) {
-        const size_t start = result.size();
-        result.resize(start + count);
-        for (size_t i = 0; i < count; i++) result[start + i] = Vec3f(nodes[i].x, nodes[i].y, nodes[i].z);
+        result.insert(result.end(), AsVec3f{nodes}, AsVec3f{nodes + count});
     });
     return result;
 }

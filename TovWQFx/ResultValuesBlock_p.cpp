@@ -1,6 +1,7 @@
 #include "ResultValuesBlock_p.h"
 
 #include <climits>
+#include <type_traits>
 
 #include "Block_p.h"
 
@@ -12,6 +13,9 @@
 #include "WQOFloatArray.h"
 #include "WQOVectorArray.h"
 #include "WQOWQFxResultValuesBlock.h"
+
+static_assert(sizeof(WQVectorFloat) == 3 * sizeof(float) && std::is_standard_layout<WQVectorFloat>::value,
+              "vector values are handed out as packed floats");
 
 namespace tov {
 namespace wqfx {
@@ -98,17 +102,11 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
         WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
         if (!vectors) return values;
         values.reserve(3 * static_cast<size_t>(vectors->GetNumItems()));
-        rvk::System::adviseHugePages(values.data(), values.capacity() * sizeof(float));
+        prepareOutput(values.data(), values.capacity() * sizeof(float));
+        // Inserted as the packed floats they are: resizing first would clear every value once more.
         handOutItems(m_resultValuesBlock, vectors, [&](const WQVectorFloat* v, size_t count) {
-            const size_t start = values.size();
-            values.resize(start + 3 * count);
-            float* out = values.data() + start;
-            for (size_t i = 0; i < count; ++i, out += 3)
-            {
-                out[0] = v[i].x;
-                out[1] = v[i].y;
-                out[2] = v[i].z;
-            }
+            const float* first = reinterpret_cast<const float*>(v);
+            values.insert(values.end(), first, first + 3 * count);
         });
         return values;
     }
@@ -118,7 +116,7 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
     WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
     if (!floats) return values;
     values.reserve(static_cast<size_t>(floats->GetNumItems()));
-    rvk::System::adviseHugePages(values.data(), values.capacity() * sizeof(float));
+    prepareOutput(values.data(), values.capacity() * sizeof(float));
     handOutItems(m_resultValuesBlock, floats, [&](const float* f, size_t count) { values.insert(values.end(), f, f + count); });
     return values;
 }

@@ -327,6 +327,12 @@ struct WQZipArchive::Impl
     libdeflate_decompressor* m_pDecompressor = nullptr;
     // Compressed output of the entry being added; kept for the session.
     WorkBuffer m_scratch;
+    // Compressed input of the entries read, when small enough to keep for the session: a fresh
+    // buffer for each would fault in new pages every time the heap gave the last one back.
+    static constexpr size_t KEEP_INPUT_UP_TO = 4 * 1024 * 1024;
+    static constexpr size_t POPULATE_INPUT_UP_TO = 32 * 1024 * 1024;
+    MallocBuffer m_input;
+    size_t m_uiInputSize = 0;
 
     ~Impl()
     {
@@ -377,6 +383,8 @@ struct WQZipArchive::Impl
         m_sStreamName.clear();
         std::free(m_streamData.Detach());
         m_scratch.Free();
+        std::free(m_input.Release());
+        m_uiInputSize = 0;
         m_bReadOnly = false;
         m_bCreated = false;
         m_bChanged = false;
@@ -652,6 +660,8 @@ struct WQZipArchive::Impl
         buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize > 0 ? uiSize : 1));
         if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
         rvk::System::adviseHugePages(buffer.m_pData, uiSize);
+        // The size is the file's word: only a small one is mapped in ahead of the read.
+        if (uiSize <= POPULATE_INPUT_UP_TO) rvk::System::populatePages(buffer.m_pData, uiSize);
         return buffer.m_pData;
     }
 
@@ -684,7 +694,21 @@ struct WQZipArchive::Impl
         if (!reader.m_pFile) ThrowArchiveError(m_pZip);
         size_t uiCapacity = static_cast<size_t>(st.comp_size);
         MallocBuffer compressed;
-        unsigned char* pCompressed = AllocateInput(compressed, uiCapacity);
+        unsigned char* pCompressed = nullptr;
+        if (uiCapacity > KEEP_INPUT_UP_TO)
+            pCompressed = AllocateInput(compressed, uiCapacity);
+        else
+        {
+            if (!m_input.m_pData || m_uiInputSize < uiCapacity)
+            {
+                const size_t uiGrown = std::max(uiCapacity, std::min(KEEP_INPUT_UP_TO, 2 * m_uiInputSize));
+                std::free(m_input.Release());
+                m_uiInputSize = 0;
+                AllocateInput(m_input, uiGrown);
+                m_uiInputSize = uiGrown;
+            }
+            pCompressed = m_input.m_pData;
+        }
         size_t uiRead = 0;
         while (uiRead < uiCapacity)
         {

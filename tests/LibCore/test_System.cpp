@@ -182,6 +182,32 @@ TEST(System, StrlenStrcmpEndian)
     EXPECT_FALSE(System::isBigEndian());
 }
 
+// Page requests work on the whole pages inside a buffer only: mapping in keeps every byte,
+// releasing zeroes those pages and leaves the partial pages at both ends alone.
+TEST(System, PageRequestsKeepWhatTheyShould)
+{
+    const size_t size = 8u << 20;
+    std::vector<unsigned char> buffer(size + 1);
+    unsigned char* data = buffer.data() + 1;  // not page aligned
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<unsigned char>(i * 7 + 1);
+    auto unchanged = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (data[i] != static_cast<unsigned char>(i * 7 + 1)) return false;
+        return true;
+    };
+
+    rvk::System::populatePages(data, size);
+    rvk::System::adviseHugePages(data, size);
+    rvk::System::populatePages(nullptr, size);
+    rvk::System::populatePages(data, 16);
+    EXPECT_TRUE(unchanged(0, size));
+
+    rvk::System::releasePages(data, size);
+    EXPECT_NE(0, data[0]);
+    EXPECT_NE(0, data[size - 1]);
+    EXPECT_EQ(0, data[size / 2]);
+}
+
 TEST(Math, Rounding)
 {
     EXPECT_EQ(3.0, Math::round(2.5));
