@@ -263,6 +263,9 @@ private:
     const unsigned char* GetSurfaceLocalNodes(int iElementIndex, WQFEMElementType type, unsigned char ubSurface,
                                               bool bCornerOnly, int* piNumNodes) const;
     int GetPolyhedronIndexChecked(int iElementIndex) const;
+    // The rest of the inside test once the element's node box holds the point.
+    bool IsPointInBoxedElement(int iElementIndex, const int* piNodes, int iNumNodes, const WQVector& point,
+                               const WQNodes* pNodes, int* piSurfaceIndex) const;
     // Whether the point lies strictly behind the plane of every corner triangle of every
     // surface, far enough that each signed distance is a negative number (false says nothing).
     bool IsBehindEveryFace(const WQVector& point, const WQVector* pNodes, const int* piNodes, WQFEMElementType type,

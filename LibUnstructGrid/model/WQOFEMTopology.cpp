@@ -526,15 +526,15 @@ bool WQDataFEMElements::IsPointInElement(int iElementIndex, const WQVector& poin
 {
     RVK_ASSERT(pNodes);
     RVK_ASSERT(piSurfaceIndex);
-    const int iNumElements = GetNumElements();
-    RVK_ASSERT((iElementIndex >= 0) && (iElementIndex < iNumElements));
-    const int* piStarts = m_aiStartNodes.GetPtr();
-    const int iStart = piStarts[iElementIndex];
-    const int iEnd = iElementIndex + 1 < iNumElements ? piStarts[iElementIndex + 1] : GetNumConnects();
-    const int* piConnects = m_aiConnects.GetPtr();
-    RVK_ASSERT(piConnects);
-    return IsPointInElementWithNodes(iElementIndex, piConnects + iStart, iEnd - iStart, point, pNodes,
-                                     piSurfaceIndex);
+    RVK_ASSERT((iElementIndex >= 0) && (iElementIndex < GetNumElements()));
+    *piSurfaceIndex = -1;
+    WQBoundingBox box;
+    box.Reset();
+    ComputeElementBoundingBox(iElementIndex, pNodes, &box);
+    if (!PointInBox(box, point))
+        return false;
+    return IsPointInBoxedElement(iElementIndex, GetElementNodes(iElementIndex), GetNumElementNodes(iElementIndex),
+                                 point, pNodes, piSurfaceIndex);
 }
 
 bool WQDataFEMElements::IsPointInElementWithNodes(int iElementIndex, const int* piNodes, int iNumNodes,
@@ -552,6 +552,16 @@ bool WQDataFEMElements::IsPointInElementWithNodes(int iElementIndex, const int* 
     box.AddPoints(pNodesPtr, piNodes, iNumNodes);
     if (!PointInBox(box, point))
         return false;
+    return IsPointInBoxedElement(iElementIndex, piNodes, iNumNodes, point, pNodes, piSurfaceIndex);
+}
+
+bool WQDataFEMElements::IsPointInBoxedElement(int iElementIndex, const int* piNodes, int iNumNodes,
+                                              const WQVector& point, const WQNodes* pNodes,
+                                              int* piSurfaceIndex) const
+{
+    const WQVector* pNodesPtr = pNodes->GetCoordinatePtr();
+    RVK_ASSERT(pNodesPtr);
+    RVK_ASSERT(piNodes);
     const WQFEMElementType type = GetElementType(iElementIndex);
     if (iNumNodes < 3 || !WQFEMIsValidElementType(type) || !WQFEMIsVolumeElement(type))
         return false;

@@ -738,6 +738,45 @@ inline unsigned short GridBound(double t, bool bUp)
     return static_cast<unsigned short>(bUp && static_cast<double>(i) < t ? i + 1 : i);
 }
 
+#if defined(WQ_AABB_WIDE_KERNELS)
+// GridBounds four at a time: clamped first (a NaN to the widest bound), then floor or ceiling,
+// which gives GridBound's steps.
+template <bool kUp>
+__attribute__((target("avx2"))) void GridBounds32(const double* pd, int n, double dOrigin, double dScale,
+                                                  unsigned short* pui)
+{
+    const __m256d vOrigin = _mm256_set1_pd(dOrigin);
+    const __m256d vScale = _mm256_set1_pd(dScale);
+    const __m256d vTop = _mm256_set1_pd(65535.0);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(pd + i), vOrigin), vScale);
+        // max gives its second operand for a NaN.
+        __m256d v = _mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), vTop);
+        if (kUp)
+            v = _mm256_blendv_pd(_mm256_ceil_pd(v), vTop, _mm256_cmp_pd(t, t, _CMP_UNORD_Q));
+        else
+            v = _mm256_floor_pd(v);
+        const __m128i vSteps = _mm256_cvttpd_epi32(v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pui + i), _mm_packus_epi32(vSteps, vSteps));
+    }
+    for (; i < n; i++)
+        pui[i] = GridBound(GridSteps(pd[i], dOrigin, dScale), kUp);
+}
+#endif
+
+// pui[i] = GridBound of pd[i]'s steps, rounded up (bUp) or down.
+void GridBounds(const double* pd, int n, double dOrigin, double dScale, bool bUp, unsigned short* pui)
+{
+#if defined(WQ_AABB_WIDE_KERNELS)
+    if (KernelBytes() >= 32)
+        return bUp ? GridBounds32<true>(pd, n, dOrigin, dScale, pui) : GridBounds32<false>(pd, n, dOrigin, dScale, pui);
+#endif
+    for (int i = 0; i < n; i++)
+        pui[i] = GridBound(GridSteps(pd[i], dOrigin, dScale), bUp);
+}
+
 // Bit k set unless the point lies outside lane k of the block of eight boxes.
 unsigned ItemBoxMask(const unsigned short* puiBoxes, const WQAABBTreeGridPoint& point)
 {
@@ -1369,11 +1408,8 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& 
             dScale = 0.0;
         pdGrid[a] = dOrigin;
         pdGrid[3 + a] = dScale;
-        for (int k = 0; k < n; k++)
-        {
-            puiBounds[a * n + k] = GridBound(GridSteps(pdBounds[a * n + k], dOrigin, dScale), false);
-            puiBounds[(3 + a) * n + k] = GridBound(GridSteps(pdBounds[(3 + a) * n + k], dOrigin, dScale), true);
-        }
+        GridBounds(pdBounds + a * n, n, dOrigin, dScale, false, puiBounds + a * n);
+        GridBounds(pdBounds + (3 + a) * n, n, dOrigin, dScale, true, puiBounds + (3 + a) * n);
     }
 
     // Indices and boxes go to the places of the ascending order.
