@@ -240,14 +240,14 @@ bool ComputeHexahedronRecords(const ElementArrays& a, int iFirst, int iCount, in
 // WQAABBFEMTreeBase
 //--------------------------------------------------------------------------------------------------
 
-WQAABBFEMTreeBase::WQAABBFEMTreeBase()
+WQAABBFEMTreeBase::WQAABBFEMTreeBase() : m_iNodesPerElement(0)
 {
     m_bUseLeafGroups = true;
     m_iLeafGroupLimit = 33;
     m_bKeepItemBoxes = true;
 }
 
-void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
+bool WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
                                               int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems)
 {
     RVK_ASSERT(pElements && pItems);
@@ -256,11 +256,17 @@ void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements
     const int iChunk = kChunk;
     WQVector avMin[iChunk], avMax[iChunk];
     WQAABBTreeBox box;
+    bool bEightNodeSteps = true;
     for (int iChunkFirst = iFirst; iChunkFirst < iFirst + iCount; iChunkFirst += iChunk)
     {
         const int iChunkCount = std::min(iChunk, iFirst + iCount - iChunkFirst);
         if (ComputeHexahedronRecords(arrays, iChunkFirst, iChunkCount, iVectorBytes, pItems))
+        {
+            // The kernel checked the steps within the chunk.
+            bEightNodeSteps &= static_cast<long long>(arrays.piStarts[iChunkFirst]) == 8LL * iChunkFirst;
             continue;
+        }
+        bEightNodeSteps = false;
         pElements->ComputeElementBoxCorners(iChunkFirst, iChunkCount, pNodes, avMin, avMax);
         for (int k = 0; k < iChunkCount; k++)
         {
@@ -268,6 +274,7 @@ void WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements
             pItems->Set(iChunkFirst + k, box, iChunkFirst + k);
         }
     }
+    return bEightNodeSteps;
 }
 
 void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, const WQNodes* pNodes,
@@ -275,7 +282,7 @@ void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, 
 {
     // Records only: the build makes leaf objects for the few elements left outside groups.
     WQAABBTreeBuildItems* pItems = AllocateLeafItems(iNumElements);
-    ComputeElementRecords(pElements, pNodes, 0, iNumElements, GetVectorBytes(), pItems);
+    m_iNodesPerElement = ComputeElementRecords(pElements, pNodes, 0, iNumElements, GetVectorBytes(), pItems) ? 8 : 0;
 }
 
 namespace {
@@ -288,7 +295,12 @@ struct ElementSearch
     bool Element(int iElement) const
     {
         int iSurfaceIndex = -1;
-        if (!pElements->IsPointInElement(iElement, point, pNodes, &iSurfaceIndex))
+        const bool bHolds =
+            static_cast<unsigned>(iElement) < uiNumSteppedElements
+                ? pElements->IsPointInElementWithNodes(iElement, piConnects + 8 * static_cast<size_t>(iElement), 8,
+                                                       point, pNodes, &iSurfaceIndex)
+                : pElements->IsPointInElement(iElement, point, pNodes, &iSurfaceIndex);
+        if (!bHolds)
             return false;
         if (piElementIndex)
             *piElementIndex = iElement;
@@ -298,9 +310,10 @@ struct ElementSearch
     {
         const int* piIndices = pGroup->m_aiIndices.GetPtr();
         const int iNumItems = pGroup->m_aiIndices.GetNumItems();
+        const WQAABBTreeGridPoint gridPoint = pGroup->GetGridPoint(point);
         for (int iFirst = 0; iFirst < iNumItems; iFirst += 8)
         {
-            for (unsigned uiItems = pGroup->ItemsMayHold(floatPoint, iFirst); uiItems; uiItems &= uiItems - 1)
+            for (unsigned uiItems = pGroup->ItemsMayHold(gridPoint, iFirst); uiItems; uiItems &= uiItems - 1)
             {
                 if (Element(piIndices[iFirst + __builtin_ctz(uiItems)]))
                     return true;
@@ -341,8 +354,10 @@ struct ElementSearch
     const WQDataFEMElements* pElements;
     const WQNodes* pNodes;
     const WQVector& point;
-    WQAABBTreeFloatPoint floatPoint;
     int* piElementIndex;
+    // Elements below this count have their 8 nodes at 8 times their index in piConnects.
+    unsigned uiNumSteppedElements;
+    const int* piConnects;
 };
 
 }  // namespace
@@ -353,7 +368,13 @@ bool WQAABBFEMTreeBase::FindElementIn(const WQDataFEMElements* pElements, const 
     const WQAABBTreeNode* pRoot = GetRoot();
     if (!pRoot || !pRoot->m_boundingBox.PointInBox(point))
         return false;
-    const ElementSearch search{pElements, pNodes, point, WQAABBTreeFloatPoint(point), piElementIndex};
+    const int* piConnects = pElements->GetConnects().GetPtr();
+    // Bounded by the connectivity as it is now, should the elements have changed since the build.
+    const unsigned uiNumStepped =
+        m_iNodesPerElement == 8 && piConnects
+            ? static_cast<unsigned>(std::min(pElements->GetNumElements(), pElements->GetNumConnects() / 8))
+            : 0u;
+    const ElementSearch search{pElements, pNodes, point, piElementIndex, uiNumStepped, piConnects};
     return search.Node(pRoot);
 }
 
@@ -366,6 +387,7 @@ WQAABBFEMPartElementsTree::WQAABBFEMPartElementsTree() : m_pPart(nullptr) {}
 void WQAABBFEMPartElementsTree::CreateLeaves()
 {
     RVK_ASSERT(m_pPart);
+    m_iNodesPerElement = 0;
     const int iNumElements = m_pPart->GetNumElements();
     const WQDataFEMElements* pElements = m_pPart->GetElements();
     if (!pElements || iNumElements <= 0)
@@ -392,6 +414,7 @@ WQAABBFEMElementsTree::WQAABBFEMElementsTree(const WQDataFEMElements* pElements,
 void WQAABBFEMElementsTree::CreateLeaves()
 {
     RVK_ASSERT(m_pElements && m_pNodes);
+    m_iNodesPerElement = 0;
     const int iNumElements = m_pElements->GetNumElements();
     if (iNumElements < 1)
         return;

@@ -21,12 +21,18 @@ protected:
     // 32 or more (the processor must have such vectors, see GetVectorBytes), runs of 8-node
     // elements go through a vector kernel; any other element, and every element with 16,
     // through the element boxes.
-    static void ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
+    // True when each of those elements has 8 nodes starting at 8 times its index (known only
+    // where the vector kernel ran).
+    static bool ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
                                       int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems);
     // The first element, in query order (depth first, ascending within a group), that holds
     // the point.
     bool FindElementIn(const WQDataFEMElements* pElements, const WQNodes* pNodes, const WQVector& point,
                        int* piElementIndex) const;
+
+    // 8 when the last build found every element's nodes at 8 times its index in the
+    // connectivity, 0 otherwise: a query then reads them without the start array.
+    int m_iNodesPerElement;
 };
 
 // The elements of one FEM part.

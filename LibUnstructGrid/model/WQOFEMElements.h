@@ -229,6 +229,10 @@ public:
     bool IsPointInVolumeElement(const WQVector& point, const WQVector* pNodes, const int* piNodes, int iNumNodes,
                                 WQFEMElementType type, int iElementIndex, int* piSurfaceIndex) const;
     bool IsPointInElement(int iElementIndex, const WQVector& point, const WQNodes* pNodes, int* piSurfaceIndex) const;
+    // IsPointInElement with the element's nodes handed in, as GetElementNodes and
+    // GetNumElementNodes give them.
+    bool IsPointInElementWithNodes(int iElementIndex, const int* piNodes, int iNumNodes, const WQVector& point,
+                                   const WQNodes* pNodes, int* piSurfaceIndex) const;
     bool FindElementAtPoint(const WQVector& point, const WQNodes* pNodes, int* piElementIndex, int* piSurfaceIndex,
                             double dTolerance, double* pdDistance) const;
     void FindElementsContainingPoints(const WQVectorArray* pPoints, const WQMatrix4* pMatrix, const WQNodes* pNodes,
@@ -259,6 +263,13 @@ private:
     const unsigned char* GetSurfaceLocalNodes(int iElementIndex, WQFEMElementType type, unsigned char ubSurface,
                                               bool bCornerOnly, int* piNumNodes) const;
     int GetPolyhedronIndexChecked(int iElementIndex) const;
+    // The rest of the inside test once the element's node box holds the point.
+    bool IsPointInBoxedElement(int iElementIndex, const int* piNodes, int iNumNodes, const WQVector& point,
+                               const WQNodes* pNodes, int* piSurfaceIndex) const;
+    // Whether the point lies strictly behind the plane of every corner triangle of every
+    // surface, far enough that each signed distance is a negative number (false says nothing).
+    bool IsBehindEveryFace(const WQVector& point, const WQVector* pNodes, const int* piNodes, WQFEMElementType type,
+                           int iElementIndex, unsigned char ubNumSurfaces) const;
 
     // Record internals
     void GrowElementCapacity(int iNumToAdd);

@@ -443,6 +443,35 @@ void WQDataFEMElements::ComputeElementBoxCorners(int iFirst, int iCount, const W
     }
 }
 
+// Each plane as WQPlane::Set and WQPlane::Value form it; the margins keep the signed distance
+// (value over the normal's length) clear of underflow to zero, so no length need be taken.
+bool WQDataFEMElements::IsBehindEveryFace(const WQVector& point, const WQVector* pNodes, const int* piNodes,
+                                          WQFEMElementType type, int iElementIndex, unsigned char ubNumSurfaces) const
+{
+    // Far from underflow and overflow of the quotient.
+    const double dLeastValue = -1e-200;
+    const double dMostLengthSquared = 1e200;
+    for (unsigned char s = 0; s < ubNumSurfaces; s++)
+    {
+        int iCount = 0;
+        const unsigned char* pubList = GetSurfaceLocalNodes(iElementIndex, type, s, true, &iCount);
+        if (iCount < 3)
+            return false;
+        const WQVector& p0 = pNodes[piNodes[pubList[0]]];
+        for (int k = 0; k <= iCount - 3; k++)
+        {
+            const WQVector n =
+                WQVector::Cross(pNodes[piNodes[pubList[k + 1]]] - p0, pNodes[piNodes[pubList[k + 2]]] - p0);
+            const double d = -(n * p0);
+            const double dValue = n.x * point.x + n.y * point.y + n.z * point.z + d;
+            const double dLengthSquared = n.x * n.x + n.y * n.y + n.z * n.z;
+            if (!(dValue < dLeastValue) || !(dLengthSquared > 0.0) || !(dLengthSquared < dMostLengthSquared))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool WQDataFEMElements::IsPointInVolumeElement(const WQVector& point, const WQVector* pNodes, const int* piNodes,
                                                int iNumNodes, WQFEMElementType type, int iElementIndex,
                                                int* piSurfaceIndex) const
@@ -456,6 +485,9 @@ bool WQDataFEMElements::IsPointInVolumeElement(const WQVector& point, const WQVe
     const unsigned char m = static_cast<unsigned char>(GetNumElementSurfaces(iElementIndex, type));
     if (m == 0)
         return false;
+    // Most points asked about lie inside: that needs only the signs of the distances.
+    if (IsBehindEveryFace(point, pNodes, piNodes, type, iElementIndex, m))
+        return true;
     double dMax = -g_dLarge;
     double dMin = g_dLarge;
     for (unsigned char s = 0; s < m; s++)
@@ -501,11 +533,35 @@ bool WQDataFEMElements::IsPointInElement(int iElementIndex, const WQVector& poin
     ComputeElementBoundingBox(iElementIndex, pNodes, &box);
     if (!PointInBox(box, point))
         return false;
+    return IsPointInBoxedElement(iElementIndex, GetElementNodes(iElementIndex), GetNumElementNodes(iElementIndex),
+                                 point, pNodes, piSurfaceIndex);
+}
+
+bool WQDataFEMElements::IsPointInElementWithNodes(int iElementIndex, const int* piNodes, int iNumNodes,
+                                                  const WQVector& point, const WQNodes* pNodes,
+                                                  int* piSurfaceIndex) const
+{
+    RVK_ASSERT(pNodes);
+    RVK_ASSERT(piSurfaceIndex);
+    RVK_ASSERT(piNodes);
+    *piSurfaceIndex = -1;
     const WQVector* pNodesPtr = pNodes->GetCoordinatePtr();
     RVK_ASSERT(pNodesPtr);
-    const int* piNodes = GetElementNodes(iElementIndex);
+    WQBoundingBox box;
+    box.Reset();
+    box.AddPoints(pNodesPtr, piNodes, iNumNodes);
+    if (!PointInBox(box, point))
+        return false;
+    return IsPointInBoxedElement(iElementIndex, piNodes, iNumNodes, point, pNodes, piSurfaceIndex);
+}
+
+bool WQDataFEMElements::IsPointInBoxedElement(int iElementIndex, const int* piNodes, int iNumNodes,
+                                              const WQVector& point, const WQNodes* pNodes,
+                                              int* piSurfaceIndex) const
+{
+    const WQVector* pNodesPtr = pNodes->GetCoordinatePtr();
+    RVK_ASSERT(pNodesPtr);
     RVK_ASSERT(piNodes);
-    const int iNumNodes = GetNumElementNodes(iElementIndex);
     const WQFEMElementType type = GetElementType(iElementIndex);
     if (iNumNodes < 3 || !WQFEMIsValidElementType(type) || !WQFEMIsVolumeElement(type))
         return false;

@@ -21,6 +21,9 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 //--------------------------------------------------------------------------------------------------
 // WQAABBTreeBox
@@ -715,151 +718,119 @@ void RankGroupIndices(const int* piIndices, int iNumItems, int* piRanks)
     }
 }
 
-// The greatest float not above d (NaN stays NaN).
-float FloatBelow(double d)
+// Grid steps from the origin: the one formula for kept boxes and for the points they are
+// tested against, so that a coordinate inside a box is never placed outside it.
+inline double GridSteps(double x, double dOrigin, double dScale)
 {
-    const double dLargest = FLT_MAX;
-    if (d > dLargest)
-        return d == HUGE_VAL ? HUGE_VALF : FLT_MAX;
-    if (d < -dLargest)
-        return -HUGE_VALF;
-    float f = static_cast<float>(d);
-    if (!(static_cast<double>(f) > d))
-        return f;
-    // One float down: magnitudes are ordered as their bits.
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof(u));
-    if (f > 0.0f)
-        u -= 1;
-    else if (f == 0.0f)
-        u = 0x80000001u;
-    else
-        u += 1;
-    std::memcpy(&f, &u, sizeof(f));
-    return f;
+    return (x - dOrigin) * dScale;
 }
 
-// The least float not below d.
-float FloatAbove(double d)
+// The whole steps at or below t (bUp false) or at or above it, within 0 .. 65535. A NaN gives
+// the widest bound: 0 below, 65535 above.
+inline unsigned short GridBound(double t, bool bUp)
 {
-    return -FloatBelow(-d);
+    if (!(t >= 0.0))
+        return static_cast<unsigned short>(bUp && !(t < 0.0) ? 65535 : 0);
+    if (t >= 65535.0)
+        return 65535;
+    // Truncation is the floor here.
+    const int i = static_cast<int>(t);
+    return static_cast<unsigned short>(bUp && static_cast<double>(i) < t ? i + 1 : i);
 }
 
 #if defined(WQ_AABB_WIDE_KERNELS)
-template <int kRounding>
-__attribute__((target("avx512f"))) void RoundToFloats64(const double* pd, int n, float* pf)
+// GridBounds four at a time: clamped first (a NaN to the widest bound), then floor or ceiling,
+// which gives GridBound's steps.
+template <bool kUp>
+__attribute__((target("avx2"))) void GridBounds32(const double* pd, int n, double dOrigin, double dScale,
+                                                  unsigned short* pui)
 {
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-        _mm256_storeu_ps(pf + i, _mm512_maskz_cvt_roundpd_ps(0xFF, _mm512_loadu_pd(pd + i), kRounding | _MM_FROUND_NO_EXC));
-    if (i < n)
-    {
-        const __mmask8 uiLanes = static_cast<__mmask8>((1u << (n - i)) - 1u);
-        float af[8];
-        _mm256_storeu_ps(af, _mm512_maskz_cvt_roundpd_ps(0xFF, _mm512_maskz_loadu_pd(uiLanes, pd + i), kRounding | _MM_FROUND_NO_EXC));
-        std::copy(af, af + (n - i), pf + i);
-    }
-}
-#endif
-
-#if defined(WQ_AABB_WIDE_KERNELS)
-// FloatBelow of four doubles: the nearest float, one step down where it lies above.
-__attribute__((target("avx2"))) WQ_AABB_ALWAYS_INLINE __m128 FloatsBelow32(__m256d vd)
-{
-    const __m128 vf = _mm256_cvtpd_ps(vd);
-    const __m256d vAbove = _mm256_cmp_pd(_mm256_cvtps_pd(vf), vd, _CMP_GT_OQ);
-    const __m128 vLanes = _mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(vAbove)),
-                                         _mm256_extractf128_ps(_mm256_castpd_ps(vAbove), 1), _MM_SHUFFLE(2, 0, 2, 0));
-    // Magnitudes are ordered as their bits: down is one less when positive, one more when
-    // negative, and from +0 the least negative float.
-    const __m128i vBits = _mm_castps_si128(vf);
-    const __m128i vStep = _mm_sub_epi32(vBits, _mm_or_si128(_mm_srai_epi32(vBits, 31), _mm_set1_epi32(1)));
-    const __m128 vDown = _mm_blendv_ps(_mm_castsi128_ps(vStep), _mm_castsi128_ps(_mm_set1_epi32(INT_MIN + 1)),
-                                       _mm_cmpeq_ps(vf, _mm_setzero_ps()));
-    return _mm_blendv_ps(vf, vDown, vLanes);
-}
-
-__attribute__((target("avx2"))) void RoundToFloats32(const double* pd, int n, bool bDown, float* pf)
-{
-    const __m256d vSign = _mm256_set1_pd(-0.0);
-    const __m128 vSignF = _mm_set1_ps(-0.0f);
+    const __m256d vOrigin = _mm256_set1_pd(dOrigin);
+    const __m256d vScale = _mm256_set1_pd(dScale);
+    const __m256d vTop = _mm256_set1_pd(65535.0);
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
-        const __m256d vd = _mm256_loadu_pd(pd + i);
-        // Up is minus down from minus.
-        _mm_storeu_ps(pf + i, bDown ? FloatsBelow32(vd) : _mm_xor_ps(vSignF, FloatsBelow32(_mm256_xor_pd(vSign, vd))));
+        const __m256d t = _mm256_mul_pd(_mm256_sub_pd(_mm256_loadu_pd(pd + i), vOrigin), vScale);
+        // max gives its second operand for a NaN.
+        __m256d v = _mm256_min_pd(_mm256_max_pd(t, _mm256_setzero_pd()), vTop);
+        if (kUp)
+            v = _mm256_blendv_pd(_mm256_ceil_pd(v), vTop, _mm256_cmp_pd(t, t, _CMP_UNORD_Q));
+        else
+            v = _mm256_floor_pd(v);
+        const __m128i vSteps = _mm256_cvttpd_epi32(v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(pui + i), _mm_packus_epi32(vSteps, vSteps));
     }
     for (; i < n; i++)
-        pf[i] = bDown ? FloatBelow(pd[i]) : FloatAbove(pd[i]);
+        pui[i] = GridBound(GridSteps(pd[i], dOrigin, dScale), kUp);
 }
 #endif
 
-// pf[i] = the float next to pd[i] below it (bDown) or above it.
-void RoundToFloats(const double* pd, int n, bool bDown, float* pf)
-{
-#if defined(WQ_AABB_WIDE_KERNELS)
-    if (KernelBytes() == 64)
-        return bDown ? RoundToFloats64<_MM_FROUND_TO_NEG_INF>(pd, n, pf)
-                     : RoundToFloats64<_MM_FROUND_TO_POS_INF>(pd, n, pf);
-    if (KernelBytes() == 32)
-        return RoundToFloats32(pd, n, bDown, pf);
-#endif
-    for (int i = 0; i < n; i++)
-        pf[i] = bDown ? FloatBelow(pd[i]) : FloatAbove(pd[i]);
-}
-
-#if defined(WQ_AABB_WIDE_KERNELS)
-__attribute__((target("avx2"))) unsigned ItemBoxMask32(const float* pfBoxes, const WQAABBTreeFloatPoint& point)
-{
-    __m256 vMiss = _mm256_setzero_ps();
-    for (int a = 0; a < 3; a++)
-    {
-        const __m256 vMin = _mm256_loadu_ps(pfBoxes + 8 * a);
-        const __m256 vMax = _mm256_loadu_ps(pfBoxes + 8 * (3 + a));
-        vMiss = _mm256_or_ps(vMiss, _mm256_cmp_ps(_mm256_set1_ps(point.afBelow[a]), vMin, _CMP_LT_OQ));
-        vMiss = _mm256_or_ps(vMiss, _mm256_cmp_ps(_mm256_set1_ps(point.afAbove[a]), vMax, _CMP_GT_OQ));
-    }
-    return ~static_cast<unsigned>(_mm256_movemask_ps(vMiss)) & 0xFFu;
-}
-#endif
-
-// Bit k set unless the point lies outside lane k of the block of eight boxes.
-unsigned ItemBoxMask(const float* pfBoxes, const WQAABBTreeFloatPoint& point)
+// pui[i] = GridBound of pd[i]'s steps, rounded up (bUp) or down.
+void GridBounds(const double* pd, int n, double dOrigin, double dScale, bool bUp, unsigned short* pui)
 {
 #if defined(WQ_AABB_WIDE_KERNELS)
     if (KernelBytes() >= 32)
-        return ItemBoxMask32(pfBoxes, point);
+        return bUp ? GridBounds32<true>(pd, n, dOrigin, dScale, pui) : GridBounds32<false>(pd, n, dOrigin, dScale, pui);
 #endif
+    for (int i = 0; i < n; i++)
+        pui[i] = GridBound(GridSteps(pd[i], dOrigin, dScale), bUp);
+}
+
+// Bit k set unless the point lies outside lane k of the block of eight boxes.
+unsigned ItemBoxMask(const unsigned short* puiBoxes, const WQAABBTreeGridPoint& point)
+{
+#if defined(__SSE2__)
+    // Unsigned order as signed order with the top bit flipped.
+    const __m128i vFlip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128i vMiss = _mm_setzero_si128();
+    for (int a = 0; a < 3; a++)
+    {
+        const __m128i vMin = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(puiBoxes + 8 * a)), vFlip);
+        const __m128i vMax =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(puiBoxes + 8 * (3 + a))), vFlip);
+        const __m128i vBelow = _mm_set1_epi16(static_cast<short>(point.auiBelow[a] ^ 0x8000u));
+        const __m128i vAbove = _mm_set1_epi16(static_cast<short>(point.auiAbove[a] ^ 0x8000u));
+        vMiss = _mm_or_si128(vMiss, _mm_cmpgt_epi16(vMin, vBelow));
+        vMiss = _mm_or_si128(vMiss, _mm_cmpgt_epi16(vAbove, vMax));
+    }
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(vMiss, _mm_setzero_si128()))) & 0xFFu;
+#else
     unsigned uiMask = 0;
     for (int k = 0; k < 8; k++)
     {
         bool bMiss = false;
         for (int a = 0; a < 3; a++)
-            bMiss |= point.afBelow[a] < pfBoxes[8 * a + k] || point.afAbove[a] > pfBoxes[8 * (3 + a) + k];
+            bMiss |= puiBoxes[8 * a + k] > point.auiBelow[a] || point.auiAbove[a] > puiBoxes[8 * (3 + a) + k];
         uiMask |= static_cast<unsigned>(!bMiss) << k;
     }
     return uiMask;
+#endif
 }
 
 }  // namespace
 
-WQAABBTreeFloatPoint::WQAABBTreeFloatPoint(const WQVector& point)
+WQAABBTreeGridPoint WQAABBTreeNodeLeafGroup::GetGridPoint(const WQVector& point) const
 {
+    WQAABBTreeGridPoint grid{};
+    if (!m_pdItemGrid)
+        return grid;
     for (int a = 0; a < 3; a++)
     {
-        afBelow[a] = FloatBelow(point[a]);
-        afAbove[a] = FloatAbove(point[a]);
+        const double t = GridSteps(point[a], m_pdItemGrid[a], m_pdItemGrid[3 + a]);
+        grid.auiBelow[a] = GridBound(t, false);
+        grid.auiAbove[a] = GridBound(t, true);
     }
+    return grid;
 }
 
-unsigned WQAABBTreeNodeLeafGroup::ItemsMayHold(const WQAABBTreeFloatPoint& point, int iFirst) const
+unsigned WQAABBTreeNodeLeafGroup::ItemsMayHold(const WQAABBTreeGridPoint& point, int iFirst) const
 {
     const int iLeft = m_aiIndices.GetNumItems() - iFirst;
     const unsigned uiItems = iLeft >= 8 ? 0xFFu : iLeft > 0 ? (1u << iLeft) - 1u : 0u;
-    if (!m_pfItemBoxes || !uiItems)
+    if (!m_puiItemBoxes || !uiItems)
         return uiItems;
-    return ItemBoxMask(m_pfItemBoxes + 6 * iFirst, point) & uiItems;
+    return ItemBoxMask(m_puiItemBoxes + 6 * iFirst, point) & uiItems;
 }
 
 struct WQAABBTree::SlotRecord
@@ -1117,7 +1088,8 @@ int WQAABBTree::NodeSizeInBytes(const WQAABBTreeNode* pNode) const
     {
         // Kept item boxes count too.
         const WQAABBTreeNodeLeafGroup* pGroup = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode);
-        const int iBoxBytes = pGroup->m_pfItemBoxes ? 6 * 4 * pGroup->GetItemBoxStride() : 0;
+        const int iBoxBytes =
+            pGroup->m_puiItemBoxes ? 6 * static_cast<int>(sizeof(double) + sizeof(unsigned short) * pGroup->GetItemBoxStride()) : 0;
         return static_cast<int>(sizeof(WQAABBTreeNodeLeafGroup)) + 4 * pGroup->m_aiIndices.GetNumItems() + iBoxBytes;
     }
     default:
@@ -1307,18 +1279,25 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     // is its own allocation.
     WQAABBTreeNodeLeafGroup* pGroup = nullptr;
     int* piStoredIndices = nullptr;
-    float* pfItemBoxes = nullptr;
-    const size_t uiBoxFloats = m_pBuildMemory && m_bKeepItemBoxes ? 6 * ((static_cast<size_t>(iNumItems) + 7) & ~size_t(7)) : 0;
+    double* pdItemGrid = nullptr;
+    unsigned short* puiItemBoxes = nullptr;
+    const bool bKeepBoxes = m_pBuildMemory && m_bKeepItemBoxes;
+    const size_t uiGridBytes = bKeepBoxes ? 6 * sizeof(double) : 0;
+    const size_t uiBoxBytes =
+        bKeepBoxes ? 6 * sizeof(unsigned short) * ((static_cast<size_t>(iNumItems) + 7) & ~size_t(7)) : 0;
     if (m_pBuildMemory)
     {
         try
         {
-            // The boxes first: their rows start on 16 bytes.
+            // Grid, boxes, indices: the boxes' rows start on 16 bytes.
             const size_t uiIndexBytes = sizeof(int) * static_cast<size_t>(iNumItems);
-            char* pData = static_cast<char*>(m_dataStore.Allocate(sizeof(float) * uiBoxFloats + uiIndexBytes));
-            if (uiBoxFloats)
-                pfItemBoxes = reinterpret_cast<float*>(pData);
-            piStoredIndices = reinterpret_cast<int*>(pData + sizeof(float) * uiBoxFloats);
+            char* pData = static_cast<char*>(m_dataStore.Allocate(uiGridBytes + uiBoxBytes + uiIndexBytes));
+            if (bKeepBoxes)
+            {
+                pdItemGrid = reinterpret_cast<double*>(pData);
+                puiItemBoxes = reinterpret_cast<unsigned short*>(pData + uiGridBytes);
+            }
+            piStoredIndices = reinterpret_cast<int*>(pData + uiGridBytes + uiBoxBytes);
             pGroup = new (AllocateNodeMemory(sizeof(WQAABBTreeNodeLeafGroup))) WQAABBTreeNodeLeafGroup;
         }
         catch (const std::bad_alloc&)
@@ -1355,10 +1334,11 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
             m_ppLeaves[i] = nullptr;
         }
     }
-    if (pfItemBoxes)
+    if (bKeepBoxes)
     {
-        KeepItemBoxes(iStartIdx, iEndIdx, piIndices, pfItemBoxes);
-        pGroup->m_pfItemBoxes = pfItemBoxes;
+        KeepItemBoxes(iStartIdx, iEndIdx, pGroup->m_boundingBox, piIndices, pdItemGrid, puiItemBoxes);
+        pGroup->m_pdItemGrid = pdItemGrid;
+        pGroup->m_puiItemBoxes = puiItemBoxes;
     }
     else
         SortGroupIndices(piIndices, iNumItems);
@@ -1367,28 +1347,30 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
     return pGroup;
 }
 
-void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float* pfBoxes) const
+void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& groupBox, int* piIndices,
+                               double* pdGrid, unsigned short* puiBoxes) const
 {
     const int n = iEndIdx - iStartIdx + 1;
     const int iStride = (n + 7) & ~7;
-    // The leaves' bounds as the tree reads them, a row per bound, in slot order; then as floats.
+    // The leaves' bounds as the tree reads them, a row per bound, in slot order; then in grid
+    // steps.
     const int kOnStack = 64;
     double adStack[6 * kOnStack];
-    float afStack[6 * kOnStack];
+    unsigned short auiStack[6 * kOnStack];
     int aiStack[2 * kOnStack];
     std::vector<double> adHeap;
-    std::vector<float> afHeap;
+    std::vector<unsigned short> auiHeap;
     std::vector<int> aiHeap;
     double* pdBounds = adStack;
-    float* pfBounds = afStack;
+    unsigned short* puiBounds = auiStack;
     int* piRanks = aiStack;
     if (n > kOnStack)
     {
         adHeap.resize(6 * static_cast<size_t>(n));
-        afHeap.resize(6 * static_cast<size_t>(n));
+        auiHeap.resize(6 * static_cast<size_t>(n));
         aiHeap.resize(2 * static_cast<size_t>(n));
         pdBounds = adHeap.data();
-        pfBounds = afHeap.data();
+        puiBounds = auiHeap.data();
         piRanks = aiHeap.data();
     }
     if (const SlotRecord* pRecord = SmallRecord(iStartIdx))
@@ -1415,8 +1397,20 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float
             }
         }
     }
-    RoundToFloats(pdBounds, 3 * n, true, pfBounds);
-    RoundToFloats(pdBounds + 3 * n, 3 * n, false, pfBounds + 3 * n);
+    for (int a = 0; a < 3; a++)
+    {
+        const double dOrigin = groupBox.GetMin(a);
+        const double dExtent = groupBox.GetMax(a) - dOrigin;
+        // Below 65535 steps to the group's max, which encloses every item, so that no upper
+        // bound is cut short.
+        double dScale = dExtent > 0.0 ? 65000.0 / dExtent : 0.0;
+        if (!(dScale < HUGE_VAL))
+            dScale = 0.0;
+        pdGrid[a] = dOrigin;
+        pdGrid[3 + a] = dScale;
+        GridBounds(pdBounds + a * n, n, dOrigin, dScale, false, puiBounds + a * n);
+        GridBounds(pdBounds + (3 + a) * n, n, dOrigin, dScale, true, puiBounds + (3 + a) * n);
+    }
 
     // Indices and boxes go to the places of the ascending order.
     RankGroupIndices(piIndices, n, piRanks);
@@ -1429,11 +1423,11 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float
         for (int k = 0; k < n; k++)
         {
             const int iRank = piRanks[k];
-            pfBoxes[6 * (iRank & ~7) + 8 * r + (iRank & 7)] = pfBounds[r * n + k];
+            puiBoxes[6 * (iRank & ~7) + 8 * r + (iRank & 7)] = puiBounds[r * n + k];
         }
-        // Empty lanes: no point lies above +inf and below -inf.
+        // Empty lanes: no step lies above 65535 and below 0 at once.
         for (int k = n; k < iStride; k++)
-            pfBoxes[6 * (k & ~7) + 8 * r + (k & 7)] = r < 3 ? HUGE_VALF : -HUGE_VALF;
+            puiBoxes[6 * (k & ~7) + 8 * r + (k & 7)] = r < 3 ? 65535 : 0;
     }
 }
 

@@ -110,36 +110,44 @@ public:
     int m_iIndex;
 };
 
-// A point as floats just below and just above each coordinate: a float bound lies below the
-// point exactly when it lies below the first, above it exactly when above the second.
-struct WQAABBTreeFloatPoint
+// A point placed on a group's grid of kept item boxes: per axis the grid steps at or below it
+// and at or above it, within 0 .. 65535.
+struct WQAABBTreeGridPoint
 {
-    explicit WQAABBTreeFloatPoint(const WQVector& point);
-
-    float afBelow[3];
-    float afAbove[3];
+    unsigned short auiBelow[3];
+    unsigned short auiAbove[3];
 };
 
 class WQAABBTreeNodeLeafGroup : public WQAABBTreeNode
 {
 public:
-    WQAABBTreeNodeLeafGroup() : m_pfItemBoxes(nullptr) { m_cNodeType = WQ_AB_LEAFGROUP; }
+    WQAABBTreeNodeLeafGroup() : m_pdItemGrid(nullptr), m_puiItemBoxes(nullptr) { m_cNodeType = WQ_AB_LEAFGROUP; }
 
-    // Lanes of kept item boxes: the item count rounded up to whole vectors of floats.
+    // Lanes of kept item boxes: the item count rounded up to whole blocks of eight.
     int GetItemBoxStride() const { return (m_aiIndices.GetNumItems() + 7) & ~7; }
+    // The point on this group's grid (no matter which for a group that keeps no boxes).
+    WQAABBTreeGridPoint GetGridPoint(const WQVector& point) const;
     // Bit k set when item iFirst + k (k < 8, iFirst a multiple of 8) exists and its kept box
     // may hold the point: always so for a group that keeps no boxes.
-    unsigned ItemsMayHold(const WQAABBTreeFloatPoint& point, int iFirst) const;
+    unsigned ItemsMayHold(const WQAABBTreeGridPoint& point, int iFirst) const;
 
     // Item indices, ascending.
     WQIntArray m_aiIndices;
-    // Bound iBound (min x, y, z, max x, y, z) of item k's kept box.
-    float GetItemBound(int iBound, int k) const { return m_pfItemBoxes[6 * (k & ~7) + 8 * iBound + (k & 7)]; }
-    // Null, or (see WQAABBTree::m_bKeepItemBoxes) the items' boxes in the order of the indices,
-    // rounded outward from the leaves' boxes, in blocks of eight items, each block six rows of
-    // eight floats (min x, y, z, max x, y, z), so that a block's test reads three cache lines;
-    // the lanes past the items are empty.
-    const float* m_pfItemBoxes;
+    // Bound iBound (min x, y, z, max x, y, z) of item k's kept box, in grid steps.
+    unsigned short GetItemBound(int iBound, int k) const
+    {
+        return m_puiItemBoxes[6 * (k & ~7) + 8 * iBound + (k & 7)];
+    }
+    // Null, or (see WQAABBTree::m_bKeepItemBoxes) the grid of the kept boxes: per axis its
+    // origin, the group box's min, then per axis its steps per unit, 65000 over the box's
+    // extent (0 for a flat or unbounded extent, whose one step spans all). A coordinate lies
+    // (x - origin) * steps per unit steps in, taken in doubles.
+    const double* m_pdItemGrid;
+    // Null, or the items' boxes in the order of the indices, each bound rounded outward from
+    // the leaf's to whole grid steps, in blocks of eight items, each block six rows of eight
+    // (min x, y, z, max x, y, z), so that a block's test reads 96 bytes; the lanes past the
+    // items are empty (min 65535, max 0).
+    const unsigned short* m_puiItemBoxes;
 };
 
 typedef WQOArray<WQAABBTreeNode*, WQAABBTreeNode*> WQAABBTreeNodeList;
@@ -261,7 +269,7 @@ protected:
     WQAABBTreeNode* m_pRoot;
     bool m_bUseLeafGroups;
     int m_iLeafGroupLimit;
-    // Whether the groups a build makes keep their items' boxes, as floats, so that a query can
+    // Whether the groups a build makes keep their items' boxes, on a grid, so that a query can
     // pass over items whose box misses the point without their own data; false by default.
     bool m_bKeepItemBoxes;
     int m_iNumLeafLeafTests;
@@ -291,7 +299,8 @@ private:
     const SlotRecord* SmallRecord(int iSlot) const;
     // During a build: the boxes of the slots' leaves into a group's item boxes, and the group's
     // indices (in slot order) into ascending order with them.
-    void KeepItemBoxes(int iStartIdx, int iEndIdx, int* piIndices, float* pfBoxes) const;
+    void KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& groupBox, int* piIndices, double* pdGrid,
+                       unsigned short* puiBoxes) const;
     void ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
 
     // The nodes a build makes come from large blocks that Clear frees at once, after running

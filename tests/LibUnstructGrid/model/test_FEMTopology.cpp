@@ -297,24 +297,36 @@ TEST(FEMTopology, ElementBoxCornersMatchTheElementBoxes)
 
 TEST(FEMTopology, PointInUnitCube)
 {
-    Block block(1, 1, 1);
-    const WQVector* pCoords = block.pNodes->GetCoordinatePtr();
-    const int* piNodes = block.elements.GetElementNodes(0);
     struct Case { WQVector p; bool inside; int surface; };
     const Case cases[] = {{WQVector(0.5, 0.5, 0.5), true, -1},
                           {WQVector(0.5, 0.5, 0.0), true, 0},
                           {WQVector(1.0, 0.5, 0.5), true, 3},
                           {WQVector(1.1, 0.5, 0.5), false, 3},
                           {WQVector(0.5, 0.5, -0.1), false, 0}};
-    for (const Case& c : cases)
+    // Small and large cubes too: the inside test that takes no lengths must hand these over to
+    // the full one (a distance of about 1e-210 from a face, a squared normal length of 1e200).
+    for (const double dScale : {1.0, 1e-50, 1e-70, 1e50})
     {
-        int s = -2;
-        EXPECT_EQ(c.inside, block.elements.IsPointInVolumeElement(c.p, pCoords, piNodes, 8, WQFEM_HEXAHEDRONS, 0, &s))
-            << c.p.x << " " << c.p.z;
-        EXPECT_EQ(c.surface, s);
-        s = -2;
-        EXPECT_EQ(c.inside, block.elements.IsPointInElement(0, c.p, block.pNodes, &s));
+        Block block(1, 1, 1);
+        WQVector* pScaled = block.pNodes->GetNodeArray()->GetPtr();
+        for (int i = 0; i < block.pNodes->GetNumNodes(); i++)
+            pScaled[i] *= dScale;
+        const WQVector* pCoords = block.pNodes->GetCoordinatePtr();
+        const int* piNodes = block.elements.GetElementNodes(0);
+        for (const Case& c : cases)
+        {
+            const WQVector p = c.p * dScale;
+            int s = -2;
+            EXPECT_EQ(c.inside, block.elements.IsPointInVolumeElement(p, pCoords, piNodes, 8, WQFEM_HEXAHEDRONS, 0, &s))
+                << dScale << ": " << c.p.x << " " << c.p.z;
+            EXPECT_EQ(c.surface, s) << dScale;
+            s = -2;
+            EXPECT_EQ(c.inside, block.elements.IsPointInElement(0, p, block.pNodes, &s)) << dScale;
+        }
     }
+    Block block(1, 1, 1);
+    const WQVector* pCoords = block.pNodes->GetCoordinatePtr();
+    const int* piNodes = block.elements.GetElementNodes(0);
     int s = 0;
     EXPECT_RVK_ASSERT(block.elements.IsPointInVolumeElement(WQVector(), pCoords, piNodes, 4, WQFEM_QUADS, 0, &s),
                       "WQFEMIsVolumeElement(type)");

@@ -1047,43 +1047,81 @@ TEST(WQAABBTree, ElementTreesFindPointsOnFacesEdgesAndCorners)
     }
 }
 
-// The kept item boxes of every group in the tree under pNode enclose their elements' boxes.
-void ExpectItemBoxesEnclose(const WQAABBTreeNode* pNode, const std::vector<WQBoundingBox>& boxes, int* piGroups)
+// Calls f(group) for every group in the tree under pNode.
+void ForEachGroup(const WQAABBTreeNode* pNode, const std::function<void(const WQAABBTreeNodeLeafGroup&)>& f)
 {
     if (pNode->m_cNodeType == WQ_AB_INTERNAL)
     {
         const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
-        ExpectItemBoxesEnclose(pInternal->m_pLeft, boxes, piGroups);
-        ExpectItemBoxesEnclose(pInternal->m_pRight, boxes, piGroups);
-        return;
+        ForEachGroup(pInternal->m_pLeft, f);
+        ForEachGroup(pInternal->m_pRight, f);
     }
-    if (pNode->m_cNodeType != WQ_AB_LEAFGROUP)
-        return;
-    const WQAABBTreeNodeLeafGroup* pGroup = static_cast<const WQAABBTreeNodeLeafGroup*>(pNode);
-    ASSERT_NE(nullptr, pGroup->m_pfItemBoxes);
-    (*piGroups)++;
-    const int iStride = pGroup->GetItemBoxStride();
-    const int iNumItems = pGroup->m_aiIndices.GetNumItems();
-    for (int k = 0; k < iStride; k++)
-    {
-        for (int a = 0; a < 3; a++)
-        {
-            const float fMin = pGroup->GetItemBound(a, k);
-            const float fMax = pGroup->GetItemBound(3 + a, k);
-            if (k >= iNumItems)
-            {
-                ASSERT_TRUE(fMin == HUGE_VALF && fMax == -HUGE_VALF) << "empty lane " << k;
-                continue;
-            }
-            const WQBoundingBox& box = boxes[pGroup->m_aiIndices[k]];
-            // As near as floats go: the next float inwards reaches into the element box.
-            ASSERT_LE(fMin, box.GetMin()[a]);
-            ASSERT_GE(std::nextafter(fMin, HUGE_VALF), box.GetMin()[a]);
-            ASSERT_GE(fMax, box.GetMax()[a]);
-            ASSERT_LE(std::nextafter(fMax, -HUGE_VALF), box.GetMax()[a]);
-        }
-    }
+    else if (pNode->m_cNodeType == WQ_AB_LEAFGROUP)
+        f(*static_cast<const WQAABBTreeNodeLeafGroup*>(pNode));
 }
+
+// Whether the group's kept box of item k may hold the point.
+bool ItemMayHold(const WQAABBTreeNodeLeafGroup& group, int k, const WQVector& point)
+{
+    return (group.ItemsMayHold(group.GetGridPoint(point), k & ~7) >> (k & 7)) & 1u;
+}
+
+// The corners and the centre of a box.
+std::vector<WQVector> BoxPoints(const WQBoundingBox& box)
+{
+    std::vector<WQVector> points;
+    for (int c = 0; c < 8; c++)
+        points.emplace_back((c & 1 ? box.GetMax() : box.GetMin()).x, (c & 2 ? box.GetMax() : box.GetMin()).y,
+                            (c & 4 ? box.GetMax() : box.GetMin()).z);
+    points.push_back((box.GetMin() + box.GetMax()) * 0.5);
+    return points;
+}
+
+// Every group keeps its items' boxes, which hold every corner of the item's box; empty lanes
+// hold nothing. With bTight, each bound also lies within about one grid step of the box (the
+// leaf box it was rounded from lies a few units of the last place outside).
+void ExpectItemBoxesEnclose(const WQAABBTree& tree, const std::vector<WQBoundingBox>& boxes, bool bTight,
+                            int* piGroups)
+{
+    ForEachGroup(tree.GetRoot(), [&](const WQAABBTreeNodeLeafGroup& group) {
+        ASSERT_NE(nullptr, group.m_puiItemBoxes);
+        ASSERT_NE(nullptr, group.m_pdItemGrid);
+        (*piGroups)++;
+        const int iNumItems = group.m_aiIndices.GetNumItems();
+        for (int k = iNumItems; k < group.GetItemBoxStride(); k++)
+            for (int a = 0; a < 3; a++)
+                ASSERT_TRUE(group.GetItemBound(a, k) == 65535 && group.GetItemBound(3 + a, k) == 0) << "lane " << k;
+        for (int k = 0; k < iNumItems; k++)
+        {
+            const WQBoundingBox& box = boxes[static_cast<size_t>(group.m_aiIndices[k])];
+            for (const WQVector& p : BoxPoints(box))
+                ASSERT_TRUE(ItemMayHold(group, k, p)) << "item " << k << " at " << p.x << " " << p.y << " " << p.z;
+            if (!bTight)
+                continue;
+            for (int a = 0; a < 3; a++)
+            {
+                const double dScale = group.m_pdItemGrid[3 + a];
+                ASSERT_GT(dScale, 0.0);
+                const double tMin = (box.GetMin()[a] - group.m_pdItemGrid[a]) * dScale;
+                const double tMax = (box.GetMax()[a] - group.m_pdItemGrid[a]) * dScale;
+                EXPECT_LE(group.GetItemBound(a, k), tMin);
+                EXPECT_GE(group.GetItemBound(a, k), tMin - 1.001);
+                EXPECT_GE(group.GetItemBound(3 + a, k), tMax);
+                EXPECT_LE(group.GetItemBound(3 + a, k), tMax + 1.001);
+            }
+        }
+    });
+}
+
+// A record tree whose groups keep their items' boxes.
+class KeptBoxTree : public RecordTree
+{
+public:
+    explicit KeptBoxTree(std::vector<WQBoundingBox> boxes) : RecordTree(std::move(boxes), true, 33)
+    {
+        m_bKeepItemBoxes = true;
+    }
+};
 
 TEST(WQAABBTree, GroupsKeepTheirItemsBoxesRoundedOutward)
 {
@@ -1102,7 +1140,7 @@ TEST(WQAABBTree, GroupsKeepTheirItemsBoxesRoundedOutward)
         WQAABBFEMElementsTree tree(mesh.block.pElements, mesh.block.pNodes);
         tree.BuildTree();
         int iGroups = 0;
-        ExpectItemBoxesEnclose(tree.GetRoot(), boxes, &iGroups);
+        ExpectItemBoxesEnclose(tree, boxes, true, &iGroups);
         EXPECT_GT(iGroups, 20);
     });
     // A tree that keeps no boxes visits every item of its groups.
@@ -1111,8 +1149,52 @@ TEST(WQAABBTree, GroupsKeepTheirItemsBoxesRoundedOutward)
     const WQAABBTreeNodeInternal* pRoot = static_cast<const WQAABBTreeNodeInternal*>(plain.GetRoot());
     const WQAABBTreeNodeLeafGroup* pGroup = static_cast<const WQAABBTreeNodeLeafGroup*>(pRoot->m_pRight);
     ASSERT_EQ(WQ_AB_LEAFGROUP, pGroup->m_cNodeType);
-    EXPECT_EQ(nullptr, pGroup->m_pfItemBoxes);
-    EXPECT_EQ(3u, pGroup->ItemsMayHold(WQAABBTreeFloatPoint(WQVector(9, 9, 9)), 0));
+    EXPECT_EQ(nullptr, pGroup->m_puiItemBoxes);
+    EXPECT_EQ(3u, pGroup->ItemsMayHold(pGroup->GetGridPoint(WQVector(9, 9, 9)), 0));
+}
+
+TEST(WQAABBTree, KeptItemBoxesHoldTheirCornersOnAnyGrid)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // Boxes of n random sizes about random centres, scaled; an axis of scale 0 is flat.
+    auto randomBoxes = [&](int n, const WQVector& scale, const WQVector& offset) {
+        std::vector<WQBoundingBox> boxes;
+        for (int i = 0; i < n; i++)
+        {
+            WQVector lo, hi;
+            for (int a = 0; a < 3; a++)
+            {
+                const double c = unit(rng), h = 0.1 * unit(rng);
+                lo[a] = offset[a] + scale[a] * (c - h);
+                hi[a] = offset[a] + scale[a] * (c + h);
+            }
+            boxes.emplace_back(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+        }
+        return boxes;
+    };
+    const struct
+    {
+        const char* pszName;
+        WQVector scale;
+        WQVector offset;
+    } cases[] = {
+        {"unit", WQVector(1, 1, 1), WQVector(0, 0, 0)},
+        {"flat in z", WQVector(1, 1, 0), WQVector(0, 0, 2)},
+        {"far from the origin", WQVector(1e-3, 1e-3, 1e-3), WQVector(1e9, -1e9, 3e9)},
+        {"extent beyond the largest double", WQVector(1.7e308, 1, 1), WQVector(-0.85e308, 0, 0)},
+        {"subnormal extents", WQVector(1e-310, 1e-310, 1), WQVector(0, 0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const std::vector<WQBoundingBox> boxes = randomBoxes(300, c.scale, c.offset);
+        KeptBoxTree tree(boxes);
+        ASSERT_TRUE(tree.BuildTree());
+        int iGroups = 0;
+        ExpectItemBoxesEnclose(tree, boxes, false, &iGroups);
+        EXPECT_GT(iGroups, 5);
+    }
 }
 
 // The element records a tree's leaves are built from, open to a test.
