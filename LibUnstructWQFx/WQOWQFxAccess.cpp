@@ -626,18 +626,17 @@ public:
     using Item = typename Array::Item;
 
     explicit CArrayTarget(Array* pArray) : m_pArray(pArray) {}
-    void* Reserve(size_t uiSize) override
+    void* Reserve(size_t uiSize) override { return ReserveWithSlack(uiSize, 0); }
+    void* ReserveWithSlack(size_t uiSize, size_t uiSlack) override
     {
         m_pArray->SetNumItems(0);
         m_uiNumBytes = uiSize;
         if (uiSize == 0) return nullptr;
-        const size_t uiRoom = (uiSize + sizeof(Item) - 1) / sizeof(Item);
+        const size_t uiRoom = (uiSize + uiSlack + sizeof(Item) - 1) / sizeof(Item);
+        if (uiSlack > 0 && uiRoom > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
+        if (static_cast<size_t>(m_pArray->GetNumAllocated()) >= uiRoom) return m_pArray->GetPtr();
         if (AdoptStorage(uiRoom)) return m_pArray->GetPtr();
-        if (static_cast<size_t>(m_pArray->GetNumAllocated()) < uiRoom)
-        {
-            m_pArray->Free();
-            m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
-        }
+        m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
         // Inflating writes all of it next; mapping it in at once beats a fault on every page.
         // Not for large ones: their size comes from the file, and a false one must not commit
         // that much memory before the data shows it false.
@@ -653,8 +652,11 @@ public:
     }
 
 private:
+    // Frees the array's buffer, too small for the entry, and takes storage from the read storage
+    // in place when it gives one.
     bool AdoptStorage(size_t uiRoom)
     {
+        m_pArray->Free();
         if (!CReadStorageKind<Array>::bAsked) return false;
         WQFxReadStorage* pReadStorage = WQFxReadStorage::Current();
         if (!pReadStorage || uiRoom > static_cast<size_t>(std::numeric_limits<int>::max())) return false;

@@ -46,7 +46,7 @@ void releaseLowerBlock(WQFxBlock* block)
 
 namespace {
 
-// The vectors the getters of a block's kind return, for the large arrays read into it.
+// The vectors the getters of a block's kind return, for the arrays read into it.
 class GetterStorage : public WQFxReadStorage
 {
 public:
