@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "WQOVectorArray.h"
 #include "WQOWQFxMainDocument.h"
 #include "WQOWQFxDigitalSignature.h"
+#include "WQOWQFxReadStorage.h"
 #include "WQOZipArchive.h"
 #include "rvkArray.h"
 #include "rvkAssert.h"
@@ -588,8 +590,35 @@ private:
 
 const size_t POPULATE_UP_TO = 32u << 20;
 
-// Room in a typed array for a whole entry, so it is inflated where it stays: the array's own
-// buffer when it is large enough, else a new, uninitialised one. Whole items only are kept.
+// The kind of item a read storage is asked for, for each array read into; bytes are not.
+template <class Array>
+struct CReadStorageKind
+{
+    static const bool bAsked = false;
+    static const WQFxReadStorage::ItemKind eKind = WQFxReadStorage::INT_ITEMS;
+};
+template <>
+struct CReadStorageKind<WQIntArray>
+{
+    static const bool bAsked = true;
+    static const WQFxReadStorage::ItemKind eKind = WQFxReadStorage::INT_ITEMS;
+};
+template <>
+struct CReadStorageKind<WQFloatArray>
+{
+    static const bool bAsked = true;
+    static const WQFxReadStorage::ItemKind eKind = WQFxReadStorage::FLOAT_ITEMS;
+};
+template <>
+struct CReadStorageKind<WQVectorFloatArray>
+{
+    static const bool bAsked = true;
+    static const WQFxReadStorage::ItemKind eKind = WQFxReadStorage::VECTOR_ITEMS;
+};
+
+// Room in a typed array for a whole entry, so it is inflated where it stays: storage from the
+// read storage in place, when it gives one; else the array's own buffer when it is large
+// enough, else a new, uninitialised one. Whole items only are kept.
 template <class Array>
 class CArrayTarget : public WQZipExtractTarget
 {
@@ -597,17 +626,17 @@ public:
     using Item = typename Array::Item;
 
     explicit CArrayTarget(Array* pArray) : m_pArray(pArray) {}
-    void* Reserve(size_t uiSize) override
+    void* Reserve(size_t uiSize) override { return ReserveWithSlack(uiSize, 0); }
+    void* ReserveWithSlack(size_t uiSize, size_t uiSlack) override
     {
         m_pArray->SetNumItems(0);
         m_uiNumBytes = uiSize;
         if (uiSize == 0) return nullptr;
-        const size_t uiRoom = (uiSize + sizeof(Item) - 1) / sizeof(Item);
-        if (static_cast<size_t>(m_pArray->GetNumAllocated()) < uiRoom)
-        {
-            m_pArray->Free();
-            m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
-        }
+        const size_t uiRoom = (uiSize + uiSlack + sizeof(Item) - 1) / sizeof(Item);
+        if (uiSlack > 0 && uiRoom > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
+        if (static_cast<size_t>(m_pArray->GetNumAllocated()) >= uiRoom) return m_pArray->GetPtr();
+        if (AdoptStorage(uiRoom)) return m_pArray->GetPtr();
+        m_pArray->Allocate(static_cast<int>(uiRoom), -1, false);
         // Inflating writes all of it next; mapping it in at once beats a fault on every page.
         // Not for large ones: their size comes from the file, and a false one must not commit
         // that much memory before the data shows it false.
@@ -623,6 +652,34 @@ public:
     }
 
 private:
+    // Frees the array's buffer, too small for the entry, and takes storage from the read storage
+    // in place when it gives one.
+    bool AdoptStorage(size_t uiRoom)
+    {
+        m_pArray->Free();
+        if (!CReadStorageKind<Array>::bAsked) return false;
+        WQFxReadStorage* pReadStorage = WQFxReadStorage::Current();
+        if (!pReadStorage || uiRoom > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
+        void* pData = nullptr;
+        WQArrayStorage* pStorage = nullptr;
+        try
+        {
+            pStorage = pReadStorage->Provide(CReadStorageKind<Array>::eKind, uiRoom, &pData);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;  // the array's own allocation meets it as it always did
+        }
+        if (!pStorage) return false;
+        if (!pData)
+        {
+            delete pStorage;
+            return false;
+        }
+        m_pArray->AdoptStorage(pStorage, static_cast<Item*>(pData), static_cast<int>(uiRoom));
+        return true;
+    }
+
     Array* m_pArray;
     size_t m_uiNumBytes = 0;
 };
@@ -630,6 +687,25 @@ private:
 static_assert(sizeof(WQVectorFloat) == 3 * sizeof(float), "vector entries are read as packed triplets");
 
 }  // namespace
+
+namespace {
+thread_local WQFxReadStorage* t_pReadStorage = nullptr;
+}  // namespace
+
+WQFxReadStorage::WQFxReadStorage() : m_pOuter(t_pReadStorage)
+{
+    t_pReadStorage = this;
+}
+
+WQFxReadStorage::~WQFxReadStorage()
+{
+    t_pReadStorage = m_pOuter;
+}
+
+WQFxReadStorage* WQFxReadStorage::Current()
+{
+    return t_pReadStorage;
+}
 
 bool WQFxAccess::InternalExtract(const WQString& sFilename, LogMode eLogMode, WQZipExtractTarget& target)
 {

@@ -153,6 +153,7 @@ bool WQFxBlock::ReloadHandedOver()
     if (m_aHandedOver.empty()) return true;
     Clear();
     ForgetHandedOver();
+    m_bReadAgain = true;
     return ReadBlock();
 }
 

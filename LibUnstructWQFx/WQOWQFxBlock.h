@@ -133,11 +133,15 @@ public:
     // True when every array is here, or the block was read again; false, with the block's
     // reading messages, when it could not be.
     bool ReloadHandedOver();
+    // True once ReloadHandedOver has read the block again since its data were last dropped:
+    // its arrays are asked for more than once.
+    bool WasReadAgain() const { return m_bReadAgain; }
     // For whoever drops the data through Clear: the records name arrays that are gone then.
     void ForgetHandedOver()
     {
         m_aHandedOver.clear();
         m_bDataKept = false;
+        m_bReadAgain = false;
     }
 
 protected:
@@ -151,4 +155,5 @@ protected:
     rvk::ref<rvk::Logger> m_logger;
     std::vector<std::pair<const WQArray*, int>> m_aHandedOver;
     bool m_bDataKept = false;
+    bool m_bReadAgain = false;
 };

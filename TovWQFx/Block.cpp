@@ -9,7 +9,10 @@
 #include "Block_p.h"
 #include "Convert_p.h"
 #include "Log_p.h"
+#include "WQOLinAlgebra.h"
 #include "WQOWQFxBlock.h"
+#include "WQOWQFxReadStorage.h"
+#include "tovVectors.h"
 
 namespace tov {
 namespace wqfx {
@@ -41,9 +44,70 @@ void releaseLowerBlock(WQFxBlock* block)
     }
 }
 
+namespace {
+
+// The vectors the getters of a block's kind return, for the arrays read into it.
+class GetterStorage : public WQFxReadStorage
+{
+public:
+    explicit GetterStorage(WQFxBlockType type) : m_type(type) {}
+
+    WQArrayStorage* Provide(ItemKind kind, size_t numItems, void** data) override
+    {
+        switch (kind)
+        {
+            case INT_ITEMS:
+                return vectorOf<int>(numItems, data);
+            case FLOAT_ITEMS:
+                return m_type == WQFX_BLOCK_RESULT_VALUES ? vectorOf<float>(numItems, data) : nullptr;
+            case VECTOR_ITEMS:
+                if (m_type == WQFX_BLOCK_NODES) return vectorOf<Vec3f>(numItems, data);
+                return m_type == WQFX_BLOCK_RESULT_VALUES ? vectorOf<float>(3 * numItems, data) : nullptr;
+        }
+        return nullptr;
+    }
+
+private:
+    template <typename T>
+    static WQArrayStorage* vectorOf(size_t size, void** data)
+    {
+        auto* storage = new VectorStorage<T>(size);
+        *data = storage->items.data();
+        return storage;
+    }
+
+    WQFxBlockType m_type;
+};
+
+static_assert(sizeof(Vec3f) == sizeof(WQVectorFloat), "node coordinates are read as packed triplets");
+
+bool takesGetterStorage(const WQFxBlock* block)
+{
+    const WQFxBlockType type = block->GetBlockType();
+    return type == WQFX_BLOCK_NODES || type == WQFX_BLOCK_ELEMENTS || type == WQFX_BLOCK_RESULT_VALUES;
+}
+
+}  // namespace
+
+bool readLowerBlock(WQFxBlock* block)
+{
+    if (!takesGetterStorage(block)) return block->ReadBlock();
+    GetterStorage storage(block->GetBlockType());
+    return block->ReadBlock();
+}
+
 bool ensureItems(WQFxBlock* block, const WQArray* array)
 {
-    if (block->GetHandedOverCount(array) < 0 || block->ReloadHandedOver()) return true;
+    if (block->GetHandedOverCount(array) < 0) return true;
+    bool reloaded = false;
+    if (takesGetterStorage(block))
+    {
+        GetterStorage storage(block->GetBlockType());
+        reloaded = block->ReloadHandedOver();
+    }
+    else
+        reloaded = block->ReloadHandedOver();
+    if (reloaded) return true;
     TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
                            .arg(block->GetID()));
     return false;

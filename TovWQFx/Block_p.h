@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
+#include "WQOArray.h"
 #include "rvkSystem.h"
 #include "WQOWQFxBlock.h"
 
@@ -88,6 +91,50 @@ void handOutItems(WQFxBlock* block, Array* array, Emit emit)
         throw;
     }
     if (handOver) handedOver();
+}
+
+// The arrays of a node, element or result values block read from its file are read into the
+// vectors their getters return, and a getter moves its vector out instead of copying it
+// (takeItems).
+template <typename T>
+struct VectorStorage : WQArrayStorage
+{
+    explicit VectorStorage(size_t size)
+    {
+        // Filled whole right after: fewer, larger page faults.
+        items.reserve(size);
+        rvk::System::adviseHugePages(items.data(), size * sizeof(T));
+        items.resize(size);
+    }
+    std::vector<T> items;
+};
+
+// WQFxBlock::ReadBlock, with the large arrays of a node, element or result values block read
+// into storage that their getters can hand out whole.
+bool readLowerBlock(WQFxBlock* block);
+
+// When the array's items sit in a vector of T and may leave the block, moves them into out,
+// leaves the array handed over and returns true; false, with nothing changed, when they are to
+// be copied. Large arrays leave whenever they may (see handOutItems); smaller ones only until
+// the block has been read again for an array asked for once more: from then on they stay.
+template <typename T, typename Array>
+bool takeItems(WQFxBlock* block, Array* array, std::vector<T>& out)
+{
+    using Item = typename Array::Item;
+    static_assert(sizeof(Item) % sizeof(T) == 0, "an item is a whole number of the vector's");
+    const int count = array->GetNumItems();
+    if (count < 1 || !block->CanHandOver()) return false;
+    if (block->WasReadAgain() && static_cast<size_t>(count) * sizeof(Item) < kHandOverBytes) return false;
+    auto* storage = dynamic_cast<VectorStorage<T>*>(array->GetStorage());
+    const size_t size = static_cast<size_t>(count) * (sizeof(Item) / sizeof(T));
+    if (!storage || static_cast<const void*>(storage->items.data()) != static_cast<const void*>(array->GetPtr()) ||
+        storage->items.size() < size)
+        return false;
+    block->MarkHandedOver(array, count);
+    std::unique_ptr<WQArrayStorage> taken(array->TakeStorage());
+    out = std::move(storage->items);
+    out.resize(size);
+    return true;
 }
 
 // Run by every setter before it changes a lower block: what was handed out comes back, and the

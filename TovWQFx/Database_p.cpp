@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Block_p.h"
 #include "Convert_p.h"
 #include "File.h"
 #include "Log_p.h"
@@ -257,7 +258,7 @@ PtrRef<Block> DatabasePrivate::blockByIndex(Block::BlockType type, size_t index)
                                .arg(static_cast<unsigned long long>(index)));
         return PtrRef<Block>();
     }
-    if (!lower || !lower->ReadBlock())
+    if (!lower || !readLowerBlock(lower))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error reading block of type %1 with index %2 from file")
                                .arg(static_cast<int>(type))
@@ -281,7 +282,7 @@ PtrRef<Block> DatabasePrivate::blockById(Block::BlockType type, int blockId) con
                                .arg(blockId));
         return PtrRef<Block>();
     }
-    if (!lower || !lower->ReadBlock())
+    if (!lower || !readLowerBlock(lower))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error reading block of type %1 with id %2 from file")
                                .arg(static_cast<int>(type))

@@ -124,6 +124,7 @@ bool ElementBlock::elementGroup(size_t groupIndex, std::vector<int>* elementNode
     if (elementIds && !ensure(&WQFxElementBlockGroup::aiElementIDs)) return false;
 
     auto handOut = [&](WQIntArray& array, std::vector<int>* out) {
+        if (takeItems(block, &array, *out)) return;
         const size_t count = static_cast<size_t>(array.GetNumItems());
         out->clear();
         if (out->capacity() < count)

@@ -84,6 +84,7 @@ std::vector<Vec3f> NodeBlockPrivate::nodes() const
     std::vector<Vec3f> result;
     if (!ensureItems(m_nodeBlock, m_nodeBlock->GetNodes())) return result;
     WQVectorFloatArray* coordinates = m_nodeBlock->GetNodes();
+    if (takeItems(m_nodeBlock, coordinates, result)) return result;
     result.reserve(static_cast<size_t>(coordinates->GetNumItems()));
     prepareOutput(result.data(), result.capacity() * sizeof(Vec3f));
     // Each node is built once in place: resizing first would clear them all once more.
@@ -98,7 +99,7 @@ std::vector<int> NodeBlockPrivate::nodeIds() const
     std::vector<int> result;
     if (!m_nodeBlock->GetNodeIDs() || !ensureItems(m_nodeBlock, m_nodeBlock->GetNodeIDs())) return result;
     WQIntArray* ids = m_nodeBlock->GetNodeIDs();
-    if (!ids || ids->GetNumItems() < 1) return result;
+    if (!ids || ids->GetNumItems() < 1 || takeItems(m_nodeBlock, ids, result)) return result;
     result.reserve(static_cast<size_t>(ids->GetNumItems()));
     handOutItems(m_nodeBlock, ids, [&](const int* values, size_t count) { result.insert(result.end(), values, values + count); });
     return result;

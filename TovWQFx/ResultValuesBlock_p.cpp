@@ -73,7 +73,7 @@ std::vector<int> ResultValuesBlockPrivate::mapToItemIds() const
     }
     if (!ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetIDs())) return ids;
     WQIntArray* itemIds = m_resultValuesBlock->GetIDs();
-    if (!itemIds) return ids;
+    if (!itemIds || takeItems(m_resultValuesBlock, itemIds, ids)) return ids;
     ids.reserve(static_cast<size_t>(itemIds->GetNumItems()));
     handOutItems(m_resultValuesBlock, itemIds, [&](const int* values, size_t count) { ids.insert(ids.end(), values, values + count); });
     return ids;
@@ -100,7 +100,7 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
             !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetVectorValues()))
             return values;
         WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
-        if (!vectors) return values;
+        if (!vectors || takeItems(m_resultValuesBlock, vectors, values)) return values;
         values.reserve(3 * static_cast<size_t>(vectors->GetNumItems()));
         prepareOutput(values.data(), values.capacity() * sizeof(float));
         // Inserted as the packed floats they are: resizing first would clear every value once more.
@@ -114,7 +114,7 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
         !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetFloatValues()))
         return values;
     WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
-    if (!floats) return values;
+    if (!floats || takeItems(m_resultValuesBlock, floats, values)) return values;
     values.reserve(static_cast<size_t>(floats->GetNumItems()));
     prepareOutput(values.data(), values.capacity() * sizeof(float));
     handOutItems(m_resultValuesBlock, floats, [&](const float* f, size_t count) { values.insert(values.end(), f, f + count); });

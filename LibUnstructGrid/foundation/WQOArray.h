@@ -62,6 +62,14 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnonnull-compare"
 
+// A buffer an array can be given in place of one of its own (AdoptStorage): the object owns it,
+// and the array deletes the object wherever it would free its own buffer.
+class WQArrayStorage
+{
+public:
+    virtual ~WQArrayStorage() = default;
+};
+
 //==================================================================================================
 // WQArray: bookkeeping of every typed array
 //==================================================================================================
@@ -213,6 +221,12 @@ public:
     void AttachData(Item* pData, int iNumItems);
     void SetSharedData(Item* pData, int iNumItems);
     Item* DetachData();
+    // Takes pData, iNumAllocated items owned by pStorage, as the buffer, with no items yet.
+    void AdoptStorage(WQArrayStorage* pStorage, Item* pData, int iNumAllocated);
+    // The adopted storage, null when the buffer is the array's own.
+    WQArrayStorage* GetStorage() const { return m_pStorage; }
+    // Gives the adopted storage to the caller and leaves the array empty; null when none.
+    WQArrayStorage* TakeStorage();
 
 protected:
     // Sort and search building blocks.
@@ -259,6 +273,20 @@ protected:
     Item* m_pData;
 
 private:
+    // Frees the buffer, whether the array's own or adopted.
+    void DeleteBuffer()
+    {
+        if (m_pStorage)
+        {
+            delete m_pStorage;
+            m_pStorage = nullptr;
+        }
+        else
+            delete[] m_pData;
+    }
+
+    WQArrayStorage* m_pStorage = nullptr;
+
     void CheckPtrIndex(int iIndex) const
     {
         if constexpr (Traits::bCombinedPtrCheck)
@@ -318,7 +346,7 @@ void WQTypedArray<D, Tr>::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems
     {
         Item* pNew = new Item[iNumItems];
         rvk::System::adviseHugePages(pNew, sizeof(Item) * static_cast<size_t>(iNumItems));
-        delete[] m_pData;
+        DeleteBuffer();
         m_pData = pNew;
     }
     m_iGrowBy = iGrowBy;
@@ -335,7 +363,7 @@ void WQTypedArray<D, Tr>::Reallocate(int iNewSize)
     if (m_pData)
     {
         CopyReleasing(m_pData, std::min(m_iNumAllocated, iNewSize), pNew);
-        delete[] m_pData;
+        DeleteBuffer();
     }
     m_pData = pNew;
     m_iNumAllocated = iNewSize;
@@ -372,7 +400,7 @@ void WQTypedArray<D, Tr>::Free()
 {
     RVK_ASSERT(this);
     if (!m_bSharedData)
-        delete[] m_pData;
+        DeleteBuffer();
     m_bSharedData = false;
     m_pData = nullptr;
     m_iNumAllocated = 0;
@@ -584,9 +612,42 @@ void WQTypedArray<D, Tr>::SetSharedData(Item* pData, int iNumItems)
 }
 
 template <class D, class Tr>
+void WQTypedArray<D, Tr>::AdoptStorage(WQArrayStorage* pStorage, Item* pData, int iNumAllocated)
+{
+    RVK_ASSERT(this);
+    RVK_ASSERT(pStorage && pData && iNumAllocated > 0);
+    Free();
+    m_pStorage = pStorage;
+    m_pData = pData;
+    m_iNumAllocated = iNumAllocated;
+    m_iNumItems = 0;
+}
+
+template <class D, class Tr>
+WQArrayStorage* WQTypedArray<D, Tr>::TakeStorage()
+{
+    RVK_ASSERT(this);
+    WQArrayStorage* pStorage = m_pStorage;
+    if (!pStorage) return nullptr;
+    m_pStorage = nullptr;
+    m_pData = nullptr;
+    m_iNumAllocated = 0;
+    m_iNumItems = 0;
+    return pStorage;
+}
+
+template <class D, class Tr>
 typename WQTypedArray<D, Tr>::Item* WQTypedArray<D, Tr>::DetachData()
 {
     RVK_ASSERT(this);
+    if (m_pStorage)
+    {
+        // The caller frees what it gets as an array's own buffer: give it one.
+        Item* pOwn = new Item[m_iNumAllocated];
+        std::copy(m_pData, m_pData + m_iNumAllocated, pOwn);
+        DeleteBuffer();
+        m_pData = pOwn;
+    }
     Item* pData = m_pData;
     m_pData = nullptr;
     m_iNumAllocated = 0;

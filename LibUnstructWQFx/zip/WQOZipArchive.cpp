@@ -40,6 +40,12 @@ const uint64_t DEFLATE_MAX_RATIO = 1032;
 // would hold their whole compressed copy beside them, more than the memory bound leaves room for.
 const uint64_t STREAM_FROM = 128 * 1024 * 1024;
 const size_t STREAM_SLICE = 1024 * 1024;
+// Such an entry, when it carries a CRC, is first inflated in one call inside its own room: its
+// compressed data read into the end of the room, a little longer than the entry, and inflated
+// into the front, which stays behind the data still to be read as long as no stretch of the
+// stream's end grows by more than the slack. A stream that does is read again as a stream.
+const size_t IN_PLACE_SLACK = 256 * 1024;
+const size_t IN_PLACE_SLACK_PER = 1024;  // and one byte per this many of the entry
 
 std::string ToStoredName(const std::string& sName)
 {
@@ -736,6 +742,44 @@ struct WQZipArchive::Impl
         if (bHasCrc && libdeflate_crc32(0, pOut, uiSize) != st.crc) WQZipThrowError(ZIP_ER_CRC);
     }
 
+    // Inflates a large deflated entry inside the target's own room (see IN_PLACE_SLACK); false,
+    // with the target's room kept, when that could not be done or did not give the stored CRC,
+    // so that the entry is read again as a stream, which reports what is wrong with it.
+    bool InflateInPlace(zip_uint64_t uiIndex, const zip_stat_t& st, WQZipExtractTarget& target)
+    {
+        const size_t uiSize = static_cast<size_t>(st.size);
+        const size_t uiSlack = IN_PLACE_SLACK + uiSize / IN_PLACE_SLACK_PER;
+        if (st.comp_size > uiSize + uiSlack) return false;
+        unsigned char* pRoom = static_cast<unsigned char*>(target.ReserveWithSlack(uiSize, uiSlack));
+        if (!pRoom) return false;
+        const size_t uiCapacity = static_cast<size_t>(st.comp_size);
+        unsigned char* pIn = pRoom + uiSize + uiSlack - uiCapacity;
+
+        EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
+        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        size_t uiRead = 0;
+        while (uiRead < uiCapacity)
+        {
+            zip_int64_t iRead = zip_fread(reader.m_pFile, pIn + uiRead, uiCapacity - uiRead);
+            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead == 0) break;
+            uiRead += static_cast<size_t>(iRead);
+        }
+        // Reaching the end lets the library check an encrypted entry's authentication code.
+        unsigned char uiExtra;
+        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
+        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+        if (iExtra > 0) ThrowSizeMismatch();
+        zip_file_t* pFile = reader.m_pFile;
+        reader.m_pFile = nullptr;
+        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+
+        size_t uiOut = 0;
+        const libdeflate_result eResult =
+            libdeflate_deflate_decompress(Decompressor(), pIn, uiRead, pRoom, uiSize, &uiOut);
+        return eResult == LIBDEFLATE_SUCCESS && uiOut == uiSize && libdeflate_crc32(0, pRoom, uiSize) == st.crc;
+    }
+
     void ExtractCommitted(zip_uint64_t uiIndex, WQZipExtractTarget& target)
     {
         zip_stat_t st;
@@ -764,6 +808,13 @@ struct WQZipArchive::Impl
             InflateWhole(uiIndex, st, target);
             return;
         }
+
+        // Only where a CRC shows whether the stream stayed ahead of what it inflated.
+        const bool bHasCrc = (st.valid & ZIP_STAT_CRC) &&
+                             !(st.crc == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
+        if (st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_COMP_SIZE) && bHasCrc && uiSize >= STREAM_FROM &&
+            uiSize <= TRUSTED_ALLOCATION && InflateInPlace(uiIndex, st, target))
+            return;
 
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, 0));
         if (!reader.m_pFile) ThrowArchiveError(m_pZip);
@@ -946,11 +997,23 @@ class MemFileTarget : public WQZipExtractTarget
 public:
     void* Reserve(size_t uiSize) override
     {
+        // The room kept from an inflation in place is used again.
+        if (m_buffer.m_pData && uiSize > 0 && uiSize <= m_uiRoom)
+        {
+            m_uiSize = uiSize;
+            return m_buffer.m_pData;
+        }
+        return ReserveWithSlack(uiSize, 0);
+    }
+    void* ReserveWithSlack(size_t uiSize, size_t uiSlack) override
+    {
         std::free(m_buffer.Release());
+        m_uiSize = m_uiRoom = 0;
         if (uiSize == 0) return nullptr;
-        m_buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize));
+        m_buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize + uiSlack));
         if (!m_buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
         m_uiSize = uiSize;
+        m_uiRoom = uiSize + uiSlack;
         return m_buffer.m_pData;
     }
     size_t GetSize() const { return m_buffer.m_pData ? m_uiSize : 0; }
@@ -959,6 +1022,7 @@ public:
 private:
     MallocBuffer m_buffer;
     size_t m_uiSize = 0;
+    size_t m_uiRoom = 0;
 };
 
 }  // namespace

@@ -40,6 +40,9 @@ public:
     virtual ~WQZipExtractTarget() = default;
     // Room for uiSize bytes; may be null for 0 bytes. May throw to refuse the entry.
     virtual void* Reserve(size_t uiSize) = 0;
+    // The same, followed by uiSlack more bytes the archive may use as scratch while it fills the
+    // first uiSize; null when the target cannot give that room (the default).
+    virtual void* ReserveWithSlack(size_t /*uiSize*/, size_t /*uiSlack*/) { return nullptr; }
 };
 
 // One ZIP archive on disk or in memory. Entries written in a session are visible to every

@@ -2,6 +2,8 @@
 // blocks back in their public kinds.
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,9 @@
 #include "TransformationResultValuesBlock.h"
 #include "WQOVectorArray.h"
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxElementBlock.h"
 #include "WQOWQFxNodeBlock.h"
+#include "WQOWQFxResultValuesBlock.h"
 #include "WqfxTestSupport.h"
 #include "tovMat4d.h"
 
@@ -410,6 +414,124 @@ TEST_F(DatabaseTest, LargeArraysHandedOutAreReadAgainWhenAskedForAgain)
     const std::string messages = log();
     EXPECT_EQ(0u, messages.find("ERROR: File was not closed. It is closed now.")) << messages;
     EXPECT_EQ(messages.find("ERROR:"), messages.rfind("ERROR:")) << messages;
+}
+
+// Arrays of any size leave the lower block for the first getter that asks, moved rather than
+// copied; once the block was read again for an array asked for once more, its small arrays stay
+// for every later ask, until the client drops the block.
+TEST_F(DatabaseTest, SmallArraysLeaveOnTheFirstAskAndStayOnceReadAgain)
+{
+    const std::vector<float> coordinates{0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const std::vector<int> nodeIds{10, 20, 30, 40}, connectivity{0, 1, 2, 1, 2, 3};
+    const std::vector<float> scalars{1.5f, 2.5f, 3.5f, 4.5f};
+    const std::string archive = path("small.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+        PtrRef<NodeBlock> nodes(new NodeBlock(1, true));
+        ASSERT_TRUE(nodes->setNodes(coordinates, nodeIds));
+        ASSERT_TRUE(database->writeBlock(nodes.get()));
+        PtrRef<ElementBlock> elements(new ElementBlock(2, false, false));
+        elements->setNodeBlockId(1);
+        ASSERT_TRUE(elements->addElements(ElementBlock::TRIANGLES, connectivity));
+        ASSERT_TRUE(database->writeBlock(elements.get()));
+        PtrRef<ResultValuesBlock> values(new ResultValuesBlock(3, ResultValuesBlock::SCALAR1D, true));
+        ASSERT_TRUE(values->setMapToBlockId(1, Block::NODES));
+        ASSERT_TRUE(values->setResultValues(scalars, nodeIds));
+        ASSERT_TRUE(database->writeBlock(values.get()));
+        writeMinimalModel(database.get());
+        ASSERT_TRUE(file->close()) << log();
+    }
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    Database* database = file->database(0);
+    ASSERT_NE(nullptr, database);
+    for (int lookup = 0; lookup < 2; lookup++)
+    {
+        PtrRef<Block> nodeBlock = database->blockById(Block::NODES, 1);
+        PtrRef<Block> elementBlock = database->blockById(Block::ELEMENTS, 2);
+        PtrRef<Block> valueBlock = database->blockById(Block::RESULT_VALUES, 3);
+        NodeBlock* nodes = dynamic_cast<NodeBlock*>(nodeBlock.get());
+        ElementBlock* elements = dynamic_cast<ElementBlock*>(elementBlock.get());
+        ResultValuesBlock* values = dynamic_cast<ResultValuesBlock*>(valueBlock.get());
+        ASSERT_TRUE(nodes && elements && values);
+        auto* lowerNodes = static_cast<WQFxNodeBlock*>(nodes->wqfxBlock());
+        auto* lowerElements = static_cast<WQFxElementBlock*>(elements->wqfxBlock());
+        auto* lowerValues = static_cast<WQFxResultValuesBlock*>(values->wqfxBlock());
+        for (int ask = 0; ask < 3; ask++)
+        {
+            SCOPED_TRACE(testing::Message() << "lookup " << lookup << ", ask " << ask);
+            const std::vector<tov::Vec3f> xyz = nodes->nodes();
+            ASSERT_EQ(4u, xyz.size());
+            EXPECT_EQ(1.0f, xyz[3].z());
+            EXPECT_EQ(nodeIds, nodes->nodeIds());
+            std::vector<int> elementNodes;
+            ASSERT_TRUE(elements->elementGroup(0, &elementNodes, nullptr));
+            EXPECT_EQ(connectivity, elementNodes);
+            EXPECT_EQ(scalars, values->resultValues());
+            EXPECT_EQ(nodeIds, values->mapToItemIds());
+            // Left on the first ask, held after the read that the second one made.
+            const int held = ask == 0 ? 0 : 4;
+            EXPECT_EQ(held, lowerNodes->GetNodes()->GetNumItems());
+            EXPECT_EQ(held, lowerNodes->GetNodeIDs()->GetNumItems());
+            EXPECT_EQ(held == 0 ? 0 : 6, lowerElements->GetElementGroup(0)->aiElementNodes.GetNumItems());
+            EXPECT_EQ(held, lowerValues->GetFloatValues()->GetNumItems());
+            EXPECT_EQ(held, lowerValues->GetIDs()->GetNumItems());
+            EXPECT_EQ(4u, nodes->nodeCount());
+        }
+    }
+    EXPECT_TRUE(log().empty()) << log();
+    EXPECT_TRUE(file->close());
+}
+
+// A damaged data entry fails the lookup, with the lookup's message, whatever its size.
+TEST_F(DatabaseTest, ADamagedDataEntryFailsTheLookup)
+{
+    for (int count : {4, 1 << 20})
+    {
+        SCOPED_TRACE(count);
+        std::vector<float> coordinates(3 * static_cast<size_t>(count));
+        for (size_t i = 0; i < coordinates.size(); i++) coordinates[i] = 0.5f * static_cast<float>(i % 977);
+        const std::string archive = path("damaged.wqfx");
+        {
+            PtrRef<File> file(new File);
+            ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+            PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+            PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+            ASSERT_TRUE(nodes->setNodes(coordinates));
+            ASSERT_TRUE(database->writeBlock(nodes.get()));
+            writeMinimalModel(database.get());
+            ASSERT_TRUE(file->close()) << log();
+        }
+        // One byte of the node entry's deflate stream, found after its local header, flipped.
+        std::string bytes;
+        {
+            std::ifstream in(archive, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const std::string name = "Database001/Nodes/Nodes0001.dat";
+        const size_t nameAt = bytes.find(name);
+        ASSERT_NE(std::string::npos, nameAt);
+        ASSERT_GE(nameAt, 30u);
+        const size_t header = nameAt - 30;
+        ASSERT_EQ(0, bytes.compare(header, 4, std::string("PK\x03\x04", 4)));
+        const size_t extra = static_cast<unsigned char>(bytes[header + 28]) | static_cast<unsigned char>(bytes[header + 29]) << 8;
+        const size_t data = nameAt + name.size() + extra;
+        ASSERT_LT(data + 8, bytes.size());
+        bytes[data + 8] = static_cast<char>(bytes[data + 8] ^ 0x5a);
+        {
+            std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->open(Str(archive))) << log();
+        EXPECT_EQ(nullptr, file->database(0)->blockById(Block::NODES, 1).get());
+        EXPECT_TRUE(logged("Error reading block of type 0 with id 1 from file")) << log();
+        file->close();
+    }
 }
 
 TEST_F(DatabaseTest, CreatingADatabase)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,81 @@ TEST(WQIntArray, SharedAndAdoptedBuffers)
 
     EXPECT_RVK_ASSERT(ai.AttachData(nullptr, 1), "pData");
     EXPECT_RVK_ASSERT(ai.AttachData(aiBuffer, 0), "iNumItems > 0");
+}
+
+// Storage given from outside owns its buffer: the array deletes it wherever it would free its
+// own buffer, and keeps working on a buffer of its own afterwards.
+TEST(WQIntArray, AdoptedStorageIsDeletedWhereTheOwnBufferWouldBeFreed)
+{
+    struct CountedStorage : WQArrayStorage
+    {
+        explicit CountedStorage(int* piDeleted) : m_piDeleted(piDeleted) {}
+        ~CountedStorage() override { ++*m_piDeleted; }
+        int m_aiItems[4] = {};
+        int* m_piDeleted;
+    };
+    struct Case
+    {
+        const char* szWhat;
+        void (*release)(WQIntArray& ai);
+        std::vector<int> expected;  // the items afterwards
+    };
+    const Case cases[] = {
+        {"Free", [](WQIntArray& ai) { ai.Free(); }, {}},
+        {"growing", [](WQIntArray& ai) { ai.Append(Make({4, 5})); }, {1, 2, 3, 4, 5}},
+        {"Allocate", [](WQIntArray& ai) { ai.Allocate(8, -1, false); }, {}},
+        {"SetSharedData", [](WQIntArray& ai) { static int aiLent[1] = {9}; ai.SetSharedData(aiLent, 1); }, {9}},
+        {"DetachData", [](WQIntArray& ai) {
+             int* piOwn = ai.DetachData();  // a buffer the caller frees as an array's own
+             EXPECT_EQ(std::vector<int>({1, 2, 3}), std::vector<int>(piOwn, piOwn + 3));
+             ai.AttachData(piOwn, 3);
+         }, {1, 2, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        int iDeleted = 0;
+        WQIntArray ai;
+        CountedStorage* pStorage = new CountedStorage(&iDeleted);
+        ai.AdoptStorage(pStorage, pStorage->m_aiItems, 4);
+        EXPECT_EQ(pStorage, ai.GetStorage());
+        EXPECT_EQ(0, ai.GetNumItems());
+        ai.Add(1);
+        ai.Add(2);
+        ai.Add(3);
+        EXPECT_EQ(1, pStorage->m_aiItems[0]);
+        const WQIntArray copy(ai);  // a copy has a buffer of its own
+        EXPECT_EQ(nullptr, copy.GetStorage());
+        c.release(ai);
+        EXPECT_EQ(1, iDeleted);
+        EXPECT_EQ(nullptr, ai.GetStorage());
+        EXPECT_EQ(c.expected, Items(ai));
+        EXPECT_EQ(std::vector<int>({1, 2, 3}), Items(copy));
+    }
+
+    // Destroyed with it, or taken out whole.
+    int iDeleted = 0;
+    {
+        WQIntArray ai;
+        CountedStorage* pStorage = new CountedStorage(&iDeleted);
+        ai.AdoptStorage(pStorage, pStorage->m_aiItems, 4);
+    }
+    EXPECT_EQ(1, iDeleted);
+    WQIntArray ai;
+    CountedStorage* pStorage = new CountedStorage(&iDeleted);
+    ai.AdoptStorage(pStorage, pStorage->m_aiItems, 4);
+    ai.Add(7);
+    std::unique_ptr<WQArrayStorage> taken(ai.TakeStorage());
+    EXPECT_EQ(pStorage, taken.get());
+    EXPECT_EQ(0, ai.GetNumAllocated());
+    EXPECT_EQ(nullptr, ai.GetPtr());
+    EXPECT_EQ(nullptr, ai.TakeStorage());
+    ai.Append(8);
+    EXPECT_EQ(std::vector<int>({8}), Items(ai));
+    EXPECT_EQ(7, pStorage->m_aiItems[0]);
+    EXPECT_EQ(1, iDeleted);
+    taken.reset();
+    EXPECT_EQ(2, iDeleted);
 }
 
 TEST(WQIntArray, DeletingThroughTheBaseFreesTheBuffer)

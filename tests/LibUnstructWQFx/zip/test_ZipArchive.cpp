@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 using Names_t = std::vector<std::string>;
 
 TEST_F(ZipTest, EntriesWrittenAreVisibleBeforeClose)
@@ -490,6 +492,142 @@ TEST_F(ZipTest, NonAsciiNamesUseUtf8)
     const std::string sBytes = ReadFileBytes(sPath);
     ASSERT_GT(sBytes.size(), 8u);
     EXPECT_TRUE(static_cast<unsigned char>(sBytes[7]) & 0x08);
+}
+
+namespace {
+
+// Bits into bytes, least significant first, as deflate packs them.
+class DeflateBits
+{
+public:
+    void Put(uint32_t uiValue, int iBits)
+    {
+        for (int i = 0; i < iBits; ++i) PutBit((uiValue >> i) & 1);
+    }
+    // Huffman codes go most significant bit first.
+    void PutCode(uint32_t uiCode, int iBits)
+    {
+        for (int i = iBits - 1; i >= 0; --i) PutBit((uiCode >> i) & 1);
+    }
+    void Literal(unsigned char c) { c < 144 ? PutCode(0x30 + c, 8) : PutCode(0x190 + (c - 144), 9); }
+    std::string m_sBytes;
+
+private:
+    void PutBit(uint32_t uiBit)
+    {
+        if (m_iBit == 0) m_sBytes.push_back('\0');
+        if (uiBit) m_sBytes.back() = static_cast<char>(m_sBytes.back() | (1 << m_iBit));
+        m_iBit = (m_iBit + 1) % 8;
+    }
+    int m_iBit = 0;
+};
+
+void PutLittleEndian(std::string& s, uint32_t uiValue, int iBytes)
+{
+    for (int i = 0; i < iBytes; ++i) s.push_back(static_cast<char>((uiValue >> (8 * i)) & 0xff));
+}
+
+// A one-entry archive holding the raw deflate stream as the entry's data.
+std::string OneEntryArchive(const std::string& sName, const std::string& sDeflated, const std::string& sData)
+{
+    const uint32_t uiCrc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(sData.data()),
+                                                       static_cast<uInt>(sData.size())));
+    auto common = [&](std::string& s) {
+        PutLittleEndian(s, 20, 2);      // version needed
+        PutLittleEndian(s, 0, 2);       // flags
+        PutLittleEndian(s, 8, 2);       // deflate
+        PutLittleEndian(s, 0, 2);       // time
+        PutLittleEndian(s, 0x21, 2);    // date: 1980-01-01
+        PutLittleEndian(s, uiCrc, 4);
+        PutLittleEndian(s, static_cast<uint32_t>(sDeflated.size()), 4);
+        PutLittleEndian(s, static_cast<uint32_t>(sData.size()), 4);
+        PutLittleEndian(s, static_cast<uint32_t>(sName.size()), 2);
+        PutLittleEndian(s, 0, 2);       // extra field
+    };
+    std::string s;
+    PutLittleEndian(s, 0x04034b50, 4);
+    common(s);
+    s += sName + sDeflated;
+    const uint32_t uiDirectory = static_cast<uint32_t>(s.size());
+    PutLittleEndian(s, 0x02014b50, 4);
+    PutLittleEndian(s, 20, 2);          // made by
+    common(s);
+    PutLittleEndian(s, 0, 2);           // comment
+    PutLittleEndian(s, 0, 2);           // disk
+    PutLittleEndian(s, 0, 2);           // internal attributes
+    PutLittleEndian(s, 0, 4);           // external attributes
+    PutLittleEndian(s, 0, 4);           // local header offset
+    s += sName;
+    const uint32_t uiDirectorySize = static_cast<uint32_t>(s.size()) - uiDirectory;
+    PutLittleEndian(s, 0x06054b50, 4);
+    PutLittleEndian(s, 0, 4);           // disks
+    PutLittleEndian(s, 1, 2);
+    PutLittleEndian(s, 1, 2);
+    PutLittleEndian(s, uiDirectorySize, 4);
+    PutLittleEndian(s, uiDirectory, 4);
+    PutLittleEndian(s, 0, 2);
+    return s;
+}
+
+}  // namespace
+
+// A large entry is inflated inside its own room first; a valid stream whose end grows by more
+// than that room's slack (fixed codes for bytes that do not compress, after long runs) still
+// reads back whole, and a damaged one is reported as a damaged entry.
+TEST_F(ZipTest, LargeEntriesWhoseStreamEndGrowsReadBackWhole)
+{
+    // 128 MiB of zeros as one literal and matches of 258 at distance 1, then 8 MiB of bytes of
+    // nine-bit codes, which take an eighth more room than they give.
+    const size_t uiMatches = (size_t(128) << 20) / 258, uiTail = size_t(8) << 20;
+    DeflateBits bits;
+    bits.Put(0, 1);   // not the last block
+    bits.Put(1, 2);   // fixed codes
+    bits.Literal(0);
+    for (size_t i = 0; i < uiMatches; ++i)
+    {
+        bits.PutCode(0xc5, 8);  // length code 285: 258
+        bits.PutCode(0, 5);     // distance code 0: 1
+    }
+    bits.PutCode(0, 7);  // end of block
+    bits.Put(1, 1);
+    bits.Put(1, 2);
+    std::string sData(1 + 258 * uiMatches, '\0');
+    for (size_t i = 0; i < uiTail; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(144 + (i * 37 + (i >> 9)) % 112);
+        bits.Literal(c);
+        sData.push_back(static_cast<char>(c));
+    }
+    bits.PutCode(0, 7);
+    ASSERT_LT(bits.m_sBytes.size(), sData.size());
+
+    struct Case
+    {
+        const char* szWhat;
+        long lFlip;  // a byte of the stream flipped: from its start, or from its end when negative
+    };
+    // (A flip among the runs of zeros may well give the same zeros.)
+    const Case aCases[] = {{"intact", 0}, {"damaged block header", 1}, {"damaged at the end", -1000}};
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        std::string sDeflated = bits.m_sBytes;
+        const bool bDamaged = c.lFlip != 0;
+        if (bDamaged)
+        {
+            const size_t uiAt = c.lFlip > 0 ? static_cast<size_t>(c.lFlip - 1) : sDeflated.size() - static_cast<size_t>(-c.lFlip);
+            sDeflated[uiAt] = static_cast<char>(sDeflated[uiAt] ^ (c.lFlip > 0 ? 0x06 : 0x10));
+        }
+        const std::string sPath = Path("grows.zip");
+        WriteFileBytes(sPath, OneEntryArchive("big.bin", sDeflated, sData));
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        if (!bDamaged)
+            EXPECT_TRUE(ReadText(zip, "big.bin") == sData);
+        else
+            EXPECT_THROW(ReadText(zip, "big.bin"), WQZipException);
+        zip.CloseAfterException();
+    }
 }
 
 // Entries of 128 MiB and more are deflated and inflated a slice at a time; they read back whole,
