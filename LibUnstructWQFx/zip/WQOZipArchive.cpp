@@ -691,6 +691,36 @@ struct WQZipArchive::Impl
         Inflate(pIn, entry.m_uiStoredSize, pOut, entry.m_uiSize);
     }
 
+    // Reads at most uiCapacity bytes of the open entry into pDest and closes it; throws when the
+    // entry holds more. Returns the bytes read.
+    size_t ReadToEnd(EntryReader& reader, unsigned char* pDest, size_t uiCapacity)
+    {
+        size_t uiRead = 0;
+        while (uiRead < uiCapacity)
+        {
+            zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
+            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead == 0) break;
+            uiRead += static_cast<size_t>(iRead);
+        }
+        // Reaching the end lets the library check an encrypted entry's authentication code.
+        unsigned char uiExtra;
+        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
+        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+        if (iExtra > 0) ThrowSizeMismatch();
+        zip_file_t* pFile = reader.m_pFile;
+        reader.m_pFile = nullptr;
+        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+        return uiRead;
+    }
+
+    // An encrypted entry may carry no CRC; its authentication code is checked instead.
+    static bool CarriesCrc(const zip_stat_t& st)
+    {
+        return (st.valid & ZIP_STAT_CRC) &&
+               !(st.crc == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
+    }
+
     // Reads the entry's deflate stream (decrypted, still compressed) into a buffer kept for the
     // session and inflates it in one call straight into the target, which is much faster than
     // inflating piecewise as it is read.
@@ -715,31 +745,13 @@ struct WQZipArchive::Impl
             }
             pCompressed = m_input.m_pData;
         }
-        size_t uiRead = 0;
-        while (uiRead < uiCapacity)
-        {
-            zip_int64_t iRead = zip_fread(reader.m_pFile, pCompressed + uiRead, uiCapacity - uiRead);
-            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
-            if (iRead == 0) break;
-            uiRead += static_cast<size_t>(iRead);
-        }
-        // Reaching the end lets the library check an encrypted entry's authentication code.
-        unsigned char uiExtra;
-        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
-        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
-        if (iExtra > 0) ThrowSizeMismatch();
-        zip_file_t* pFile = reader.m_pFile;
-        reader.m_pFile = nullptr;
-        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+        const size_t uiRead = ReadToEnd(reader, pCompressed, uiCapacity);
 
         const size_t uiSize = static_cast<size_t>(st.size);
         unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(uiSize));
         if (!pOut) WQZipThrowError(ZIP_ER_MEMORY);
         Inflate(pCompressed, uiRead, pOut, uiSize);
-        // An encrypted entry may carry no CRC; its authentication code was checked instead.
-        bool bHasCrc = (st.valid & ZIP_STAT_CRC) &&
-                       !(st.crc == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
-        if (bHasCrc && libdeflate_crc32(0, pOut, uiSize) != st.crc) WQZipThrowError(ZIP_ER_CRC);
+        if (CarriesCrc(st) && libdeflate_crc32(0, pOut, uiSize) != st.crc) WQZipThrowError(ZIP_ER_CRC);
     }
 
     // Inflates a large deflated entry inside the target's own room (see IN_PLACE_SLACK); false,
@@ -757,22 +769,7 @@ struct WQZipArchive::Impl
 
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
         if (!reader.m_pFile) ThrowArchiveError(m_pZip);
-        size_t uiRead = 0;
-        while (uiRead < uiCapacity)
-        {
-            zip_int64_t iRead = zip_fread(reader.m_pFile, pIn + uiRead, uiCapacity - uiRead);
-            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
-            if (iRead == 0) break;
-            uiRead += static_cast<size_t>(iRead);
-        }
-        // Reaching the end lets the library check an encrypted entry's authentication code.
-        unsigned char uiExtra;
-        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
-        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
-        if (iExtra > 0) ThrowSizeMismatch();
-        zip_file_t* pFile = reader.m_pFile;
-        reader.m_pFile = nullptr;
-        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+        const size_t uiRead = ReadToEnd(reader, pIn, uiCapacity);
 
         size_t uiOut = 0;
         const libdeflate_result eResult =
@@ -810,9 +807,7 @@ struct WQZipArchive::Impl
         }
 
         // Only where a CRC shows whether the stream stayed ahead of what it inflated.
-        const bool bHasCrc = (st.valid & ZIP_STAT_CRC) &&
-                             !(st.crc == 0 && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE);
-        if (st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_COMP_SIZE) && bHasCrc && uiSize >= STREAM_FROM &&
+        if (st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_COMP_SIZE) && CarriesCrc(st) && uiSize >= STREAM_FROM &&
             uiSize <= TRUSTED_ALLOCATION && InflateInPlace(uiIndex, st, target))
             return;
 
