@@ -87,37 +87,39 @@ bool takesGetterStorage(const WQFxBlock* block)
     return type == WQFX_BLOCK_NODES || type == WQFX_BLOCK_ELEMENTS || type == WQFX_BLOCK_RESULT_VALUES;
 }
 
+// Runs read with the getters' storage in place for the kinds of block that take it.
+template <typename Read>
+bool withGetterStorage(WQFxBlock* block, Read read)
+{
+    if (!takesGetterStorage(block)) return read();
+    GetterStorage storage(block->GetBlockType());
+    return read();
+}
+
+void logNotReadAgain(const WQFxBlock* block)
+{
+    TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
+                           .arg(block->GetID()));
+}
+
 }  // namespace
 
 bool readLowerBlock(WQFxBlock* block)
 {
-    if (!takesGetterStorage(block)) return block->ReadBlock();
-    GetterStorage storage(block->GetBlockType());
-    return block->ReadBlock();
+    return withGetterStorage(block, [block] { return block->ReadBlock(); });
 }
 
 bool ensureItems(WQFxBlock* block, const WQArray* array)
 {
     if (block->GetHandedOverCount(array) < 0) return true;
-    bool reloaded = false;
-    if (takesGetterStorage(block))
-    {
-        GetterStorage storage(block->GetBlockType());
-        reloaded = block->ReloadHandedOver();
-    }
-    else
-        reloaded = block->ReloadHandedOver();
-    if (reloaded) return true;
-    TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
-                           .arg(block->GetID()));
+    if (withGetterStorage(block, [block] { return block->ReloadHandedOver(); })) return true;
+    logNotReadAgain(block);
     return false;
 }
 
 void keepLowerData(WQFxBlock* block)
 {
-    if (!block->ReloadHandedOver())
-        TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
-                               .arg(block->GetID()));
+    if (!block->ReloadHandedOver()) logNotReadAgain(block);
     block->KeepData();
 }
 

@@ -691,8 +691,8 @@ struct WQZipArchive::Impl
         Inflate(pIn, entry.m_uiStoredSize, pOut, entry.m_uiSize);
     }
 
-    // Reads at most uiCapacity bytes of the open entry into pDest and closes it; throws when the
-    // entry holds more. Returns the bytes read.
+    // Reads at most uiCapacity bytes of the open entry into pDest and closes it (CloseAtEnd).
+    // Returns the bytes read.
     size_t ReadToEnd(EntryReader& reader, unsigned char* pDest, size_t uiCapacity)
     {
         size_t uiRead = 0;
@@ -703,15 +703,22 @@ struct WQZipArchive::Impl
             if (iRead == 0) break;
             uiRead += static_cast<size_t>(iRead);
         }
-        // Reaching the end lets the library check an encrypted entry's authentication code.
+        CloseAtEnd(reader, true);
+        return uiRead;
+    }
+
+    // One more read reaches the end of the entry's data, where the library checks the CRC or
+    // the authentication code and shows data beyond the declared size; then closes the entry.
+    // Throws on such data, or when bComplete is false (fewer bytes than declared).
+    void CloseAtEnd(EntryReader& reader, bool bComplete)
+    {
         unsigned char uiExtra;
         zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
         if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
-        if (iExtra > 0) ThrowSizeMismatch();
+        if (iExtra > 0 || !bComplete) ThrowSizeMismatch();
         zip_file_t* pFile = reader.m_pFile;
         reader.m_pFile = nullptr;
         if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
-        return uiRead;
     }
 
     // An encrypted entry may carry no CRC; its authentication code is checked instead.
@@ -846,15 +853,7 @@ struct WQZipArchive::Impl
             if (iRead == 0) break;
             uiDone += static_cast<uint64_t>(iRead);
         }
-        // One more read reaches the end of the data, where the library checks the CRC or the
-        // authentication code, and shows data beyond the declared size.
-        unsigned char uiExtra;
-        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
-        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
-        if (iExtra > 0 || uiDone != uiSize) ThrowSizeMismatch();
-        zip_file_t* pFile = reader.m_pFile;
-        reader.m_pFile = nullptr;
-        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+        CloseAtEnd(reader, uiDone == uiSize);
         if (!bDirect)
         {
             unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
