@@ -224,6 +224,20 @@ __attribute__((target("avx2"))) bool HexahedronRecords(const ElementArrays& a, i
 
 #endif
 
+// Whether elements iFirst .. iFirst + iCount - 1 each have 8 nodes, starting at 8 times their index.
+bool EightNodeSteps(const ElementArrays& a, int iFirst, int iCount)
+{
+    if (!a.piStarts)
+        return false;
+    for (int e = iFirst; e < iFirst + iCount; e++)
+    {
+        const long long iEnd = e + 1 < a.iNumElements ? a.piStarts[e + 1] : a.iNumConnects;
+        if (a.piStarts[e] != 8LL * e || iEnd != 8LL * e + 8)
+            return false;
+    }
+    return true;
+}
+
 bool ComputeHexahedronRecords(const ElementArrays& a, int iFirst, int iCount, int iVectorBytes,
                               WQAABBTreeBuildItems* pItems)
 {
@@ -266,7 +280,7 @@ bool WQAABBFEMTreeBase::ComputeElementRecords(const WQDataFEMElements* pElements
             bEightNodeSteps &= static_cast<long long>(arrays.piStarts[iChunkFirst]) == 8LL * iChunkFirst;
             continue;
         }
-        bEightNodeSteps = false;
+        bEightNodeSteps = bEightNodeSteps && EightNodeSteps(arrays, iChunkFirst, iChunkCount);
         pElements->ComputeElementBoxCorners(iChunkFirst, iChunkCount, pNodes, avMin, avMax);
         for (int k = 0; k < iChunkCount; k++)
         {

@@ -21,8 +21,7 @@ protected:
     // 32 or more (the processor must have such vectors, see GetVectorBytes), runs of 8-node
     // elements go through a vector kernel; any other element, and every element with 16,
     // through the element boxes.
-    // True when each of those elements has 8 nodes starting at 8 times its index (known only
-    // where the vector kernel ran).
+    // True when each of those elements has 8 nodes starting at 8 times its index.
     static bool ComputeElementRecords(const WQDataFEMElements* pElements, const WQNodes* pNodes, int iFirst,
                                       int iCount, int iVectorBytes, WQAABBTreeBuildItems* pItems);
     // The first element, in query order (depth first, ascending within a group), that holds

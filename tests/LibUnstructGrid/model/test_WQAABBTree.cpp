@@ -1295,6 +1295,17 @@ TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
         }
     }
 
+    // The shell at 300 puts every later element off 8 times its index.
+    for (int iBytes : {32, 16})
+    {
+        RecordArrays records(n);
+        if (iBytes <= iMaxBytes)
+        {
+            EXPECT_FALSE(ElementRecords::ComputeElementRecords(&block.elements, block.pNodes, 0, n, iBytes,
+                                                               &records.items));
+        }
+    }
+
     // Missing nodes, and a node index outside the node set or negative, are caught at every
     // width.
     for (int iBytes : {32, 16})
@@ -1322,6 +1333,46 @@ TEST(WQAABBTree, ElementRecordsMatchTheElementBoxes)
                                                                         &records.items),
                                   "uiNode < uiNumNodes");
             }
+        }
+    }
+}
+
+// Queries read an element's nodes at 8 times its index only when the build found every element
+// so; the last element of a block holds the last node, which the vector kernel leaves out.
+TEST(WQAABBTree, ElementRecordsTellWhetherEveryElementHasEightNodesAtEightTimesItsIndex)
+{
+    const int iMaxBytes = WQAABBTree::LimitVectorBytes(64);
+    FEMHexBlock block(5, 4, 3);
+    const int n = block.elements.GetNumElements();
+    FEMHexBlock shellFirst(0, 0, 0);
+    for (int i = 0; i < 9; i++)
+        shellFirst.pNodes->AddNode(WQVector(i, i % 2, i % 3), -1, -1);
+    const int aiShell[4] = {0, 1, 2, 3};
+    shellFirst.elements.AddElement(WQFEM_SHELL, aiShell, 4, -1, -1);
+    const int aiHexahedron[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    shellFirst.elements.AddElement(WQFEM_HEXAHEDRONS, aiHexahedron, 8, -1, -1);
+    FEMHexBlock shellLast(2, 2, 2);
+    shellLast.elements.AddElement(WQFEM_SHELL, aiShell, 4, -1, -1);
+    struct Case
+    {
+        FEMHexBlock* pBlock;
+        int iFirst;
+        int iCount;
+        bool bSteps;
+    };
+    const Case aCases[] = {{&block, 0, n, true},         {&block, 7, n - 9, true},
+                           {&shellFirst, 0, 2, false},   {&shellFirst, 1, 1, false},
+                           {&shellLast, 0, 9, false},    {&shellLast, 0, 8, true}};
+    for (int iBytes : {32, 16})
+    {
+        if (iBytes > iMaxBytes)
+            continue;
+        for (const Case& c : aCases)
+        {
+            RecordArrays records(c.pBlock->elements.GetNumElements());
+            EXPECT_EQ(c.bSteps, ElementRecords::ComputeElementRecords(&c.pBlock->elements, c.pBlock->pNodes, c.iFirst,
+                                                                      c.iCount, iBytes, &records.items))
+                << iBytes << " bytes, elements " << c.iFirst << " .. " << c.iFirst + c.iCount - 1;
         }
     }
 }
