@@ -301,6 +301,16 @@ void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, 
 
 namespace {
 
+// A group a build made and the item boxes after it, as far as a full group's.
+inline void PrefetchGroup(const WQAABBTreeNode* pGroup)
+{
+#if defined(WQ_FEM_TREE_WIDE_KERNELS)
+    const char* p = reinterpret_cast<const char*>(pGroup);
+    for (int iOffset = 64; iOffset < 640; iOffset += 64)
+        _mm_prefetch(p + iOffset, _MM_HINT_T0);
+#endif
+}
+
 // The search of FindElementIn: the terminal nodes in the order FindLeaves lists them, each
 // tested as it is reached, until an element holds the point. A group's items whose kept box
 // misses the point are passed over: their element box, within it, misses it too.
@@ -347,6 +357,13 @@ struct ElementSearch
             RVK_ASSERT(pNode->m_cNodeType == WQ_AB_INTERNAL);
             const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
             RVK_ASSERT(pInternal->m_pLeft && pInternal->m_pRight);
+            if (const unsigned uiGroups = pInternal->GetGroupChildren())
+            {
+                if (uiGroups & 1)
+                    PrefetchGroup(pInternal->m_pLeft);
+                if (uiGroups & 2)
+                    PrefetchGroup(pInternal->m_pRight);
+            }
             const bool bLeft = pInternal->m_pLeft->m_boundingBox.PointInBox(point);
             const bool bRight = pInternal->m_pRight->m_boundingBox.PointInBox(point);
             // One side alone goes on in the loop.

@@ -971,7 +971,6 @@ void WQAABBTree::DestroyNode(WQAABBTreeNode* pNode)
 void WQAABBTree::FreeNodeBlocks()
 {
     m_nodeStore.Free();
-    m_dataStore.Free();
 }
 
 void WQAABBTree::Clear()
@@ -1241,6 +1240,7 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
         if (pLeft && !BuildTreeRecursive(pLeft, iStartIdx, iMid))
             return false;
         WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+        MarkGroupChildren(pNode);
         return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
     }
     // In a small range, whose copy stays at hand, both children are made before either is
@@ -1248,8 +1248,25 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     // are apart, so neither build changes the other.
     WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
     WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+    MarkGroupChildren(pNode);
     return (!pLeft || BuildTreeRecursive(pLeft, iStartIdx, iMid)) &&
            (!pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx));
+}
+
+// The room of a stored group before its data, which then starts on 16 bytes.
+const size_t kGroupNodeBytes = (sizeof(WQAABBTreeNodeLeafGroup) + 15) / 16 * 16;
+
+void WQAABBTree::MarkGroupChildren(WQAABBTreeNodeInternal* pNode)
+{
+    // A group made here has its grid right after it; one of an override, or without kept boxes,
+    // is not marked.
+    const auto isGroup = [](const WQAABBTreeNode* pChild) {
+        return pChild && pChild->m_cNodeType == WQ_AB_LEAFGROUP &&
+               static_cast<const WQAABBTreeNodeLeafGroup*>(pChild)->m_pdItemGrid ==
+                   reinterpret_cast<const double*>(reinterpret_cast<const char*>(pChild) + kGroupNodeBytes);
+    };
+    pNode->m_ubGroupChildren = static_cast<unsigned char>((isGroup(pNode->m_pLeft) ? 1 : 0) |
+                                                          (isGroup(pNode->m_pRight) ? 2 : 0));
 }
 
 WQAABBTreeNodeInternal* WQAABBTree::MakeChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending)
@@ -1291,14 +1308,16 @@ WQAABBTreeNodeLeafGroup* WQAABBTree::CreateLeafGroup(int iStartIdx, int iEndIdx)
         {
             // Grid, boxes, indices: the boxes' rows start on 16 bytes.
             const size_t uiIndexBytes = sizeof(int) * static_cast<size_t>(iNumItems);
-            char* pData = static_cast<char*>(m_dataStore.Allocate(uiGridBytes + uiBoxBytes + uiIndexBytes));
+            char* pNode =
+                static_cast<char*>(AllocateNodeMemory(kGroupNodeBytes + uiGridBytes + uiBoxBytes + uiIndexBytes));
+            char* pData = pNode + kGroupNodeBytes;
             if (bKeepBoxes)
             {
                 pdItemGrid = reinterpret_cast<double*>(pData);
                 puiItemBoxes = reinterpret_cast<unsigned short*>(pData + uiGridBytes);
             }
             piStoredIndices = reinterpret_cast<int*>(pData + uiGridBytes + uiBoxBytes);
-            pGroup = new (AllocateNodeMemory(sizeof(WQAABBTreeNodeLeafGroup))) WQAABBTreeNodeLeafGroup;
+            pGroup = new (pNode) WQAABBTreeNodeLeafGroup;
         }
         catch (const std::bad_alloc&)
         {

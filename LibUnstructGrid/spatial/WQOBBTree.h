@@ -84,12 +84,14 @@ enum
 class WQAABBTreeNode
 {
 public:
-    WQAABBTreeNode() : m_cNodeType(WQ_AB_UNDEFINED) {}
+    WQAABBTreeNode() : m_cNodeType(WQ_AB_UNDEFINED), m_ubGroupChildren(0) {}
     virtual ~WQAABBTreeNode() {}
 
     bool IsTerminal() const { return m_cNodeType == WQ_AB_LEAF || m_cNodeType == WQ_AB_LEAFGROUP; }
 
     short m_cNodeType;
+    // See WQAABBTreeNodeInternal::GetGroupChildren; kept here, where it takes no room.
+    unsigned char m_ubGroupChildren;
     WQAABBTreeBox m_boundingBox;
 };
 
@@ -97,6 +99,9 @@ class WQAABBTreeNodeInternal : public WQAABBTreeNode
 {
 public:
     WQAABBTreeNodeInternal() : m_pLeft(nullptr), m_pRight(nullptr) { m_cNodeType = WQ_AB_INTERNAL; }
+    // Bit 0 set when the left child is a group a build made, bit 1 the right: its item boxes then
+    // follow it in memory.
+    unsigned char GetGroupChildren() const { return m_ubGroupChildren; }
 
     WQAABBTreeNode* m_pLeft;
     WQAABBTreeNode* m_pRight;
@@ -288,6 +293,7 @@ private:
     // The child over the range: its single leaf, a group, or a new internal node with its box,
     // which is returned, to be built further.
     WQAABBTreeNodeInternal* MakeChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending);
+    static void MarkGroupChildren(WQAABBTreeNodeInternal* pNode);
 
     // A range of at most kSmallRangeSlots records is built from a copy of them that keeps each
     // slot's box and item together in one cache line: a move then takes one copy, not seven.
@@ -326,10 +332,9 @@ private:
     // Runs the destructor of a stored node, deletes any other.
     void DestroyNode(WQAABBTreeNode* pNode);
     void FreeNodeBlocks();
+    // The nodes, and after each group a build makes its grid, item boxes and indices, so that a
+    // query can ask for a group's boxes together with the group.
     BlockStore m_nodeStore;
-    // The indices and item boxes of the groups a build makes: apart from the nodes, so that the
-    // nodes a query descends through lie close together.
-    BlockStore m_dataStore;
     // Whether the leaves were made by the build (from records), and so are stored.
     bool m_bLeavesStored;
 
