@@ -56,6 +56,13 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 100;
     const int iNumQueries = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const int iNumBrute = argc > 3 ? std::atoi(argv[3]) : 200;
+    if (argc > 4 || n < 1 || n > 500 || iNumQueries < 1 || iNumBrute < 1 || iNumBrute > iNumQueries)
+    {
+        std::fprintf(stderr,
+                     "usage: bench_element_tree [cells per side, 1 .. 500] [queries] [brute-force sample, at most "
+                     "the queries]\n");
+        return 2;
+    }
 
     WQNodes* pNodes = new WQNodes(false, false);
     pNodes->AddRef();
