@@ -777,6 +777,43 @@ void GridBounds(const double* pd, int n, double dOrigin, double dScale, bool bUp
         pui[i] = GridBound(GridSteps(pd[i], dOrigin, dScale), bUp);
 }
 
+#if defined(WQ_AABB_WIDE_KERNELS)
+// The kept boxes of n items straight from their records, eight doubles apart from pd (centre x,
+// y, z, half extent x, y, z, a zero, the item): each bound as the tree reads it (centre minus or
+// plus half extent), in the grid's steps as GridBounds gives them, written in the lanes of the
+// item's rank.
+__attribute__((target("avx2"))) void RecordGridBoxes32(const double* pd, int n, const double* pdGrid,
+                                                       const int* piRanks, unsigned short* puiBoxes)
+{
+    const __m256d vOrigin = _mm256_setr_pd(pdGrid[0], pdGrid[1], pdGrid[2], 0.0);
+    const __m256d vScale = _mm256_setr_pd(pdGrid[3], pdGrid[4], pdGrid[5], 0.0);
+    const __m256d vTop = _mm256_set1_pd(65535.0);
+    const __m256d vZero = _mm256_setzero_pd();
+    for (int k = 0; k < n; k++, pd += 8)
+    {
+        // Centre x, y, z and the x half extent; half extents x, y, z and the zero.
+        const __m256d vCentre = _mm256_loadu_pd(pd);
+        const __m256d vHalf = _mm256_loadu_pd(pd + 3);
+        const __m256d tMin = _mm256_mul_pd(_mm256_sub_pd(_mm256_sub_pd(vCentre, vHalf), vOrigin), vScale);
+        const __m256d tMax = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(vCentre, vHalf), vOrigin), vScale);
+        // max gives its second operand for a NaN: the widest bound, 0 below and 65535 above.
+        const __m256d vMin = _mm256_floor_pd(_mm256_min_pd(_mm256_max_pd(tMin, vZero), vTop));
+        const __m256d vMax = _mm256_blendv_pd(_mm256_ceil_pd(_mm256_min_pd(_mm256_max_pd(tMax, vZero), vTop)), vTop,
+                                              _mm256_cmp_pd(tMax, tMax, _CMP_UNORD_Q));
+        alignas(16) int aiMin[4], aiMax[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(aiMin), _mm256_cvttpd_epi32(vMin));
+        _mm_store_si128(reinterpret_cast<__m128i*>(aiMax), _mm256_cvttpd_epi32(vMax));
+        const int iRank = piRanks[k];
+        unsigned short* pui = puiBoxes + 6 * (iRank & ~7) + (iRank & 7);
+        for (int a = 0; a < 3; a++)
+        {
+            pui[8 * a] = static_cast<unsigned short>(aiMin[a]);
+            pui[8 * (3 + a)] = static_cast<unsigned short>(aiMax[a]);
+        }
+    }
+}
+#endif
+
 // Bit k set unless the point lies outside lane k of the block of eight boxes.
 unsigned ItemBoxMask(const unsigned short* puiBoxes, const WQAABBTreeGridPoint& point)
 {
@@ -1371,26 +1408,69 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& 
 {
     const int n = iEndIdx - iStartIdx + 1;
     const int iStride = (n + 7) & ~7;
+    for (int a = 0; a < 3; a++)
+    {
+        const double dOrigin = groupBox.GetMin(a);
+        const double dExtent = groupBox.GetMax(a) - dOrigin;
+        // Below 65535 steps to the group's max, which encloses every item, so that no upper
+        // bound is cut short.
+        double dScale = dExtent > 0.0 ? 65000.0 / dExtent : 0.0;
+        if (!(dScale < HUGE_VAL))
+            dScale = 0.0;
+        pdGrid[a] = dOrigin;
+        pdGrid[3 + a] = dScale;
+    }
+    // Empty lanes: no step lies above 65535 and below 0 at once.
+    for (int r = 0; r < 6; r++)
+        for (int k = n; k < iStride; k++)
+            puiBoxes[6 * (k & ~7) + 8 * r + (k & 7)] = r < 3 ? 65535 : 0;
+
+    // Indices and boxes go to the places of the ascending order.
+    const int kOnStack = 64;
+    int aiStack[2 * kOnStack];
+    std::vector<int> aiHeap;
+    int* piRanks = aiStack;
+    if (n > kOnStack)
+    {
+        aiHeap.resize(2 * static_cast<size_t>(n));
+        piRanks = aiHeap.data();
+    }
+    RankGroupIndices(piIndices, n, piRanks);
+    const SlotRecord* pRecord = SmallRecord(iStartIdx);
+#if defined(WQ_AABB_WIDE_KERNELS)
+    static_assert(offsetof(SlotRecord, adHalfExtent) == 3 * sizeof(double) &&
+                      offsetof(SlotRecord, dZero) == 6 * sizeof(double),
+                  "a record's centre, half extent and zero follow one another");
+    if (pRecord && KernelBytes() >= 32)
+        RecordGridBoxes32(pRecord->adCenter, n, pdGrid, piRanks, puiBoxes);
+    else
+#endif
+        KeepSlotBoxes(iStartIdx, iEndIdx, pdGrid, piRanks, puiBoxes);
+    int* piCopy = piRanks + n;
+    std::copy(piIndices, piIndices + n, piCopy);
+    for (int k = 0; k < n; k++)
+        piIndices[piRanks[k]] = piCopy[k];
+}
+
+void WQAABBTree::KeepSlotBoxes(int iStartIdx, int iEndIdx, const double* pdGrid, const int* piRanks,
+                               unsigned short* puiBoxes) const
+{
+    const int n = iEndIdx - iStartIdx + 1;
     // The leaves' bounds as the tree reads them, a row per bound, in slot order; then in grid
     // steps.
     const int kOnStack = 64;
     double adStack[6 * kOnStack];
     unsigned short auiStack[6 * kOnStack];
-    int aiStack[2 * kOnStack];
     std::vector<double> adHeap;
     std::vector<unsigned short> auiHeap;
-    std::vector<int> aiHeap;
     double* pdBounds = adStack;
     unsigned short* puiBounds = auiStack;
-    int* piRanks = aiStack;
     if (n > kOnStack)
     {
         adHeap.resize(6 * static_cast<size_t>(n));
         auiHeap.resize(6 * static_cast<size_t>(n));
-        aiHeap.resize(2 * static_cast<size_t>(n));
         pdBounds = adHeap.data();
         puiBounds = auiHeap.data();
-        piRanks = aiHeap.data();
     }
     if (const SlotRecord* pRecord = SmallRecord(iStartIdx))
     {
@@ -1418,25 +1498,9 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& 
     }
     for (int a = 0; a < 3; a++)
     {
-        const double dOrigin = groupBox.GetMin(a);
-        const double dExtent = groupBox.GetMax(a) - dOrigin;
-        // Below 65535 steps to the group's max, which encloses every item, so that no upper
-        // bound is cut short.
-        double dScale = dExtent > 0.0 ? 65000.0 / dExtent : 0.0;
-        if (!(dScale < HUGE_VAL))
-            dScale = 0.0;
-        pdGrid[a] = dOrigin;
-        pdGrid[3 + a] = dScale;
-        GridBounds(pdBounds + a * n, n, dOrigin, dScale, false, puiBounds + a * n);
-        GridBounds(pdBounds + (3 + a) * n, n, dOrigin, dScale, true, puiBounds + (3 + a) * n);
+        GridBounds(pdBounds + a * n, n, pdGrid[a], pdGrid[3 + a], false, puiBounds + a * n);
+        GridBounds(pdBounds + (3 + a) * n, n, pdGrid[a], pdGrid[3 + a], true, puiBounds + (3 + a) * n);
     }
-
-    // Indices and boxes go to the places of the ascending order.
-    RankGroupIndices(piIndices, n, piRanks);
-    int* piCopy = piRanks + n;
-    std::copy(piIndices, piIndices + n, piCopy);
-    for (int k = 0; k < n; k++)
-        piIndices[piRanks[k]] = piCopy[k];
     for (int r = 0; r < 6; r++)
     {
         for (int k = 0; k < n; k++)
@@ -1444,9 +1508,6 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& 
             const int iRank = piRanks[k];
             puiBoxes[6 * (iRank & ~7) + 8 * r + (iRank & 7)] = puiBounds[r * n + k];
         }
-        // Empty lanes: no step lies above 65535 and below 0 at once.
-        for (int k = n; k < iStride; k++)
-            puiBoxes[6 * (k & ~7) + 8 * r + (k & 7)] = r < 3 ? 65535 : 0;
     }
 }
 

@@ -307,6 +307,10 @@ private:
     // indices (in slot order) into ascending order with them.
     void KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& groupBox, int* piIndices, double* pdGrid,
                        unsigned short* puiBoxes) const;
+    // The item boxes of KeepItemBoxes on its grid, each in the lanes of the rank of its slot, one
+    // bound of every slot at a time.
+    void KeepSlotBoxes(int iStartIdx, int iEndIdx, const double* pdGrid, const int* piRanks,
+                       unsigned short* puiBoxes) const;
     void ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const;
 
     // The nodes a build makes come from large blocks that Clear frees at once, after running

@@ -1188,12 +1188,28 @@ TEST(WQAABBTree, KeptItemBoxesHoldTheirCornersOnAnyGrid)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszName);
-        const std::vector<WQBoundingBox> boxes = randomBoxes(300, c.scale, c.offset);
-        KeptBoxTree tree(boxes);
-        ASSERT_TRUE(tree.BuildTree());
-        int iGroups = 0;
-        ExpectItemBoxesEnclose(tree, boxes, false, &iGroups);
-        EXPECT_GT(iGroups, 5);
+        std::vector<WQBoundingBox> boxes = randomBoxes(300, c.scale, c.offset);
+        // A box whose bounds are not numbers takes the widest kept box.
+        boxes[17] = WQBoundingBox(std::nan(""), 0.5, 0.5, std::nan(""), 0.5, 0.5);
+        // Every width keeps the same steps.
+        std::vector<unsigned short> firstSteps;
+        ForEachVectorWidth([&](const std::string& width) {
+            SCOPED_TRACE(width);
+            KeptBoxTree tree(boxes);
+            ASSERT_TRUE(tree.BuildTree());
+            int iGroups = 0;
+            boxes[17] = WQBoundingBox(0, 0.5, 0.5, 1, 0.5, 0.5);
+            ExpectItemBoxesEnclose(tree, boxes, false, &iGroups);
+            boxes[17] = WQBoundingBox(std::nan(""), 0.5, 0.5, std::nan(""), 0.5, 0.5);
+            EXPECT_GT(iGroups, 5);
+            std::vector<unsigned short> steps;
+            ForEachGroup(tree.GetRoot(), [&](const WQAABBTreeNodeLeafGroup& group) {
+                steps.insert(steps.end(), group.m_puiItemBoxes, group.m_puiItemBoxes + 6 * group.GetItemBoxStride());
+            });
+            if (firstSteps.empty())
+                firstSteps = steps;
+            EXPECT_TRUE(steps == firstSteps);
+        });
     }
 }
 
