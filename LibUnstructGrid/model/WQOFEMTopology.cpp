@@ -547,10 +547,23 @@ bool WQDataFEMElements::IsPointInElementWithNodes(int iElementIndex, const int* 
     *piSurfaceIndex = -1;
     const WQVector* pNodesPtr = pNodes->GetCoordinatePtr();
     RVK_ASSERT(pNodesPtr);
+    // The node box as Reset and AddPoints give it (a bound moves only for a coordinate strictly
+    // beyond it), without a branch on each coordinate, whose data the tree's queries wait for.
     WQBoundingBox box;
     box.Reset();
-    box.AddPoints(pNodesPtr, piNodes, iNumNodes);
-    if (!PointInBox(box, point))
+    double adMin[3] = {box.GetMin().x, box.GetMin().y, box.GetMin().z};
+    double adMax[3] = {box.GetMax().x, box.GetMax().y, box.GetMax().z};
+    for (int i = 0; i < iNumNodes; i++)
+    {
+        RVK_ASSERT(piNodes[i] >= 0);
+        const WQVector& node = pNodesPtr[piNodes[i]];
+        for (int a = 0; a < 3; a++)
+        {
+            adMin[a] = std::min(adMin[a], node[a]);
+            adMax[a] = std::max(adMax[a], node[a]);
+        }
+    }
+    if (!PointInBox(WQBoundingBox(adMin[0], adMin[1], adMin[2], adMax[0], adMax[1], adMax[2]), point))
         return false;
     return IsPointInBoxedElement(iElementIndex, piNodes, iNumNodes, point, pNodes, piSurfaceIndex);
 }
