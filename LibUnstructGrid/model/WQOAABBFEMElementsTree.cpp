@@ -359,6 +359,12 @@ struct ElementSearch
             RVK_ASSERT(pInternal->m_pLeft && pInternal->m_pRight);
             if (const unsigned uiGroups = pInternal->GetGroupChildren())
             {
+                if (uiGroups & 4)
+                {
+                    const char* p = reinterpret_cast<const char*>(pInternal->m_pLeft);
+                    for (int iOffset = 0; iOffset < 1280; iOffset += 64)
+                        _mm_prefetch(p + iOffset, _MM_HINT_T0);
+                }
                 if (uiGroups & 1)
                     PrefetchGroup(pInternal->m_pLeft);
                 if (uiGroups & 2)

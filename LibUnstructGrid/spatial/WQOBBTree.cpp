@@ -1280,14 +1280,27 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
         MarkGroupChildren(pNode);
         return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
     }
-    // In a small range, whose copy stays at hand, both children are made before either is
-    // built further, so that they lie side by side for the queries, which test both; the ranges
-    // are apart, so neither build changes the other.
-    WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
-    WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+    WQAABBTreeNodeInternal* apChildren[2];
+    iMid = SplitSmallRange(pNode, iStartIdx, iEndIdx, apChildren);
+    return (!apChildren[0] || BuildTreeRecursive(apChildren[0], iStartIdx, iMid)) &&
+           (!apChildren[1] || BuildTreeRecursive(apChildren[1], iMid + 1, iEndIdx));
+}
+
+int WQAABBTree::SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
+                                WQAABBTreeNodeInternal** ppChildren)
+{
+    const int iAxis = pNode->m_boundingBox.GetLongestAxis();
+    const double dSplit = pNode->m_boundingBox.m_center[iAxis];
+    int iMid = PartitionSmallRange(iStartIdx, iEndIdx, iAxis, dSplit);
+    const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
+    if (!bSplitHolds)
+        iMid = (iStartIdx + iEndIdx) / 2;
+    // Both children are made before either is built further, so that they lie side by side for
+    // the queries, which test both; the ranges are apart, so neither build changes the other.
+    ppChildren[0] = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
+    ppChildren[1] = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
     MarkGroupChildren(pNode);
-    return (!pLeft || BuildTreeRecursive(pLeft, iStartIdx, iMid)) &&
-           (!pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx));
+    return iMid;
 }
 
 // The room of a stored group before its data, which then starts on 16 bytes.
@@ -1534,9 +1547,30 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
         record.iItem = items.piIndex[i];
     }
     m_iSmallStart = iStartIdx;
-    const bool bResult = BuildTreeRecursive(pNode, iStartIdx, iEndIdx);
+    // Level by level: the nodes of the first levels lie together after the range's node, which
+    // says so, and a query asks for them at once.
+    struct Range
+    {
+        WQAABBTreeNodeInternal* pNode;
+        int iStart;
+        int iEnd;
+    };
+    std::vector<Range> aRanges;
+    aRanges.reserve(128);
+    aRanges.push_back({pNode, iStartIdx, iEndIdx});
+    for (size_t r = 0; r < aRanges.size(); r++)
+    {
+        const Range range = aRanges[r];
+        WQAABBTreeNodeInternal* apChildren[2];
+        int iMid = SplitSmallRange(range.pNode, range.iStart, range.iEnd, apChildren);
+        if (apChildren[0])
+            aRanges.push_back({apChildren[0], range.iStart, iMid});
+        if (apChildren[1])
+            aRanges.push_back({apChildren[1], iMid + 1, range.iEnd});
+    }
+    pNode->m_ubGroupChildren |= 4;
     m_iSmallStart = -1;
-    return bResult;
+    return true;
 }
 
 void WQAABBTree::ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int iEndIdx) const

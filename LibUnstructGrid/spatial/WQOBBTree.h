@@ -100,7 +100,8 @@ class WQAABBTreeNodeInternal : public WQAABBTreeNode
 public:
     WQAABBTreeNodeInternal() : m_pLeft(nullptr), m_pRight(nullptr) { m_cNodeType = WQ_AB_INTERNAL; }
     // Bit 0 set when the left child is a group a build made, bit 1 the right: its item boxes then
-    // follow it in memory.
+    // follow it in memory. Bit 2 set when the first levels below lie together from the left
+    // child on (about a kilobyte).
     unsigned char GetGroupChildren() const { return m_ubGroupChildren; }
 
     WQAABBTreeNode* m_pLeft;
@@ -301,6 +302,10 @@ private:
     enum { kSmallRangeSlots = 2048 };
     bool BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
     int PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, double dSplit);
+    // Splits a range of the small range and makes both children; returns the last slot of the
+    // left child, whose built children (null for a leaf or a group) go to ppChildren.
+    int SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
+                        WQAABBTreeNodeInternal** ppChildren);
     // The slot's record in the copy; null outside the small range being built.
     const SlotRecord* SmallRecord(int iSlot) const;
     // During a build: the boxes of the slots' leaves into a group's item boxes, and the group's
