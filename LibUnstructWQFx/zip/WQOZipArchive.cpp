@@ -547,8 +547,10 @@ struct WQZipArchive::Impl
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
-    // Compressed output of the entry being added; kept for the session.
+    // Compressed output of the entry being added. Kept for the session while small: fresh pages
+    // for every entry cost a fault each; a large one goes back at once.
     WorkBuffer m_scratch;
+    static constexpr size_t KEEP_SCRATCH_UP_TO = 16 * 1024 * 1024;
     // Compressed input of the entries read, when small enough to keep for the session: a fresh
     // buffer for each would fault in new pages every time the heap gave the last one back.
     static constexpr size_t KEEP_INPUT_UP_TO = 4 * 1024 * 1024;
@@ -759,7 +761,7 @@ struct WQZipArchive::Impl
             size_t uiCompressed = libdeflate_deflate_compress(pCompressor, pData, uiLength, pOut, uiBound);
             if (uiCompressed == 0) WQZipThrowError(ZIP_ER_INTERNAL);
             m_pStore->Put(*pEntry, pOut, uiCompressed);
-            m_scratch.ReleaseMapped();
+            if (uiBound > KEEP_SCRATCH_UP_TO) m_scratch.ReleaseMapped();
         }
 
         // Never two entries of one name: the old one goes and the new one comes last.
