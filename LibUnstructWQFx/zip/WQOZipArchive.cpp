@@ -13,11 +13,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <malloc.h>
+#include <mutex>
 #include <sys/mman.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,10 +41,19 @@ const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
 const uint64_t WHOLE_INFLATE_SLACK = 64 * 1024 * 1024;
 // Deflate cannot expand data by more than this factor.
 const uint64_t DEFLATE_MAX_RATIO = 1032;
-// Entries this large are deflated and inflated as streams, a slice at a time: the one-call codec
-// would hold their whole compressed copy beside them, more than the memory bound leaves room for.
+// Entries this large are inflated as streams, a slice at a time, and deflated in pieces: the
+// one-call codec would hold their whole compressed copy beside them, more than the memory bound
+// leaves room for.
 const uint64_t STREAM_FROM = 128 * 1024 * 1024;
-const size_t STREAM_SLICE = 1024 * 1024;
+// The pieces of a large entry are deflated on this many threads, with at most this many pieces'
+// output held at a time.
+const int PIECE_THREADS = 2;
+const size_t PIECES_IN_FLIGHT = 4;
+// Deflate looks back this far: each piece is primed with this much of the data before it.
+const size_t DEFLATE_WINDOW = 32 * 1024;
+const size_t MAX_PIECE = 256 * 1024 * 1024;  // zlib counts a call's bytes in 32 bits
+
+WQZipLargeEntrySettings s_largeEntries{STREAM_FROM, 4 * 1024 * 1024};
 // Such an entry, when it carries a CRC, is first inflated in one call inside its own room: its
 // compressed data read into the end of the room, a little longer than the entry, and inflated
 // into the front, which stays behind the data still to be read as long as no stretch of the
@@ -268,7 +282,209 @@ private:
     bool m_bMapped = false;
 };
 
+// Deflates a large entry in pieces on worker threads (the one-call codec cannot go on from where
+// it stopped, and zlib alone on one thread is the slowest part of a large write). Each piece is a
+// raw deflate stream of its own, primed with the data just before it and ended on a byte boundary
+// by a sync flush, the last one finished: the pieces in order make one deflate stream, compressed
+// about as well as in one go. The output does not depend on which thread deflates a piece.
+class PieceDeflater
+{
+public:
+    PieceDeflater(const unsigned char* pData, size_t uiLength, size_t uiPieceSize, int iLevel)
+        : m_pData(pData), m_uiLength(uiLength), m_uiPieceSize(std::min(std::max<size_t>(uiPieceSize, 1), MAX_PIECE)),
+          m_iLevel(iLevel),
+          m_uiPieces(uiLength == 0 ? 1 : (uiLength - 1) / m_uiPieceSize + 1)
+    {
+    }
+
+    PieceDeflater(const PieceDeflater&) = delete;
+    PieceDeflater& operator=(const PieceDeflater&) = delete;
+
+    // Hands each piece's output to write(pData, uiLength) in order, on the calling thread. Whatever
+    // a worker or write throws reaches the caller once every worker has ended.
+    template <typename Write>
+    void Run(Write write)
+    {
+        // Everything the workers use is made here: what a thread allocates would stay in its own
+        // heap arena after it ends.
+        const int iThreads = static_cast<int>(std::min<size_t>(PIECE_THREADS, m_uiPieces));
+        const size_t uiOutputs = std::min(PIECES_IN_FLIGHT, m_uiPieces);
+        std::vector<std::unique_ptr<Stream>> apStreams;
+        for (int i = 0; i < iThreads; ++i) apStreams.emplace_back(new Stream(m_iLevel));
+        // Room for the worst case of a piece and its flush.
+        const size_t uiRoom = compressBound(static_cast<uLong>(std::min(m_uiPieceSize, m_uiLength))) + 64;
+        for (size_t i = 0; i < uiOutputs; ++i)
+        {
+            m_aOutputs[i].m_pData = m_aOutputs[i].m_buffer.Reserve(uiRoom);
+            m_aOutputs[i].m_uiCapacity = uiRoom;
+        }
+
+        Workers workers(*this);
+        for (int i = 0; i < iThreads; ++i)
+        {
+            try
+            {
+                workers.m_aThreads.emplace_back(&PieceDeflater::Work, this, apStreams[static_cast<size_t>(i)].get());
+            }
+            catch (const std::system_error&)
+            {
+                break;  // fewer threads; with none, the pieces are deflated here
+            }
+        }
+        if (workers.m_aThreads.empty())
+        {
+            for (size_t i = 0; i < m_uiPieces; ++i)
+            {
+                Deflate(*apStreams[0], i, m_aOutputs[0]);
+                write(m_aOutputs[0].m_pData, m_aOutputs[0].m_uiUsed);
+            }
+            return;
+        }
+        for (size_t i = 0; i < m_uiPieces; ++i)
+        {
+            Output& output = m_aOutputs[i % PIECES_IN_FLIGHT];
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return output.m_bReady || m_pError; });
+                if (m_pError) break;
+            }
+            write(output.m_pData, output.m_uiUsed);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                output.m_bReady = false;
+                m_uiWritten = i + 1;
+            }
+            m_free.notify_all();
+        }
+        workers.Join();
+        if (m_pError) std::rethrow_exception(m_pError);
+    }
+
+private:
+    struct Output
+    {
+        WorkBuffer m_buffer;
+        unsigned char* m_pData = nullptr;
+        size_t m_uiCapacity = 0;
+        size_t m_uiUsed = 0;
+        bool m_bReady = false;
+    };
+
+    struct Stream
+    {
+        z_stream m_stream;
+        explicit Stream(int iLevel)
+        {
+            std::memset(&m_stream, 0, sizeof m_stream);
+            if (deflateInit2(&m_stream, iLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+                WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        ~Stream() { deflateEnd(&m_stream); }
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+    };
+
+    // Stops and joins the workers on every way out of Run.
+    struct Workers
+    {
+        PieceDeflater& m_owner;
+        std::vector<std::thread> m_aThreads;
+        explicit Workers(PieceDeflater& owner) : m_owner(owner) { m_aThreads.reserve(PIECE_THREADS); }
+        ~Workers() { Join(); }
+        void Join()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_owner.m_mutex);
+                m_owner.m_bStop = true;
+            }
+            m_owner.m_free.notify_all();
+            for (std::thread& thread : m_aThreads)
+                if (thread.joinable()) thread.join();
+        }
+    };
+
+    void Work(Stream* pStream)
+    {
+        try
+        {
+            for (;;)
+            {
+                size_t uiPiece = 0;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    // A piece's output room is free once the piece that used it before is written.
+                    m_free.wait(lock, [&] {
+                        return m_bStop || m_pError || m_uiTaken == m_uiPieces ||
+                               m_uiTaken < m_uiWritten + PIECES_IN_FLIGHT;
+                    });
+                    if (m_bStop || m_pError || m_uiTaken == m_uiPieces) return;
+                    uiPiece = m_uiTaken++;
+                }
+                Output& output = m_aOutputs[uiPiece % PIECES_IN_FLIGHT];
+                Deflate(*pStream, uiPiece, output);
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    output.m_bReady = true;
+                }
+                m_ready.notify_one();
+            }
+        }
+        catch (...)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_pError) m_pError = std::current_exception();
+            }
+            m_ready.notify_all();
+            m_free.notify_all();
+        }
+    }
+
+    void Deflate(Stream& stream, size_t uiPiece, Output& output) const
+    {
+        z_stream& z = stream.m_stream;
+        const size_t uiStart = uiPiece * m_uiPieceSize;
+        const size_t uiLength = std::min(m_uiPieceSize, m_uiLength - uiStart);
+        const bool bLast = uiPiece + 1 == m_uiPieces;
+        if (deflateReset(&z) != Z_OK) WQZipThrowError(ZIP_ER_INTERNAL);
+        if (uiStart > 0)
+        {
+            const size_t uiWindow = std::min(uiStart, DEFLATE_WINDOW);
+            if (deflateSetDictionary(&z, m_pData + uiStart - uiWindow, static_cast<uInt>(uiWindow)) != Z_OK)
+                WQZipThrowError(ZIP_ER_INTERNAL);
+        }
+        z.next_in = const_cast<Bytef*>(m_pData + uiStart);
+        z.avail_in = static_cast<uInt>(uiLength);
+        z.next_out = output.m_pData;
+        z.avail_out = static_cast<uInt>(output.m_uiCapacity);
+        const int iResult = deflate(&z, bLast ? Z_FINISH : Z_SYNC_FLUSH);
+        const bool bDone = bLast ? iResult == Z_STREAM_END : iResult == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+        if (!bDone) WQZipThrowError(ZIP_ER_INTERNAL);
+        output.m_uiUsed = output.m_uiCapacity - z.avail_out;
+    }
+
+    const unsigned char* m_pData;
+    const size_t m_uiLength;
+    const size_t m_uiPieceSize;
+    const int m_iLevel;
+    const size_t m_uiPieces;
+
+    std::mutex m_mutex;
+    std::condition_variable m_ready;  // a piece's output is ready
+    std::condition_variable m_free;   // a piece was written, or the workers are to stop
+    size_t m_uiTaken = 0;             // pieces a worker has taken
+    size_t m_uiWritten = 0;           // pieces written, in order
+    bool m_bStop = false;
+    std::exception_ptr m_pError;
+    Output m_aOutputs[PIECES_IN_FLIGHT];
+};
+
 }  // namespace
+
+WQZipLargeEntrySettings& WQZipLargeEntries()
+{
+    return s_largeEntries;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -331,8 +547,10 @@ struct WQZipArchive::Impl
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
-    // Compressed output of the entry being added; kept for the session.
+    // Compressed output of the entry being added. Kept for the session while small: fresh pages
+    // for every entry cost a fault each; a large one goes back at once.
     WorkBuffer m_scratch;
+    static constexpr size_t KEEP_SCRATCH_UP_TO = 16 * 1024 * 1024;
     // Compressed input of the entries read, when small enough to keep for the session: a fresh
     // buffer for each would fault in new pages every time the heap gave the last one back.
     static constexpr size_t KEEP_INPUT_UP_TO = 4 * 1024 * 1024;
@@ -529,9 +747,11 @@ struct WQZipArchive::Impl
         {
             m_pStore->Put(*pEntry, pData, uiLength);
         }
-        else if (uiLength >= STREAM_FROM)
+        else if (uiLength >= s_largeEntries.m_uiPiecesFrom)
         {
-            DeflateStreaming(*pEntry, pData, uiLength);
+            PieceDeflater deflater(pData, uiLength, s_largeEntries.m_uiPieceSize, pEntry->m_iLevel);
+            WQZipPendingEntry& entry = *pEntry;
+            deflater.Run([&](const unsigned char* pOut, size_t uiOut) { m_pStore->Append(entry, pOut, uiOut); });
         }
         else
         {
@@ -541,7 +761,7 @@ struct WQZipArchive::Impl
             size_t uiCompressed = libdeflate_deflate_compress(pCompressor, pData, uiLength, pOut, uiBound);
             if (uiCompressed == 0) WQZipThrowError(ZIP_ER_INTERNAL);
             m_pStore->Put(*pEntry, pOut, uiCompressed);
-            m_scratch.ReleaseMapped();
+            if (uiBound > KEEP_SCRATCH_UP_TO) m_scratch.ReleaseMapped();
         }
 
         // Never two entries of one name: the old one goes and the new one comes last.
@@ -585,39 +805,6 @@ struct WQZipArchive::Impl
             RemoveAt(m_aLive.size() - 1);
             throw WQZipException(sText);
         }
-    }
-
-    // Deflates into the spool a slice at a time.
-    void DeflateStreaming(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
-    {
-        z_stream stream;
-        std::memset(&stream, 0, sizeof stream);
-        if (deflateInit2(&stream, entry.m_iLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            WQZipThrowError(ZIP_ER_MEMORY);
-        struct End
-        {
-            z_stream& m_stream;
-            ~End() { deflateEnd(&m_stream); }
-        } end{stream};
-        std::vector<unsigned char> aOut(STREAM_SLICE);
-        size_t uiDone = 0;
-        int iFlush = Z_NO_FLUSH;
-        do
-        {
-            const size_t uiIn = std::min<size_t>(uiLength - uiDone, STREAM_SLICE);
-            stream.next_in = const_cast<Bytef*>(pData + uiDone);
-            stream.avail_in = static_cast<uInt>(uiIn);
-            uiDone += uiIn;
-            iFlush = uiDone == uiLength ? Z_FINISH : Z_NO_FLUSH;
-            do
-            {
-                stream.next_out = aOut.data();
-                stream.avail_out = static_cast<uInt>(aOut.size());
-                if (deflate(&stream, iFlush) == Z_STREAM_ERROR) WQZipThrowError(ZIP_ER_INTERNAL);
-                const size_t uiProduced = aOut.size() - stream.avail_out;
-                if (uiProduced > 0) m_pStore->Append(entry, aOut.data(), uiProduced);
-            } while (stream.avail_out == 0);
-        } while (iFlush != Z_FINISH);
     }
 
     void FillInfo(zip_uint64_t uiIndex, WQZipEntryInfo& info) const

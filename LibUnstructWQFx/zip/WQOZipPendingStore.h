@@ -58,6 +58,16 @@ private:
     size_t m_uiMemoryUsed;
 };
 
+// Entries of at least m_uiPiecesFrom bytes are deflated in pieces of m_uiPieceSize on worker
+// threads rather than in one call. Set before an archive is written; tests lower both to reach
+// that path with little data.
+struct WQZipLargeEntrySettings
+{
+    uint64_t m_uiPiecesFrom;
+    size_t m_uiPieceSize;
+};
+WQZipLargeEntrySettings& WQZipLargeEntries();
+
 // Throws a WQZipException with the archive library's text for its error code, and the
 // system's text for a system error number where one applies.
 [[noreturn]] void WQZipThrowError(int iZipError, int iSystemError = 0);

@@ -1,12 +1,17 @@
 // Encryption, the spool of large entries, and archives that are damaged or forged.
 #include "ZipTestSupport.h"
 
+#include "WQOZipPendingStore.h"
+
 #include <zip.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -247,6 +252,108 @@ TEST_F(ZipTest, LargeEntriesAreSpooledAndTheSpoolGoes)
     EXPECT_EQ(ReadText(zip, "small9"), Incompressible(20000, 9));
     zip.Close();
     EXPECT_TRUE(SpoolFiles().empty());
+}
+
+namespace {
+
+// Entries from uiFrom bytes are deflated in pieces of uiPiece while this lives.
+struct PiecesFrom
+{
+    WQZipLargeEntrySettings m_saved = WQZipLargeEntries();
+    PiecesFrom(uint64_t uiFrom, size_t uiPiece) { WQZipLargeEntries() = {uiFrom, uiPiece}; }
+    ~PiecesFrom() { WQZipLargeEntries() = m_saved; }
+};
+
+}  // namespace
+
+// Large entries are deflated in pieces on several threads; the pieces make one stream that reads
+// back whole, here and in other tools, and compresses about as well as one stream would, with
+// matches reaching back across the pieces.
+TEST_F(ZipTest, LargeEntriesDeflatedInPiecesRoundTrip)
+{
+    // Bytes repeated at a distance deflate reaches but a piece alone would not.
+    std::string sRepeated;
+    while (sRepeated.size() < 600000) sRepeated += Incompressible(20000, 5);
+    const std::string sMixed = Compressible(150000) + Incompressible(100000, 6) + Compressible(150000, 3);
+    struct Case
+    {
+        const char* szWhat;
+        size_t uiPiece;
+        const std::string* pData;
+        size_t uiLength;
+    };
+    const Case aCases[] = {
+        {"pieces shorter than the window", 1000, &sMixed, sMixed.size()},
+        {"many pieces, the last short", 40000, &sRepeated, sRepeated.size()},
+        {"whole pieces only", 40000, &sRepeated, 400000},
+        {"one piece", 1 << 20, &sMixed, sMixed.size()},
+    };
+    for (const char* szPassword : {"", "secret"})
+        for (const Case& c : aCases)
+        {
+            SCOPED_TRACE(std::string(c.szWhat) + (*szPassword ? ", encrypted" : ""));
+            const std::string sData = c.pData->substr(0, c.uiLength);
+            uLongf uiWhole = compressBound(static_cast<uLong>(sData.size()));
+            std::vector<unsigned char> aWhole(uiWhole);
+            ASSERT_EQ(compress2(aWhole.data(), &uiWhole, reinterpret_cast<const Bytef*>(sData.data()),
+                                static_cast<uLong>(sData.size()), 5),
+                      Z_OK);
+
+            const std::string sPath = Path("pieces.zip");
+            WQZipArchive zip;
+            zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+            if (*szPassword)
+            {
+                ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+                ASSERT_TRUE(zip.SetPassword(szPassword));
+            }
+            {
+                PiecesFrom pieces(64 * 1024, c.uiPiece);
+                ASSERT_TRUE(AddText(zip, "big.bin", sData, 5));
+            }
+            ASSERT_TRUE(AddText(zip, "small.txt", "after it", 5));
+            WQZipEntryInfo info;
+            ASSERT_TRUE(zip.GetFileInfo(0, info));
+            const uint64_t uiOverhead = *szPassword ? 28 : 0;
+            // Against zlib's own stream in one go: each piece adds a flush and a block header.
+            EXPECT_LE(info.GetCompressedSize() - uiOverhead,
+                      uiWhole + uiWhole / 100 + 64 * (sData.size() / c.uiPiece + 1));
+            EXPECT_TRUE(ReadText(zip, "big.bin") == sData);
+            zip.Close();
+
+            const std::string sCheck = *szPassword ? "7z t -p" + std::string(szPassword) + " " : "unzip -t ";
+            CommandResult check = RunCommand(sCheck + Quote(sPath));
+            EXPECT_EQ(check.iStatus, 0) << check.sOutput;
+            zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+            EXPECT_TRUE(ReadText(zip, "big.bin") == sData);
+            EXPECT_EQ(ReadText(zip, "small.txt"), "after it");
+            zip.Close();
+        }
+}
+
+// A spool that cannot take a large entry's pieces fails the add, with every worker ended; the
+// session then ends as after any other error.
+TEST_F(ZipTest, LargeEntryFailingToSpoolFailsTheAdd)
+{
+    const std::string sData = Incompressible(2 << 20, 9);
+    WQZipArchive zip;
+    zip.Open(Path("full.zip"), WQZipArchive::OPEN_CREATE);
+    std::string sText;
+    {
+        PiecesFrom pieces(64 * 1024, 64 * 1024);
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        void (*pOldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 512 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        sText = ThrownText([&] { AddText(zip, "big.bin", sData, 1); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, pOldHandler);
+    }
+    EXPECT_NE(sText.find("File too large"), std::string::npos) << sText;
+    EXPECT_EQ(zip.FindFile("big.bin"), -1);
+    zip.CloseAfterException();
 }
 
 TEST_F(ZipTest, DamagedArchivesFailCleanly)
