@@ -1257,33 +1257,27 @@ int WQAABBTree::PartitionLeaves(int iStartIdx, int iEndIdx, int iAxis, double dS
 
 bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx)
 {
+    // A small range is built on its own, level by level (never from here).
+    RVK_ASSERT(m_iSmallStart < 0);
     // Records carry item indices there, and their unions cannot depend on the order of the boxes.
-    if (m_iSmallStart < 0 && m_pSmallRecords && !m_bBuildWithLeafObjects && !m_bBuildWithSignedZeros &&
+    if (m_pSmallRecords && !m_bBuildWithLeafObjects && !m_bBuildWithSignedZeros &&
         iEndIdx - iStartIdx < kSmallRangeSlots)
         return BuildSmallRange(pNode, iStartIdx, iEndIdx);
 
     const int iAxis = pNode->m_boundingBox.GetLongestAxis();
     const double dSplit = pNode->m_boundingBox.m_center[iAxis];
-    int iMid = m_iSmallStart >= 0 ? PartitionSmallRange(iStartIdx, iEndIdx, iAxis, dSplit)
-                                  : PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
+    int iMid = PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
     // A split that holds unions the back in the order it was tested, the reverse of its slots.
     const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
     if (!bSplitHolds)
         iMid = (iStartIdx + iEndIdx) / 2;
-    if (m_iSmallStart < 0)
-    {
-        // Each child is built at once, while the records of its range are at hand.
-        WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
-        if (pLeft && !BuildTreeRecursive(pLeft, iStartIdx, iMid))
-            return false;
-        WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
-        MarkGroupChildren(pNode);
-        return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
-    }
-    WQAABBTreeNodeInternal* apChildren[2];
-    iMid = SplitSmallRange(pNode, iStartIdx, iEndIdx, apChildren);
-    return (!apChildren[0] || BuildTreeRecursive(apChildren[0], iStartIdx, iMid)) &&
-           (!apChildren[1] || BuildTreeRecursive(apChildren[1], iMid + 1, iEndIdx));
+    // Each child is built at once, while the records of its range are at hand.
+    WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
+    if (pLeft && !BuildTreeRecursive(pLeft, iStartIdx, iMid))
+        return false;
+    WQAABBTreeNodeInternal* pRight = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
+    MarkGroupChildren(pNode);
+    return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
 }
 
 int WQAABBTree::SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
@@ -1292,6 +1286,7 @@ int WQAABBTree::SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, in
     const int iAxis = pNode->m_boundingBox.GetLongestAxis();
     const double dSplit = pNode->m_boundingBox.m_center[iAxis];
     int iMid = PartitionSmallRange(iStartIdx, iEndIdx, iAxis, dSplit);
+    // A split that holds unions the back in the order it was tested, the reverse of its slots.
     const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
     if (!bSplitHolds)
         iMid = (iStartIdx + iEndIdx) / 2;
