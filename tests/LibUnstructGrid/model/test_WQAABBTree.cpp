@@ -1189,18 +1189,19 @@ TEST(WQAABBTree, KeptItemBoxesHoldTheirCornersOnAnyGrid)
     {
         SCOPED_TRACE(c.pszName);
         std::vector<WQBoundingBox> boxes = randomBoxes(300, c.scale, c.offset);
-        // A box whose bounds are not numbers takes the widest kept box.
-        boxes[17] = WQBoundingBox(std::nan(""), 0.5, 0.5, std::nan(""), 0.5, 0.5);
+        // A box whose x bounds are not numbers takes the widest kept box, which holds what the
+        // box checked in its place holds.
+        std::vector<WQBoundingBox> built = boxes;
+        built[17] = WQBoundingBox(std::nan(""), 0.5, 0.5, std::nan(""), 0.5, 0.5);
+        boxes[17] = WQBoundingBox(0, 0.5, 0.5, 1, 0.5, 0.5);
         // Every width keeps the same steps.
         std::vector<unsigned short> firstSteps;
         ForEachVectorWidth([&](const std::string& width) {
             SCOPED_TRACE(width);
-            KeptBoxTree tree(boxes);
+            KeptBoxTree tree(built);
             ASSERT_TRUE(tree.BuildTree());
             int iGroups = 0;
-            boxes[17] = WQBoundingBox(0, 0.5, 0.5, 1, 0.5, 0.5);
             ExpectItemBoxesEnclose(tree, boxes, false, &iGroups);
-            boxes[17] = WQBoundingBox(std::nan(""), 0.5, 0.5, std::nan(""), 0.5, 0.5);
             EXPECT_GT(iGroups, 5);
             std::vector<unsigned short> steps;
             ForEachGroup(tree.GetRoot(), [&](const WQAABBTreeNodeLeafGroup& group) {
