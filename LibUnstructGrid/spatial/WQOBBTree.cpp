@@ -1264,13 +1264,8 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
         iEndIdx - iStartIdx < kSmallRangeSlots)
         return BuildSmallRange(pNode, iStartIdx, iEndIdx);
 
-    const int iAxis = pNode->m_boundingBox.GetLongestAxis();
-    const double dSplit = pNode->m_boundingBox.m_center[iAxis];
-    int iMid = PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
-    // A split that holds unions the back in the order it was tested, the reverse of its slots.
-    const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
-    if (!bSplitHolds)
-        iMid = (iStartIdx + iEndIdx) / 2;
+    bool bSplitHolds = false;
+    const int iMid = SplitRange(pNode, iStartIdx, iEndIdx, &bSplitHolds);
     // Each child is built at once, while the records of its range are at hand.
     WQAABBTreeNodeInternal* pLeft = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
     if (pLeft && !BuildTreeRecursive(pLeft, iStartIdx, iMid))
@@ -1280,16 +1275,22 @@ bool WQAABBTree::BuildTreeRecursive(WQAABBTreeNodeInternal* pNode, int iStartIdx
     return !pRight || BuildTreeRecursive(pRight, iMid + 1, iEndIdx);
 }
 
-int WQAABBTree::SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
-                                WQAABBTreeNodeInternal** ppChildren)
+int WQAABBTree::SplitRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx, bool* pbSplitHolds)
 {
     const int iAxis = pNode->m_boundingBox.GetLongestAxis();
     const double dSplit = pNode->m_boundingBox.m_center[iAxis];
-    int iMid = PartitionSmallRange(iStartIdx, iEndIdx, iAxis, dSplit);
+    const int iMid = m_iSmallStart >= 0 ? PartitionSmallRange(iStartIdx, iEndIdx, iAxis, dSplit)
+                                        : PartitionLeaves(iStartIdx, iEndIdx, iAxis, dSplit);
     // A split that holds unions the back in the order it was tested, the reverse of its slots.
-    const bool bSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
-    if (!bSplitHolds)
-        iMid = (iStartIdx + iEndIdx) / 2;
+    *pbSplitHolds = iMid != iStartIdx && iMid != iEndIdx;
+    return *pbSplitHolds ? iMid : (iStartIdx + iEndIdx) / 2;
+}
+
+int WQAABBTree::SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
+                                WQAABBTreeNodeInternal** ppChildren)
+{
+    bool bSplitHolds = false;
+    const int iMid = SplitRange(pNode, iStartIdx, iEndIdx, &bSplitHolds);
     // Both children are made before either is built further, so that they lie side by side for
     // the queries, which test both; the ranges are apart, so neither build changes the other.
     ppChildren[0] = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);

@@ -302,6 +302,10 @@ private:
     enum { kSmallRangeSlots = 2048 };
     bool BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx);
     int PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, double dSplit);
+    // Partitions the range at the centre of the node's box on its longest axis and returns the
+    // last slot of the left child: the middle slot when the split leaves a side empty, as
+    // *pbSplitHolds then says.
+    int SplitRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx, bool* pbSplitHolds);
     // Splits a range of the small range and makes both children; returns the last slot of the
     // left child, whose built children (null for a leaf or a group) go to ppChildren.
     int SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
