@@ -778,6 +778,39 @@ void GridBounds(const double* pd, int n, double dOrigin, double dScale, bool bUp
 }
 
 #if defined(WQ_AABB_WIDE_KERNELS)
+// The union of the boxes of n records of 64 bytes that start with their centre and half
+// extent, into pdMin and pdMax (three each). A record is two loads of four: the fourth lane takes
+// the x half extent and the zero after the half extents, and is not used. minpd and maxpd keep
+// their second operand on a tie or a NaN, as LeafBounds does; two sets of bounds, for the even
+// and the odd records, halve the chains.
+__attribute__((target("avx2"))) void RecordBounds32(const double* pdRecord, int n, double* pdMin, double* pdMax)
+{
+    __m256d vMin0 = _mm256_set1_pd(HUGE_VAL), vMin1 = vMin0;
+    __m256d vMax0 = _mm256_set1_pd(-HUGE_VAL), vMax1 = vMax0;
+    int i = 0;
+    for (; i + 2 <= n; i += 2, pdRecord += 16)
+    {
+        const __m256d vC0 = _mm256_loadu_pd(pdRecord), vH0 = _mm256_loadu_pd(pdRecord + 3);
+        const __m256d vC1 = _mm256_loadu_pd(pdRecord + 8), vH1 = _mm256_loadu_pd(pdRecord + 11);
+        vMin0 = _mm256_min_pd(_mm256_sub_pd(vC0, vH0), vMin0);
+        vMax0 = _mm256_max_pd(_mm256_add_pd(vC0, vH0), vMax0);
+        vMin1 = _mm256_min_pd(_mm256_sub_pd(vC1, vH1), vMin1);
+        vMax1 = _mm256_max_pd(_mm256_add_pd(vC1, vH1), vMax1);
+    }
+    if (i < n)
+    {
+        const __m256d vC0 = _mm256_loadu_pd(pdRecord), vH0 = _mm256_loadu_pd(pdRecord + 3);
+        vMin0 = _mm256_min_pd(_mm256_sub_pd(vC0, vH0), vMin0);
+        vMax0 = _mm256_max_pd(_mm256_add_pd(vC0, vH0), vMax0);
+    }
+    // Without a signed zero the union does not depend on the order.
+    alignas(32) double adMin[4], adMax[4];
+    _mm256_store_pd(adMin, _mm256_min_pd(vMin1, vMin0));
+    _mm256_store_pd(adMax, _mm256_max_pd(vMax1, vMax0));
+    std::copy(adMin, adMin + 3, pdMin);
+    std::copy(adMax, adMax + 3, pdMax);
+}
+
 // The kept boxes of n items straight from their records, eight doubles apart from pd (centre x,
 // y, z, half extent x, y, z, a zero, the item): each bound as the tree reads it (centre minus or
 // plus half extent), in the grid's steps as GridBounds gives them, written in the lanes of the
@@ -1575,6 +1608,12 @@ void WQAABBTree::ComputeSmallBoundingBox(WQAABBTreeBox* pBox, int iStartIdx, int
     const int n = iEndIdx - iStartIdx + 1;
     LeafBounds bounds;
 #if defined(WQ_AABB_WIDE_KERNELS)
+    if (KernelBytes() >= 32)
+    {
+        RecordBounds32(pRecord->adCenter, n, bounds.adMin, bounds.adMax);
+        bounds.GetBox(pBox);
+        return;
+    }
     // minpd and maxpd keep their second operand on a tie or a NaN, as LeafBounds does. The loads
     // from the z centre and the z half extent take one more lane each, which is not used.
     __m128d vMinXY = _mm_set1_pd(HUGE_VAL), vMinZ = vMinXY;
