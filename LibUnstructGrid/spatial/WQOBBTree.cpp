@@ -547,7 +547,7 @@ struct SlotArrays
     }
 };
 
-// The same moves over records that keep a slot's box and item together, for slots from iBase on.
+// Records that keep a slot's box and item together, for slots from iBase on.
 template <class TRecord>
 struct RecordSlots
 {
@@ -555,18 +555,6 @@ struct RecordSlots
     int iBase;
 
     TRecord& At(int iSlot) const { return pRecords[iSlot - iBase]; }
-    void RotateBackRun(int p, int q, int b) const
-    {
-        const TRecord record = At(p);
-        At(p) = At(q);
-        std::memmove(&At(q), &At(q + 1), static_cast<size_t>(b - q) * sizeof(TRecord));
-        At(b) = record;
-    }
-    void SwapReversed(int p, int b, int k) const
-    {
-        for (int t = 0; t < k; t++)
-            std::swap(At(p + t), At(b - t));
-    }
 };
 
 // Replays the split loop over the flags (see WQAABBTree::PartitionLeaves).
@@ -599,6 +587,72 @@ int ReplaySplit(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const TArray
         p++;
         j = q - 1;
     }
+}
+
+// At most half a small range of slots, and one, move to another side.
+const int kSmallSplitPairs = 1025;
+
+// ReplaySplit for records, with the same result, found from the flags alone first. The swap
+// loop pairs the k-th slot not below the split from the front, f(k), with the k-th below it from
+// the back, b(k), for as long as f(k) lies before b(k - 1) - 1 and b(k) after f(k). The leaf of
+// b(k) goes to slot f(k), the one of f(k) to slot b(k - 1) - 1 (the last slot for k = 0), and the
+// leaves of the back, from the slot after the untested one on, one slot lower: one block move,
+// not one per run, and no branch that depends on the runs. pSaved has room for half the range's
+// records and one more.
+template <class TRecord>
+int SplitRecords(const FlagWord* pFlags, int iStartIdx, int iEndIdx, const RecordSlots<TRecord>& slots,
+                 TRecord* pSaved)
+{
+    // Slots not below the split from the front, below it from the back; flags outside the range
+    // in its first and last words are clear.
+    long long wFront = iStartIdx >> 6;
+    FlagWord uiFront = ~pFlags[wFront] & (~FlagWord(0) << (iStartIdx & 63));
+    long long wBack = iEndIdx >> 6;
+    FlagWord uiBack = pFlags[wBack] & (~FlagWord(0) >> (63 - (iEndIdx & 63)));
+    RVK_ASSERT(iEndIdx - iStartIdx < 2 * (kSmallSplitPairs - 1));
+    int aiBack[kSmallSplitPairs];
+    int iPairs = 0;
+    int j = iEndIdx;
+    int iMid = 0;
+    int iFirstMoved = 0;
+    for (;;)
+    {
+        // The next slot not below the split, before j.
+        while (!uiFront && (++wFront << 6) < j)
+            uiFront = ~pFlags[wFront];
+        const long long f = uiFront ? (wFront << 6) + __builtin_ctzll(uiFront) : j;
+        if (f >= j)
+        {
+            // The front meets j: the leaf there is untested and stays.
+            iMid = j;
+            iFirstMoved = j + 2;
+            break;
+        }
+        uiFront &= uiFront - 1;
+        // The next slot below it, after f.
+        while (!uiBack && --wBack >= 0 && (wBack << 6) + 63 > f)
+            uiBack = pFlags[wBack];
+        const long long b = uiBack ? (wBack << 6) + 63 - __builtin_clzll(uiBack) : f;
+        if (b <= f)
+        {
+            // None left: the back runs into f, whose next slot is the untested one.
+            pSaved[iPairs++] = slots.At(static_cast<int>(f));
+            iMid = static_cast<int>(f);
+            iFirstMoved = iMid + 1;
+            break;
+        }
+        uiBack &= ~(FlagWord(1) << (b & 63));
+        pSaved[iPairs] = slots.At(static_cast<int>(f));
+        slots.At(static_cast<int>(f)) = slots.At(static_cast<int>(b));
+        aiBack[iPairs++] = static_cast<int>(b);
+        j = static_cast<int>(b) - 1;
+    }
+    if (iFirstMoved <= iEndIdx)
+        std::memmove(&slots.At(iFirstMoved - 1), &slots.At(iFirstMoved),
+                     static_cast<size_t>(iEndIdx - iFirstMoved + 1) * sizeof(TRecord));
+    for (int k = 0; k < iPairs; k++)
+        slots.At(k ? aiBack[k - 1] - 1 : iEndIdx) = pSaved[k];
+    return iMid;
 }
 
 #if defined(WQ_AABB_WIDE_KERNELS)
@@ -933,6 +987,7 @@ WQAABBTree::WQAABBTree()
       m_buildItems(),
       m_puiSplitFlags(nullptr),
       m_pSmallRecords(nullptr),
+      m_pSavedRecords(nullptr),
       m_iSmallStart(-1),
       m_pBuildMemory(nullptr),
       m_bBuildWithLeafObjects(false),
@@ -1076,7 +1131,9 @@ void WQAABBTree::AllocateBuildMemory(int iNumLeaves, bool bWithIndices)
                                 uiNumFlagWords * sizeof(FlagWord);
     // Room for the copy of one small range, on a cache line of its own.
     const size_t uiRecordsOffset = (uiArrayBytes + 63) / 64 * 64;
-    const size_t uiNumRecords = std::min(static_cast<size_t>(iNumLeaves), static_cast<size_t>(kSmallRangeSlots));
+    // The copy, and after it the room where a split keeps the records it moves last.
+    const size_t uiNumCopied = std::min(static_cast<size_t>(iNumLeaves), static_cast<size_t>(kSmallRangeSlots));
+    const size_t uiNumRecords = uiNumCopied + uiNumCopied / 2 + 1;
     const size_t uiBytes = uiRecordsOffset + (bWithIndices ? uiNumRecords * sizeof(SlotRecord) : 0);
     m_pBuildMemory = AllocateLarge(uiBytes);
     double* pd = static_cast<double*>(m_pBuildMemory);
@@ -1089,6 +1146,7 @@ void WQAABBTree::AllocateBuildMemory(int iNumLeaves, bool bWithIndices)
     m_buildItems.piIndex = bWithIndices ? reinterpret_cast<int*>(m_puiSplitFlags + uiNumFlagWords) : nullptr;
     m_pSmallRecords =
         bWithIndices ? reinterpret_cast<SlotRecord*>(static_cast<char*>(m_pBuildMemory) + uiRecordsOffset) : nullptr;
+    m_pSavedRecords = m_pSmallRecords ? m_pSmallRecords + uiNumCopied : nullptr;
     for (int a = 0; a < 6; a++)
         std::fill(pd + a * uiStride + iNumLeaves, pd + (a + 1) * uiStride, 0.0);
     m_bBuildWithSignedZeros = false;
@@ -1101,6 +1159,7 @@ void WQAABBTree::FreeBuildItems()
     m_buildItems = WQAABBTreeBuildItems();
     m_puiSplitFlags = nullptr;
     m_pSmallRecords = nullptr;
+    m_pSavedRecords = nullptr;
     m_iSmallStart = -1;
 }
 
@@ -1655,7 +1714,8 @@ int WQAABBTree::PartitionSmallRange(int iStartIdx, int iEndIdx, int iAxis, doubl
             uiBits |= FlagWord(slots.At(i).adCenter[iAxis] < dSplit) << (i & 63);
         m_puiSplitFlags[w] = uiBits;
     }
-    return ReplaySplit(m_puiSplitFlags, iStartIdx, iEndIdx, slots);
+    static_assert(kSmallRangeSlots / 2 + 1 <= kSmallSplitPairs, "a split of a small range saves few records");
+    return SplitRecords(m_puiSplitFlags, iStartIdx, iEndIdx, slots, m_pSavedRecords);
 }
 
 //--------------------------------------------------------------------------------------------------

@@ -357,6 +357,8 @@ private:
     unsigned long long* m_puiSplitFlags;
     // The copy of the small range being built (m_iSmallStart its first slot, -1 when none).
     SlotRecord* m_pSmallRecords;
+    // Room for the records a split of the copy moves last.
+    SlotRecord* m_pSavedRecords;
     int m_iSmallStart;
     void* m_pBuildMemory;
     // Whether CreateLeaves made leaf objects (then permuted with the records, which then hold

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -503,6 +504,22 @@ TEST(WQAABBTree, BuildFollowsTheSplittingRules)
             ExpectBuiltAsPlain<SlotBoxTree>(boxes, c.bGroups, c.iLimit, c.name + (", leaf objects" + width));
             ExpectBuiltAsPlain<RecordTree>(boxes, c.bGroups, c.iLimit, c.name + (", records" + width));
         });
+    }
+    // Blocks of cells numbered row by row, as meshes often are: every split meets runs of
+    // leaves on either side, in rows and layers.
+    const std::array<int, 3> blocks[] = {{13, 11, 9}, {24, 20, 10}};
+    for (const std::array<int, 3>& piCells : blocks)
+    {
+        std::vector<WQBoundingBox> boxes;
+        for (int k = 0; k < piCells[2]; k++)
+            for (int j = 0; j < piCells[1]; j++)
+                for (int i = 0; i < piCells[0]; i++)
+                    boxes.emplace_back(WQVector(i, j, k) / 8.0, WQVector(i + 1, j + 1, k + 1) / 8.0);
+        const std::string name = "block of " + std::to_string(boxes.size()) + " cells";
+        for (bool bGroups : {false, true})
+            ForEachVectorWidth([&](const std::string& width) {
+                ExpectBuiltAsPlain<RecordTree>(boxes, bGroups, 33, name + (bGroups ? ", groups" : "") + width);
+            });
     }
 }
 
