@@ -359,9 +359,10 @@ struct ElementSearch
             RVK_ASSERT(pInternal->m_pLeft && pInternal->m_pRight);
             if (const unsigned uiGroups = pInternal->GetGroupChildren())
             {
-                if (uiGroups & 4)
+                if (uiGroups & 12)
                 {
-                    const char* p = reinterpret_cast<const char*>(pInternal->m_pLeft);
+                    const char* p =
+                        reinterpret_cast<const char*>(uiGroups & 4 ? pInternal->m_pLeft : pInternal->m_pRight);
                     for (int iOffset = 0; iOffset < 1280; iOffset += 64)
                         _mm_prefetch(p + iOffset, _MM_HINT_T0);
                 }

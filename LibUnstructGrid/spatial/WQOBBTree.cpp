@@ -1378,19 +1378,6 @@ int WQAABBTree::SplitRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEn
     return *pbSplitHolds ? iMid : (iStartIdx + iEndIdx) / 2;
 }
 
-int WQAABBTree::SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
-                                WQAABBTreeNodeInternal** ppChildren)
-{
-    bool bSplitHolds = false;
-    const int iMid = SplitRange(pNode, iStartIdx, iEndIdx, &bSplitHolds);
-    // Both children are made before either is built further, so that they lie side by side for
-    // the queries, which test both; the ranges are apart, so neither build changes the other.
-    ppChildren[0] = MakeChild(&pNode->m_pLeft, iStartIdx, iMid, false);
-    ppChildren[1] = MakeChild(&pNode->m_pRight, iMid + 1, iEndIdx, bSplitHolds);
-    MarkGroupChildren(pNode);
-    return iMid;
-}
-
 // The room of a stored group before its data, which then starts on 16 bytes.
 const size_t kGroupNodeBytes = (sizeof(WQAABBTreeNodeLeafGroup) + 15) / 16 * 16;
 
@@ -1407,6 +1394,11 @@ void WQAABBTree::MarkGroupChildren(WQAABBTreeNodeInternal* pNode)
                                                           (isGroup(pNode->m_pRight) ? 2 : 0));
 }
 
+bool WQAABBTree::IsTerminalRange(int iStartIdx, int iEndIdx) const
+{
+    return iStartIdx == iEndIdx || (m_bUseLeafGroups && iEndIdx - iStartIdx + 1 < m_iLeafGroupLimit);
+}
+
 WQAABBTreeNodeInternal* WQAABBTree::MakeChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending)
 {
     if (iStartIdx == iEndIdx)
@@ -1414,7 +1406,7 @@ WQAABBTreeNodeInternal* WQAABBTree::MakeChild(WQAABBTreeNode** ppChild, int iSta
         *ppChild = TakeLeaf(iStartIdx);
         return nullptr;
     }
-    if (m_bUseLeafGroups && iEndIdx - iStartIdx + 1 < m_iLeafGroupLimit)
+    if (IsTerminalRange(iStartIdx, iEndIdx))
     {
         *ppChild = CreateLeafGroup(iStartIdx, iEndIdx);
         return nullptr;
@@ -1635,28 +1627,63 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
         record.iItem = items.piIndex[i];
     }
     m_iSmallStart = iStartIdx;
-    // Level by level: the nodes of the first levels lie together after the range's node, which
-    // says so, and a query asks for them at once.
+    // Three levels at a time, level by level: below a node that says so, the nodes of the next
+    // three levels that split further lie together, about a kilobyte, and a query asks for them
+    // at once; the leaves and groups among them follow. The ranges are apart, so the order in
+    // which they are split and made changes nothing but where the nodes lie.
     struct Range
     {
         WQAABBTreeNodeInternal* pNode;
         int iStart;
         int iEnd;
+        int iLevel;
     };
-    std::vector<Range> aRanges;
-    aRanges.reserve(128);
-    aRanges.push_back({pNode, iStartIdx, iEndIdx});
-    for (size_t r = 0; r < aRanges.size(); r++)
+    struct Terminal
     {
-        const Range range = aRanges[r];
-        WQAABBTreeNodeInternal* apChildren[2];
-        int iMid = SplitSmallRange(range.pNode, range.iStart, range.iEnd, apChildren);
-        if (apChildren[0])
-            aRanges.push_back({apChildren[0], range.iStart, iMid});
-        if (apChildren[1])
-            aRanges.push_back({apChildren[1], iMid + 1, range.iEnd});
+        WQAABBTreeNode** ppChild;
+        int iStart;
+        int iEnd;
+        bool bDescending;
+    };
+    const int kBlockLevels = 3;
+    std::vector<Range> aRoots(1, Range{pNode, iStartIdx, iEndIdx, 0});
+    std::vector<Range> aLevels;
+    std::vector<Terminal> aTerminals;
+    for (size_t c = 0; c < aRoots.size(); c++)
+    {
+        aLevels.assign(1, Range{aRoots[c].pNode, aRoots[c].iStart, aRoots[c].iEnd, 0});
+        aTerminals.clear();
+        for (size_t r = 0; r < aLevels.size(); r++)
+        {
+            const Range range = aLevels[r];
+            bool bSplitHolds = false;
+            const int iMid = SplitRange(range.pNode, range.iStart, range.iEnd, &bSplitHolds);
+            // A split that holds unions the back in the order it was tested, the reverse of its slots.
+            const Terminal aChildren[2] = {{&range.pNode->m_pLeft, range.iStart, iMid, false},
+                                           {&range.pNode->m_pRight, iMid + 1, range.iEnd, bSplitHolds}};
+            for (const Terminal& child : aChildren)
+            {
+                if (IsTerminalRange(child.iStart, child.iEnd))
+                {
+                    aTerminals.push_back(child);
+                    continue;
+                }
+                WQAABBTreeNodeInternal* pChild = MakeChild(child.ppChild, child.iStart, child.iEnd, child.bDescending);
+                const Range next{pChild, child.iStart, child.iEnd, range.iLevel + 1};
+                (next.iLevel < kBlockLevels ? aLevels : aRoots).push_back(next);
+            }
+        }
+        for (const Terminal& terminal : aTerminals)
+            MakeChild(terminal.ppChild, terminal.iStart, terminal.iEnd, terminal.bDescending);
+        for (const Range& range : aLevels)
+            MarkGroupChildren(range.pNode);
+        // The block starts with the first child that splits further, if any.
+        WQAABBTreeNodeInternal* pRoot = aLevels[0].pNode;
+        if (pRoot->m_pLeft->m_cNodeType == WQ_AB_INTERNAL)
+            pRoot->m_ubGroupChildren |= 4;
+        else if (pRoot->m_pRight->m_cNodeType == WQ_AB_INTERNAL)
+            pRoot->m_ubGroupChildren |= 8;
     }
-    pNode->m_ubGroupChildren |= 4;
     m_iSmallStart = -1;
     return true;
 }

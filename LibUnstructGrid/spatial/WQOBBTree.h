@@ -100,8 +100,8 @@ class WQAABBTreeNodeInternal : public WQAABBTreeNode
 public:
     WQAABBTreeNodeInternal() : m_pLeft(nullptr), m_pRight(nullptr) { m_cNodeType = WQ_AB_INTERNAL; }
     // Bit 0 set when the left child is a group a build made, bit 1 the right: its item boxes then
-    // follow it in memory. Bit 2 set when the first levels below lie together from the left
-    // child on (about a kilobyte).
+    // follow it in memory. Bit 2 set when the next levels below lie together from the left child
+    // on (about a kilobyte), bit 3 when they do from the right child on.
     unsigned char GetGroupChildren() const { return m_ubGroupChildren; }
 
     WQAABBTreeNode* m_pLeft;
@@ -294,6 +294,8 @@ private:
     // The child over the range: its single leaf, a group, or a new internal node with its box,
     // which is returned, to be built further.
     WQAABBTreeNodeInternal* MakeChild(WQAABBTreeNode** ppChild, int iStartIdx, int iEndIdx, bool bDescending);
+    // Whether the child over the range is a leaf or a group.
+    bool IsTerminalRange(int iStartIdx, int iEndIdx) const;
     static void MarkGroupChildren(WQAABBTreeNodeInternal* pNode);
 
     // A range of at most kSmallRangeSlots records is built from a copy of them that keeps each
@@ -306,10 +308,6 @@ private:
     // last slot of the left child: the middle slot when the split leaves a side empty, as
     // *pbSplitHolds then says.
     int SplitRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx, bool* pbSplitHolds);
-    // Splits a range of the small range and makes both children; returns the last slot of the
-    // left child, whose built children (null for a leaf or a group) go to ppChildren.
-    int SplitSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, int iEndIdx,
-                        WQAABBTreeNodeInternal** ppChildren);
     // The slot's record in the copy; null outside the small range being built.
     const SlotRecord* SmallRecord(int iSlot) const;
     // During a build: the boxes of the slots' leaves into a group's item boxes, and the group's

@@ -888,6 +888,59 @@ TEST(WQAABBTree, ElementTreeFindsEveryElement)
     pPart->Release();
 }
 
+// Below a node that says so, the nodes of the next three levels that split further lie within
+// the kilobyte and a quarter that a query asks for at once, from the child it names.
+TEST(WQAABBTree, NodesSayWhereTheLevelsBelowThemLie)
+{
+    FEMHexBlock block(24, 20, 12);
+    WQAABBFEMElementsTree tree(&block.elements, block.pNodes);
+    tree.BuildTree();
+    int iBlocks = 0;
+    int iUncovered = 0;
+    // Internal nodes below the first block: every one is in a block or starts one.
+    std::function<void(const WQAABBTreeNode*, const char*, bool)> walk = [&](const WQAABBTreeNode* pNode,
+                                                                            const char* pBlock, bool bBelow) {
+        if (pNode->m_cNodeType != WQ_AB_INTERNAL)
+            return;
+        const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
+        const unsigned uiBits = pInternal->GetGroupChildren();
+        const char* p = reinterpret_cast<const char*>(pNode);
+        const bool bInBlock = pBlock && p >= pBlock && p + sizeof(WQAABBTreeNodeInternal) <= pBlock + 1280;
+        if (bBelow && !bInBlock && !(uiBits & 12))
+            iUncovered++;
+        if (!bInBlock)
+            pBlock = nullptr;
+        if (uiBits & 12)
+        {
+            iBlocks++;
+            EXPECT_NE(12u, uiBits & 12);
+            const WQAABBTreeNode* pStart = uiBits & 4 ? pInternal->m_pLeft : pInternal->m_pRight;
+            EXPECT_EQ(WQ_AB_INTERNAL, pStart->m_cNodeType);
+            // The levels below a node met inside a block are in it too, unless it starts its own.
+            std::function<void(const WQAABBTreeNode*, int)> inside = [&](const WQAABBTreeNode* pChild, int iLevel) {
+                if (pChild->m_cNodeType != WQ_AB_INTERNAL || iLevel > 3)
+                    return;
+                const char* q = reinterpret_cast<const char*>(pChild);
+                const char* pStartBytes = reinterpret_cast<const char*>(pStart);
+                EXPECT_TRUE(q >= pStartBytes && q + sizeof(WQAABBTreeNodeInternal) <= pStartBytes + 1280)
+                    << "level " << iLevel;
+                const WQAABBTreeNodeInternal* pChildInternal = static_cast<const WQAABBTreeNodeInternal*>(pChild);
+                inside(pChildInternal->m_pLeft, iLevel + 1);
+                inside(pChildInternal->m_pRight, iLevel + 1);
+            };
+            inside(pInternal->m_pLeft, 1);
+            inside(pInternal->m_pRight, 1);
+            pBlock = reinterpret_cast<const char*>(pStart);
+            bBelow = true;
+        }
+        walk(pInternal->m_pLeft, pBlock, bBelow);
+        walk(pInternal->m_pRight, pBlock, bBelow);
+    };
+    walk(tree.GetRoot(), nullptr, false);
+    EXPECT_GT(iBlocks, 5);
+    EXPECT_EQ(0, iUncovered);
+}
+
 TEST(WQAABBTree, ElementTreeEdgeCases)
 {
     WQDataFEMPart* pPart = new WQDataFEMPart;
