@@ -311,6 +311,28 @@ inline void PrefetchGroup(const WQAABBTreeNode* pGroup)
 #endif
 }
 
+// WQAABBTreeBox::PointInBox without a branch per bound, which the descent would mispredict: the
+// same bounds (centre minus and plus half extent), and a NaN never outside.
+inline bool PointInTreeBox(const WQAABBTreeBox& box, const WQVector& point)
+{
+#if defined(WQ_FEM_TREE_WIDE_KERNELS)
+    const __m128d vPXY = _mm_loadu_pd(&point.x);
+    const __m128d vPZ = _mm_load_sd(&point.z);
+    const __m128d vCXY = _mm_loadu_pd(&box.m_center.x);
+    const __m128d vHXY = _mm_loadu_pd(&box.m_halfExtent.x);
+    const __m128d vCZ = _mm_load_sd(&box.m_center.z);
+    const __m128d vHZ = _mm_load_sd(&box.m_halfExtent.z);
+    const __m128d vOutXY =
+        _mm_or_pd(_mm_cmplt_pd(vPXY, _mm_sub_pd(vCXY, vHXY)), _mm_cmpgt_pd(vPXY, _mm_add_pd(vCXY, vHXY)));
+    // The upper lanes of the z tests are those of vPZ, zero.
+    const __m128d vOutZ =
+        _mm_or_pd(_mm_cmplt_sd(vPZ, _mm_sub_sd(vCZ, vHZ)), _mm_cmpgt_sd(vPZ, _mm_add_sd(vCZ, vHZ)));
+    return _mm_movemask_pd(_mm_or_pd(vOutXY, vOutZ)) == 0;
+#else
+    return box.PointInBox(point);
+#endif
+}
+
 // The search of FindElementIn: the terminal nodes in the order FindLeaves lists them, each
 // tested as it is reached, until an element holds the point. A group's items whose kept box
 // misses the point are passed over: their element box, within it, misses it too.
@@ -371,8 +393,8 @@ struct ElementSearch
                 if (uiGroups & 2)
                     PrefetchGroup(pInternal->m_pRight);
             }
-            const bool bLeft = pInternal->m_pLeft->m_boundingBox.PointInBox(point);
-            const bool bRight = pInternal->m_pRight->m_boundingBox.PointInBox(point);
+            const bool bLeft = PointInTreeBox(pInternal->m_pLeft->m_boundingBox, point);
+            const bool bRight = PointInTreeBox(pInternal->m_pRight->m_boundingBox, point);
             // One side alone goes on in the loop.
             if (bLeft && bRight)
             {
