@@ -1658,7 +1658,7 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
             const Range range = aLevels[r];
             bool bSplitHolds = false;
             const int iMid = SplitRange(range.pNode, range.iStart, range.iEnd, &bSplitHolds);
-            // A split that holds unions the back in the order it was tested, the reverse of its slots.
+            // The back of a split that holds is unioned in the order it was tested (see SplitRange).
             const Terminal aChildren[2] = {{&range.pNode->m_pLeft, range.iStart, iMid, false},
                                            {&range.pNode->m_pRight, iMid + 1, range.iEnd, bSplitHolds}};
             for (const Terminal& child : aChildren)
@@ -1677,11 +1677,15 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
             MakeChild(terminal.ppChild, terminal.iStart, terminal.iEnd, terminal.bDescending);
         for (const Range& range : aLevels)
             MarkGroupChildren(range.pNode);
-        // The block starts with the first child that splits further, if any.
+        // The block starts with the first child that splits further, if any (a group that could
+        // not be made is null).
         WQAABBTreeNodeInternal* pRoot = aLevels[0].pNode;
-        if (pRoot->m_pLeft->m_cNodeType == WQ_AB_INTERNAL)
+        const auto splits = [](const WQAABBTreeNode* pChild) {
+            return pChild && pChild->m_cNodeType == WQ_AB_INTERNAL;
+        };
+        if (splits(pRoot->m_pLeft))
             pRoot->m_ubGroupChildren |= 4;
-        else if (pRoot->m_pRight->m_cNodeType == WQ_AB_INTERNAL)
+        else if (splits(pRoot->m_pRight))
             pRoot->m_ubGroupChildren |= 8;
     }
     m_iSmallStart = -1;
