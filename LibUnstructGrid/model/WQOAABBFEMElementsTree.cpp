@@ -301,14 +301,24 @@ void WQAABBFEMTreeBase::CreateElementLeaves(const WQDataFEMElements* pElements, 
 
 namespace {
 
+// Asks for the cache lines from iFrom to iTo bytes after pNode.
+inline void PrefetchLines(const WQAABBTreeNode* pNode, int iFrom, int iTo)
+{
+#if defined(WQ_FEM_TREE_WIDE_KERNELS)
+    const char* p = reinterpret_cast<const char*>(pNode);
+    for (int iOffset = iFrom; iOffset < iTo; iOffset += 64)
+        _mm_prefetch(p + iOffset, _MM_HINT_T0);
+#else
+    (void)pNode;
+    (void)iFrom;
+    (void)iTo;
+#endif
+}
+
 // A group a build made and the item boxes after it, as far as a full group's.
 inline void PrefetchGroup(const WQAABBTreeNode* pGroup)
 {
-#if defined(WQ_FEM_TREE_WIDE_KERNELS)
-    const char* p = reinterpret_cast<const char*>(pGroup);
-    for (int iOffset = 64; iOffset < 640; iOffset += 64)
-        _mm_prefetch(p + iOffset, _MM_HINT_T0);
-#endif
+    PrefetchLines(pGroup, 64, 640);
 }
 
 // WQAABBTreeBox::PointInBox without a branch per bound, which the descent would mispredict: the
@@ -382,12 +392,8 @@ struct ElementSearch
             if (const unsigned uiGroups = pInternal->GetGroupChildren())
             {
                 if (uiGroups & 12)
-                {
-                    const char* p =
-                        reinterpret_cast<const char*>(uiGroups & 4 ? pInternal->m_pLeft : pInternal->m_pRight);
-                    for (int iOffset = 0; iOffset < 1280; iOffset += 64)
-                        _mm_prefetch(p + iOffset, _MM_HINT_T0);
-                }
+                    PrefetchLines(uiGroups & 4 ? pInternal->m_pLeft : pInternal->m_pRight, 0,
+                                  WQAABBTreeNodeInternal::kBlockBytes);
                 if (uiGroups & 1)
                     PrefetchGroup(pInternal->m_pLeft);
                 if (uiGroups & 2)

@@ -1531,9 +1531,6 @@ void WQAABBTree::KeepItemBoxes(int iStartIdx, int iEndIdx, const WQAABBTreeBox& 
     RankGroupIndices(piIndices, n, piRanks);
     const SlotRecord* pRecord = SmallRecord(iStartIdx);
 #if defined(WQ_AABB_WIDE_KERNELS)
-    static_assert(offsetof(SlotRecord, adHalfExtent) == 3 * sizeof(double) &&
-                      offsetof(SlotRecord, dZero) == 6 * sizeof(double),
-                  "a record's centre, half extent and zero follow one another");
     if (pRecord && KernelBytes() >= 32)
         RecordGridBoxes32(pRecord->adCenter, n, pdGrid, piRanks, puiBoxes);
     else
@@ -1606,7 +1603,11 @@ void WQAABBTree::KeepSlotBoxes(int iStartIdx, int iEndIdx, const double* pdGrid,
 
 const WQAABBTree::SlotRecord* WQAABBTree::SmallRecord(int iSlot) const
 {
-    static_assert(sizeof(SlotRecord) == 64, "a slot record fills one cache line");
+    // The record kernels load the centre, half extent and zero as one run of doubles, a record a
+    // cache line.
+    static_assert(offsetof(SlotRecord, adHalfExtent) == 3 * sizeof(double) &&
+                      offsetof(SlotRecord, dZero) == 6 * sizeof(double) && sizeof(SlotRecord) == 64,
+                  "a record's centre, half extent and zero follow one another in one cache line");
     if (m_iSmallStart < 0 || iSlot < m_iSmallStart || iSlot - m_iSmallStart >= kSmallRangeSlots)
         return nullptr;
     return m_pSmallRecords + (iSlot - m_iSmallStart);
@@ -1638,7 +1639,7 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
         int iEnd;
         int iLevel;
     };
-    struct Terminal
+    struct Child
     {
         WQAABBTreeNode** ppChild;
         int iStart;
@@ -1646,9 +1647,12 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
         bool bDescending;
     };
     const int kBlockLevels = 3;
+    static_assert(((2 << kBlockLevels) - 2) * ((sizeof(WQAABBTreeNodeInternal) + 15) / 16 * 16) <=
+                      WQAABBTreeNodeInternal::kBlockBytes,
+                  "a block's nodes fit the room a query asks for");
     std::vector<Range> aRoots(1, Range{pNode, iStartIdx, iEndIdx, 0});
     std::vector<Range> aLevels;
-    std::vector<Terminal> aTerminals;
+    std::vector<Child> aTerminals;
     for (size_t c = 0; c < aRoots.size(); c++)
     {
         aLevels.assign(1, Range{aRoots[c].pNode, aRoots[c].iStart, aRoots[c].iEnd, 0});
@@ -1659,9 +1663,9 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
             bool bSplitHolds = false;
             const int iMid = SplitRange(range.pNode, range.iStart, range.iEnd, &bSplitHolds);
             // The back of a split that holds is unioned in the order it was tested (see SplitRange).
-            const Terminal aChildren[2] = {{&range.pNode->m_pLeft, range.iStart, iMid, false},
+            const Child aChildren[2] = {{&range.pNode->m_pLeft, range.iStart, iMid, false},
                                            {&range.pNode->m_pRight, iMid + 1, range.iEnd, bSplitHolds}};
-            for (const Terminal& child : aChildren)
+            for (const Child& child : aChildren)
             {
                 if (IsTerminalRange(child.iStart, child.iEnd))
                 {
@@ -1673,7 +1677,7 @@ bool WQAABBTree::BuildSmallRange(WQAABBTreeNodeInternal* pNode, int iStartIdx, i
                 (next.iLevel < kBlockLevels ? aLevels : aRoots).push_back(next);
             }
         }
-        for (const Terminal& terminal : aTerminals)
+        for (const Child& terminal : aTerminals)
             MakeChild(terminal.ppChild, terminal.iStart, terminal.iEnd, terminal.bDescending);
         for (const Range& range : aLevels)
             MarkGroupChildren(range.pNode);

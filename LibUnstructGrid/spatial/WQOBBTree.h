@@ -101,8 +101,9 @@ public:
     WQAABBTreeNodeInternal() : m_pLeft(nullptr), m_pRight(nullptr) { m_cNodeType = WQ_AB_INTERNAL; }
     // Bit 0 set when the left child is a group a build made, bit 1 the right: its item boxes then
     // follow it in memory. Bit 2 set when the next levels below lie together from the left child
-    // on (about a kilobyte), bit 3 when they do from the right child on.
+    // on, within kBlockBytes, bit 3 when they do from the right child on.
     unsigned char GetGroupChildren() const { return m_ubGroupChildren; }
+    enum { kBlockBytes = 1280 };
 
     WQAABBTreeNode* m_pLeft;
     WQAABBTreeNode* m_pRight;

@@ -889,7 +889,7 @@ TEST(WQAABBTree, ElementTreeFindsEveryElement)
 }
 
 // Below a node that says so, the nodes of the next three levels that split further lie within
-// the kilobyte and a quarter that a query asks for at once, from the child it names.
+// the bytes that a query asks for at once, from the child it names.
 TEST(WQAABBTree, NodesSayWhereTheLevelsBelowThemLie)
 {
     FEMHexBlock block(24, 20, 12);
@@ -905,7 +905,8 @@ TEST(WQAABBTree, NodesSayWhereTheLevelsBelowThemLie)
         const WQAABBTreeNodeInternal* pInternal = static_cast<const WQAABBTreeNodeInternal*>(pNode);
         const unsigned uiBits = pInternal->GetGroupChildren();
         const char* p = reinterpret_cast<const char*>(pNode);
-        const bool bInBlock = pBlock && p >= pBlock && p + sizeof(WQAABBTreeNodeInternal) <= pBlock + 1280;
+        const bool bInBlock = pBlock && p >= pBlock &&
+                              p + sizeof(WQAABBTreeNodeInternal) <= pBlock + WQAABBTreeNodeInternal::kBlockBytes;
         if (bBelow && !bInBlock && !(uiBits & 12))
             iUncovered++;
         if (!bInBlock)
@@ -922,7 +923,8 @@ TEST(WQAABBTree, NodesSayWhereTheLevelsBelowThemLie)
                     return;
                 const char* q = reinterpret_cast<const char*>(pChild);
                 const char* pStartBytes = reinterpret_cast<const char*>(pStart);
-                EXPECT_TRUE(q >= pStartBytes && q + sizeof(WQAABBTreeNodeInternal) <= pStartBytes + 1280)
+                EXPECT_TRUE(q >= pStartBytes && q + sizeof(WQAABBTreeNodeInternal) <=
+                                                    pStartBytes + WQAABBTreeNodeInternal::kBlockBytes)
                     << "level " << iLevel;
                 const WQAABBTreeNodeInternal* pChildInternal = static_cast<const WQAABBTreeNodeInternal*>(pChild);
                 inside(pChildInternal->m_pLeft, iLevel + 1);
