@@ -29,7 +29,7 @@ ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 |
 tests=0 entries=0
 while read -r _ count _; do
   tests=$((tests + count)) entries=$((entries + 1))
-done < <(grep -E '^gtest_entry: [0-9]+ tests: ' "$build/Testing/Temporary/LastTest.log" || true)
+done < <(grep -E '^gtest_entry: [0-9]+ tests?: ' "$build/Testing/Temporary/LastTest.log" || true)
 echo "tests: $tests GoogleTest tests in $entries entries"
 if [ "$status" -ne 0 ]; then exit "$status"; fi
 

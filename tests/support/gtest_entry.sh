@@ -175,7 +175,9 @@ for test in "${expected[@]}"; do
 done
 ((${#failed[@]} + ${#ended[@]} + ${#notrun[@]} + ${#unexpected[@]} == 0)) || entry_failed=1
 
-summary="${#expected[@]} tests: $passed passed"
+noun=tests
+((${#expected[@]} != 1)) || noun=test
+summary="${#expected[@]} $noun: $passed passed"
 ((skipped == 0)) || summary+=", $skipped skipped"
 ((${#failed[@]} == 0)) || summary+=", ${#failed[@]} failed"
 ((${#ended[@]} == 0)) || summary+=", ${#ended[@]} ended the process"
