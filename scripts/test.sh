@@ -16,7 +16,22 @@ cmake --build "$build" --parallel "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300
+# The GoogleTest entries run their tests in an order shuffled with a seed drawn for each run and
+# printed here, so that no test leans on what an earlier one left behind; TOV_TEST_SEED=N repeats
+# the order of a run, TOV_TEST_SEED=0 keeps file order.
+export TOV_TEST_SEED="${TOV_TEST_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}"
+if [ "$TOV_TEST_SEED" -gt 0 ] 2>/dev/null; then
+  echo "tests: shuffled with seed $TOV_TEST_SEED (TOV_TEST_SEED=$TOV_TEST_SEED bash scripts/test.sh repeats the order)"
+fi
+status=0
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 || status=$?
+# Totals over the GoogleTest entries, from the summary line each prints last.
+tests=0 entries=0
+while read -r _ count _; do
+  tests=$((tests + count)) entries=$((entries + 1))
+done < <(grep -E '^gtest_entry: [0-9]+ tests?: ' "$build/Testing/Temporary/LastTest.log" || true)
+echo "tests: $tests GoogleTest tests in $entries entries"
+if [ "$status" -ne 0 ]; then exit "$status"; fi
 
 # Fuzz targets: a clang tree of their own (libFuzzer), each target run for a bounded time. The
 # corpus starts from the seed inputs the targets write themselves, all kept even where one adds no

@@ -51,13 +51,19 @@ struct ThrowingDestination : tov::LogDestination
 
 TEST(BindingRuntime, MissingCallbacksWriteToStandardErrorInsteadOfCallingNull)
 {
-    // Nothing is registered yet in this test program's module.
+    // Registering null slots leaves the module as a client that registered nothing leaves it,
+    // whatever the tests before this one registered.
+    SWIGRegisterExceptionCallbacks_TestRuntime_module(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr);
+    SWIGRegisterExceptionArgumentCallbacks_TestRuntime_module(nullptr, nullptr, nullptr);
+    g_calls.clear();
     ::testing::internal::CaptureStderr();
     tovbind::setPendingException(0, "lost failure");
     tovbind::setPendingExceptionArgument(1, "lost argument", "p");
     const std::string text = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(text.find("lost failure"), std::string::npos) << text;
     EXPECT_NE(text.find("lost argument"), std::string::npos) << text;
+    EXPECT_TRUE(g_calls.empty());
 }
 
 TEST(BindingRuntime, CodesSelectSlotsAndOutsideCodesTakeSlotZero)

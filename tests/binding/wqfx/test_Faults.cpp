@@ -21,11 +21,11 @@ std::string listing(const std::string& path)
     return out;
 }
 
-std::vector<const char*> s_applicationMessages;
+std::vector<std::string> s_applicationMessages;
 
 void countApplication(const char* message)
 {
-    s_applicationMessages.push_back(message);
+    s_applicationMessages.push_back(message ? message : "");
 }
 
 }  // namespace
@@ -91,6 +91,7 @@ TEST(WQFxFaults, NamesThatWouldLeaveTheirFolderAreRefused)
 TEST(WQFxFaults, FailuresWithoutARegisteredCallbackDoNotCrash)
 {
     raised().clear();
+    s_applicationMessages.clear();
     // Only the application callback is registered: an argument failure has nowhere to go.
     wqfx().registerOnly(countApplication);
     reinterpret_cast<void (*)(void*, void*, void*)>(
