@@ -6,6 +6,7 @@
 #include "WQOWQFxDatabase.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 namespace {
 
@@ -115,7 +116,8 @@ bool WQFxCrossSectionsBlock::ReadBlock()
             return false;
         }
 
-        WQFxCrossSectionData* pCrossSection = new WQFxCrossSectionData;
+        std::unique_ptr<WQFxCrossSectionData> crossSection(new WQFxCrossSectionData);
+        WQFxCrossSectionData* pCrossSection = crossSection.get();
         pCrossSection->m_iType = iType;
         // The first attribute is taken to be "Type", whatever its name.
         for (size_t i = 1; i < asNames.size(); i++)
@@ -123,7 +125,9 @@ bool WQFxCrossSectionsBlock::ReadBlock()
             pCrossSection->m_asParameterNames.Append(WQString(asNames[i]));
             pCrossSection->m_afParameters.Append(asValues[i].toFloat(FLT_MAX));
         }
-        AddCrossSection(pCrossSection);
+        if (!AddCrossSection(pCrossSection))
+            return false;
+        crossSection.release();
     }
 
     m_bRead = true;

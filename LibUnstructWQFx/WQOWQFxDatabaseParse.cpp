@@ -265,11 +265,16 @@ void AppendTOCRecord(rvk::XmlDocument* pTOC, const rvk::String& sTypeName, int i
     pRecord->setAttributeString("File", sFile.ToRvkString());
 }
 
-// A new block that never reached the store has no reference yet.
-void DropUnstored(WQFxBlock* pBlock)
+// A new block that never reached the store has no reference yet; it is deleted on every way out
+// that did not store it, a failed assertion on its metadata included.
+struct UnstoredBlockGuard
 {
-    if (pBlock && pBlock->GetRefCount() == 0) delete pBlock;
-}
+    WQFxBlock* pBlock;
+    ~UnstoredBlockGuard()
+    {
+        if (pBlock && pBlock->GetRefCount() == 0) delete pBlock;
+    }
+};
 
 }  // namespace
 
@@ -324,10 +329,10 @@ bool WQFxDatabase::ParseTOC(const WQString& sTOCPath)
             WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
             return false;
         }
+        UnstoredBlockGuard unstored{pBlock};
         pBlock->SetFilename(sFile);
         if (!pBlock->ReadMetaData())
         {
-            DropUnstored(pBlock);
             WQFX_PARSE_LOG_ERROR(rvk::String("Error reading block meta data."));
             return false;
         }
@@ -388,13 +393,13 @@ bool WQFxDatabase::ParseArchive()
             WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
             return false;
         }
+        UnstoredBlockGuard unstored{pBlock};
         // The descriptor name is relative to the database folder.
         const int iSep = sEntry.FindChar(u'\\');
         const WQString sFile = iSep >= 0 ? sEntry.Mid(iSep + 1) : sEntry;
         pBlock->SetFilename(sFile);
         if (!pBlock->ReadMetaData())
         {
-            DropUnstored(pBlock);
             WQFX_PARSE_LOG_ERROR(
                 rvk::String("Error reading block meta data (type '%1', ID %2)").arg(sTypeName).arg(iID));
             return false;

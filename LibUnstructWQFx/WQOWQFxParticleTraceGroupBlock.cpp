@@ -3,6 +3,7 @@
 #include "WQOWQFxDatabase.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFxPrecomputedParticleTraceGroupBlock::WQFxPrecomputedParticleTraceGroupBlock(WQFxDatabase* pDatabase, int iID)
     : WQFxBlock(pDatabase, iID), m_iCaseID(-1), m_iGroupID(-1), m_iVectorResultId(-1), m_iMapScalarResultId(-1)
@@ -43,11 +44,12 @@ bool WQFxPrecomputedParticleTraceGroupBlock::ReadBlock()
     for (const rvk::XmlElement* pTraceElem = pRoot->firstChildElement("Trace"); pTraceElem;
          pTraceElem = pTraceElem->nextSiblingElement("Trace"))
     {
-        WQFxPrecomputedParticleTrace* pTrace = new WQFxPrecomputedParticleTrace;
+        std::unique_ptr<WQFxPrecomputedParticleTrace> trace(new WQFxPrecomputedParticleTrace);
+        WQFxPrecomputedParticleTrace* pTrace = trace.get();
         pTrace->m_iPositionsBlockID = pTraceElem->getAttributeInt("PositionsBlockID", -1);
         pTrace->m_iTimeStampsBlockID = pTraceElem->getAttributeInt("TimeStampsBlockID", -1);
         pTrace->m_iMapScalarsBlockID = pTraceElem->getAttributeInt("MapScalarsBlockID", -1);
-        if (!AddTrace(pTrace))
+        if (!AddTrace(trace.release()))
             return false;
     }
 

@@ -3,6 +3,7 @@
 #include "WQOWQFxDatabase.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFx2DPlotDataBlock::WQFx2DPlotDataBlock(WQFxDatabase* pDatabase, int iID) : WQFxBlock(pDatabase, iID)
 {
@@ -81,16 +82,18 @@ bool WQFx2DPlotDataBlock::ReadBlock()
             WQFX_BLOCK_LOG_ERROR(rvk::String("No data file specified for plot"));
             return false;
         }
-        WQFx2DPlotVariable* pVariable = new WQFx2DPlotVariable;
+        std::unique_ptr<WQFx2DPlotVariable> variable(new WQFx2DPlotVariable);
+        WQFx2DPlotVariable* pVariable = variable.get();
         pVariable->m_sName = WQString(pVarElem->getAttributeString("Name", rvk::String()));
         pVariable->m_iID = pVarElem->getAttributeInt("ID", -1);
         if (bHasValues && !m_pDatabase->ReadDataFloat(sFilename, &pVariable->m_afValues, iNumItems))
         {
-            delete pVariable;
             WQFX_BLOCK_LOG_ERROR(rvk::String("Error reading plot data"));
             return false;
         }
-        AddVariable(pVariable);
+        if (!AddVariable(pVariable))
+            return false;
+        variable.release();
     }
 
     m_bRead = true;

@@ -5,6 +5,7 @@
 #include "rvkColor.h"
 #include "rvkVector3.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFxPrecomputedCuttingPlaneBlock::WQFxPrecomputedCuttingPlaneBlock(WQFxDatabase* pDatabase, int iID)
     : WQFxBlock(pDatabase, iID),
@@ -86,21 +87,21 @@ bool WQFxPrecomputedCuttingPlaneBlock::ReadBlock()
     for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
          pStateElem = pStateElem->nextSiblingElement("State"))
     {
-        WQFxPrecomputedCuttingPlaneState* pState = new WQFxPrecomputedCuttingPlaneState;
+        // Owned here until the block holds it: a failed assertion on a bad attribute unwinds.
+        std::unique_ptr<WQFxPrecomputedCuttingPlaneState> state(new WQFxPrecomputedCuttingPlaneState);
+        WQFxPrecomputedCuttingPlaneState* pState = state.get();
         pState->m_iID = pStateElem->getAttributeInt("ID", -1);
 
         for (const rvk::XmlElement* pPartElem = pStateElem->firstChildElement("Part"); pPartElem;
              pPartElem = pPartElem->nextSiblingElement("Part"))
         {
-            WQFxPrecomputedPart* pPart = new WQFxPrecomputedPart;
+            std::unique_ptr<WQFxPrecomputedPart> part(new WQFxPrecomputedPart);
+            WQFxPrecomputedPart* pPart = part.get();
             WQFxReadPrecomputedPart(pPartElem, pPart);
             pPart->m_surfaceColor = Color3fToWQByteColor(pPartElem->getAttributeColor3f("SurfaceColor", partColorDefault));
             if (pState->apParts.Add(pPart) < 0)
-            {
-                delete pPart;
-                delete pState;
                 return false;
-            }
+            part.release();
         }
 
         const rvk::XmlElement* pGrid = pStateElem->firstChildElement("Grid");
@@ -115,10 +116,8 @@ bool WQFxPrecomputedCuttingPlaneBlock::ReadBlock()
         }
 
         if (m_apStates.Add(pState) < 0)
-        {
-            delete pState;
             return false;
-        }
+        state.release();
     }
 
     m_bRead = true;

@@ -4,6 +4,7 @@
 #include "rvkAssert.h"
 #include "rvkColor.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 namespace {
 
@@ -14,25 +15,23 @@ bool ReadIsoStates(const rvk::XmlElement* pRoot, WQOArray<STATE*, STATE*>& apSta
     for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
          pStateElem = pStateElem->nextSiblingElement("State"))
     {
-        STATE* pState = new STATE;
+        // Owned here until the block holds it: a failed assertion on a bad attribute unwinds.
+        std::unique_ptr<STATE> state(new STATE);
+        STATE* pState = state.get();
         pState->m_iID = pStateElem->getAttributeInt("ID", -1);
         for (const rvk::XmlElement* pPartElem = pStateElem->firstChildElement("Part"); pPartElem;
              pPartElem = pPartElem->nextSiblingElement("Part"))
         {
-            WQFxPrecomputedPart* pPart = new WQFxPrecomputedPart;
+            std::unique_ptr<WQFxPrecomputedPart> part(new WQFxPrecomputedPart);
+            WQFxPrecomputedPart* pPart = part.get();
             WQFxReadPrecomputedPart(pPartElem, pPart);
             if (pState->apParts.Add(pPart) < 0)
-            {
-                delete pPart;
-                delete pState;
                 return false;
-            }
+            part.release();
         }
         if (apStates.Add(pState) < 0)
-        {
-            delete pState;
             return false;
-        }
+        state.release();
     }
     return true;
 }

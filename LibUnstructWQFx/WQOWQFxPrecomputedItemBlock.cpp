@@ -3,6 +3,7 @@
 #include "WQOWQFxBlockKeywords.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFxPrecomputedStateBase::~WQFxPrecomputedStateBase()
 {
@@ -120,7 +121,9 @@ bool WQFxPrecomputedItemBlock::ReadBlock()
     for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
          pStateElem = pStateElem->nextSiblingElement("State"))
     {
-        WQFxPrecomputedItemState* pState = new WQFxPrecomputedItemState;
+        // Owned here until the block holds it: a failed assertion on a bad attribute unwinds.
+        std::unique_ptr<WQFxPrecomputedItemState> state(new WQFxPrecomputedItemState);
+        WQFxPrecomputedItemState* pState = state.get();
         pState->m_iID = pStateElem->getAttributeInt("ID", -1);
 
         const rvk::XmlElement* pTrace = pStateElem->firstChildElement("ParticleTrace");
@@ -135,14 +138,12 @@ bool WQFxPrecomputedItemBlock::ReadBlock()
         for (const rvk::XmlElement* pPartElem = pStateElem->firstChildElement("Part"); pPartElem;
              pPartElem = pPartElem->nextSiblingElement("Part"))
         {
-            WQFxPrecomputedPart* pPart = new WQFxPrecomputedPart;
+            std::unique_ptr<WQFxPrecomputedPart> part(new WQFxPrecomputedPart);
+            WQFxPrecomputedPart* pPart = part.get();
             WQFxReadPrecomputedPart(pPartElem, pPart);
             if (pState->apParts.Add(pPart) < 0)
-            {
-                delete pPart;
-                delete pState;
                 return false;
-            }
+            part.release();
         }
 
         const rvk::XmlElement* pGrid = pStateElem->firstChildElement("Grid");
@@ -157,10 +158,8 @@ bool WQFxPrecomputedItemBlock::ReadBlock()
         }
 
         if (m_apStates.Add(pState) < 0)
-        {
-            delete pState;
             return false;
-        }
+        state.release();
     }
 
     m_bRead = true;

@@ -4,6 +4,7 @@
 #include "WQOWQFxBlockKeywords.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFxResultBlock::WQFxResultBlock(WQFxDatabase* pDatabase, int iID)
     : WQFxBlock(pDatabase, iID),
@@ -171,16 +172,15 @@ bool WQFxReadResultStates(const rvk::XmlElement* pRoot, WQFxResultStateArray& ap
     for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
          pStateElem = pStateElem->nextSiblingElement("State"))
     {
-        WQFxResultState* pState = new WQFxResultState;
+        std::unique_ptr<WQFxResultState> state(new WQFxResultState);
+        WQFxResultState* pState = state.get();
         pState->m_iStateID = pStateElem->getAttributeInt("ID", -1);
         const rvk::XmlElement* pValues = pStateElem->firstChildElement("ResultValues");
         if (pValues)
             WQFxXmlReadIntArray(pValues, &pState->m_aiBlockIDs);
         if (apStates.Add(pState) < 0)
-        {
-            delete pState;
             return false;
-        }
+        state.release();
     }
     return true;
 }

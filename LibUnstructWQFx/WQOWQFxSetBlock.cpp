@@ -5,6 +5,7 @@
 #include "WQOWQFxDatabase.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFxSetBlock::WQFxSetBlock(WQFxDatabase* pDatabase, int iID)
     : WQFxBlock(pDatabase, iID),
@@ -140,13 +141,13 @@ bool WQFxSetBlock::ReadBlock()
     for (rvk::XmlElement* pItems = pRoot->firstChildElement("Items"); pItems;
          pItems = pItems->nextSiblingElement("Items"))
     {
-        WQFxSetBlockItem* pItemBlock = new WQFxSetBlockItem;
+        std::unique_ptr<WQFxSetBlockItem> itemBlock(new WQFxSetBlockItem);
+        WQFxSetBlockItem* pItemBlock = itemBlock.get();
         pItemBlock->m_iBlockID = pItems->getAttributeInt("BlockID", -1);
         pItemBlock->m_blockType =
             WQFxGetBlockTypeFromName(WQString(pItems->getAttributeString("BlockType", rvk::String())));
         if (pItemBlock->m_blockType != WQFX_BLOCK_ELEMENTS)
         {
-            delete pItemBlock;
             WQFX_BLOCK_LOG_ERROR(rvk::String("Only element sets are supported"));
             return false;
         }
@@ -156,11 +157,12 @@ bool WQFxSetBlock::ReadBlock()
         if (m_pDatabase->GetFileElement(pItems, &sFilename, &iNumItems, nullptr) &&
             !m_pDatabase->ReadDataInt(sFilename, &pItemBlock->m_aiItems, iNumItems))
         {
-            delete pItemBlock;
             WQFX_BLOCK_LOG_ERROR(rvk::String("Error reading set data"));
             return false;
         }
-        AddItemBlock(pItemBlock);
+        if (!AddItemBlock(pItemBlock))
+            return false;
+        itemBlock.release();
     }
 
     m_bRead = true;

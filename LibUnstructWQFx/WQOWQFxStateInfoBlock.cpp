@@ -3,6 +3,7 @@
 #include "WQOWQFxAccess.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <memory>
 
 WQFxStateInfoBlock::WQFxStateInfoBlock(WQFxDatabase* pDatabase, int iID) : WQFxBlock(pDatabase, iID)
 {
@@ -78,7 +79,9 @@ bool WQFxStateInfoBlock::ReadBlock()
     for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
          pStateElem = pStateElem->nextSiblingElement("State"))
     {
-        WQFxStateInfo* pInfo = new WQFxStateInfo;
+        // Owned here until the block holds it: a failed assertion on a bad attribute unwinds.
+        std::unique_ptr<WQFxStateInfo> info(new WQFxStateInfo);
+        WQFxStateInfo* pInfo = info.get();
         pInfo->m_iID = pStateElem->getAttributeInt("ID", -1);
         pInfo->m_sName = WQString(pStateElem->getAttributeString("Name", rvk::String()));
         pInfo->m_fRefValue = pStateElem->getAttributeFloat("RefValue", FLT_MAX);
@@ -101,10 +104,8 @@ bool WQFxStateInfoBlock::ReadBlock()
         }
 
         if (m_apStateInfo.Add(pInfo) < 0)
-        {
-            delete pInfo;
             return false;
-        }
+        info.release();
     }
 
     m_bRead = true;

@@ -2,6 +2,7 @@
 // reopened database, once through its table of contents and once by scanning its folder.
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -332,31 +333,35 @@ TEST(WQFxAllBlocksTable, CoversEveryTypeWithAClass)
     EXPECT_EQ(aWithClass, aInTable);
 }
 
+// A file holding one database with the block of the case as ID 1.
+void WriteOneBlock(const BlockCase& c, bool bWriteTOC, const std::string& sPath)
+{
+    WQFxAccess writer;
+    ASSERT_TRUE(writer.Open(W(sPath), WQ_ZIP_CREATE));
+    ASSERT_TRUE(writer.WriteMainDocument(*writer.CreateMainDocument(W("App"), W("Vendor"), nullptr)));
+    WQFxDatabase db(&writer);
+    ASSERT_TRUE(db.Create(W("Model"), 1, W("")));
+    WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(c.type, &db, 1);
+    ASSERT_NE(nullptr, pBlock);
+    pBlock->AddRef();
+    EXPECT_EQ(c.type, pBlock->GetBlockType());
+    const bool bFilled = c.fill(pBlock);
+    const bool bWritten = bFilled && pBlock->WriteBlock();
+    pBlock->Release();
+    ASSERT_TRUE(bFilled);
+    ASSERT_TRUE(bWritten);
+    if (bWriteTOC)
+    {
+        ASSERT_TRUE(db.WriteTOC());
+    }
+    ASSERT_TRUE(writer.Close());
+}
+
 TEST_P(WQFxAllBlocksRoundTrip, WrittenBlockIsFoundAndReadBack)
 {
     const BlockCase& c = GetParam().block;
     const std::string sPath = Path("all.wqfx");
-    {
-        WQFxAccess writer;
-        ASSERT_TRUE(writer.Open(W(sPath), WQ_ZIP_CREATE));
-        ASSERT_TRUE(writer.WriteMainDocument(*writer.CreateMainDocument(W("App"), W("Vendor"), nullptr)));
-        WQFxDatabase db(&writer);
-        ASSERT_TRUE(db.Create(W("Model"), 1, W("")));
-        WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(c.type, &db, 1);
-        ASSERT_NE(nullptr, pBlock);
-        pBlock->AddRef();
-        EXPECT_EQ(c.type, pBlock->GetBlockType());
-        const bool bFilled = c.fill(pBlock);
-        const bool bWritten = bFilled && pBlock->WriteBlock();
-        pBlock->Release();
-        ASSERT_TRUE(bFilled);
-        ASSERT_TRUE(bWritten);
-        if (GetParam().bWriteTOC)
-        {
-            ASSERT_TRUE(db.WriteTOC());
-        }
-        ASSERT_TRUE(writer.Close());
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOneBlock(c, GetParam().bWriteTOC, sPath));
 
     ConsoleCapture console;
     ASSERT_TRUE(m_reader.Open(W(sPath), WQ_ZIP_READ_ONLY));
@@ -371,6 +376,69 @@ TEST_P(WQFxAllBlocksRoundTrip, WrittenBlockIsFoundAndReadBack)
     ASSERT_TRUE(pRead->ReadBlock());
     c.check(pRead);
     EXPECT_EQ("", console.text());
+}
+
+// Text that is not UTF-8 in any one attribute of a block's descriptor: the parse and the read
+// refuse it (false, or a failed assertion) and whatever they had made for it is freed, which the
+// leak check at exit shows.
+TEST_P(WQFxAllBlocksRoundTrip, BadTextInAnyDescriptorAttributeLeaksNothing)
+{
+    const BlockCase& c = GetParam().block;
+    const std::string sValid = Path("valid.wqfx");
+    ASSERT_NO_FATAL_FAILURE(WriteOneBlock(c, GetParam().bWriteTOC, sValid));
+
+    std::vector<std::string> asNames, asContents;
+    {
+        WQZipArchive zip;
+        zip.Open(sValid, WQZipArchive::OPEN_READ_ONLY);
+        asNames = Names(zip);
+        for (int i = 0; i < zip.GetCount(); i++) asContents.push_back(ReadText(zip, i));
+        zip.Close();
+    }
+    int iDescriptor = -1;
+    for (size_t i = 0; i < asNames.size(); i++)
+    {
+        std::string sLower = asNames[i];
+        std::transform(sLower.begin(), sLower.end(), sLower.begin(), ::tolower);
+        if (sLower.size() > 4 && sLower.compare(sLower.size() - 4, 4, ".xml") == 0 &&
+            sLower.find("database001") == 0 && sLower.find("database.xml") == std::string::npos &&
+            sLower.find("database-toc.xml") == std::string::npos)
+            iDescriptor = static_cast<int>(i);
+    }
+    ASSERT_GE(iDescriptor, 0);
+
+    const std::string& sDescriptor = asContents[iDescriptor];
+    int iVariants = 0;
+    for (size_t uiAt = sDescriptor.find("=\""); uiAt != std::string::npos; uiAt = sDescriptor.find("=\"", uiAt + 2))
+    {
+        const size_t uiEnd = sDescriptor.find('"', uiAt + 2);
+        ASSERT_NE(std::string::npos, uiEnd);
+        std::vector<std::string> asVariant = asContents;
+        asVariant[iDescriptor] = sDescriptor.substr(0, uiAt + 2) + "\xac\x96" + sDescriptor.substr(uiEnd);
+        const std::string sPath = Path("bad-" + std::to_string(iVariants++) + ".wqfx");
+        {
+            WQZipArchive zip;
+            zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+            for (size_t i = 0; i < asNames.size(); i++) ASSERT_TRUE(AddText(zip, asNames[i], asVariant[i]));
+            zip.Close();
+        }
+        ConsoleCapture quiet;
+        WQFxAccess reader;
+        ASSERT_TRUE(reader.Open(W(sPath), WQ_ZIP_READ_ONLY));
+        try
+        {
+            WQFxDatabase db(&reader);
+            if (db.Parse(W("Database001\\Database.xml"), nullptr))
+            {
+                if (WQFxBlock* pRead = db.GetBlockByID(c.type, 1)) pRead->ReadBlock();
+            }
+        }
+        catch (const std::logic_error&)
+        {
+        }
+        reader.Close();
+    }
+    EXPECT_GT(iVariants, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllBlocks, WQFxAllBlocksRoundTrip, ::testing::ValuesIn(AllParams()),
