@@ -322,7 +322,8 @@ inline void PrefetchGroup(const WQAABBTreeNode* pGroup)
 }
 
 // WQAABBTreeBox::PointInBox without a branch per bound, which the descent would mispredict: the
-// same bounds (centre minus and plus half extent), and a NaN never outside.
+// same bounds (centre minus and plus half extent), a NaN bound never outside and a NaN
+// coordinate never inside.
 inline bool PointInTreeBox(const WQAABBTreeBox& box, const WQVector& point)
 {
 #if defined(WQ_FEM_TREE_WIDE_KERNELS)
@@ -332,12 +333,13 @@ inline bool PointInTreeBox(const WQAABBTreeBox& box, const WQVector& point)
     const __m128d vHXY = _mm_loadu_pd(&box.m_halfExtent.x);
     const __m128d vCZ = _mm_load_sd(&box.m_center.z);
     const __m128d vHZ = _mm_load_sd(&box.m_halfExtent.z);
+    const __m128d vNaN = _mm_or_pd(_mm_cmpunord_pd(vPXY, vPXY), _mm_cmpunord_sd(vPZ, vPZ));
     const __m128d vOutXY =
         _mm_or_pd(_mm_cmplt_pd(vPXY, _mm_sub_pd(vCXY, vHXY)), _mm_cmpgt_pd(vPXY, _mm_add_pd(vCXY, vHXY)));
     // The upper lanes of the z tests are those of vPZ, zero.
     const __m128d vOutZ =
         _mm_or_pd(_mm_cmplt_sd(vPZ, _mm_sub_sd(vCZ, vHZ)), _mm_cmpgt_sd(vPZ, _mm_add_sd(vCZ, vHZ)));
-    return _mm_movemask_pd(_mm_or_pd(vOutXY, vOutZ)) == 0;
+    return _mm_movemask_pd(_mm_or_pd(_mm_or_pd(vOutXY, vOutZ), vNaN)) == 0;
 #else
     return box.PointInBox(point);
 #endif
@@ -432,6 +434,7 @@ bool WQAABBFEMTreeBase::FindElementIn(const WQDataFEMElements* pElements, const 
                                       const WQVector& point, int* piElementIndex) const
 {
     const WQAABBTreeNode* pRoot = GetRoot();
+    // Also where a point with a NaN coordinate stops.
     if (!pRoot || !pRoot->m_boundingBox.PointInBox(point))
         return false;
     const int* piConnects = pElements->GetConnects().GetPtr();

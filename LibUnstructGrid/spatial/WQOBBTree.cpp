@@ -937,6 +937,16 @@ unsigned ItemBoxMask(const unsigned short* puiBoxes, const WQAABBTreeGridPoint& 
 WQAABBTreeGridPoint WQAABBTreeNodeLeafGroup::GetGridPoint(const WQVector& point) const
 {
     WQAABBTreeGridPoint grid{};
+    if (point.x != point.x || point.y != point.y || point.z != point.z)
+    {
+        // A NaN would give the widest steps, which a box with a NaN bound holds.
+        for (int a = 0; a < 3; a++)
+        {
+            grid.auiBelow[a] = 65535;
+            grid.auiAbove[a] = 0;
+        }
+        return grid;
+    }
     if (!m_pdItemGrid)
         return grid;
     for (int a = 0; a < 3; a++)
@@ -952,6 +962,9 @@ unsigned WQAABBTreeNodeLeafGroup::ItemsMayHold(const WQAABBTreeGridPoint& point,
 {
     const int iLeft = m_aiIndices.GetNumItems() - iFirst;
     const unsigned uiItems = iLeft >= 8 ? 0xFFu : iLeft > 0 ? (1u << iLeft) - 1u : 0u;
+    // A point with a NaN coordinate (see GetGridPoint).
+    if (point.auiBelow[0] > point.auiAbove[0])
+        return 0;
     if (!m_puiItemBoxes || !uiItems)
         return uiItems;
     return ItemBoxMask(m_puiItemBoxes + 6 * iFirst, point) & uiItems;
@@ -1864,6 +1877,7 @@ bool WQAABBTree::FindLeaves(const WQVector& point, WQAABBTreeNodeList* pNodes) c
     RVK_ASSERT(pNodes);
     if (!m_pRoot)
         return false;
+    // The root's test refuses a point with a NaN coordinate, as every box's does.
     if (m_pRoot->m_boundingBox.PointInBox(point))
         FindLeavesRecursive(point, m_pRoot, pNodes);
     return pNodes->GetSize() > 0;

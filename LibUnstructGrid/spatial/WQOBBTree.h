@@ -58,11 +58,12 @@ public:
     double GetMaxExtent() const { return m_halfExtent.GetMaxComponent(); }
     // x wins a tie with y when both exceed z; z wins every other tie.
     int GetLongestAxis() const;
-    // Bounds included.
+    // Bounds included. A point with a NaN coordinate lies in no box; a NaN bound (from an
+    // infinite corner) keeps no number out.
     bool PointInBox(const WQVector& point) const
     {
         for (int i = 0; i < 3; i++)
-            if (point[i] < GetMin(i) || point[i] > GetMax(i))
+            if (point[i] != point[i] || point[i] < GetMin(i) || point[i] > GetMax(i))
                 return false;
         return true;
     }
@@ -118,7 +119,8 @@ public:
 };
 
 // A point placed on a group's grid of kept item boxes: per axis the grid steps at or below it
-// and at or above it, within 0 .. 65535.
+// and at or above it, within 0 .. 65535. A point with a NaN coordinate is placed with its steps
+// below above its steps above, as no number is.
 struct WQAABBTreeGridPoint
 {
     unsigned short auiBelow[3];
@@ -132,10 +134,12 @@ public:
 
     // Lanes of kept item boxes: the item count rounded up to whole blocks of eight.
     int GetItemBoxStride() const { return (m_aiIndices.GetNumItems() + 7) & ~7; }
-    // The point on this group's grid (no matter which for a group that keeps no boxes).
+    // The point on this group's grid (no matter which for a group that keeps no boxes, unless
+    // the point has a NaN coordinate).
     WQAABBTreeGridPoint GetGridPoint(const WQVector& point) const;
     // Bit k set when item iFirst + k (k < 8, iFirst a multiple of 8) exists and its kept box
-    // may hold the point: always so for a group that keeps no boxes.
+    // may hold the point: always so for a group that keeps no boxes, never for a point with a
+    // NaN coordinate.
     unsigned ItemsMayHold(const WQAABBTreeGridPoint& point, int iFirst) const;
 
     // Item indices, ascending.
@@ -227,7 +231,7 @@ public:
     WQString GetStatistics() const;
 
     // Appends the leaves and groups whose box holds the point, depth first, left before
-    // right; true when pNodes then holds any entry.
+    // right (none for a point with a NaN coordinate); true when pNodes then holds any entry.
     bool FindLeaves(const WQVector& point, WQAABBTreeNodeList* pNodes) const;
     // Pairs of terminal nodes (this tree's, the other's) that pass the tests, appended at
     // matching positions.

@@ -1286,6 +1286,79 @@ TEST(WQAABBTree, KeptItemBoxesHoldTheirCornersOnAnyGrid)
     }
 }
 
+// A point with a NaN coordinate lies in no box: no leaf or group, no item of a group, no element,
+// whatever the vector width of the build. The same point with 0.5 in place of each NaN is found.
+TEST(WQAABBTree, APointWithANaNCoordinateLiesInNoBox)
+{
+    const double dNaN = std::nan("");
+    const WQVector aPoints[] = {WQVector(dNaN, 0.5, 0.5), WQVector(0.5, dNaN, 0.5), WQVector(0.5, 0.5, dNaN),
+                                WQVector(dNaN, dNaN, dNaN)};
+    const WQVector number(0.5, 0.5, 0.5);
+    // Every group's items that may hold the point.
+    auto groupItems = [](const WQAABBTree& tree, const WQVector& p) {
+        int iItems = 0;
+        ForEachGroup(tree.GetRoot(), [&](const WQAABBTreeNodeLeafGroup& group) {
+            const WQAABBTreeGridPoint grid = group.GetGridPoint(p);
+            for (int iFirst = 0; iFirst < group.m_aiIndices.GetNumItems(); iFirst += 8)
+                iItems += __builtin_popcount(group.ItemsMayHold(grid, iFirst));
+        });
+        return iItems;
+    };
+
+    JitteredBlock mesh(8, 1.0 / 8, 0.0, 1);
+    ForEachVectorWidth([&](const std::string& width) {
+        WQAABBFEMElementsTree bare(mesh.block.pElements, mesh.block.pNodes);
+        ASSERT_TRUE(bare.BuildTree());
+        WQAABBFEMPartElementsTree tree;
+        tree.SetPart(&mesh.part);
+        ASSERT_TRUE(tree.BuildTree());
+        WQAABBTreeNodeList control;
+        ASSERT_TRUE(bare.FindLeaves(number, &control)) << width;
+        ASSERT_GT(groupItems(bare, number), 0) << width;
+        ASSERT_TRUE(bare.FindElement(number, nullptr)) << width;
+        for (const WQVector& p : aPoints)
+        {
+            const std::string where =
+                std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + width;
+            for (const WQAABBFEMTreeBase* pTree : {static_cast<const WQAABBFEMTreeBase*>(&bare),
+                                                   static_cast<const WQAABBFEMTreeBase*>(&tree)})
+            {
+                WQAABBTreeNodeList nodes;
+                EXPECT_FALSE(pTree->FindLeaves(p, &nodes)) << where;
+                EXPECT_EQ(0, nodes.GetSize()) << where;
+                EXPECT_FALSE(pTree->GetRoot()->m_boundingBox.PointInBox(p)) << where;
+                EXPECT_EQ(0, groupItems(*pTree, p)) << where;
+            }
+            int iBare = -7, iPart = -7;
+            EXPECT_FALSE(bare.FindElement(p, &iBare)) << where;
+            EXPECT_FALSE(tree.FindElement(p, &iPart)) << where;
+            EXPECT_EQ(-7, iBare);
+            EXPECT_EQ(-7, iPart);
+        }
+    });
+
+    // A box whose x bounds are NaN still holds a number, as a leaf and as a group's item, but no
+    // point with a NaN coordinate.
+    std::vector<WQBoundingBox> boxes(40, WQBoundingBox(0, 0, 0, 1, 1, 1));
+    boxes[3] = WQBoundingBox(dNaN, 0, 0, dNaN, 1, 1);
+    BoxTree leaves(boxes);
+    ASSERT_TRUE(leaves.BuildTree());
+    KeptBoxTree groups(boxes);
+    ASSERT_TRUE(groups.BuildTree());
+    WQAABBTreeNodeList found;
+    ASSERT_TRUE(leaves.FindLeaves(number, &found));
+    EXPECT_EQ(1u, Items(found).count(3));
+    EXPECT_EQ(40, groupItems(groups, number));
+    for (const WQVector& p : aPoints)
+    {
+        WQAABBTreeNodeList nodes;
+        EXPECT_FALSE(leaves.FindLeaves(p, &nodes));
+        EXPECT_FALSE(groups.FindLeaves(p, &nodes));
+        EXPECT_EQ(0, groupItems(groups, p));
+        EXPECT_FALSE(WQBoundingBox(0, 0, 0, 1, 1, 1).PointInBox(p));
+    }
+}
+
 // The element records a tree's leaves are built from, open to a test.
 struct ElementRecords : WQAABBFEMElementsTree
 {
