@@ -1,5 +1,6 @@
 #include "WQOWQFxAccess.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -132,6 +133,8 @@ WQFxAccess::~WQFxAccess()
     catch (...)
     {
     }
+    for (WQFxAccessWatcher* pWatcher : m_apWatchers) pWatcher->m_pWatched = nullptr;
+    m_apWatchers.clear();
     delete m_pZipArchive;
     m_pZipArchive = nullptr;
     WQRefCountClass::Release(m_pMemFile);
@@ -143,10 +146,48 @@ void WQFxAccess::LogError(const rvk::String& sMessage, const char* szFile, const
     const_cast<rvk::Logger*>(m_logger.p())->error(sMessage, rvk::CodeLocation(szFile, szFunction, iLine));
 }
 
+WQFxAccessWatcher::~WQFxAccessWatcher()
+{
+    Watch(nullptr);
+}
+
+void WQFxAccessWatcher::Watch(WQFxAccess* pAccess)
+{
+    if (m_pWatched == pAccess) return;
+    if (m_pWatched)
+    {
+        std::vector<WQFxAccessWatcher*>& apWatchers = m_pWatched->m_apWatchers;
+        apWatchers.erase(std::remove(apWatchers.begin(), apWatchers.end(), this), apWatchers.end());
+    }
+    m_pWatched = pAccess;
+    if (pAccess) pAccess->m_apWatchers.push_back(this);
+}
+
 void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescription, bool bLog, const char* szFile,
                                  const char* szFunction, int iLine)
 {
-    m_pZipArchive->CloseAfterException();
+    // Watchers read what they keep while the archive still gives it; an error meanwhile is
+    // reported, and the archive closed once they are done.
+    if (!m_bClosingAfterError)
+    {
+        m_bClosingAfterError = true;
+        if (!m_pZipArchive->IsClosed())
+        {
+            const std::vector<WQFxAccessWatcher*> apWatchers = m_apWatchers;
+            for (WQFxAccessWatcher* pWatcher : apWatchers)
+            {
+                try
+                {
+                    pWatcher->BeforeErrorClose();
+                }
+                catch (...)
+                {
+                }
+            }
+        }
+        m_bClosingAfterError = false;
+        m_pZipArchive->CloseAfterException();
+    }
     if (bLog && m_logger->isErrorEnabled())
         LogError(rvk::String(szText) + rvk::String::fromUtf8(sDescription.c_str()), szFile, szFunction, iLine);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "WQOBaseAPI.h"
 #include "WQOString.h"
+#include "WQOWQFxAccessWatcher.h"
 #include "WQOZipMemFile.h"
 #include "rvkLog.h"
 #include "rvkObject.h"
@@ -205,6 +207,9 @@ private:
     bool m_bCreateDigitalSignature;
     WQString m_sChecksumSalt;
     rvk::ref<rvk::Logger> m_logger;
+    friend class WQFxAccessWatcher;
+    std::vector<WQFxAccessWatcher*> m_apWatchers;
+    bool m_bClosingAfterError = false;
 };
 
 // The separator of folders in entry names: one backslash.

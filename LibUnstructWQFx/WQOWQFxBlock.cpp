@@ -148,13 +148,37 @@ int WQFxBlock::GetHandedOverCount(const WQArray* pArray) const
     return -1;
 }
 
+bool WQFxBlock::CanHandOver() const
+{
+    return m_bRead && m_pDatabase != nullptr && !m_bDataKept && m_pDatabase->IsArchiveOpen();
+}
+
 bool WQFxBlock::ReloadHandedOver()
 {
     if (m_aHandedOver.empty()) return true;
+    std::vector<std::pair<const WQArray*, int>> aHandedOver;
+    aHandedOver.swap(m_aHandedOver);
     Clear();
     ForgetHandedOver();
     m_bReadAgain = true;
-    return ReadBlock();
+    bool bRead = false;
+    try
+    {
+        bRead = ReadBlock();
+    }
+    catch (...)
+    {
+        Clear();
+        m_aHandedOver.swap(aHandedOver);
+        throw;
+    }
+    if (!bRead)
+    {
+        // What a failed read left is not the file's block.
+        Clear();
+        m_aHandedOver.swap(aHandedOver);
+    }
+    return bRead;
 }
 
 rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc)

@@ -123,16 +123,20 @@ public:
     // A large array of a block read from its file may be handed to a caller instead of copied:
     // the caller's copy is made while the array gives back its storage, and the array is left
     // empty. The block keeps the count each such array had; when one is wanted again,
-    // ReloadHandedOver reads the block anew from its file.
-    bool CanHandOver() const { return m_bRead && m_pDatabase != nullptr && !m_bDataKept; }
+    // ReloadHandedOver reads the block anew from its file. Only while the file's archive is open.
+    bool CanHandOver() const;
     // Once a caller changes the block's data they are no longer its file's: never hand them over.
     void KeepData() { m_bDataKept = true; }
     void MarkHandedOver(const WQArray* pArray, int iNumItems);
     // The count the array had when it was handed over; -1 when it is here.
     int GetHandedOverCount(const WQArray* pArray) const;
+    bool HasHandedOver() const { return !m_aHandedOver.empty(); }
     // True when every array is here, or the block was read again; false, with the block's
-    // reading messages, when it could not be.
+    // reading messages, when it could not be: it is then left empty and still counts what it
+    // handed out (IsDataLost), so that nothing takes it for whole.
     bool ReloadHandedOver();
+    bool IsDataLost() const { return !m_bRead && !m_aHandedOver.empty(); }
+    bool IsRead() const { return m_bRead; }
     // True once ReloadHandedOver has read the block again since its data were last dropped:
     // its arrays are asked for more than once.
     bool WasReadAgain() const { return m_bReadAgain; }

@@ -37,6 +37,7 @@ WQFxDatabase::WQFxDatabase(WQFxAccess* pAccess)
       m_bAsciiData(false)
 {
     RVK_ASSERT(pAccess);
+    Watch(pAccess);
 }
 
 // Members then go in reverse order: logger, table of contents, the three strings.
@@ -45,6 +46,17 @@ void WQFxDatabase::DetachAccess()
     // Blocks first: those still held read back what they handed out through the archive.
     if (m_pBlockDB) m_pBlockDB->DetachDatabase();
     m_pAccess = nullptr;
+    Watch(nullptr);
+}
+
+void WQFxDatabase::BeforeErrorClose()
+{
+    if (m_pBlockDB) m_pBlockDB->ReadBackHeldBlocks();
+}
+
+bool WQFxDatabase::IsArchiveOpen() const
+{
+    return m_pAccess && !m_pAccess->IsClosed();
 }
 
 WQFxDatabase::~WQFxDatabase()

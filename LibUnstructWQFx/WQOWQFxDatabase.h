@@ -5,6 +5,7 @@
 
 #include "WQOString.h"
 #include "WQOTemplateArray.h"
+#include "WQOWQFxAccessWatcher.h"
 #include "WQOWQFxBlock.h"
 #include "rvkLog.h"
 #include "rvkObject.h"
@@ -60,13 +61,15 @@ public:
     int GetUnusedBlockID(WQFxBlockType type) const;
     // Cuts every stored block off the database (they stay stored).
     void DetachDatabase();
+    // Blocks another holder keeps read back what they handed out, while the archive can give it.
+    void ReadBackHeldBlocks();
     // ---------------------------------------------------------------------------------------
 
 private:
     static void ReleaseStoredBlock(WQFxBlock* pBlock);
 };
 
-class WQFxDatabase
+class WQFxDatabase : public WQFxAccessWatcher
 {
 public:
     // Borrows the archive, which must outlive the database.
@@ -80,6 +83,10 @@ public:
     // The archive is going away: afterwards nothing reaches it, through the database or any
     // block it read, and operations that need it fail.
     void DetachAccess();
+    // The archive is about to close after an error: held blocks keep what they handed out.
+    void BeforeErrorClose() override;
+    // The archive is there and open.
+    bool IsArchiveOpen() const;
     int GetID() const { return m_iID; }
     const WQString& GetName() const { return m_sName; }
     const WQString& GetSourceName() const { return m_sSourceName; }

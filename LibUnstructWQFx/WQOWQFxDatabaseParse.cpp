@@ -2,6 +2,8 @@
 
 #include "WQOWQFxDatabase.h"
 
+#include <new>
+
 #include "WQOFile.h"
 #include "WQOProgress.h"
 #include "WQOStringArray.h"
@@ -9,6 +11,7 @@
 #include "WQOWQFxBlockFactory.h"
 #include "WQOWQFxGeometryBlock.h"
 #include "WQOWQFxGeometryInfoBlock.h"
+#include "WQOWQFxReadStorage.h"
 #include "WQOWQFxResultBlock.h"
 #include "WQOWQFxStateInfoBlock.h"
 #include "WQOWQFxTransformationBlocks.h"
@@ -50,16 +53,46 @@ void WQFxBlockDB::Clear()
 
 namespace {
 
-// A block another holder keeps alive must not reach its database afterwards; arrays it handed
-// out are read back first, while the file can still give them, so its holder keeps its data.
+// Into the arrays' own storage: whoever hands them out next copies them.
+class COwnStorage : public WQFxReadStorage
+{
+public:
+    WQArrayStorage* Provide(ItemKind, size_t, void**) override { return nullptr; }
+};
+
+// Arrays a block another holder keeps alive handed out are read back while the file can still
+// give them, so its holder keeps its data. A block that cannot read them says so when asked.
+void ReadBackHeldBlock(WQFxBlock* pBlock)
+{
+    if (!pBlock || WQRefCountClass::GetRefCount(pBlock) < 2 || !pBlock->HasHandedOver()) return;
+    COwnStorage storage;
+    try
+    {
+        pBlock->ReloadHandedOver();
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+}
+
+// A block another holder keeps alive must not reach its database afterwards.
 void DetachStoredBlock(WQFxBlock* pBlock)
 {
     if (!pBlock) return;
-    if (WQRefCountClass::GetRefCount(pBlock) > 1) pBlock->ReloadHandedOver();
+    ReadBackHeldBlock(pBlock);
     pBlock->DetachDatabase();
 }
 
 }  // namespace
+
+void WQFxBlockDB::ReadBackHeldBlocks()
+{
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
+    {
+        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
+        for (int i = 0; i < apBlocks.GetSize(); ++i) ReadBackHeldBlock(apBlocks[i]);
+    }
+}
 
 void WQFxBlockDB::DetachDatabase()
 {

@@ -96,31 +96,52 @@ bool withGetterStorage(WQFxBlock* block, Read read)
     return read();
 }
 
-void logNotReadAgain(const WQFxBlock* block)
+void logNotReadAgain(const WQFxBlock* block, const char* why)
 {
-    TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file.")
-                           .arg(block->GetID()));
+    TOV_WQFX_LOG_ERROR(rvk::String("The data of block %1 were handed out before and cannot be read again from the file%2.")
+                           .arg(block->GetID())
+                           .arg(rvk::String(why)));
 }
 
 }  // namespace
 
 bool readLowerBlock(WQFxBlock* block)
 {
-    return withGetterStorage(block, [block] { return block->ReadBlock(); });
+    // A block that could not read back what it handed out is whole again once read afresh.
+    const bool lost = block->IsDataLost();
+    if (!withGetterStorage(block, [block] { return block->ReadBlock(); })) return false;
+    if (lost) block->ForgetHandedOver();
+    return true;
+}
+
+bool readBackHandedOut(WQFxBlock* block, bool forGetters)
+{
+    if (!block->HasHandedOver()) return true;
+    try
+    {
+        const bool read = forGetters ? withGetterStorage(block, [block] { return block->ReloadHandedOver(); })
+                                     : block->ReloadHandedOver();
+        if (read) return true;
+        logNotReadAgain(block, "");
+    }
+    catch (const std::bad_alloc&)
+    {
+        logNotReadAgain(block, ": out of memory");
+    }
+    return false;
 }
 
 bool ensureItems(WQFxBlock* block, const WQArray* array)
 {
-    if (block->GetHandedOverCount(array) < 0) return true;
-    if (withGetterStorage(block, [block] { return block->ReloadHandedOver(); })) return true;
-    logNotReadAgain(block);
-    return false;
+    if (!block->IsDataLost() && block->GetHandedOverCount(array) < 0) return true;
+    return readBackHandedOut(block, true);
 }
 
-void keepLowerData(WQFxBlock* block)
+bool keepLowerData(WQFxBlock* block)
 {
-    if (!block->ReloadHandedOver()) logNotReadAgain(block);
+    if (!readBackHandedOut(block, false)) return false;
     block->KeepData();
+    return true;
 }
 
 size_t checkedGeometryCount(size_t geometryCountPerState)

@@ -44,9 +44,17 @@ inline void prepareOutput(void* data, size_t bytes)
     if (bytes < kReleaseWhileCopyingBytes) rvk::System::populatePages(data, bytes);
 }
 
-// The items of the array are in the lower block: read again when they were handed out before.
-// False, after a message, when they could not be read again. Arrays and groups of the lower
-// block must be looked up afresh afterwards.
+// What the getters of a block read from its file handed out comes back into the lower block:
+// the block is read again from the file, into the getters' storage when asked. Whatever writes
+// or changes a read block runs it first. False, after a message, when it could not be read
+// (its archive closed, an entry damaged, no memory): the block then holds nothing and must be
+// neither written nor changed. Arrays and groups of the lower block must be looked up afresh
+// afterwards.
+bool readBackHandedOut(WQFxBlock* block, bool forGetters);
+
+// The items of the array are in the lower block: read again when they were handed out before
+// (or the block could not read back what it handed out; the array may be null then). False,
+// after a message, when they could not be read again.
 bool ensureItems(WQFxBlock* block, const WQArray* array);
 
 // The item count of an array, also once it was handed out.
@@ -138,8 +146,9 @@ bool takeItems(WQFxBlock* block, Array* array, std::vector<T>& out)
 }
 
 // Run by every setter before it changes a lower block: what was handed out comes back, and the
-// block's data, no longer only its file's, are copied from then on.
-void keepLowerData(WQFxBlock* block);
+// block's data, no longer only its file's, are copied from then on. False, after a message,
+// when what was handed out could not come back: the setter then changes nothing.
+bool keepLowerData(WQFxBlock* block);
 
 // Room reserved ahead for itemCount items of bytesPerItem bytes, through reserve() -> bool. Refused
 // with a message when they could not be written as one data entry (4 GiB at most) or the memory

@@ -169,6 +169,15 @@ Str DatabasePrivate::name() const
 bool DatabasePrivate::writeBlock(const Block* block)
 {
     WQFxBlock* lower = block->wqfxBlock();
+    // A block read from a file writes what the file held, also what its getters handed out.
+    if (lower && !readBackHandedOut(lower, true))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Cannot write block: the data its getters handed out could not be read back "
+                                       "from its file. (block id %1, database id %2).")
+                               .arg(lower->GetID())
+                               .arg(id()));
+        return false;
+    }
     // The lower database borrows the container: without it nothing may reach the archive.
     const bool written = lower && m_wqfxDatabase && access() && lower->WriteBlock(m_wqfxDatabase);
     if (!written)

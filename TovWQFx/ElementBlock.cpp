@@ -78,6 +78,8 @@ int ElementBlock::nodeBlockId() const
 
 void ElementBlock::setNodeBlockId(int nodeBlockId)
 {
+    // Nothing to answer with: a block that lost what it handed out is refused when written.
+    if (!keepLowerData(m_private->elementBlock())) return;
     m_private->elementBlock()->SetNodeBlockID(nodeBlockId);
 }
 
@@ -112,6 +114,8 @@ bool ElementBlock::elementGroup(size_t groupIndex, std::vector<int>* elementNode
     if (!elementNodes) logNullOutput("elementNodes");
     RVK_ASSERT(elementNodes);
     WQFxElementBlock* block = m_private->elementBlock();
+    // A block that lost its groups says why rather than that there is no such group.
+    if (!ensureItems(block, nullptr)) return false;
     WQFxElementBlockGroup* group = m_private->groupInRange(groupIndex);
     if (!group) return false;
     // Reading the block again makes new groups.

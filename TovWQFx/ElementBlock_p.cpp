@@ -169,7 +169,7 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
         return false;
     }
     if (!checkNodeIndices(elementNodes.data(), nodesNeeded)) return false;
-    keepLowerData(m_elementBlock);
+    if (!keepLowerData(m_elementBlock)) return false;
 
     // Each group's arrays are allocated once at their final size, then filled in element order.
     struct Sizes
@@ -264,7 +264,7 @@ bool ElementBlockPrivate::appendElements(WQFEMElementType type, const int* eleme
     }
 
     // Before the last group is looked at: what was handed out comes back first.
-    keepLowerData(m_elementBlock);
+    if (!keepLowerData(m_elementBlock)) return false;
 
     const int groupCount = m_elementBlock->GetNumElementGroups();
     WQFxElementBlockGroup* last = groupCount > 0 ? m_elementBlock->GetElementGroup(groupCount - 1) : nullptr;

@@ -97,7 +97,7 @@ std::vector<Vec3f> NodeBlockPrivate::nodes() const
 std::vector<int> NodeBlockPrivate::nodeIds() const
 {
     std::vector<int> result;
-    if (!m_nodeBlock->GetNodeIDs() || !ensureItems(m_nodeBlock, m_nodeBlock->GetNodeIDs())) return result;
+    if (!ensureItems(m_nodeBlock, m_nodeBlock->GetNodeIDs()) || !m_nodeBlock->GetNodeIDs()) return result;
     WQIntArray* ids = m_nodeBlock->GetNodeIDs();
     if (!ids || ids->GetNumItems() < 1 || takeItems(m_nodeBlock, ids, result)) return result;
     result.reserve(static_cast<size_t>(ids->GetNumItems()));
@@ -136,7 +136,7 @@ bool NodeBlockPrivate::setNodes(const std::vector<float>& coordinates, const std
 
     const size_t count = coordinates.size() / 3;
     if (!checkCounts(count, nodeIds.size())) return false;
-    keepLowerData(m_nodeBlock);
+    if (!keepLowerData(m_nodeBlock)) return false;
 
     // A set replaces the whole list: nodes left over from before would no longer match the ids.
     m_nodeBlock->GetNodes()->Free();
@@ -154,7 +154,7 @@ bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std
 
     const size_t count = coordinates.size();
     if (!checkCounts(count, nodeIds.size())) return false;
-    keepLowerData(m_nodeBlock);
+    if (!keepLowerData(m_nodeBlock)) return false;
     const int n = static_cast<int>(count);
 
     WQVectorFloatArray nodeArray;
@@ -176,7 +176,7 @@ bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std
 bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
 {
     if (!checkCounts(nodeCount, nodeCount)) return false;
-    keepLowerData(m_nodeBlock);
+    if (!keepLowerData(m_nodeBlock)) return false;
     const unsigned int bytesPerNode = 3 * sizeof(float);
     return reserveItems(nodeCount, bytesPerNode, "nodes", m_blockId,
                         [&] { return m_nodeBlock->AllocateNodes(static_cast<int>(nodeCount), m_withNodeIds); });
@@ -185,7 +185,7 @@ bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
 bool NodeBlockPrivate::addNode(const Vec3f& node, int nodeId)
 {
     RVK_ASSERT(((nodeId >= 0) && m_withNodeIds) || ((nodeId < 0) && !m_withNodeIds));
-    keepLowerData(m_nodeBlock);
+    if (!keepLowerData(m_nodeBlock)) return false;
     if (nodeId >= 0)
     {
         const WQIntArray* ids = m_nodeBlock->GetNodeIDs();

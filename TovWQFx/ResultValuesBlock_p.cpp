@@ -58,6 +58,7 @@ bool ResultValuesBlockPrivate::setMapToBlockId(int blockId, Block::BlockType blo
 {
     RVK_ASSERT((blockType == Block::ELEMENTS) || (blockType == Block::NODES));
     RVK_ASSERT(blockId >= 0);
+    if (!keepLowerData(m_resultValuesBlock)) return false;
     m_resultValuesBlock->SetMapToBlockID(blockId);
     return true;
 }
@@ -65,13 +66,12 @@ bool ResultValuesBlockPrivate::setMapToBlockId(int blockId, Block::BlockType blo
 std::vector<int> ResultValuesBlockPrivate::mapToItemIds() const
 {
     std::vector<int> ids;
-    if (!m_mapToItemIds) return ids;
+    if (!m_mapToItemIds || !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetIDs())) return ids;
     if (!m_resultValuesBlock->GetIDs())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Requested item ids of a result value block, but no IDs were available."));
         return ids;
     }
-    if (!ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetIDs())) return ids;
     WQIntArray* itemIds = m_resultValuesBlock->GetIDs();
     if (!itemIds || takeItems(m_resultValuesBlock, itemIds, ids)) return ids;
     ids.reserve(static_cast<size_t>(itemIds->GetNumItems()));
@@ -96,8 +96,8 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
     std::vector<float> values;
     if (dimension() == ResultValuesBlock::VECTOR3D)
     {
-        if (!m_resultValuesBlock->GetVectorValues() ||
-            !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetVectorValues()))
+        if (!ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetVectorValues()) ||
+            !m_resultValuesBlock->GetVectorValues())
             return values;
         WQVectorFloatArray* vectors = m_resultValuesBlock->GetVectorValues();
         if (!vectors || takeItems(m_resultValuesBlock, vectors, values)) return values;
@@ -110,8 +110,8 @@ std::vector<float> ResultValuesBlockPrivate::resultValues() const
         });
         return values;
     }
-    if (!m_resultValuesBlock->GetFloatValues() ||
-        !ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetFloatValues()))
+    if (!ensureItems(m_resultValuesBlock, m_resultValuesBlock->GetFloatValues()) ||
+        !m_resultValuesBlock->GetFloatValues())
         return values;
     WQFloatArray* floats = m_resultValuesBlock->GetFloatValues();
     if (!floats || takeItems(m_resultValuesBlock, floats, values)) return values;
@@ -152,7 +152,7 @@ bool ResultValuesBlockPrivate::setResultValues(const std::vector<float>& resultV
                                .arg(INT_MAX));
         return false;
     }
-    keepLowerData(m_resultValuesBlock);
+    if (!keepLowerData(m_resultValuesBlock)) return false;
     // The lower block replaces what it held, so a shorter list leaves nothing of a longer one.
     return m_resultValuesBlock->SetValues(resultValues.data(), static_cast<int>(resultValues.size()),
                                           mapToItemIds.empty() ? nullptr : mapToItemIds.data());
@@ -162,7 +162,7 @@ bool ResultValuesBlockPrivate::allocateResultValues(int numResultValues)
 {
     RVK_ASSERT(numResultValues > 0);
     RVK_ASSERT(dimension() == ResultValuesBlock::SCALAR1D || dimension() == ResultValuesBlock::VECTOR3D || dimension() == ResultValuesBlock::TENSOR6D);
-    keepLowerData(m_resultValuesBlock);
+    if (!keepLowerData(m_resultValuesBlock)) return false;
     const unsigned int bytesPerValue = static_cast<unsigned int>(m_resultValuesBlock->GetNumDimensions() * sizeof(float));
     return reserveItems(static_cast<unsigned long long>(numResultValues), bytesPerValue, "result values",
                         m_resultValuesBlock->GetID(),
@@ -174,7 +174,7 @@ bool ResultValuesBlockPrivate::addResultValue1d(float value, int mapToItemId)
     RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
     WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::SCALAR1D,
                    "m_resultValuesBlock->GetDimension() == ResultValuesBlock::SCALAR1D");
-    keepLowerData(m_resultValuesBlock);
+    if (!keepLowerData(m_resultValuesBlock)) return false;
     return m_resultValuesBlock->AddValue(value, mapToItemId);
 }
 
@@ -183,7 +183,7 @@ bool ResultValuesBlockPrivate::addResultValue3d(float x, float y, float z, int m
     RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
     WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::VECTOR3D,
                    "m_resultValuesBlock->GetDimension() == ResultValuesBlock::VECTOR3D");
-    keepLowerData(m_resultValuesBlock);
+    if (!keepLowerData(m_resultValuesBlock)) return false;
     return m_resultValuesBlock->AddVector(WQVectorFloat(x, y, z), mapToItemId);
 }
 

@@ -2,6 +2,8 @@
 // blocks back in their public kinds.
 
 #include <algorithm>
+#include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -106,6 +108,29 @@ const Kind kinds[] = {
     {Block::TRANSFORMATION_RESULT_VALUES, 6},
     {Block::STATE_INFO, 1},
 };
+
+// Flips one byte of an entry's deflate stream, found after its local header, in place: a file
+// held open sees it at its next read of the entry.
+void damageEntry(const std::string& archive, const std::string& name)
+{
+    std::string bytes;
+    {
+        std::ifstream in(archive, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t nameAt = bytes.find(name);
+    ASSERT_NE(std::string::npos, nameAt) << name;
+    ASSERT_GE(nameAt, 30u);
+    const size_t header = nameAt - 30;
+    ASSERT_EQ(0, bytes.compare(header, 4, std::string("PK\x03\x04", 4)));
+    const size_t extra = static_cast<unsigned char>(bytes[header + 28]) | static_cast<unsigned char>(bytes[header + 29]) << 8;
+    const size_t data = nameAt + name.size() + extra;
+    ASSERT_LT(data + 8, bytes.size());
+    std::fstream out(archive, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(data + 8));
+    out.put(static_cast<char>(bytes[data + 8] ^ 0x5a));
+    ASSERT_TRUE(out.good());
+}
 
 class DatabaseTest : public WqfxTest
 {
@@ -505,26 +530,7 @@ TEST_F(DatabaseTest, ADamagedDataEntryFailsTheLookup)
             writeMinimalModel(database.get());
             ASSERT_TRUE(file->close()) << log();
         }
-        // One byte of the node entry's deflate stream, found after its local header, flipped.
-        std::string bytes;
-        {
-            std::ifstream in(archive, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        const std::string name = "Database001/Nodes/Nodes0001.dat";
-        const size_t nameAt = bytes.find(name);
-        ASSERT_NE(std::string::npos, nameAt);
-        ASSERT_GE(nameAt, 30u);
-        const size_t header = nameAt - 30;
-        ASSERT_EQ(0, bytes.compare(header, 4, std::string("PK\x03\x04", 4)));
-        const size_t extra = static_cast<unsigned char>(bytes[header + 28]) | static_cast<unsigned char>(bytes[header + 29]) << 8;
-        const size_t data = nameAt + name.size() + extra;
-        ASSERT_LT(data + 8, bytes.size());
-        bytes[data + 8] = static_cast<char>(bytes[data + 8] ^ 0x5a);
-        {
-            std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
+        ASSERT_NO_FATAL_FAILURE(damageEntry(archive, "Database001/Nodes/Nodes0001.dat"));
 
         PtrRef<File> file(new File);
         ASSERT_TRUE(file->open(Str(archive))) << log();
@@ -532,6 +538,313 @@ TEST_F(DatabaseTest, ADamagedDataEntryFailsTheLookup)
         EXPECT_TRUE(logged("Error reading block of type 0 with id 1 from file")) << log();
         file->close();
     }
+}
+
+namespace {
+
+// A model of every kind whose arrays a read block hands out: nodes with ids, elements with ids,
+// scalar and vector result values with item ids. The coordinates, the connectivity and the
+// values take at least as many bytes as `count` ints; the ids, as many as they go with.
+struct HandedOutModel
+{
+    explicit HandedOutModel(size_t count)
+    {
+        const size_t tripletCount = count / 3 + 1;
+        for (size_t i = 0; i < 3 * tripletCount; i++) coordinates.push_back(0.25f * static_cast<float>(i % 1013));
+        for (size_t i = 0; i < tripletCount; i++) nodeIds.push_back(static_cast<int>(10 + 3 * i));
+        for (size_t i = 0; i < count; i++) connectivity.push_back(static_cast<int>((i * 7) % tripletCount));
+        for (size_t i = 0; i < count / 2; i++) elementIds.push_back(static_cast<int>(500 + i));
+        for (size_t i = 0; i < count; i++) scalars.push_back(0.5f * static_cast<float>(i % 977));
+        for (size_t i = 0; i < count; i++) scalarIds.push_back(static_cast<int>(7 + 2 * i));
+        for (size_t i = 0; i < 3 * tripletCount; i++) vectors.push_back(static_cast<float>(i % 601) - 300.0f);
+        vectorIds = nodeIds;
+    }
+
+    // Nodes 1, beams 2 on them, scalars 3 and vectors 4 mapped to the nodes.
+    void write(Database* database) const
+    {
+        PtrRef<NodeBlock> nodes(new NodeBlock(1, true));
+        ASSERT_TRUE(nodes->setNodes(coordinates, nodeIds));
+        ASSERT_TRUE(database->writeBlock(nodes.get()));
+        PtrRef<ElementBlock> elements(new ElementBlock(2, true, false));
+        elements->setNodeBlockId(1);
+        ASSERT_TRUE(elements->addElements(ElementBlock::BEAMS, connectivity, elementIds));
+        ASSERT_TRUE(database->writeBlock(elements.get()));
+        PtrRef<ResultValuesBlock> scalar(new ResultValuesBlock(3, ResultValuesBlock::SCALAR1D, true));
+        ASSERT_TRUE(scalar->setMapToBlockId(1, Block::NODES));
+        ASSERT_TRUE(scalar->setResultValues(scalars, scalarIds));
+        ASSERT_TRUE(database->writeBlock(scalar.get()));
+        PtrRef<ResultValuesBlock> vector(new ResultValuesBlock(4, ResultValuesBlock::VECTOR3D, true));
+        ASSERT_TRUE(vector->setMapToBlockId(1, Block::NODES));
+        ASSERT_TRUE(vector->setResultValues(vectors, vectorIds));
+        ASSERT_TRUE(database->writeBlock(vector.get()));
+        writeMinimalModel(database);
+    }
+
+    // What the database holds is this model; `added` beams follow the written ones.
+    void expectIn(Database* database, const std::vector<int>& addedNodes = {}, const std::vector<int>& addedIds = {}) const
+    {
+        PtrRef<Block> nodeBlock = database->blockById(Block::NODES, 1);
+        NodeBlock* nodes = dynamic_cast<NodeBlock*>(nodeBlock.get());
+        ASSERT_NE(nullptr, nodes);
+        std::vector<float> xyz;
+        for (const tov::Vec3f& node : nodes->nodes()) xyz.insert(xyz.end(), {node.x(), node.y(), node.z()});
+        EXPECT_TRUE(xyz == coordinates) << "nodes: " << xyz.size() << " floats";
+        EXPECT_TRUE(nodes->nodeIds() == nodeIds) << "node ids";
+
+        PtrRef<Block> elementBlock = database->blockById(Block::ELEMENTS, 2);
+        ElementBlock* elements = dynamic_cast<ElementBlock*>(elementBlock.get());
+        ASSERT_NE(nullptr, elements);
+        EXPECT_EQ(1, elements->nodeBlockId());
+        ASSERT_EQ(1u, elements->elementGroupCount());
+        std::vector<int> groupNodes, groupIds;
+        ASSERT_TRUE(elements->elementGroup(0, &groupNodes, &groupIds));
+        std::vector<int> expectedNodes = connectivity, expectedIds = elementIds;
+        expectedNodes.insert(expectedNodes.end(), addedNodes.begin(), addedNodes.end());
+        expectedIds.insert(expectedIds.end(), addedIds.begin(), addedIds.end());
+        EXPECT_TRUE(groupNodes == expectedNodes) << "element nodes: " << groupNodes.size();
+        EXPECT_TRUE(groupIds == expectedIds) << "element ids: " << groupIds.size();
+
+        for (int blockId : {3, 4})
+        {
+            SCOPED_TRACE(blockId);
+            PtrRef<Block> valueBlock = database->blockById(Block::RESULT_VALUES, blockId);
+            ResultValuesBlock* values = dynamic_cast<ResultValuesBlock*>(valueBlock.get());
+            ASSERT_NE(nullptr, values);
+            EXPECT_EQ(1, values->mapToBlockId());
+            EXPECT_TRUE(values->resultValues() == (blockId == 3 ? scalars : vectors)) << "values";
+            EXPECT_TRUE(values->mapToItemIds() == (blockId == 3 ? scalarIds : vectorIds)) << "item ids";
+        }
+    }
+
+    std::vector<float> coordinates;
+    std::vector<int> nodeIds, connectivity, elementIds;
+    std::vector<float> scalars, vectors;
+    std::vector<int> scalarIds, vectorIds;
+};
+
+}  // namespace
+
+// A block read from a file gives back, before it is written again or changed, what its getters
+// handed out: written into another file, or into a new database of its own file in an append
+// session, with or without a setter, every array reads back as the file held it, below and just
+// above the size from which arrays are handed out piece by piece.
+TEST_F(DatabaseTest, AReadBlockWrittenAgainKeepsEveryArray)
+{
+    enum Setter
+    {
+        NONE,
+        TARGET_IDS,  // setNodeBlockId, setMapToBlockId
+        ADD_ELEMENT  // addElements continues the group handed out
+    };
+    for (size_t count : {size_t(12), size_t(1) << 21})
+    {
+        const HandedOutModel model(count);
+        const std::string original = path("original.wqfx");
+        {
+            PtrRef<File> file(new File);
+            ASSERT_TRUE(file->create(Str(original), FileSettings()));
+            PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+            ASSERT_NO_FATAL_FAILURE(model.write(database.get()));
+            ASSERT_TRUE(file->close()) << log();
+        }
+        for (bool append : {false, true})
+        {
+            for (Setter setter : {NONE, TARGET_IDS, ADD_ELEMENT})
+            {
+                SCOPED_TRACE(testing::Message() << count << " items, " << (append ? "append" : "other file")
+                                                << ", setter " << setter);
+                const std::string target = path(append ? "append.wqfx" : "copy.wqfx");
+                std::filesystem::remove(target);
+                PtrRef<File> source(new File);
+                PtrRef<File> copy(new File);
+                if (append)
+                {
+                    std::filesystem::copy_file(original, target);
+                    ASSERT_TRUE(source->openForAppend(Str(target)));
+                }
+                else
+                {
+                    ASSERT_TRUE(source->open(Str(original)));
+                    ASSERT_TRUE(copy->create(Str(target), FileSettings()));
+                }
+                PtrRef<Database> into(new Database(append ? source.get() : copy.get(), Str("Copy"), 2));
+                Database* from = source->database(0);
+                ASSERT_NE(nullptr, from);
+
+                PtrRef<Block> nodeBlock = from->blockById(Block::NODES, 1);
+                PtrRef<Block> elementBlock = from->blockById(Block::ELEMENTS, 2);
+                PtrRef<Block> scalarBlock = from->blockById(Block::RESULT_VALUES, 3);
+                PtrRef<Block> vectorBlock = from->blockById(Block::RESULT_VALUES, 4);
+                NodeBlock* nodes = dynamic_cast<NodeBlock*>(nodeBlock.get());
+                ElementBlock* elements = dynamic_cast<ElementBlock*>(elementBlock.get());
+                ResultValuesBlock* scalar = dynamic_cast<ResultValuesBlock*>(scalarBlock.get());
+                ResultValuesBlock* vector = dynamic_cast<ResultValuesBlock*>(vectorBlock.get());
+                ASSERT_TRUE(nodes && elements && scalar && vector);
+                EXPECT_EQ(model.nodeIds.size(), nodes->nodes().size());
+                EXPECT_EQ(model.nodeIds.size(), nodes->nodeIds().size());
+                std::vector<int> groupNodes, groupIds;
+                ASSERT_TRUE(elements->elementGroup(0, &groupNodes, &groupIds));
+                EXPECT_EQ(count, groupNodes.size());
+                for (ResultValuesBlock* values : {scalar, vector})
+                {
+                    EXPECT_FALSE(values->resultValues().empty());
+                    EXPECT_FALSE(values->mapToItemIds().empty());
+                }
+
+                std::vector<int> addedNodes, addedIds;
+                if (setter == TARGET_IDS)
+                {
+                    elements->setNodeBlockId(1);
+                    EXPECT_TRUE(scalar->setMapToBlockId(1, Block::NODES));
+                    EXPECT_TRUE(vector->setMapToBlockId(1, Block::NODES));
+                }
+                if (setter == ADD_ELEMENT)
+                {
+                    addedNodes = {0, 1};
+                    addedIds = {999999};
+                    EXPECT_TRUE(elements->addElements(ElementBlock::BEAMS, addedNodes, addedIds));
+                }
+                for (Block* block : {nodeBlock.get(), elementBlock.get(), scalarBlock.get(), vectorBlock.get()})
+                    EXPECT_TRUE(into->writeBlock(block)) << log();
+                ASSERT_NO_FATAL_FAILURE(writeMinimalModel(into.get()));
+                nodeBlock = elementBlock = scalarBlock = vectorBlock = nullptr;
+                EXPECT_TRUE(source->close()) << log();
+                if (!append)
+                {
+                    EXPECT_TRUE(copy->close()) << log();
+                }
+
+                PtrRef<File> reopened(new File);
+                ASSERT_TRUE(reopened->open(Str(target)));
+                ASSERT_EQ(append ? 2u : 1u, reopened->databaseCount());
+                Database* written = reopened->database(append ? 1 : 0);
+                ASSERT_NE(nullptr, written);
+                EXPECT_EQ(2, written->id());
+                ASSERT_NO_FATAL_FAILURE(model.expectIn(written, addedNodes, addedIds));
+                if (append)
+                {
+                    ASSERT_NO_FATAL_FAILURE(model.expectIn(reopened->database(0)));
+                }
+                EXPECT_TRUE(reopened->close());
+                EXPECT_TRUE(log().empty()) << log();
+                clearLog();
+            }
+        }
+    }
+}
+
+// An archive error closes the whole archive; blocks the client holds read back what they
+// handed out first, as they do when the file is closed, and keep giving their data.
+TEST_F(DatabaseTest, AHeldBlockKeepsItsDataAfterADamagedEntryClosedTheArchive)
+{
+    for (size_t count : {size_t(4), size_t(1) << 21})
+    {
+        SCOPED_TRACE(count);
+        const HandedOutModel model(count);
+        const std::string archive = path("damaged.wqfx");
+        {
+            PtrRef<File> file(new File);
+            ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+            PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+            ASSERT_NO_FATAL_FAILURE(model.write(database.get()));
+            PtrRef<NodeBlock> other(new NodeBlock(7, false));
+            // Not so regular that its deflate stream ends before the damaged byte.
+            ASSERT_TRUE(other->setNodes(HandedOutModel(12).coordinates));
+            ASSERT_TRUE(database->writeBlock(other.get()));
+            ASSERT_TRUE(file->close()) << log();
+        }
+        ASSERT_NO_FATAL_FAILURE(damageEntry(archive, "Database001/Nodes/Nodes0007.dat"));
+
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->open(Str(archive))) << log();
+        PtrRef<Block> nodeBlock = file->database(0)->blockById(Block::NODES, 1);
+        PtrRef<Block> valueBlock = file->database(0)->blockById(Block::RESULT_VALUES, 3);
+        NodeBlock* nodes = dynamic_cast<NodeBlock*>(nodeBlock.get());
+        ResultValuesBlock* values = dynamic_cast<ResultValuesBlock*>(valueBlock.get());
+        ASSERT_TRUE(nodes && values);
+        EXPECT_EQ(model.nodeIds.size(), nodes->nodes().size());
+        EXPECT_TRUE(nodes->nodeIds() == model.nodeIds);
+        EXPECT_TRUE(values->resultValues() == model.scalars);
+
+        EXPECT_EQ(nullptr, file->database(0)->blockById(Block::NODES, 7).get());
+        EXPECT_TRUE(logged("Error reading block of type 0 with id 7 from file")) << log();
+        clearLog();
+        for (int ask = 0; ask < 2; ask++)
+        {
+            EXPECT_EQ(model.nodeIds.size(), nodes->nodeCount());
+            std::vector<float> xyz;
+            for (const tov::Vec3f& node : nodes->nodes()) xyz.insert(xyz.end(), {node.x(), node.y(), node.z()});
+            EXPECT_TRUE(xyz == model.coordinates) << xyz.size() << " floats";
+            EXPECT_TRUE(nodes->nodeIds() == model.nodeIds);
+            EXPECT_TRUE(values->resultValues() == model.scalars);
+            EXPECT_TRUE(values->mapToItemIds() == model.scalarIds);
+        }
+        EXPECT_TRUE(log().empty()) << log();
+        // Still whole: it is written again elsewhere as it was read.
+        const std::string copy = path("copy.wqfx");
+        {
+            PtrRef<File> target(new File);
+            ASSERT_TRUE(target->create(Str(copy), FileSettings()));
+            PtrRef<Database> database(new Database(target.get(), Str("Copy"), 1));
+            EXPECT_TRUE(database->writeBlock(nodes)) << log();
+            ASSERT_NO_FATAL_FAILURE(writeMinimalModel(database.get()));
+            EXPECT_TRUE(target->close()) << log();
+        }
+        nodeBlock = valueBlock = nullptr;
+        file->close();
+        clearLog();
+        PtrRef<File> reopened(new File);
+        ASSERT_TRUE(reopened->open(Str(copy)));
+        PtrRef<Block> again = reopened->database(0)->blockById(Block::NODES, 1);
+        ASSERT_NE(nullptr, again.get());
+        EXPECT_TRUE(dynamic_cast<NodeBlock*>(again.get())->nodeIds() == model.nodeIds);
+        again = nullptr;
+        EXPECT_TRUE(reopened->close());
+    }
+}
+
+// Where what a block handed out cannot be read back, because its entry was damaged after it was
+// read, writing the block again fails with a message and writes nothing of it, and its getters
+// say why they give nothing.
+TEST_F(DatabaseTest, ABlockWhoseDataCannotBeReadBackIsNotWrittenAgain)
+{
+    const HandedOutModel model(size_t(1) << 21);  // large enough to be read from the file anew
+    const std::string archive = path("model.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+        ASSERT_NO_FATAL_FAILURE(model.write(database.get()));
+        ASSERT_TRUE(file->close()) << log();
+    }
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    PtrRef<Block> block = file->database(0)->blockById(Block::NODES, 1);
+    NodeBlock* nodes = dynamic_cast<NodeBlock*>(block.get());
+    ASSERT_NE(nullptr, nodes);
+    EXPECT_EQ(model.coordinates.size(), 3 * nodes->nodes().size());
+    ASSERT_NO_FATAL_FAILURE(damageEntry(archive, "Database001/Nodes/Nodes0001.dat"));
+
+    const std::string copy = path("copy.wqfx");
+    PtrRef<File> target(new File);
+    ASSERT_TRUE(target->create(Str(copy), FileSettings()));
+    PtrRef<Database> database(new Database(target.get(), Str("Copy"), 1));
+    clearLog();
+    EXPECT_FALSE(database->writeBlock(nodes));
+    EXPECT_TRUE(logged("could not be read back")) << log();
+    clearLog();
+    EXPECT_TRUE(nodes->nodes().empty());
+    EXPECT_TRUE(logged("cannot be read again")) << log();
+    ASSERT_NO_FATAL_FAILURE(writeMinimalModel(database.get()));
+    EXPECT_TRUE(target->close()) << log();
+    block = nullptr;
+    file->close();
+
+    const std::vector<std::string> names = entryNames(copy);
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(),
+                             [](const std::string& n) { return n.find("Nodes") != std::string::npos; }));
+    clearLog();
 }
 
 TEST_F(DatabaseTest, CreatingADatabase)
