@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
@@ -161,9 +162,11 @@ protected:
 
 TEST_F(CasePropertyDocTest, PageTextHeadSectionsAndFooter)
 {
-    const std::time_t before = std::time(nullptr);
+    // The clock the page takes its stamp from: time() may read a coarser one that lags behind it.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = now();
     ASSERT_TRUE(WQFxWritePropertyDocumentation(path("props.html")));
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
 
     const std::string page = fileBytes(m_dir / "props.html");
     EXPECT_EQ(std::string(HEAD), page.substr(0, std::string(HEAD).size()));
