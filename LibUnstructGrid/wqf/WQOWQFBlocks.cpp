@@ -223,9 +223,16 @@ bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
     return CheckCount(*piCount, szWhat) && SkipDataSection(iDataSize);
 }
 
+bool WQFBlock::CheckDataSectionInFile(int iDataSize)
+{
+    if (m_pParser->IsAsciiFile()) return true;
+    if (iDataSize >= 0 && iDataSize <= m_pParser->GetRemainingInputSize()) return true;
+    return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
+}
+
 bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinBytesEach, int iDataSize)
 {
-    if (!CheckCount(iCount, szWhat)) return false;
+    if (!CheckCount(iCount, szWhat) || !CheckDataSectionInFile(iDataSize)) return false;
     if (m_pParser->IsCompressed() || iCount * llMinBytesEach <= iDataSize) return true;
     return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
 }
@@ -320,6 +327,16 @@ int WQFBlock::GetReferencedID(const WQString& sLine)
 
 namespace {
 
+// Room for llMore values beyond the list's items: the capacity at least doubles, so that a list
+// of many ranges is built in linear time (the array's own step stops growing at 1024).
+void ReserveListRoom(WQIntArray* paiData, long long llMore)
+{
+    const long long llNeeded = paiData->GetNumItems() + llMore;
+    if (llNeeded <= paiData->GetNumAllocated()) return;
+    const long long llDoubled = std::min<long long>(2LL * paiData->GetNumAllocated(), WQF_MAX_LIST_VALUES);
+    paiData->Resize(static_cast<int>(std::max(llNeeded, llDoubled)), -1, false);
+}
+
 // Adds the values one list word stands for; false when the list would grow beyond the limit.
 bool AppendListWord(WQString sWord, WQIntArray* paiData)
 {
@@ -330,6 +347,7 @@ bool AppendListWord(WQString sWord, WQIntArray* paiData)
         const long long b = sWord.Mid(iDash + 1).AsInt64(0);
         if (b < a) return true;
         if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return false;
+        ReserveListRoom(paiData, b - a + 1);
         for (long long v = a; v <= b; ++v) paiData->Append(static_cast<int>(v));
         return true;
     }

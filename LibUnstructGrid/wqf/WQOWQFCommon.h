@@ -4,6 +4,7 @@
 // their keywords and binary codes, the fixed-size binary records, and the code maps.
 
 #include <cstring>
+#include <string>
 
 #include "WQOBaseTypes.h"
 #include "WQOFEMElement.h"
@@ -472,3 +473,22 @@ static_assert(sizeof(WQFElementPropertiesBlockHeader) == 96, "element properties
 static_assert(sizeof(WQFOstrixVisibilityStepHeader) == 92, "visibility step");
 static_assert(sizeof(WQFTransformationStepHeader) == 96, "transformation step");
 static_assert(sizeof(WQFViewpointStepHeader) == 88, "viewpoint step");
+
+// Text put together piece by piece in time linear in its length (adding to a WQString copies
+// the whole text each time it outgrows its buffer).
+class WQFText
+{
+public:
+    WQFText() = default;
+    explicit WQFText(const WQString& s) { *this += s; }
+
+    WQFText& operator+=(const WQString& s)
+    {
+        if (const char16_t* p = s.AsWideChar()) m_s.append(p, static_cast<size_t>(s.Length()));
+        return *this;
+    }
+    WQString Get() const { return WQString(m_s.c_str()); }
+
+private:
+    std::u16string m_s;
+};

@@ -185,7 +185,7 @@ bool WQFInternalStringBlock::ReadBlock()
     if (m_pParser->IsAsciiFile())
     {
         // Every line is text, one that starts with '%' too, and an empty text is no error.
-        WQString sText(u"");
+        WQFText sText;
         WQString sLine;
         for (;;)
         {
@@ -193,7 +193,7 @@ bool WQFInternalStringBlock::ReadBlock()
             if (EndsBlock(sLine)) break;
             sText += sLine;
         }
-        m_sText = sText;
+        m_sText = sText.Get();
         m_bRead = true;
         return true;
     }
