@@ -337,23 +337,35 @@ void ReserveListRoom(WQIntArray* paiData, long long llMore)
     paiData->Resize(static_cast<int>(std::max(llNeeded, llDoubled)), -1, false);
 }
 
-// Adds the values one list word stands for; false when the list would grow beyond the limit.
-bool AppendListWord(WQString sWord, WQIntArray* paiData)
+enum ListWordResult
+{
+    LIST_WORD_ADDED,
+    LIST_TOO_LONG,
+    // A range of more IDs than the file has blocks names blocks that are not there.
+    LIST_RANGE_BEYOND_BLOCKS
+};
+
+// Adds the values one list word stands for. Every list names blocks by ID, and the IDs of a
+// range are distinct, so a range may name no more IDs than the file has blocks (or than
+// WQF_MIN_RANGE_LIMIT in a smaller file): without that a few bytes would stand for a million
+// IDs, again and again.
+ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, int iMaxRange)
 {
     const int iDash = sWord.FindChar(u'-', 1);
     if (iDash > 0)
     {
         const long long a = sWord.Left(iDash).AsInt64(0);
         const long long b = sWord.Mid(iDash + 1).AsInt64(0);
-        if (b < a) return true;
-        if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return false;
+        if (b < a) return LIST_WORD_ADDED;
+        if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return LIST_TOO_LONG;
+        if (b - a + 1 > iMaxRange) return LIST_RANGE_BEYOND_BLOCKS;
         ReserveListRoom(paiData, b - a + 1);
         for (long long v = a; v <= b; ++v) paiData->Append(static_cast<int>(v));
-        return true;
+        return LIST_WORD_ADDED;
     }
-    if (paiData->GetNumItems() >= WQF_MAX_LIST_VALUES) return false;
+    if (paiData->GetNumItems() >= WQF_MAX_LIST_VALUES) return LIST_TOO_LONG;
     paiData->Append(sWord.AsInt(0));
-    return true;
+    return LIST_WORD_ADDED;
 }
 
 }  // namespace
@@ -362,6 +374,7 @@ bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
 {
     RVK_ASSERT(m_pParser->IsAsciiFile());
     RVK_ASSERT(paiData);
+    const int iNumBlocks = m_pParser->GetTotalNumBlocks();
     WQString sLine;
     for (;;)
     {
@@ -374,14 +387,15 @@ bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
         }
         for (WQString sWord = sLine.GetFirstWord(); !sWord.IsEmpty(); sWord = sLine.GetNextWord())
         {
-            if (!AppendListWord(sWord, paiData))
-            {
-                WQString sShown = sLine;
-                sShown.TrimRight();
-                return WQF_BLOCK_REPORT(WQString(u"Too many values in list (at most ") +
-                                        WQString::FromInt(WQF_MAX_LIST_VALUES) + WQString(u"): '") + sShown +
-                                        WQString(u"'"));
-            }
+            const ListWordResult result = AppendListWord(sWord, paiData, std::max(iNumBlocks, WQF_MIN_RANGE_LIMIT));
+            if (result == LIST_WORD_ADDED) continue;
+            WQString sShown = sLine;
+            sShown.TrimRight();
+            if (result == LIST_RANGE_BEYOND_BLOCKS)
+                return WQF_BLOCK_REPORT(WQString(u"The range '") + sWord + WQString(u"' names more blocks than the file holds (") +
+                                        WQString::FromInt(iNumBlocks) + WQString(u")."));
+            return WQF_BLOCK_REPORT(WQString(u"Too many values in list (at most ") + WQString::FromInt(WQF_MAX_LIST_VALUES) +
+                                    WQString(u"): '") + sShown + WQString(u"'"));
         }
     }
     return true;
@@ -414,19 +428,19 @@ int WQFBlock::CountCommaSeparatedValues(const WQString& sLine)
 
 bool WQFBlock::WriteCommaSeparatedList(const WQIntArray& aiData)
 {
-    WQString sLine(u"");
+    // Digits straight into the line: a list of a million IDs is written in a fraction of a second.
+    WQFText sLine;
     const int n = aiData.GetNumItems();
     for (int i = 0; i < n; ++i)
     {
         if (i % 10 == 9)
         {
-            if (!m_pParser->WriteLine(sLine)) return false;
-            sLine = WQString(u"");
+            if (!m_pParser->WriteLine(sLine.Get())) return false;
+            sLine.Clear();
         }
-        sLine += WQString::FromInt(aiData[i]);
-        if (i < n - 1) sLine += WQString(u", ");
+        sLine.AppendInt(aiData[i], i < n - 1 ? ", " : "");
     }
-    if (!sLine.IsBlank() && !m_pParser->WriteLine(sLine)) return false;
+    if (!sLine.IsEmpty() && !m_pParser->WriteLine(sLine.Get())) return false;
     return true;
 }
 

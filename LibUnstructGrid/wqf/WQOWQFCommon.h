@@ -3,6 +3,7 @@
 // Definitions shared by the legacy result-file (WQF) parser and its blocks: the block types and
 // their keywords and binary codes, the fixed-size binary records, and the code maps.
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -487,6 +488,17 @@ public:
         if (const char16_t* p = s.AsWideChar()) m_s.append(p, static_cast<size_t>(s.Length()));
         return *this;
     }
+    // The value in decimal, as "%d" writes it, then szAfter (plain ASCII).
+    WQFText& AppendInt(int iValue, const char* szAfter = "")
+    {
+        char szDigits[16];
+        const char* pEnd = std::to_chars(szDigits, szDigits + sizeof(szDigits), iValue).ptr;
+        for (const char* p = szDigits; p < pEnd; ++p) m_s.push_back(static_cast<char16_t>(*p));
+        for (const char* p = szAfter; *p; ++p) m_s.push_back(static_cast<char16_t>(*p));
+        return *this;
+    }
+    bool IsEmpty() const { return m_s.empty(); }
+    void Clear() { m_s.clear(); }
     WQString Get() const { return WQString(m_s.c_str()); }
 
 private:

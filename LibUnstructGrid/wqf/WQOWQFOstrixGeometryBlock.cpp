@@ -57,13 +57,13 @@ WQString WQFOstrixGeometryBlock::GetDescription()
             {
                 s += WQString(u"\n%INDEXEDFACESET\n");
                 for (int k = 0; k < pStep->aiIFSBlockIDs.GetNumItems(); ++k)
-                    s += WQString::Format("%d, ", pStep->aiIFSBlockIDs[k]);
+                    s.AppendInt(pStep->aiIFSBlockIDs[k], ", ");
             }
             if (pStep->aiElementBlockIDs.GetNumItems() > 0)
             {
                 s += WQString(u"\n%ELEMENTS\n");
                 for (int k = 0; k < pStep->aiElementBlockIDs.GetNumItems(); ++k)
-                    s += WQString::Format("%d, ", pStep->aiElementBlockIDs[k]);
+                    s.AppendInt(pStep->aiElementBlockIDs[k], ", ");
             }
         }
     }

@@ -40,7 +40,7 @@ WQString WQFOstrixTransformationBlock::GetDescription()
         s += WQString::Format(u"\nSTEP Idx:%d, State:%d, StepNum:%d, Name:%ls\n", i + 1, pStep->iStateID,
                               pStep->iStepNumber, pStep->sStepName.AsWideChar());
         for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-            s += WQString::Format("%d, ", pStep->aiResultBlockIDs[k]);
+            s.AppendInt(pStep->aiResultBlockIDs[k], ", ");
     }
     return s.Get();
 }

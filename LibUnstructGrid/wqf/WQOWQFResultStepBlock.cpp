@@ -285,7 +285,7 @@ WQString WQFResultStepBlock::GetDescription()
                                   pStep->iStepNumber, pStep->sStepName.AsWideChar());
             s += WQString(u"\n");
             for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-                s += WQString::Format("%d, ", pStep->aiResultBlockIDs[k]);
+                s.AppendInt(pStep->aiResultBlockIDs[k], ", ");
         }
     }
     return s.Get();

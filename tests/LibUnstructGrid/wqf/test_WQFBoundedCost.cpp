@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "WQFBlockRoundTrip.h"
 #include "WQOWQFResultStepBlock.h"
@@ -131,52 +133,88 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
     }
 }
 
-// A step that lists one ID and the range 1-24000: the list is read, and the description of
-// the block lists every ID, built in memory proportional to its length.
+// A file of 2,000 blocks: ranges in a step list may name as many IDs as the file has blocks.
+std::string ManyBlocks()
+{
+    std::string s = "*WQF-1.00\n";
+    for (int i = 1; i <= 2000; ++i) s += "*USER " + std::to_string(i) + "\n";
+    return s;
+}
+
+// Twelve steps list ID 11 and the range 1-2000 twelve times: the lists are read, and the
+// description of the block lists every ID of its first steps, built in memory proportional to
+// its length.
 TEST_F(WQFBoundedCostTest, LongIdListsAreReadAndDescribedInLinearMemory)
 {
-    const char* const aszBlocks[] = {
-        "*OSTRIXSCALAR 7\n%NAME \"s\"\n%STEP 1\n11, 1-24000\n",
-        "*OSTRIXTRANSFORMATION 7\n%STEP 1\n11, 1-24000\n",
-        "*OSTRIXGEOMETRY 7\n%STEP 1\n%ELEMENTS\n11, 1-24000\n",
-    };
-    for (const char* szBlock : aszBlocks)
+    std::string sSteps;
+    for (int i = 1; i <= 12; ++i)
     {
-        SCOPED_TRACE(szBlock);
-        WriteText(Path("list.wqf"), std::string("*WQF-1.00\n") + szBlock);
+        sSteps += "%STEP " + std::to_string(i) + "\n11";
+        for (int k = 0; k < 12; ++k) sSteps += ", 1-2000";
+        sSteps += "\n";
+    }
+    const std::pair<WQFBlockType, std::string> blocks[] = {
+        {WQF_BLOCK_OSTRIXSCALAR, "*OSTRIXSCALAR 7\n%NAME \"s\"\n" + sSteps},
+        {WQF_BLOCK_OSTRIXTRANSFORMATION, "*OSTRIXTRANSFORMATION 7\n" + sSteps},
+        {WQF_BLOCK_OSTRIXGEOMETRY, "*OSTRIXGEOMETRY 7\n%ELEMENTS\n" + sSteps},
+    };
+    for (const auto& block : blocks)
+    {
+        SCOPED_TRACE(block.second.substr(0, 30));
+        ClearMessages();
+        WriteText(Path("list.wqf"), ManyBlocks() + block.second);
         std::unique_ptr<WQFParser> pParser = ParsedFile(Path("list.wqf"));
         ASSERT_TRUE(pParser) << AllMessages();
-        WQFBlock* pBlock = pParser->GetBlock(0);
-        ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
+        WQFBlock* pBlock = pParser->GetBlock(block.first, 7);
+        ASSERT_NE(nullptr, pBlock);
+        {
+            AllocationMeter meter;
+            ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
+            // 12 lists of 24,001 IDs that double; grown 1024 IDs at a time they would take 60 MB.
+            EXPECT_LT(meter.Total(), 24 * kMiB);
+        }
         WQString sDescription;
         {
             AllocationMeter meter;
             sDescription = pBlock->GetDescription();
-            // About 1 KB of scratch per ID; a text copied whole for each ID would take 4 GB.
-            EXPECT_LT(meter.Total(), 64 * kMiB);
+            // A text copied whole for each ID would take 5 GB.
+            EXPECT_LT(meter.Total(), 16 * kMiB);
         }
         const std::string s = sDescription.AsMultiByte();
         EXPECT_NE(std::string::npos, s.find("\n11, 1, 2, 3, ")) << s.substr(0, 400);
-        EXPECT_NE(std::string::npos, s.find(", 23999, 24000, ")) << s.substr(s.size() - 200);
+        EXPECT_NE(std::string::npos, s.find(", 1999, 2000, 1, 2, ")) << s.substr(0, 400);
+        EXPECT_NE(std::string::npos, s.find(", 1999, 2000, ", s.size() - 20)) << s.substr(s.size() - 200);
     }
 }
 
-TEST_F(WQFBoundedCostTest, AMillionValueRangeGrowsItsListGeometrically)
+TEST_F(WQFBoundedCostTest, ARangeLongerThanTheFileHasBlocksIsRefused)
 {
-    WriteText(Path("range.wqf"), "*WQF-1.00\n*OSTRIXSCALAR 7\n%STEP 1\n5, 1-999999\n");
-    std::unique_ptr<WQFParser> pParser = ParsedFile(Path("range.wqf"));
-    ASSERT_TRUE(pParser) << AllMessages();
-    auto* pBlock = static_cast<WQFOstrixScalarBlock*>(pParser->GetBlock(0));
+    const struct
     {
+        WQFBlockType type;
+        const char* szBlock;
+        const char* szMessage;
+    } cases[] = {
+        {WQF_BLOCK_OSTRIXSCALAR, "*OSTRIXSCALAR 7\n%STEP 1\n5, 1-999999\n",
+         "The range '1-999999' names more blocks than the file holds (2001)."},
+        {WQF_BLOCK_OSTRIXGEOMETRY, "*OSTRIXGEOMETRY 7\n%STEP 1\n%ELEMENTS\n1-2001\n", nullptr},
+        {WQF_BLOCK_OSTRIXGEOMETRY, "*OSTRIXGEOMETRY 7\n%STEP 1\n%ELEMENTS\n1-2002\n",
+         "The range '1-2002' names more blocks than the file holds (2001)."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szBlock);
+        ClearMessages();
+        WriteText(Path("range.wqf"), ManyBlocks() + c.szBlock);
+        std::unique_ptr<WQFParser> pParser = ParsedFile(Path("range.wqf"));
+        ASSERT_TRUE(pParser) << AllMessages();
+        WQFBlock* pBlock = pParser->GetBlock(c.type, 7);
+        ASSERT_NE(nullptr, pBlock);
         AllocationMeter meter;
-        ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
-        EXPECT_LT(meter.Total(), 32 * kMiB);
+        EXPECT_EQ(c.szMessage == nullptr, pBlock->ReadBlock()) << AllMessages();
+        EXPECT_LT(meter.Total(), kMiB);
+        if (c.szMessage) EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
     }
-    const WQIntArray& aiIDs = static_cast<const WQFResultStepInfo*>(pBlock->GetStep(0))->aiResultBlockIDs;
-    ASSERT_EQ(1000000, aiIDs.GetNumItems());
-    EXPECT_EQ(5, aiIDs[0]);
-    EXPECT_EQ(1, aiIDs[1]);
-    EXPECT_EQ(999999, aiIDs[999999]);
 }
 
 // A description block of many short lines keeps every line, put together in linear memory.
