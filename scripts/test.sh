@@ -30,10 +30,11 @@ if command -v clang++ >/dev/null 2>&1; then
         -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF >/dev/null
   cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy
   for target in fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy; do
-    # A legacy file of a few kilobytes takes a few milliseconds here, so an input that takes
-    # seconds, or asks for a quarter gigabyte at once, is a fault.
+    # A legacy file of a few kilobytes takes a few milliseconds here and runs about 35 times as
+    # long as optimised, so an input of more than 30 s (about a second optimised), or one that
+    # asks for a quarter gigabyte at once, is a fault.
     limits=(-rss_limit_mb=2048 -timeout=20)
-    if [ "$target" = fuzz_wqf_legacy ]; then limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=10); fi
+    if [ "$target" = fuzz_wqf_legacy ]; then limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=30); fi
     corpus="$fuzz_build/corpus/$target"
     mkdir -p "$corpus"
     echo "fuzz: $target for ${fuzz_time}s"

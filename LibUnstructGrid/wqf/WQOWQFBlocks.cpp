@@ -157,6 +157,9 @@ bool WQFBlock::StoreDataPosition()
 
 bool WQFBlock::SeekToDataPosition()
 {
+    // A reading starts here: the IDs of the last one are given back.
+    if (m_pParser && m_llRangeIDs > 0) m_pParser->ReturnRangeIDs(m_llRangeIDs);
+    m_llRangeIDs = 0;
     return m_pParser && m_pParser->SetFilePosition(m_dataPosition) == 0;
 }
 
@@ -341,15 +344,12 @@ enum ListWordResult
 {
     LIST_WORD_ADDED,
     LIST_TOO_LONG,
-    // A range of more IDs than the file has blocks names blocks that are not there.
-    LIST_RANGE_BEYOND_BLOCKS
+    LIST_BEYOND_RANGE_BUDGET
 };
 
-// Adds the values one list word stands for. Every list names blocks by ID, and the IDs of a
-// range are distinct, so a range may name no more IDs than the file has blocks (or than
-// WQF_MIN_RANGE_LIMIT in a smaller file): without that a few bytes would stand for a million
-// IDs, again and again.
-ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, int iMaxRange)
+// Adds the values one list word stands for. A few bytes of range stand for many IDs, so the
+// IDs of ranges are taken from the parser's budget for the whole file.
+ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, WQFParser* pParser, long long* pllRangeIDs)
 {
     const int iDash = sWord.FindChar(u'-', 1);
     if (iDash > 0)
@@ -358,7 +358,8 @@ ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, int iMaxRange
         const long long b = sWord.Mid(iDash + 1).AsInt64(0);
         if (b < a) return LIST_WORD_ADDED;
         if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return LIST_TOO_LONG;
-        if (b - a + 1 > iMaxRange) return LIST_RANGE_BEYOND_BLOCKS;
+        if (!pParser->TakeRangeIDs(b - a + 1)) return LIST_BEYOND_RANGE_BUDGET;
+        *pllRangeIDs += b - a + 1;
         ReserveListRoom(paiData, b - a + 1);
         for (long long v = a; v <= b; ++v) paiData->Append(static_cast<int>(v));
         return LIST_WORD_ADDED;
@@ -374,7 +375,6 @@ bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
 {
     RVK_ASSERT(m_pParser->IsAsciiFile());
     RVK_ASSERT(paiData);
-    const int iNumBlocks = m_pParser->GetTotalNumBlocks();
     WQString sLine;
     for (;;)
     {
@@ -387,13 +387,14 @@ bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
         }
         for (WQString sWord = sLine.GetFirstWord(); !sWord.IsEmpty(); sWord = sLine.GetNextWord())
         {
-            const ListWordResult result = AppendListWord(sWord, paiData, std::max(iNumBlocks, WQF_MIN_RANGE_LIMIT));
+            const ListWordResult result = AppendListWord(sWord, paiData, m_pParser, &m_llRangeIDs);
             if (result == LIST_WORD_ADDED) continue;
             WQString sShown = sLine;
             sShown.TrimRight();
-            if (result == LIST_RANGE_BEYOND_BLOCKS)
-                return WQF_BLOCK_REPORT(WQString(u"The range '") + sWord + WQString(u"' names more blocks than the file holds (") +
-                                        WQString::FromInt(iNumBlocks) + WQString(u")."));
+            if (result == LIST_BEYOND_RANGE_BUDGET)
+                return WQF_BLOCK_REPORT(WQString(u"The ranges of the ID lists in the file name more than ") +
+                                        WQString::FromInt(static_cast<int>(std::min<long long>(m_pParser->GetRangeIDBudget(), 0x7FFFFFFF))) +
+                                        WQString(u" IDs, at '") + sWord + WQString(u"'."));
             return WQF_BLOCK_REPORT(WQString(u"Too many values in list (at most ") + WQString::FromInt(WQF_MAX_LIST_VALUES) +
                                     WQString(u"): '") + sShown + WQString(u"'"));
         }

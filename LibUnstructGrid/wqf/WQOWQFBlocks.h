@@ -15,8 +15,6 @@
 
 // A list read from a file ("a-b" ranges included) may not grow beyond this many values.
 constexpr int WQF_MAX_LIST_VALUES = 1000000;
-// A range "a-b" in an ID list may name as many IDs as the file has blocks, and this many in any file.
-constexpr int WQF_MIN_RANGE_LIMIT = 64;
 // The most values one block read from a file may hold.
 constexpr int WQF_MAX_BLOCK_VALUES = 16 * WQF_MAX_LIST_VALUES;
 
@@ -120,6 +118,8 @@ protected:
     int m_iDataSize;
     int m_iRefCount;
     rvk::ref<rvk::Logger> m_logger;
+    // The IDs ranges added to the block's lists in its last reading, taken from the parser.
+    long long m_llRangeIDs = 0;
 };
 
 // Stands for blocks whose type has no class: passes over their content and keeps nothing.

@@ -74,6 +74,7 @@ void WQFParser::Reset()
     RVK_ASSERT(m_pBlockDB);
     m_pBlockDB->Clear();
     CloseStreams();
+    m_llRangeIDs = 0;
     m_sFileName = WQString();
     m_bParsed = false;
     m_bLineUnread = false;

@@ -122,6 +122,14 @@ public:
     // Bytes from the input position to the end of the input.
     std::int64_t GetRemainingInputSize();
 
+    // The IDs that "a-b" ranges add to the ID lists of all blocks read from the input together
+    // may not outnumber the larger of 250,000 and 4 per byte of the input, so that a small file
+    // cannot stand for lists of any length. Take is false when the IDs do not fit; a
+    // block gives back its IDs when it is read again.
+    bool TakeRangeIDs(long long llCount);
+    void ReturnRangeIDs(long long llCount);
+    long long GetRangeIDBudget();
+
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
     bool ReadOneFloat(float* pfValue, bool* pEOF = nullptr);
@@ -186,5 +194,6 @@ private:
     int m_iUncompressedSize;
     int m_bReadingDataBlock;
     bool m_bCompressed;
+    long long m_llRangeIDs = 0;
     rvk::ref<rvk::Logger> m_pLogger;
 };

@@ -189,6 +189,24 @@ std::int64_t WQFParser::GetRemainingInputSize()
     return std::max<std::int64_t>(0, WQGetFileLength(m_pInFile) - position);
 }
 
+long long WQFParser::GetRangeIDBudget()
+{
+    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
+    return std::max<long long>(250000, 4LL * iLength);
+}
+
+bool WQFParser::TakeRangeIDs(long long llCount)
+{
+    if (llCount < 0 || llCount > GetRangeIDBudget() - m_llRangeIDs) return false;
+    m_llRangeIDs += llCount;
+    return true;
+}
+
+void WQFParser::ReturnRangeIDs(long long llCount)
+{
+    m_llRangeIDs = std::max<long long>(0, m_llRangeIDs - llCount);
+}
+
 //--------------------------------------------------------------------------------------------------
 // Values
 

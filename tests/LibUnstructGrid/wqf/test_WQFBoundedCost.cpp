@@ -133,15 +133,7 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
     }
 }
 
-// A file of 2,000 blocks: ranges in a step list may name as many IDs as the file has blocks.
-std::string ManyBlocks()
-{
-    std::string s = "*WQF-1.00\n";
-    for (int i = 1; i <= 2000; ++i) s += "*USER " + std::to_string(i) + "\n";
-    return s;
-}
-
-// Twelve steps list ID 11 and the range 1-2000 twelve times: the lists are read, and the
+// Twelve steps list ID 11 and the range 1-1500 twelve times: the lists are read, and the
 // description of the block lists every ID of its first steps, built in memory proportional to
 // its length.
 TEST_F(WQFBoundedCostTest, LongIdListsAreReadAndDescribedInLinearMemory)
@@ -150,29 +142,23 @@ TEST_F(WQFBoundedCostTest, LongIdListsAreReadAndDescribedInLinearMemory)
     for (int i = 1; i <= 12; ++i)
     {
         sSteps += "%STEP " + std::to_string(i) + "\n11";
-        for (int k = 0; k < 12; ++k) sSteps += ", 1-2000";
+        for (int k = 0; k < 12; ++k) sSteps += ", 1-1500";
         sSteps += "\n";
     }
-    const std::pair<WQFBlockType, std::string> blocks[] = {
-        {WQF_BLOCK_OSTRIXSCALAR, "*OSTRIXSCALAR 7\n%NAME \"s\"\n" + sSteps},
-        {WQF_BLOCK_OSTRIXTRANSFORMATION, "*OSTRIXTRANSFORMATION 7\n" + sSteps},
-        {WQF_BLOCK_OSTRIXGEOMETRY, "*OSTRIXGEOMETRY 7\n%ELEMENTS\n" + sSteps},
+    const std::string asBlocks[] = {
+        "*OSTRIXSCALAR 7\n%NAME \"s\"\n" + sSteps,
+        "*OSTRIXTRANSFORMATION 7\n" + sSteps,
+        "*OSTRIXGEOMETRY 7\n%ELEMENTS\n" + sSteps,
     };
-    for (const auto& block : blocks)
+    for (const std::string& sBlock : asBlocks)
     {
-        SCOPED_TRACE(block.second.substr(0, 30));
+        SCOPED_TRACE(sBlock.substr(0, 30));
         ClearMessages();
-        WriteText(Path("list.wqf"), ManyBlocks() + block.second);
+        WriteText(Path("list.wqf"), "*WQF-1.00\n" + sBlock);
         std::unique_ptr<WQFParser> pParser = ParsedFile(Path("list.wqf"));
         ASSERT_TRUE(pParser) << AllMessages();
-        WQFBlock* pBlock = pParser->GetBlock(block.first, 7);
-        ASSERT_NE(nullptr, pBlock);
-        {
-            AllocationMeter meter;
-            ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
-            // 12 lists of 24,001 IDs that double; grown 1024 IDs at a time they would take 60 MB.
-            EXPECT_LT(meter.Total(), 24 * kMiB);
-        }
+        WQFBlock* pBlock = pParser->GetBlock(0);
+        ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
         WQString sDescription;
         {
             AllocationMeter meter;
@@ -182,39 +168,39 @@ TEST_F(WQFBoundedCostTest, LongIdListsAreReadAndDescribedInLinearMemory)
         }
         const std::string s = sDescription.AsMultiByte();
         EXPECT_NE(std::string::npos, s.find("\n11, 1, 2, 3, ")) << s.substr(0, 400);
-        EXPECT_NE(std::string::npos, s.find(", 1999, 2000, 1, 2, ")) << s.substr(0, 400);
-        EXPECT_NE(std::string::npos, s.find(", 1999, 2000, ", s.size() - 20)) << s.substr(s.size() - 200);
+        EXPECT_NE(std::string::npos, s.find(", 1499, 1500, 1, 2, ")) << s.substr(0, 400);
+        EXPECT_NE(std::string::npos, s.find(", 1499, 1500, ", s.size() - 20)) << s.substr(s.size() - 200);
     }
 }
 
-TEST_F(WQFBoundedCostTest, ARangeLongerThanTheFileHasBlocksIsRefused)
+// The IDs ranges stand for are counted over every list of the file, and a block read again
+// gives back the IDs of its last reading. The lists grow geometrically as ranges fill them.
+TEST_F(WQFBoundedCostTest, RangesOfAllListsOfASmallFileNameAtMost250000IDs)
 {
-    const struct
+    WriteText(Path("ranges.wqf"), "*WQF-1.00\n*OSTRIXSCALAR 7\n%STEP 1\n1-60000\n%STEP 2\n1-60000\n"
+                                  "*OSTRIXVECTOR 8\n%STEP 1\n5, 1-80000\n"
+                                  "*OSTRIXDISPLACEMENT 9\n%STEP 1\n1-60000\n");
+    std::unique_ptr<WQFParser> pParser = ParsedFile(Path("ranges.wqf"));
+    ASSERT_TRUE(pParser) << AllMessages();
+    WQFBlock* pScalar = pParser->GetBlock(WQF_BLOCK_OSTRIXSCALAR, 7);
+    WQFBlock* pVector = pParser->GetBlock(WQF_BLOCK_OSTRIXVECTOR, 8);
+    WQFBlock* pDisplacement = pParser->GetBlock(WQF_BLOCK_OSTRIXDISPLACEMENT, 9);
+    ASSERT_TRUE(pScalar && pVector && pDisplacement);
+    for (int i = 0; i < 3; ++i)
     {
-        WQFBlockType type;
-        const char* szBlock;
-        const char* szMessage;
-    } cases[] = {
-        {WQF_BLOCK_OSTRIXSCALAR, "*OSTRIXSCALAR 7\n%STEP 1\n5, 1-999999\n",
-         "The range '1-999999' names more blocks than the file holds (2001)."},
-        {WQF_BLOCK_OSTRIXGEOMETRY, "*OSTRIXGEOMETRY 7\n%STEP 1\n%ELEMENTS\n1-2001\n", nullptr},
-        {WQF_BLOCK_OSTRIXGEOMETRY, "*OSTRIXGEOMETRY 7\n%STEP 1\n%ELEMENTS\n1-2002\n",
-         "The range '1-2002' names more blocks than the file holds (2001)."},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.szBlock);
-        ClearMessages();
-        WriteText(Path("range.wqf"), ManyBlocks() + c.szBlock);
-        std::unique_ptr<WQFParser> pParser = ParsedFile(Path("range.wqf"));
-        ASSERT_TRUE(pParser) << AllMessages();
-        WQFBlock* pBlock = pParser->GetBlock(c.type, 7);
-        ASSERT_NE(nullptr, pBlock);
         AllocationMeter meter;
-        EXPECT_EQ(c.szMessage == nullptr, pBlock->ReadBlock()) << AllMessages();
-        EXPECT_LT(meter.Total(), kMiB);
-        if (c.szMessage) EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+        ASSERT_TRUE(pScalar->ReadBlock()) << AllMessages();
+        // Two lists of 60,000 IDs that double; grown 1024 IDs at a time they would take 14 MB.
+        EXPECT_LT(meter.Total(), 4 * kMiB);
+        pScalar->FreeData();
     }
+    ASSERT_TRUE(pScalar->ReadBlock()) << AllMessages();
+    ASSERT_TRUE(pVector->ReadBlock()) << AllMessages();
+    EXPECT_FALSE(pDisplacement->ReadBlock());
+    EXPECT_TRUE(Logged("The ranges of the ID lists in the file name more than 250000 IDs, at '1-60000'.")) << AllMessages();
+    // Reading a block again takes no more than its first reading.
+    pVector->FreeData();
+    EXPECT_TRUE(pVector->ReadBlock()) << AllMessages();
 }
 
 // A description block of many short lines keeps every line, put together in linear memory.
