@@ -115,6 +115,21 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
              w.Int(1).Int(-999);
          },
          szBeyondFile},
+        // *TEXTURES: 96-byte header (sizes, name, width, height) of a size whose bytes overflow.
+        {"texture: 2147483647 x 2147483647 pixels", false,
+         [](BinaryWriter& w) { w.Int(1020).Int(1).Int(96).Int(12).C80("t").Int(0x7FFFFFFF).Int(0x7FFFFFFF).Int(0).Int(0).Int(0).Int(-999); },
+         "Illegal texture size: 2147483647 x 2147483647"},
+        // *2DPLOTDATA, compressed (its data stored raw): 96-byte header whose name, variable and
+        // row counts all read 2^26.
+        {"plot data: 2^26 variables of 2^26 rows", true,
+         [](BinaryWriter& w) {
+             w.Int(1034).Int(1).Int(96).Int(64);
+             for (int i = 0; i < 22; ++i) w.Int(1 << 26);
+             w.Int(-1);
+             for (int i = 0; i < 15; ++i) w.Int(1 << 26);
+             w.Int(-999);
+         },
+         "The data section is smaller than the items its header announces."},
         // *OSTRIXGEOMETRY: 92-byte header announcing 200,000 steps.
         {"geometry steps: data section beyond the file", false,
          [](BinaryWriter& w) { w.Int(1008).Int(1).Int(92).Int(40000000).C80("g").Int(200000).Int(1).Int(-999); },
