@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -380,7 +379,7 @@ void AddModel(WQFParser* p, bool bBinary, bool bWholeWords)
     }
 }
 
-// The kinds whose writers copy only a block parsed from a file, and the ASCII-only command block.
+// The ASCII-only kinds whose writers copy only a block parsed from a file.
 const char kAsciiOnlyKinds[] =
     "*COLORS 23\n%WITH_ID\n7 255 0 0 \n9 0 128 255\n"
     "*MATERIALS 24\n%AMBIENT 0.1 0.2 0.3 \n%SHININESS 5\n%ALPHA 0.5\n"
