@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 #include "WQOByteArray.h"
 #include "WQOWQFCommon.h"
@@ -129,6 +130,10 @@ public:
     bool TakeRangeIDs(long long llCount);
     void ReturnRangeIDs(long long llCount);
     long long GetRangeIDBudget();
+    // The compressed data sections of the input together may decompress to no more than the
+    // larger of 16 MiB and 64 times the input's size: a few bytes of compressed zeros stand for
+    // any size. Each section counts once, however often it is read.
+    long long GetInflatedBytesBudget();
 
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
@@ -195,5 +200,8 @@ private:
     int m_bReadingDataBlock;
     bool m_bCompressed;
     long long m_llRangeIDs = 0;
+    // Decompressed sizes by the input position of their section, and their sum.
+    std::map<WQFFilePosition, int> m_inflatedSections;
+    long long m_llInflatedBytes = 0;
     rvk::ref<rvk::Logger> m_pLogger;
 };

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "WQFBlockRoundTrip.h"
+#include "WQOWQFNodeBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
 
@@ -231,6 +233,37 @@ TEST_F(WQFBoundedCostTest, ManyLineTextsAreJoinedInLinearMemory)
     ASSERT_TRUE(pText && pText->ReadBlock()) << AllMessages();
     EXPECT_LT(meter.Total(), 32 * kMiB);
     EXPECT_EQ(sLines.size(), static_cast<size_t>(static_cast<WQFInternalStringBlock*>(pText)->GetText().Length()));
+}
+
+// Compressed zeros: a file of a few hundred bytes whose node blocks decompress to 9 MB each.
+// Its sections together may decompress to 16 MiB: the second block is refused before its
+// section is decompressed, and reading the first again counts it once.
+TEST_F(WQFBoundedCostTest, CompressedSectionsOfASmallFileDecompressToAtMost16MiB)
+{
+    const std::vector<float> afZeros(3 * 750000, 0.0f);
+    const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
+        for (int iID = 1; iID <= 2; ++iID)
+        {
+            auto* pNodes = new WQFNodeBlock(p, iID);
+            pNodes->SetNodes(afZeros.data(), 750000, nullptr);
+            p->AddBlock(pNodes);
+        }
+    });
+    ASSERT_LT(ReadText(sPath).size(), 2000u);
+    std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+    ASSERT_TRUE(pParser) << AllMessages();
+    WQFBlock* pFirst = pParser->GetBlock(WQF_BLOCK_NODES, 1);
+    WQFBlock* pSecond = pParser->GetBlock(WQF_BLOCK_NODES, 2);
+    ASSERT_TRUE(pFirst && pSecond);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(pFirst->ReadBlock()) << AllMessages();
+        pFirst->FreeData();
+    }
+    AllocationMeter meter;
+    EXPECT_FALSE(pSecond->ReadBlock());
+    EXPECT_LT(meter.Largest(), kMiB);
+    EXPECT_TRUE(Logged("The compressed data sections of the file decompress to more than 16777216 bytes.")) << AllMessages();
 }
 
 }  // namespace
