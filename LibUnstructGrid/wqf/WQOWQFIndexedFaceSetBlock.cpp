@@ -2,6 +2,7 @@
 #include "WQOWQFIndexedFaceSetBlock.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "WQOIFSGeometry.h"
 #include "WQOWQFNodeBlock.h"
@@ -199,6 +200,12 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
                     bOK = WQF_BLOCK_REPORT(WQString(u"More polygon node references than the header announces."));
                     break;
                 }
+                // The sign marks a polygon's last reference: the one int without a negation is none.
+                if (iValue == INT_MIN)
+                {
+                    bOK = WQF_BLOCK_REPORT(WQString(u"Illegal polygon node reference: ") + WQString::FromInt(iValue));
+                    break;
+                }
                 if (iValue < 0)
                 {
                     m_aiConnects.Add(-iValue);
@@ -235,7 +242,10 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
                 }
                 bFirst = false;
                 if (m_aiConnects.GetNumItems() >= m_iNumConnects) return WQF_BLOCK_REPORT(sDiffers);
-                m_aiConnects.Add(sWord.AsInt(0));
+                const int iValue = sWord.AsInt(0);
+                if (iValue == INT_MIN)
+                    return WQF_BLOCK_REPORT(WQString(u"Illegal polygon node reference: ") + WQString::FromInt(iValue));
+                m_aiConnects.Add(iValue);
                 bAny = true;
             }
             if (bAny)
