@@ -43,15 +43,20 @@ if command -v clang++ >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
         -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF >/dev/null
-  cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry
-  for target in fuzz_wqfx_file fuzz_wqfx_entry; do
+  cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy
+  for target in fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy; do
+    # A legacy file of a few kilobytes takes a few milliseconds here and runs about 35 times as
+    # long as optimised, so an input of more than 30 s (about a second optimised), or one that
+    # asks for a quarter gigabyte at once, is a fault.
+    limits=(-rss_limit_mb=2048 -timeout=20)
+    if [ "$target" = fuzz_wqf_legacy ]; then limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=30); fi
     corpus="$fuzz_build/corpus/$target"
     mkdir -p "$corpus"
     echo "fuzz: $target for ${fuzz_time}s"
     regressions=()
     if [ -d "$root/tests/fuzz/regressions/$target" ]; then regressions=("$root/tests/fuzz/regressions/$target"); fi
     TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -keep_seed=1 \
-        -rss_limit_mb=2048 -timeout=20 -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
+        "${limits[@]}" -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
       tail -n 60 "$fuzz_build/$target.log"; exit 1; }
   done
 else

@@ -654,7 +654,8 @@ bool WQF2DPlotDataBlock::ReadBinary()
     if (!SkipHeader()) return false;
     if (!StartDataBlock()) return false;
     const long long llValues = static_cast<long long>(m_iNumVariables) * m_iNumValues;
-    bool bOK = CheckDataBlockHolds(VARIABLE_RECORD_BYTES * static_cast<long long>(m_iNumVariables) + 4 * llValues);
+    // More values than an int counts cannot be in a data section; 4 times as many could overflow.
+    bool bOK = CheckDataBlockHolds(llValues > 0x7FFFFFFF ? -1 : VARIABLE_RECORD_BYTES * static_cast<long long>(m_iNumVariables) + 4 * llValues);
     if (bOK)
     {
         m_aValues.assign(static_cast<size_t>(m_iNumVariables), WQFloatArray());
@@ -666,7 +667,8 @@ bool WQF2DPlotDataBlock::ReadBinary()
     }
     for (int v = 0; bOK && v < m_iNumVariables; ++v) bOK = m_pParser->ReadC80AsString(&m_aVariableNames[v]);
     if (bOK) bOK = m_pParser->ReadInts(m_aiVariableTypes.GetPtr(), m_iNumVariables);
-    std::vector<float> afRow(static_cast<size_t>(m_iNumVariables));
+    // Only once the data section is known to hold the rows.
+    std::vector<float> afRow(bOK ? static_cast<size_t>(m_iNumVariables) : 0);
     for (int r = 0; bOK && r < m_iNumValues; ++r)
     {
         bOK = m_pParser->ReadFloats(afRow.data(), m_iNumVariables);

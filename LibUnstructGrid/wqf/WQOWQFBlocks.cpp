@@ -157,6 +157,9 @@ bool WQFBlock::StoreDataPosition()
 
 bool WQFBlock::SeekToDataPosition()
 {
+    // A reading starts here: the IDs of the last one are given back.
+    if (m_pParser && m_llRangeIDs > 0) m_pParser->ReturnRangeIDs(m_llRangeIDs);
+    m_llRangeIDs = 0;
     return m_pParser && m_pParser->SetFilePosition(m_dataPosition) == 0;
 }
 
@@ -223,9 +226,16 @@ bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
     return CheckCount(*piCount, szWhat) && SkipDataSection(iDataSize);
 }
 
+bool WQFBlock::CheckDataSectionInFile(int iDataSize)
+{
+    if (m_pParser->IsAsciiFile()) return true;
+    if (iDataSize >= 0 && iDataSize <= m_pParser->GetRemainingInputSize()) return true;
+    return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
+}
+
 bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinBytesEach, int iDataSize)
 {
-    if (!CheckCount(iCount, szWhat)) return false;
+    if (!CheckCount(iCount, szWhat) || !CheckDataSectionInFile(iDataSize)) return false;
     if (m_pParser->IsCompressed() || iCount * llMinBytesEach <= iDataSize) return true;
     return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
 }
@@ -320,22 +330,43 @@ int WQFBlock::GetReferencedID(const WQString& sLine)
 
 namespace {
 
-// Adds the values one list word stands for; false when the list would grow beyond the limit.
-bool AppendListWord(WQString sWord, WQIntArray* paiData)
+// Room for llMore values beyond the list's items: the capacity at least doubles, so that a list
+// of many ranges is built in linear time (the array's own step stops growing at 1024).
+void ReserveListRoom(WQIntArray* paiData, long long llMore)
+{
+    const long long llNeeded = paiData->GetNumItems() + llMore;
+    if (llNeeded <= paiData->GetNumAllocated()) return;
+    const long long llDoubled = std::min<long long>(2LL * paiData->GetNumAllocated(), WQF_MAX_LIST_VALUES);
+    paiData->Resize(static_cast<int>(std::max(llNeeded, llDoubled)), -1, false);
+}
+
+enum ListWordResult
+{
+    LIST_WORD_ADDED,
+    LIST_TOO_LONG,
+    LIST_BEYOND_RANGE_BUDGET
+};
+
+// Adds the values one list word stands for. A few bytes of range stand for many IDs, so the
+// IDs of ranges are taken from the parser's budget for the whole file.
+ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, WQFParser* pParser, long long* pllRangeIDs)
 {
     const int iDash = sWord.FindChar(u'-', 1);
     if (iDash > 0)
     {
         const long long a = sWord.Left(iDash).AsInt64(0);
         const long long b = sWord.Mid(iDash + 1).AsInt64(0);
-        if (b < a) return true;
-        if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return false;
+        if (b < a) return LIST_WORD_ADDED;
+        if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return LIST_TOO_LONG;
+        if (!pParser->TakeRangeIDs(b - a + 1)) return LIST_BEYOND_RANGE_BUDGET;
+        *pllRangeIDs += b - a + 1;
+        ReserveListRoom(paiData, b - a + 1);
         for (long long v = a; v <= b; ++v) paiData->Append(static_cast<int>(v));
-        return true;
+        return LIST_WORD_ADDED;
     }
-    if (paiData->GetNumItems() >= WQF_MAX_LIST_VALUES) return false;
+    if (paiData->GetNumItems() >= WQF_MAX_LIST_VALUES) return LIST_TOO_LONG;
     paiData->Append(sWord.AsInt(0));
-    return true;
+    return LIST_WORD_ADDED;
 }
 
 }  // namespace
@@ -356,14 +387,16 @@ bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
         }
         for (WQString sWord = sLine.GetFirstWord(); !sWord.IsEmpty(); sWord = sLine.GetNextWord())
         {
-            if (!AppendListWord(sWord, paiData))
-            {
-                WQString sShown = sLine;
-                sShown.TrimRight();
-                return WQF_BLOCK_REPORT(WQString(u"Too many values in list (at most ") +
-                                        WQString::FromInt(WQF_MAX_LIST_VALUES) + WQString(u"): '") + sShown +
-                                        WQString(u"'"));
-            }
+            const ListWordResult result = AppendListWord(sWord, paiData, m_pParser, &m_llRangeIDs);
+            if (result == LIST_WORD_ADDED) continue;
+            WQString sShown = sLine;
+            sShown.TrimRight();
+            if (result == LIST_BEYOND_RANGE_BUDGET)
+                return WQF_BLOCK_REPORT(WQString(u"The ranges of the ID lists in the file name more than ") +
+                                        WQString::FromInt(static_cast<int>(std::min<long long>(m_pParser->GetRangeIDBudget(), 0x7FFFFFFF))) +
+                                        WQString(u" IDs, at '") + sWord + WQString(u"'."));
+            return WQF_BLOCK_REPORT(WQString(u"Too many values in list (at most ") + WQString::FromInt(WQF_MAX_LIST_VALUES) +
+                                    WQString(u"): '") + sShown + WQString(u"'"));
         }
     }
     return true;
@@ -396,19 +429,19 @@ int WQFBlock::CountCommaSeparatedValues(const WQString& sLine)
 
 bool WQFBlock::WriteCommaSeparatedList(const WQIntArray& aiData)
 {
-    WQString sLine(u"");
+    // Digits straight into the line: a list of a million IDs is written in a fraction of a second.
+    WQFText sLine;
     const int n = aiData.GetNumItems();
     for (int i = 0; i < n; ++i)
     {
         if (i % 10 == 9)
         {
-            if (!m_pParser->WriteLine(sLine)) return false;
-            sLine = WQString(u"");
+            if (!m_pParser->WriteLine(sLine.Get())) return false;
+            sLine.Clear();
         }
-        sLine += WQString::FromInt(aiData[i]);
-        if (i < n - 1) sLine += WQString(u", ");
+        sLine.AppendInt(aiData[i], i < n - 1 ? ", " : "");
     }
-    if (!sLine.IsBlank() && !m_pParser->WriteLine(sLine)) return false;
+    if (!sLine.IsEmpty() && !m_pParser->WriteLine(sLine.Get())) return false;
     return true;
 }
 

@@ -15,6 +15,8 @@
 
 // A list read from a file ("a-b" ranges included) may not grow beyond this many values.
 constexpr int WQF_MAX_LIST_VALUES = 1000000;
+// The most values one block read from a file may hold.
+constexpr int WQF_MAX_BLOCK_VALUES = 16 * WQF_MAX_LIST_VALUES;
 
 class WQFBlock
 {
@@ -72,6 +74,9 @@ protected:
     // Binary parse: CheckCount, and where data sections are stored as they are, false (reported)
     // when iCount items of at least llMinBytesEach bytes cannot fit into iDataSize bytes.
     bool CheckHeaderCount(int iCount, const char* szWhat, long long llMinBytesEach, int iDataSize);
+    // Binary parse, right after the header and before anything is made for its counts: false
+    // (reported) when the data section would reach beyond the end of the file.
+    bool CheckDataSectionInFile(int iDataSize);
     // Loads the block's data section (binary files); a failure is logged.
     bool StartDataBlock();
     // After the data values: finishes the data block, puts its stored size into the record
@@ -113,6 +118,8 @@ protected:
     int m_iDataSize;
     int m_iRefCount;
     rvk::ref<rvk::Logger> m_logger;
+    // The IDs ranges added to the block's lists in its last reading, taken from the parser.
+    long long m_llRangeIDs = 0;
 };
 
 // Stands for blocks whose type has no class: passes over their content and keeps nothing.
@@ -184,11 +191,15 @@ protected:
     template <class Step>
     static void AppendPlaceholderSteps(WQOArray<Step*, Step*>* papSteps, int iNumSteps)
     {
+        if (iNumSteps <= 0) return;
+        // One growth for all of them: the automatic step would copy the array once per 1024.
+        const int iFirst = papSteps->GetSize();
+        if (!papSteps->SetSize(iFirst + iNumSteps)) return;
         for (int i = 0; i < iNumSteps; ++i)
         {
             Step* pStep = new Step;
             pStep->iStepNumber = i + 1;
-            papSteps->Add(pStep);
+            (*papSteps)[iFirst + i] = pStep;
         }
     }
 };

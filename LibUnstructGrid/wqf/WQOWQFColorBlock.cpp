@@ -266,6 +266,7 @@ bool WQFDescriptionBlock::ParseBlock()
     if (sLine.GetFirstWord() != WQString(u"%BEGIN"))
         return WQF_BLOCK_REPORT(WQString(u"%BEGIN not found in *DESCRIPTION block"));
     m_sDescription = WQString(u"");
+    WQFText sDescription;
     if (!m_pParser->ReadLine(&sLine)) return false;
     for (;;)
     {
@@ -274,10 +275,11 @@ bool WQFDescriptionBlock::ParseBlock()
         WQString sWords = sLine;
         if (sWords.GetFirstWord() == WQString(u"%END")) break;
         // A line keeps the break it was read with; the last line of a file may lack one.
-        m_sDescription += sLine;
-        if (sLine[sLine.Length() - 1] != u'\n') m_sDescription += WQString(u"\n");
+        sDescription += sLine;
+        if (sLine[sLine.Length() - 1] != u'\n') sDescription += WQString(u"\n");
         if (!m_pParser->ReadLine(&sLine)) return false;
     }
+    m_sDescription = sDescription.Get();
     m_bParsed = true;
     return true;
 }

@@ -3,7 +3,9 @@
 // Definitions shared by the legacy result-file (WQF) parser and its blocks: the block types and
 // their keywords and binary codes, the fixed-size binary records, and the code maps.
 
+#include <charconv>
 #include <cstring>
+#include <string>
 
 #include "WQOBaseTypes.h"
 #include "WQOFEMElement.h"
@@ -472,3 +474,33 @@ static_assert(sizeof(WQFElementPropertiesBlockHeader) == 96, "element properties
 static_assert(sizeof(WQFOstrixVisibilityStepHeader) == 92, "visibility step");
 static_assert(sizeof(WQFTransformationStepHeader) == 96, "transformation step");
 static_assert(sizeof(WQFViewpointStepHeader) == 88, "viewpoint step");
+
+// Text put together piece by piece in time linear in its length (adding to a WQString copies
+// the whole text each time it outgrows its buffer).
+class WQFText
+{
+public:
+    WQFText() = default;
+    explicit WQFText(const WQString& s) { *this += s; }
+
+    WQFText& operator+=(const WQString& s)
+    {
+        if (const char16_t* p = s.AsWideChar()) m_s.append(p, static_cast<size_t>(s.Length()));
+        return *this;
+    }
+    // The value in decimal, as "%d" writes it, then szAfter (plain ASCII).
+    WQFText& AppendInt(int iValue, const char* szAfter = "")
+    {
+        char szDigits[16];
+        const char* pEnd = std::to_chars(szDigits, szDigits + sizeof(szDigits), iValue).ptr;
+        for (const char* p = szDigits; p < pEnd; ++p) m_s.push_back(static_cast<char16_t>(*p));
+        for (const char* p = szAfter; *p; ++p) m_s.push_back(static_cast<char16_t>(*p));
+        return *this;
+    }
+    bool IsEmpty() const { return m_s.empty(); }
+    void Clear() { m_s.clear(); }
+    WQString Get() const { return WQString(m_s.c_str()); }
+
+private:
+    std::u16string m_s;
+};

@@ -357,22 +357,22 @@ bool WQFCrossections::WriteBlock()
             const int iNumParameters = section.afParameters.GetNumItems();
             if (iNumParameters > 0)
             {
-                WQString sLine(u"");
+                WQFText sLine;
                 for (int k = 0; k < iNumParameters; ++k)
                     sLine += WQString::Format("%f ", static_cast<double>(section.afParameters[k]));
-                m_pParser->WriteLine(sLine);
+                m_pParser->WriteLine(sLine.Get());
             }
             const int iNumEccentricities = section.GetNumEccentricities();
             if (iNumEccentricities > 0)
             {
                 m_pParser->WriteLine(WQString(u"%ECCENTRICITIES"));
-                WQString sLine(u"");
+                WQFText sLine;
                 for (int k = 0; k < iNumEccentricities; ++k)
                 {
                     const WQVector& v = section.aEccentricities[k];
                     sLine += WQString::Format(k == 0 ? "%g %g %g" : " %g %g %g", v.x, v.y, v.z);
                 }
-                m_pParser->WriteLine(sLine);
+                m_pParser->WriteLine(sLine.Get());
             }
             if (section.HasOffsets())
             {

@@ -93,7 +93,9 @@ bool WQFElementBlock::ParseBlock()
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iPartID)) return false;
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iNodeMapping)) return false;
         if (!m_pParser->SkipBytes(header.iHeaderSize - 124)) return false;
-        if (!CheckCount(header.iNumElementGroups, "number of element groups")) return false;
+        if (!CheckCount(header.iNumElementGroups, "number of element groups") ||
+            !CheckDataSectionInFile(header.iDataSize))
+            return false;
         if (!m_pParser->IsCompressed() &&
             static_cast<long long>(header.iNumElementGroups) * MIN_GROUP_BYTES > header.iDataSize)
             return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the element groups its header announces."));
@@ -111,8 +113,7 @@ bool WQFElementBlock::ParseBlock()
         m_bWithID = header.iWithIDs == 1;
         // In a compressed file the groups are made once the data shows they exist.
         m_iNumHeaderGroups = header.iNumElementGroups;
-        if (!m_pParser->IsCompressed())
-            for (int i = 0; i < header.iNumElementGroups; ++i) m_apElementGroups.Add(new WQFElementBlockGroup);
+        if (!m_pParser->IsCompressed()) AddEmptyGroups(header.iNumElementGroups);
         if (!SkipDataSection(header.iDataSize)) return false;
         if (m_iNodeBlockID < 0)
             return WQF_BLOCK_REPORT(WQString(u"No valid node block is referenced in the header of *ELEMENTS."));
@@ -230,6 +231,14 @@ bool WQFElementBlock::ParseBlock()
     return true;
 }
 
+void WQFElementBlock::AddEmptyGroups(int iNumGroups)
+{
+    if (iNumGroups <= 0) return;
+    const int iFirst = m_apElementGroups.GetSize();
+    if (!m_apElementGroups.SetSize(iFirst + iNumGroups)) return;
+    for (int i = 0; i < iNumGroups; ++i) m_apElementGroups[iFirst + i] = new WQFElementBlockGroup;
+}
+
 bool WQFElementBlock::ReadElements(WQFElementBlockGroup* pGroup)
 {
     RVK_ASSERT(pGroup);
@@ -278,7 +287,7 @@ bool WQFElementBlock::ReadBlock()
             if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES))
                 bOK = false;
             else
-                for (int i = 0; i < m_iNumHeaderGroups; ++i) m_apElementGroups.Add(new WQFElementBlockGroup);
+                AddEmptyGroups(m_iNumHeaderGroups);
         }
         for (int i = 0; bOK && i < m_apElementGroups.GetSize(); ++i)
         {

@@ -61,6 +61,8 @@ public:
     WQDataFEMElements* CreateFEMElements();
 
 private:
+    // The groups a binary header announces, empty until the data section is read.
+    void AddEmptyGroups(int iNumGroups);
     // Whether the node values are node IDs rather than positions (one-based in the file). Any
     // mapping but 1 and 255 means positions: the reader and the writer both ask here, so a copy
     // keeps the connectivity whatever mapping the file stated.

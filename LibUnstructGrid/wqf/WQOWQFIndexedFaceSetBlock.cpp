@@ -2,6 +2,7 @@
 #include "WQOWQFIndexedFaceSetBlock.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "WQOIFSGeometry.h"
 #include "WQOWQFNodeBlock.h"
@@ -64,8 +65,13 @@ bool WQFIndexedFaceSetBlock::ParseBlock()
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iNodeMapping)) return false;
         if (!m_pParser->SkipBytes(header.iHeaderSize - 124)) return false;
         if (!CheckCount(header.iNumPolygons, "number of polygons") ||
-            !CheckCount(header.iNumConnects, "number of polygon node references"))
+            !CheckCount(header.iNumConnects, "number of polygon node references") ||
+            !CheckDataSectionInFile(header.iDataSize))
             return false;
+        if (!m_pParser->IsCompressed() &&
+            4LL * header.iNumConnects + (header.iWithIDs == 1 ? 4LL * header.iNumPolygons : 0) > header.iDataSize)
+            return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
+        if (!CountsFit(header.iNumPolygons, header.iNumConnects, header.iWithIDs == 1)) return false;
         m_iNodeBlockID = header.iNodeBlockID;
         m_sDescription = sText;
         m_iPartID = header.iPartID;
@@ -138,6 +144,17 @@ bool WQFIndexedFaceSetBlock::ParseBlock()
     return true;
 }
 
+bool WQFIndexedFaceSetBlock::CountsFit(int iNumPolygons, int iNumConnects, bool bWithIDs)
+{
+    // Every polygon holds at least one reference.
+    if (iNumPolygons > iNumConnects)
+        return WQF_BLOCK_REPORT(WQString(u"More polygons than polygon node references in the header."));
+    if (iNumConnects + (bWithIDs ? static_cast<long long>(iNumPolygons) : 0) > WQF_MAX_BLOCK_VALUES)
+        return WQF_BLOCK_REPORT(WQString(u"Too many values in block (at most ") + WQString::FromInt(WQF_MAX_BLOCK_VALUES) +
+                                WQString(u")."));
+    return true;
+}
+
 bool WQFIndexedFaceSetBlock::ReferencesAreIDs()
 {
     if (m_iNodeMapping == 1) return true;
@@ -156,7 +173,8 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
     {
         if (!SkipHeader()) return false;
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(4LL * m_iNumConnects + (m_bWithID ? 4LL * m_iNumPolygons : 0));
+        bool bOK = CheckDataBlockHolds(4LL * m_iNumConnects + (m_bWithID ? 4LL * m_iNumPolygons : 0)) &&
+                   CountsFit(m_iNumPolygons, m_iNumConnects, m_bWithID);
         if (bOK)
         {
             if (m_iNumConnects > 0) m_aiConnects.Allocate(m_iNumConnects, -1, false);
@@ -180,6 +198,12 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
                 if (m_aiConnects.GetNumItems() >= m_iNumConnects)
                 {
                     bOK = WQF_BLOCK_REPORT(WQString(u"More polygon node references than the header announces."));
+                    break;
+                }
+                // The sign marks a polygon's last reference: the one int without a negation is none.
+                if (iValue == INT_MIN)
+                {
+                    bOK = WQF_BLOCK_REPORT(WQString(u"Illegal polygon node reference: ") + WQString::FromInt(iValue));
                     break;
                 }
                 if (iValue < 0)
@@ -218,7 +242,10 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
                 }
                 bFirst = false;
                 if (m_aiConnects.GetNumItems() >= m_iNumConnects) return WQF_BLOCK_REPORT(sDiffers);
-                m_aiConnects.Add(sWord.AsInt(0));
+                const int iValue = sWord.AsInt(0);
+                if (iValue == INT_MIN)
+                    return WQF_BLOCK_REPORT(WQString(u"Illegal polygon node reference: ") + WQString::FromInt(iValue));
+                m_aiConnects.Add(iValue);
                 bAny = true;
             }
             if (bAny)
@@ -305,7 +332,7 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
     if (m_iPartID >= 0) WriteLineChecked(WQString::Format("%%PART_ID %d", m_iPartID), &bOK);
     for (int p = 0; p < iNumPolygons && bOK; ++p)
     {
-        WQString sLine(u"");
+        WQFText sLine;
         if (bWithIDs) sLine += WQString::Format("%d ", m_aiPolygonIDs[p]);
         const int iEnd = polygonEnd(p);
         for (int i = m_aiPolygonStarts[p]; i < iEnd; ++i)
@@ -313,7 +340,7 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
             const int iValue = m_aiConnects[i] + iOffset;
             sLine += WQString::Format("%d ", i == iEnd - 1 ? -iValue : iValue);
         }
-        WriteLineChecked(sLine, &bOK);
+        WriteLineChecked(sLine.Get(), &bOK);
     }
     if (!bOK) return false;
     return WriteBlockEnd();

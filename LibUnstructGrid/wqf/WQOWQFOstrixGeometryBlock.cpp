@@ -44,7 +44,7 @@ WQFOstrixGeometryStep* WQFOstrixGeometryBlock::GetGeometryStep(int iStepIndex)
 
 WQString WQFOstrixGeometryBlock::GetDescription()
 {
-    WQString s = WQFBlock::GetDescription();
+    WQFText s(WQFBlock::GetDescription());
     s += WQString::Format(u"\nName: %ls\nNum Steps: %d", m_sName.AsWideChar(), GetNumSteps());
     if (m_bRead)
     {
@@ -57,17 +57,17 @@ WQString WQFOstrixGeometryBlock::GetDescription()
             {
                 s += WQString(u"\n%INDEXEDFACESET\n");
                 for (int k = 0; k < pStep->aiIFSBlockIDs.GetNumItems(); ++k)
-                    s += WQString::Format("%d, ", pStep->aiIFSBlockIDs[k]);
+                    s.AppendInt(pStep->aiIFSBlockIDs[k], ", ");
             }
             if (pStep->aiElementBlockIDs.GetNumItems() > 0)
             {
                 s += WQString(u"\n%ELEMENTS\n");
                 for (int k = 0; k < pStep->aiElementBlockIDs.GetNumItems(); ++k)
-                    s += WQString::Format("%d, ", pStep->aiElementBlockIDs[k]);
+                    s.AppendInt(pStep->aiElementBlockIDs[k], ", ");
             }
         }
     }
-    return s;
+    return s.Get();
 }
 
 bool WQFOstrixGeometryBlock::AddStep(WQFOstrixGeometryStep* pStep)
@@ -101,7 +101,7 @@ bool WQFOstrixGeometryBlock::ParseBlock()
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iWithStateIDs)) return false;
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iWithGeometryIDs)) return false;
         if (!m_pParser->SkipBytes(header.iHeaderSize - 100)) return false;
-        if (!CheckCount(header.iNumSteps, "number of steps")) return false;
+        if (!CheckCount(header.iNumSteps, "number of steps") || !CheckDataSectionInFile(header.iDataSize)) return false;
         if (!m_pParser->IsCompressed() && static_cast<long long>(header.iNumSteps) * MIN_STEP_BYTES > header.iDataSize)
             return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the steps its header announces."));
         m_bStateIDsInSteps = header.iWithStateIDs != 0;

@@ -29,10 +29,10 @@ std::vector<unsigned char> WQFOstrixTransformationBlock::MakeHeaderRecord() cons
 
 WQString WQFOstrixTransformationBlock::GetDescription()
 {
-    WQString s = WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar());
+    WQFText s(WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar()));
     s += WQString::Format("\nNum Steps: %d", GetNumSteps());
     s += WQString::Format("\nResult ID: %d", m_iResultID);
-    if (!m_bRead) return s;
+    if (!m_bRead) return s.Get();
     for (int i = 0; i < std::min(GetNumSteps(), 3); ++i)
     {
         const WQFResultStepInfo* pStep = m_apSteps[i];
@@ -40,7 +40,7 @@ WQString WQFOstrixTransformationBlock::GetDescription()
         s += WQString::Format(u"\nSTEP Idx:%d, State:%d, StepNum:%d, Name:%ls\n", i + 1, pStep->iStateID,
                               pStep->iStepNumber, pStep->sStepName.AsWideChar());
         for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-            s += WQString::Format("%d, ", pStep->aiResultBlockIDs[k]);
+            s.AppendInt(pStep->aiResultBlockIDs[k], ", ");
     }
-    return s;
+    return s.Get();
 }

@@ -74,6 +74,9 @@ void WQFParser::Reset()
     RVK_ASSERT(m_pBlockDB);
     m_pBlockDB->Clear();
     CloseStreams();
+    m_llRangeIDs = 0;
+    m_inflatedSections.clear();
+    m_llInflatedBytes = 0;
     m_sFileName = WQString();
     m_bParsed = false;
     m_bLineUnread = false;
@@ -92,6 +95,10 @@ bool WQFParser::OpenInput(const WQString& sFileName)
 {
     if (m_pInFile) std::fclose(m_pInFile);
     m_pInFile = rvk::File::fopen(Text(sFileName), rvk::String("rb"));
+    // The budgets of ranges and decompressed sections belong to one input.
+    m_llRangeIDs = 0;
+    m_inflatedSections.clear();
+    m_llInflatedBytes = 0;
     m_iLineNumber = 0;
     m_bLineUnread = false;
     return m_pInFile != nullptr;

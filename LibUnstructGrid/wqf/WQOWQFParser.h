@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 #include "WQOByteArray.h"
 #include "WQOWQFCommon.h"
@@ -122,6 +123,18 @@ public:
     // Bytes from the input position to the end of the input.
     std::int64_t GetRemainingInputSize();
 
+    // The IDs that "a-b" ranges add to the ID lists of all blocks read from the input together
+    // may not outnumber the larger of 250,000 and 4 per byte of the input, so that a small file
+    // cannot stand for lists of any length. Take is false when the IDs do not fit; a
+    // block gives back its IDs when it is read again.
+    bool TakeRangeIDs(long long llCount);
+    void ReturnRangeIDs(long long llCount);
+    long long GetRangeIDBudget();
+    // The compressed data sections of the input together may decompress to no more than the
+    // larger of 16 MiB and 64 times the input's size: a few bytes of compressed zeros stand for
+    // any size. Each section counts once, however often it is read.
+    long long GetInflatedBytesBudget();
+
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
     bool ReadOneFloat(float* pfValue, bool* pEOF = nullptr);
@@ -186,5 +199,9 @@ private:
     int m_iUncompressedSize;
     int m_bReadingDataBlock;
     bool m_bCompressed;
+    long long m_llRangeIDs = 0;
+    // Decompressed sizes by the input position of their section, and their sum.
+    std::map<WQFFilePosition, int> m_inflatedSections;
+    long long m_llInflatedBytes = 0;
     rvk::ref<rvk::Logger> m_pLogger;
 };

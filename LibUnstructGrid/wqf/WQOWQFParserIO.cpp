@@ -189,6 +189,30 @@ std::int64_t WQFParser::GetRemainingInputSize()
     return std::max<std::int64_t>(0, WQGetFileLength(m_pInFile) - position);
 }
 
+long long WQFParser::GetRangeIDBudget()
+{
+    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
+    return std::max<long long>(250000, 4LL * iLength);
+}
+
+long long WQFParser::GetInflatedBytesBudget()
+{
+    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
+    return std::max<long long>(16LL << 20, 64LL * iLength);
+}
+
+bool WQFParser::TakeRangeIDs(long long llCount)
+{
+    if (llCount < 0 || llCount > GetRangeIDBudget() - m_llRangeIDs) return false;
+    m_llRangeIDs += llCount;
+    return true;
+}
+
+void WQFParser::ReturnRangeIDs(long long llCount)
+{
+    m_llRangeIDs = std::max<long long>(0, m_llRangeIDs - llCount);
+}
+
 //--------------------------------------------------------------------------------------------------
 // Values
 
@@ -461,10 +485,25 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
             }
             else
             {
-                WQUbyteArray aubPayload;
-                aubPayload.Allocate(iPayload, -1, true);
-                bOK = ReadBytes(aubPayload.GetPtr(), iPayload) &&
-                      WQDecompressExact(aubPayload.GetPtr(), static_cast<unsigned>(iPayload), iSizeField, &m_aubDataBlock);
+                WQFFilePosition position = 0;
+                bOK = GetFilePosition(&position);
+                const auto it = m_inflatedSections.find(position);
+                const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
+                if (bOK && iSizeField > GetInflatedBytesBudget() - llOthers)
+                {
+                    WQF_LOG_ERROR(m_pLogger, rvk::String("The compressed data sections of the file decompress to more than %1 bytes.")
+                                                 .arg(GetInflatedBytesBudget()));
+                    bOK = false;
+                }
+                if (bOK)
+                {
+                    m_inflatedSections[position] = iSizeField;
+                    m_llInflatedBytes = llOthers + iSizeField;
+                    WQUbyteArray aubPayload;
+                    aubPayload.Allocate(iPayload, -1, true);
+                    bOK = ReadBytes(aubPayload.GetPtr(), iPayload) &&
+                          WQDecompressExact(aubPayload.GetPtr(), static_cast<unsigned>(iPayload), iSizeField, &m_aubDataBlock);
+                }
                 iUncompressed = iSizeField;
             }
         }

@@ -403,13 +403,13 @@ bool WQFPropertiesBlock::WritePropertiesBlock(const WQLegacyPropertyGroupAPI* pP
 
 WQString WQFPropertiesBlock::GetDescription()
 {
-    WQString s = WQFBlock::GetDescription();
+    WQFText s(WQFBlock::GetDescription());
     s += WQString::Format("\nID: %d", m_iID);
     s += WQString::Format("\nNum properties: %d", m_iNumValues);
-    if (!m_pProperties) return s;
+    if (!m_pProperties) return s.Get();
     WQString sClass = WQGetLegacyClassName(m_pProperties->GetClassType());
     s += WQString(u"\nClass Type: ") + sClass + WQString::Format(" (ID: %d)", m_pProperties->GetClassType());
-    if (!m_bRead) return s;
+    if (!m_bRead) return s.Get();
     if (m_pProperties->GetNumContexts() > 0)
     {
         s += WQString(u"\nContext: ");
@@ -423,5 +423,5 @@ WQString WQFPropertiesBlock::GetDescription()
         s += WQString(u"\n") + WQGetLegacyPropertyName(pValue->GetID()) + WQString::Format(" (%d) = ", pValue->GetID()) +
              pValue->GetAsText();
     }
-    return s;
+    return s.Get();
 }

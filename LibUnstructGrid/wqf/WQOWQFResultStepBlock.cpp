@@ -78,7 +78,7 @@ bool WQFResultStepBlock::ParseBlock()
         int iStateFlag = 0;
         if (!ReadOptionalHeaderFields(std::min(iSize, iFull), &iStateFlag)) return false;
         if (!m_pParser->SkipBytes(iSize - iFull)) return false;
-        if (!CheckCount(iNumSteps, "number of steps")) return false;
+        if (!CheckCount(iNumSteps, "number of steps") || !CheckDataSectionInFile(iDataSize)) return false;
         if (!m_pParser->IsCompressed() && static_cast<long long>(iNumSteps) * MIN_STEP_BYTES > iDataSize)
             return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the steps its header announces."));
         sName.Trim();
@@ -272,7 +272,7 @@ bool WQFResultStepBlock::VerifyBlock()
 
 WQString WQFResultStepBlock::GetDescription()
 {
-    WQString s = WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar());
+    WQFText s(WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar()));
     s += GetDescriptionDetails();
     s += WQString::Format("\nNum Steps: %d", GetNumSteps());
     if (m_bRead)
@@ -285,10 +285,10 @@ WQString WQFResultStepBlock::GetDescription()
                                   pStep->iStepNumber, pStep->sStepName.AsWideChar());
             s += WQString(u"\n");
             for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
-                s += WQString::Format("%d, ", pStep->aiResultBlockIDs[k]);
+                s.AppendInt(pStep->aiResultBlockIDs[k], ", ");
         }
     }
-    return s;
+    return s.Get();
 }
 
 void WQFResultStepBlock::FreeData()

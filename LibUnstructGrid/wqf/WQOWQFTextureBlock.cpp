@@ -33,8 +33,9 @@ int WQFTextureBlock::GetNumItems()
 long long WQFTextureBlock::GetPixelBytes() const
 {
     if (m_iWidth < 0 || m_iHeight < 0) return -1;
-    const long long llBytes = 3LL * m_iWidth * m_iHeight;
-    return llBytes > 0x7FFFFFFF ? -1 : llBytes;
+    // Two ints multiply within a long long; three times that product may not.
+    const long long llPixels = static_cast<long long>(m_iWidth) * m_iHeight;
+    return llPixels > 0x7FFFFFFF / 3 ? -1 : 3 * llPixels;
 }
 
 WQString WQFTextureBlock::GetDescription()
@@ -185,7 +186,7 @@ bool WQFInternalStringBlock::ReadBlock()
     if (m_pParser->IsAsciiFile())
     {
         // Every line is text, one that starts with '%' too, and an empty text is no error.
-        WQString sText(u"");
+        WQFText sText;
         WQString sLine;
         for (;;)
         {
@@ -193,7 +194,7 @@ bool WQFInternalStringBlock::ReadBlock()
             if (EndsBlock(sLine)) break;
             sText += sLine;
         }
-        m_sText = sText;
+        m_sText = sText.Get();
         m_bRead = true;
         return true;
     }

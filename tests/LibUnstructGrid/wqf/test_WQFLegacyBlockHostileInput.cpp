@@ -1,5 +1,5 @@
-// Hostile transformation-step, cross-section, direction, state-info, set and element-property
-// blocks: each ends in false with a logged message, never in an exception, a crash or an
+// Hostile transformation-step, cross-section, direction, state-info, set, element-property and
+// face-set blocks: each ends in false with a logged message, never in an exception, a crash or an
 // allocation that the file's bytes do not justify.
 #include <functional>
 
@@ -123,6 +123,12 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
          "Error reading data block from file"},
         {"element properties: negative count", false,
          [](BinaryWriter& w) { w.Int(1035).Int(1).Int(96).Int(0).Int(-1).Int(2).C80("").Int(-999); }, szNegative},
+        {"face set: the one reference without a negation", false,
+         [](BinaryWriter& w) {
+             w.Int(1006).Int(1).Int(124).Int(4).Int(1).C80("").Float(-1).Float(0).Float(0).Int(0).Int(1).Int(1);
+             w.Int(-1).Int(0).Int(-2147483647 - 1).Int(-999);
+         },
+         "Illegal polygon node reference: -2147483648"},
         {"element properties: data size beyond the file", false,
          [](BinaryWriter& w) { w.Int(1035).Int(1).Int(96).Int(400000).Int(1).Int(2).C80("").Int(7).Int(-999); },
          "Illegal data section size found."},
@@ -143,6 +149,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, AsciiBlocks)
         {"*OSTRIXTRANSFORMATION 1\n1-2000000000\n", "Too many values in list"},
         {"*SET 1\n%BLOCK #1\n1\n%BLOCK #2\n0\n", "Inconsistent data. Illegal one based indices"},
         {"*CROSSECTIONS 1\n%TYPE PIPE\n%ECCENTRICITIES\n*DIRECTIONS 2\n1 2 3\n", "Wrong number of values after %ECCENTRICITIES."},
+        {"*INDEXEDFACESET 2\n1 -2147483648\n", "Illegal polygon node reference: -2147483648"},
     };
     for (const auto& c : cases)
     {

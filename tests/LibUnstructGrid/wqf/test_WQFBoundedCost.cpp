@@ -1,0 +1,269 @@
+// Small legacy files whose counts promise far more than they hold: each is refused with its
+// block's message before anything is made for the counts, and the texts and lists they make
+// cost memory in proportion to what they hold, not to its square.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "WQFBlockRoundTrip.h"
+#include "WQOWQFNodeBlock.h"
+#include "WQOWQFResultStepBlock.h"
+#include "WQOWQFTextureBlock.h"
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                          void (*)(const volatile void*)) __attribute__((weak));
+
+namespace {
+
+using wqftest::BinaryWriter;
+
+// The largest single allocation and the bytes allocated in all while a meter lives, seen
+// through the sanitizer allocator's hooks; without a sanitizer nothing is measured.
+class AllocationMeter
+{
+public:
+    AllocationMeter()
+    {
+        s_largest = 0;
+        s_total = 0;
+        s_bOn = Installed();
+    }
+    ~AllocationMeter() { s_bOn = false; }
+
+    static bool Installed()
+    {
+        static const bool bInstalled = __sanitizer_install_malloc_and_free_hooks &&
+                                       __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
+        return bInstalled;
+    }
+    size_t Largest() const { return s_largest; }
+    size_t Total() const { return s_total; }
+
+private:
+    static void OnMalloc(const volatile void*, size_t iSize)
+    {
+        if (!s_bOn.load(std::memory_order_relaxed)) return;
+        s_total += iSize;
+        size_t iLargest = s_largest.load(std::memory_order_relaxed);
+        while (iSize > iLargest && !s_largest.compare_exchange_weak(iLargest, iSize)) {}
+    }
+    static void OnFree(const volatile void*) {}
+
+    static inline std::atomic<bool> s_bOn{false};
+    static inline std::atomic<size_t> s_largest{0};
+    static inline std::atomic<size_t> s_total{0};
+};
+
+constexpr size_t kMiB = 1024 * 1024;
+
+class WQFBoundedCostTest : public wqftest::WQFBlockTest
+{
+protected:
+    // Parses the file and reads every stored block; the first failure ends it.
+    bool ParseAndRead(const std::string& sPath)
+    {
+        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        if (!pParser) return false;
+        for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
+            if (!pParser->GetBlock(i)->ReadBlock()) return false;
+        return true;
+    }
+};
+
+struct CountCase
+{
+    const char* szName;
+    bool bCompressed;
+    std::function<void(BinaryWriter&)> build;
+    const char* szMessage;
+};
+
+TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythingIsMade)
+{
+    const char* szBeyondFile = "Illegal data section size found.";
+    const char* szPolygons = "More polygons than polygon node references in the header.";
+    // *INDEXEDFACESET: sizes, node block, description, colour, with IDs, polygons, references,
+    // part ID, mapping; then the data section and the end marker.
+    auto faceSet = [](int iDataSize, int iNumPolygons, int iNumConnects, std::function<void(BinaryWriter&)> data) {
+        return [=](BinaryWriter& w) {
+            w.Int(1006).Int(1).Int(124).Int(iDataSize).Int(1).C80("").Float(-1).Float(0).Float(0).Int(0);
+            w.Int(iNumPolygons).Int(iNumConnects).Int(-1).Int(0);
+            data(w);
+            w.Int(-999);
+        };
+    };
+    const CountCase cases[] = {
+        {"face set: 50 million polygons over one reference", false,
+         faceSet(4, 50000000, 1, [](BinaryWriter& w) { w.Int(-1); }), szPolygons},
+        {"face set: the same, compressed (stored raw)", true,
+         faceSet(8, 50000000, 1, [](BinaryWriter& w) { w.Int(-1).Int(-1); }), szPolygons},
+        {"face set: more references than a block may hold", true,
+         faceSet(8, 1, 20000000, [](BinaryWriter& w) { w.Int(-1).Int(-1); }), "Too many values in block"},
+        {"face set: references beyond the data section", false,
+         faceSet(4, 1, 1000, [](BinaryWriter& w) { w.Int(-1); }), "smaller than the items its header announces"},
+        // *OSTRIXSCALAR: 92-byte header (sizes, name, step count) announcing 200,000 steps in a data
+        // section of 18.4 MB that the file does not have.
+        {"scalar steps: data section beyond the file", false,
+         [](BinaryWriter& w) { w.Int(1010).Int(1).Int(92).Int(18400000).C80("s").Int(200000).Int(1).Int(-999); },
+         szBeyondFile},
+        // *ELEMENTS: 112-byte header (sizes, node block, description, colour, with IDs, group count)
+        // announcing 200,000 groups in 1.6 MB the file does not have.
+        {"elements: data section beyond the file", false,
+         [](BinaryWriter& w) {
+             w.Int(1007).Int(1).Int(112).Int(1600000).Int(1).C80("").Float(-1).Float(0).Float(0).Int(0).Int(200000);
+             w.Int(1).Int(-999);
+         },
+         szBeyondFile},
+        // *TEXTURES: 96-byte header (sizes, name, width, height) of a size whose bytes overflow.
+        {"texture: 2147483647 x 2147483647 pixels", false,
+         [](BinaryWriter& w) { w.Int(1020).Int(1).Int(96).Int(12).C80("t").Int(0x7FFFFFFF).Int(0x7FFFFFFF).Int(0).Int(0).Int(0).Int(-999); },
+         "Illegal texture size: 2147483647 x 2147483647"},
+        // *2DPLOTDATA, compressed (its data stored raw): 96-byte header whose name, variable and
+        // row counts all read 2^26.
+        {"plot data: 2^26 variables of 2^26 rows", true,
+         [](BinaryWriter& w) {
+             w.Int(1034).Int(1).Int(96).Int(64);
+             for (int i = 0; i < 22; ++i) w.Int(1 << 26);
+             w.Int(-1);
+             for (int i = 0; i < 15; ++i) w.Int(1 << 26);
+             w.Int(-999);
+         },
+         "The data section is smaller than the items its header announces."},
+        // *OSTRIXGEOMETRY: 92-byte header announcing 200,000 steps.
+        {"geometry steps: data section beyond the file", false,
+         [](BinaryWriter& w) { w.Int(1008).Int(1).Int(92).Int(40000000).C80("g").Int(200000).Int(1).Int(-999); },
+         szBeyondFile},
+    };
+    for (const CountCase& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        ClearMessages();
+        const std::string sPath = BinaryFixture("counts.wqf", false, c.bCompressed, c.build);
+        AllocationMeter meter;
+        EXPECT_FALSE(ParseAndRead(sPath));
+        EXPECT_LT(meter.Largest(), kMiB);
+        EXPECT_LT(meter.Total(), 4 * kMiB);
+        EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+    }
+}
+
+// Twelve steps list ID 11 and the range 1-1500 twelve times: the lists are read, and the
+// description of the block lists every ID of its first steps, built in memory proportional to
+// its length.
+TEST_F(WQFBoundedCostTest, LongIdListsAreReadAndDescribedInLinearMemory)
+{
+    std::string sSteps;
+    for (int i = 1; i <= 12; ++i)
+    {
+        sSteps += "%STEP " + std::to_string(i) + "\n11";
+        for (int k = 0; k < 12; ++k) sSteps += ", 1-1500";
+        sSteps += "\n";
+    }
+    const std::string asBlocks[] = {
+        "*OSTRIXSCALAR 7\n%NAME \"s\"\n" + sSteps,
+        "*OSTRIXTRANSFORMATION 7\n" + sSteps,
+        "*OSTRIXGEOMETRY 7\n%ELEMENTS\n" + sSteps,
+    };
+    for (const std::string& sBlock : asBlocks)
+    {
+        SCOPED_TRACE(sBlock.substr(0, 30));
+        ClearMessages();
+        WriteText(Path("list.wqf"), "*WQF-1.00\n" + sBlock);
+        std::unique_ptr<WQFParser> pParser = ParsedFile(Path("list.wqf"));
+        ASSERT_TRUE(pParser) << AllMessages();
+        WQFBlock* pBlock = pParser->GetBlock(0);
+        ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
+        WQString sDescription;
+        {
+            AllocationMeter meter;
+            sDescription = pBlock->GetDescription();
+            // A text copied whole for each ID would take 5 GB.
+            EXPECT_LT(meter.Total(), 16 * kMiB);
+        }
+        const std::string s = sDescription.AsMultiByte();
+        EXPECT_NE(std::string::npos, s.find("\n11, 1, 2, 3, ")) << s.substr(0, 400);
+        EXPECT_NE(std::string::npos, s.find(", 1499, 1500, 1, 2, ")) << s.substr(0, 400);
+        EXPECT_NE(std::string::npos, s.find(", 1499, 1500, ", s.size() - 20)) << s.substr(s.size() - 200);
+    }
+}
+
+// The IDs ranges stand for are counted over every list of the file, and a block read again
+// gives back the IDs of its last reading. The lists grow geometrically as ranges fill them.
+TEST_F(WQFBoundedCostTest, RangesOfAllListsOfASmallFileNameAtMost250000IDs)
+{
+    WriteText(Path("ranges.wqf"), "*WQF-1.00\n*OSTRIXSCALAR 7\n%STEP 1\n1-60000\n%STEP 2\n1-60000\n"
+                                  "*OSTRIXVECTOR 8\n%STEP 1\n5, 1-80000\n"
+                                  "*OSTRIXDISPLACEMENT 9\n%STEP 1\n1-60000\n");
+    std::unique_ptr<WQFParser> pParser = ParsedFile(Path("ranges.wqf"));
+    ASSERT_TRUE(pParser) << AllMessages();
+    WQFBlock* pScalar = pParser->GetBlock(WQF_BLOCK_OSTRIXSCALAR, 7);
+    WQFBlock* pVector = pParser->GetBlock(WQF_BLOCK_OSTRIXVECTOR, 8);
+    WQFBlock* pDisplacement = pParser->GetBlock(WQF_BLOCK_OSTRIXDISPLACEMENT, 9);
+    ASSERT_TRUE(pScalar && pVector && pDisplacement);
+    for (int i = 0; i < 3; ++i)
+    {
+        AllocationMeter meter;
+        ASSERT_TRUE(pScalar->ReadBlock()) << AllMessages();
+        // Two lists of 60,000 IDs that double; grown 1024 IDs at a time they would take 14 MB.
+        EXPECT_LT(meter.Total(), 4 * kMiB);
+        pScalar->FreeData();
+    }
+    ASSERT_TRUE(pScalar->ReadBlock()) << AllMessages();
+    ASSERT_TRUE(pVector->ReadBlock()) << AllMessages();
+    EXPECT_FALSE(pDisplacement->ReadBlock());
+    EXPECT_TRUE(Logged("The ranges of the ID lists in the file name more than 250000 IDs, at '1-60000'.")) << AllMessages();
+    // Reading a block again takes no more than its first reading.
+    pVector->FreeData();
+    EXPECT_TRUE(pVector->ReadBlock()) << AllMessages();
+}
+
+// A description block of many short lines keeps every line, put together in linear memory.
+TEST_F(WQFBoundedCostTest, ManyLineTextsAreJoinedInLinearMemory)
+{
+    std::string sLines;
+    for (int i = 0; i < 20000; ++i) sLines += "x\n";
+    WriteText(Path("text.wqf"), "*WQF-1.00\n*DESCRIPTION 1\n%BEGIN\n" + sLines + "%END\n*INTERNALSTRING 2\n" + sLines);
+    AllocationMeter meter;
+    std::unique_ptr<WQFParser> pParser = ParsedFile(Path("text.wqf"));
+    ASSERT_TRUE(pParser) << AllMessages();
+    WQFBlock* pText = pParser->GetBlock(WQF_BLOCK_INTERNALSTRING, 2);
+    ASSERT_TRUE(pText && pText->ReadBlock()) << AllMessages();
+    EXPECT_LT(meter.Total(), 32 * kMiB);
+    EXPECT_EQ(sLines.size(), static_cast<size_t>(static_cast<WQFInternalStringBlock*>(pText)->GetText().Length()));
+}
+
+// Compressed zeros: a file of a few hundred bytes whose node blocks decompress to 9 MB each.
+// Its sections together may decompress to 16 MiB: the second block is refused before its
+// section is decompressed, and reading the first again counts it once.
+TEST_F(WQFBoundedCostTest, CompressedSectionsOfASmallFileDecompressToAtMost16MiB)
+{
+    const std::vector<float> afZeros(3 * 750000, 0.0f);
+    const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
+        for (int iID = 1; iID <= 2; ++iID)
+        {
+            auto* pNodes = new WQFNodeBlock(p, iID);
+            pNodes->SetNodes(afZeros.data(), 750000, nullptr);
+            p->AddBlock(pNodes);
+        }
+    });
+    ASSERT_LT(ReadText(sPath).size(), 2000u);
+    std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+    ASSERT_TRUE(pParser) << AllMessages();
+    WQFBlock* pFirst = pParser->GetBlock(WQF_BLOCK_NODES, 1);
+    WQFBlock* pSecond = pParser->GetBlock(WQF_BLOCK_NODES, 2);
+    ASSERT_TRUE(pFirst && pSecond);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_TRUE(pFirst->ReadBlock()) << AllMessages();
+        pFirst->FreeData();
+    }
+    AllocationMeter meter;
+    EXPECT_FALSE(pSecond->ReadBlock());
+    EXPECT_LT(meter.Largest(), kMiB);
+    EXPECT_TRUE(Logged("The compressed data sections of the file decompress to more than 16777216 bytes.")) << AllMessages();
+}
+
+}  // namespace
