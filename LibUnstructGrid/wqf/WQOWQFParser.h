@@ -131,7 +131,7 @@ public:
     void ReturnRangeIDs(long long llCount);
     long long GetRangeIDBudget();
     // The compressed data sections of the input together may decompress to no more than the
-    // larger of 16 MiB and 64 times the input's size: a few bytes of compressed zeros stand for
+    // larger of 16 MiB and 256 times the input's size: a few bytes of compressed zeros stand for
     // any size. Each section counts once, however often it is read.
     long long GetInflatedBytesBudget();
 

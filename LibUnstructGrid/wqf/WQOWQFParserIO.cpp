@@ -198,7 +198,7 @@ long long WQFParser::GetRangeIDBudget()
 long long WQFParser::GetInflatedBytesBudget()
 {
     const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
-    return std::max<long long>(16LL << 20, 64LL * iLength);
+    return std::max<long long>(16LL << 20, 256LL * iLength);
 }
 
 bool WQFParser::TakeRangeIDs(long long llCount)
