@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "WQFSampleBlocks.h"
 #include "WQFTestSupport.h"
 #include "WQOWQFBlocks.h"
 
@@ -23,14 +24,7 @@ enum class Form
 constexpr Form kAllForms[] = {Form::Ascii, Form::Binary, Form::Compressed};
 constexpr Form kBinaryForms[] = {Form::Binary, Form::Compressed};
 
-// An array of the grid library holding the values.
-template <class Array, class T>
-Array ArrayOf(std::initializer_list<T> values)
-{
-    Array a;
-    for (T v : values) a.Append(v);
-    return a;
-}
+using wqfsample::ArrayOf;
 
 inline const char* FormName(Form f)
 {
@@ -62,6 +56,16 @@ protected:
         pParser->SetSkipBlockVerification(!bVerify);
         if (!pParser->ParseFile(nullptr)) return nullptr;
         return pParser;
+    }
+
+    // Parses the file and reads every stored block; the first failure ends it.
+    bool ParseAndRead(const std::string& sPath)
+    {
+        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        if (!pParser) return false;
+        for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
+            if (!pParser->GetBlock(i)->ReadBlock()) return false;
+        return true;
     }
 
     // The stored block of that type and ID, read; null (with a failed expectation) otherwise.
@@ -97,6 +101,15 @@ protected:
         w.Save(sPath);
         return sPath;
     }
+};
+
+// A hand-made binary file (compressed or not) and the message its read must log.
+struct HostileBinaryCase
+{
+    const char* szName;
+    bool bCompressed;
+    std::function<void(BinaryWriter&)> build;
+    const char* szMessage;
 };
 
 }  // namespace wqftest

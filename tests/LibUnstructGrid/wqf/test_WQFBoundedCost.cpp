@@ -59,27 +59,8 @@ private:
 
 constexpr size_t kMiB = 1024 * 1024;
 
-class WQFBoundedCostTest : public wqftest::WQFBlockTest
-{
-protected:
-    // Parses the file and reads every stored block; the first failure ends it.
-    bool ParseAndRead(const std::string& sPath)
-    {
-        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
-        if (!pParser) return false;
-        for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
-            if (!pParser->GetBlock(i)->ReadBlock()) return false;
-        return true;
-    }
-};
-
-struct CountCase
-{
-    const char* szName;
-    bool bCompressed;
-    std::function<void(BinaryWriter&)> build;
-    const char* szMessage;
-};
+using WQFBoundedCostTest = wqftest::WQFBlockTest;
+using wqftest::HostileBinaryCase;
 
 TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythingIsMade)
 {
@@ -95,7 +76,7 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
             w.Int(-999);
         };
     };
-    const CountCase cases[] = {
+    const HostileBinaryCase cases[] = {
         {"face set: 50 million polygons over one reference", false,
          faceSet(4, 50000000, 1, [](BinaryWriter& w) { w.Int(-1); }), szPolygons},
         {"face set: the same, compressed (stored raw)", true,
@@ -137,7 +118,7 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
          [](BinaryWriter& w) { w.Int(1008).Int(1).Int(92).Int(40000000).C80("g").Int(200000).Int(1).Int(-999); },
          szBeyondFile},
     };
-    for (const CountCase& c : cases)
+    for (const HostileBinaryCase& c : cases)
     {
         SCOPED_TRACE(c.szName);
         ClearMessages();

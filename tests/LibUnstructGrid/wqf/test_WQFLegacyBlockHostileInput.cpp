@@ -9,33 +9,14 @@ namespace {
 
 using wqftest::BinaryWriter;
 
-class WQFLegacyBlockHostileInputTest : public wqftest::WQFBlockTest
-{
-protected:
-    // Parses the file and reads every stored block; the first failure ends it.
-    bool ParseAndRead(const std::string& sPath)
-    {
-        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
-        if (!pParser) return false;
-        for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
-            if (!pParser->GetBlock(i)->ReadBlock()) return false;
-        return true;
-    }
-};
-
-struct HostileCase
-{
-    const char* szName;
-    bool bCompressed;
-    std::function<void(BinaryWriter&)> build;
-    const char* szMessage;
-};
+using WQFLegacyBlockHostileInputTest = wqftest::WQFBlockTest;
+using wqftest::HostileBinaryCase;
 
 TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
 {
     const char* szTooSmall = "The data section is smaller than the items its header announces.";
     const char* szNegative = "Negative count in header";
-    const HostileCase cases[] = {
+    const HostileBinaryCase cases[] = {
         {"transformation: huge step count", false,
          [](BinaryWriter& w) { w.Int(1027).Int(1).Int(100).Int(4).C80("").Int(2000000000).Int(-1).Int(1).Int(0).Int(-999); },
          "smaller than the steps its header announces"},
@@ -133,7 +114,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
          [](BinaryWriter& w) { w.Int(1035).Int(1).Int(96).Int(400000).Int(1).Int(2).C80("").Int(7).Int(-999); },
          "Illegal data section size found."},
     };
-    for (const HostileCase& c : cases)
+    for (const HostileBinaryCase& c : cases)
     {
         SCOPED_TRACE(c.szName);
         ClearMessages();
