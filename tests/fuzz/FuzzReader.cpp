@@ -2,11 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
-#include <typeinfo>
 #include <vector>
 
 #include <unistd.h>
@@ -24,6 +21,7 @@
 #include "TransformationResultBlock.h"
 #include "TransformationResultValuesBlock.h"
 #include "WQFxComponent.h"
+#include "FuzzOracle.h"
 #include "rvkConsole.h"
 #include "tovCoreComponent.h"
 #include "tovImage.h"
@@ -36,35 +34,10 @@ namespace fuzz {
 
 namespace {
 
-[[noreturn]] void escaped(const char* type, const char* what)
-{
-    std::fprintf(stderr, "fuzz: %s escaped the reader: %s\n", type, what);
-    std::abort();
-}
-
-// A failed assertion on hostile data is a refusal, not a fault: it is the only exception the
-// reader may let out, and it comes as a plain std::logic_error. Anything else (its subclasses
-// such as std::out_of_range included, std::bad_alloc, the archive kit's own exceptions) is a
-// fault the fuzzer must see.
 template <typename F>
 void guarded(F&& call)
 {
-    try
-    {
-        call();
-    }
-    catch (const std::logic_error& e)
-    {
-        if (typeid(e) != typeid(std::logic_error)) escaped(typeid(e).name(), e.what());
-    }
-    catch (const std::exception& e)
-    {
-        escaped(typeid(e).name(), e.what());
-    }
-    catch (...)
-    {
-        escaped("an exception of unknown type", "");
-    }
+    underOracle("the reader", std::forward<F>(call));
 }
 
 void readBlock(Block* block)

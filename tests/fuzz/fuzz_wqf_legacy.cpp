@@ -6,50 +6,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include <clocale>
 #include <unistd.h>
 
+#include "FuzzOracle.h"
 #include "WQFSampleBlocks.h"
 #include "rvkConsole.h"
 
 namespace {
 
-[[noreturn]] void escaped(const char* type, const char* what)
-{
-    std::fprintf(stderr, "fuzz: %s escaped the legacy reader: %s\n", type, what);
-    std::abort();
-}
-
-// A failed assertion (a plain std::logic_error) is a refusal; any other exception is a fault.
 template <typename F>
 bool guarded(F&& call)
 {
-    try
-    {
-        return call();
-    }
-    catch (const std::logic_error& e)
-    {
-        if (typeid(e) != typeid(std::logic_error)) escaped(typeid(e).name(), e.what());
-    }
-    catch (const std::exception& e)
-    {
-        escaped(typeid(e).name(), e.what());
-    }
-    catch (...)
-    {
-        escaped("an exception of unknown type", "");
-    }
-    return false;
+    return fuzz::underOracle("the legacy reader", std::forward<F>(call));
 }
 
 WQString Name(const std::string& s) { return WQString(s.c_str()); }
