@@ -173,8 +173,7 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
     {
         if (!SkipHeader()) return false;
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(4LL * m_iNumConnects + (m_bWithID ? 4LL * m_iNumPolygons : 0)) &&
-                   CountsFit(m_iNumPolygons, m_iNumConnects, m_bWithID);
+        bool bOK = CheckDataBlockHolds(4LL * m_iNumConnects + (m_bWithID ? 4LL * m_iNumPolygons : 0));
         if (bOK)
         {
             if (m_iNumConnects > 0) m_aiConnects.Allocate(m_iNumConnects, -1, false);

@@ -49,7 +49,7 @@ public:
 private:
     // Whether the references name nodes by ID (else by position).
     bool ReferencesAreIDs();
-    // Binary files: the header's counts against what a block may hold; false (reported) otherwise.
+    // Binary parse: the header's counts against what a block may hold; false (reported) otherwise.
     bool CountsFit(int iNumPolygons, int iNumConnects, bool bWithIDs);
 
     WQString m_sName;

@@ -2,11 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
-
-#include <unistd.h>
 
 #include "Case.h"
 #include "Database.h"
@@ -21,7 +17,6 @@
 #include "TransformationResultBlock.h"
 #include "TransformationResultValuesBlock.h"
 #include "WQFxComponent.h"
-#include "FuzzOracle.h"
 #include "rvkConsole.h"
 #include "tovCoreComponent.h"
 #include "tovImage.h"
@@ -239,24 +234,6 @@ void writeSeedFile(const std::string& path, bool binary)
     }
     file->addUserTextFile(Str("notes"), Str("seed text"));
     file->close();
-}
-
-std::string scratchPath(const char* name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/tov-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
-
-void writeBytes(const std::string& path, const unsigned char* data, size_t size)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace fuzz

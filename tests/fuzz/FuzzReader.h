@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "FuzzSupport.h"
+
 namespace fuzz {
 
 // Starts the core and the result-file component once; quiets the log.
@@ -17,11 +19,5 @@ void readWholeFile(const std::string& path);
 
 // Writes a small file holding every block kind, a case with a snapshot and a user text file.
 void writeSeedFile(const std::string& path, bool binary);
-
-// A per-process scratch path for the file under test.
-std::string scratchPath(const char* name);
-
-void writeBytes(const std::string& path, const unsigned char* data, size_t size);
-std::string readBytes(const std::string& path);
 
 }  // namespace fuzz

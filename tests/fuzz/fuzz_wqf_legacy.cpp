@@ -6,16 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <clocale>
-#include <unistd.h>
 
-#include "FuzzOracle.h"
+#include "FuzzSupport.h"
 #include "WQFSampleBlocks.h"
 #include "rvkConsole.h"
 
@@ -81,24 +78,6 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     ParseAndRead(sCopyPath, &apCopy);
 }
 
-std::string ScratchPath(const char* szName)
-{
-    const char* szDir = std::getenv("TMPDIR");
-    return std::string(szDir && *szDir ? szDir : "/tmp") + "/tov-fuzz-" + std::to_string(::getpid()) + "-" + szName;
-}
-
-void WriteBytes(const std::string& sPath, const void* pData, size_t iSize)
-{
-    std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(pData), static_cast<std::streamsize>(iSize));
-}
-
-std::string ReadBytes(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // ---- seeds: valid files of many block kinds in every form ----
 
 // Every kind the writers write from memory; texture blocks only in binary files. bWholeWords
@@ -133,7 +112,7 @@ std::string WriteModel(const std::string& sPath, bool bBinary, bool bCompress, b
         for (int i = 0; i < writer.GetTotalNumBlocks(); ++i) writer.GetBlock(i)->WriteBlock();
         writer.CloseOutputFile();
     }
-    return ReadBytes(sPath);
+    return fuzz::readBytes(sPath);
 }
 
 // A binary file without compression in the other byte order: every value is a 4-byte word and
@@ -150,18 +129,18 @@ std::string SwapWords(std::string s)
 
 void WriteSeeds(const std::string& sDir)
 {
-    const std::string sScratch = ScratchPath("seed.wqf");
+    const std::string sScratch = fuzz::scratchPath("seed.wqf");
     const std::string sAscii = WriteModel(sScratch, false, false) + wqfsample::kParsedOnlyKinds;
-    WriteBytes(sDir + "/seed-ascii-lf.wqf", sAscii.data(), sAscii.size());
+    fuzz::writeBytes(sDir + "/seed-ascii-lf.wqf", sAscii.data(), sAscii.size());
     const std::string sCrLf = wqfsample::ToCrLf(sAscii);
-    WriteBytes(sDir + "/seed-ascii-crlf.wqf", sCrLf.data(), sCrLf.size());
+    fuzz::writeBytes(sDir + "/seed-ascii-crlf.wqf", sCrLf.data(), sCrLf.size());
     const std::string sBinary = WriteModel(sScratch, true, false);
-    WriteBytes(sDir + "/seed-binary-native.wqf", sBinary.data(), sBinary.size());
+    fuzz::writeBytes(sDir + "/seed-binary-native.wqf", sBinary.data(), sBinary.size());
     const std::string sCompressed = WriteModel(sScratch, true, true);
-    WriteBytes(sDir + "/seed-binary-compressed.wqf", sCompressed.data(), sCompressed.size());
+    fuzz::writeBytes(sDir + "/seed-binary-compressed.wqf", sCompressed.data(), sCompressed.size());
     // The texture's 12 pixel bytes are whole words too.
     const std::string sSwapped = SwapWords(WriteModel(sScratch, true, false, true));
-    WriteBytes(sDir + "/seed-binary-swapped.wqf", sSwapped.data(), sSwapped.size());
+    fuzz::writeBytes(sDir + "/seed-binary-swapped.wqf", sSwapped.data(), sSwapped.size());
     std::remove(sScratch.c_str());
 }
 
@@ -178,9 +157,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string sPath = ScratchPath("legacy.wqf");
-    static const std::string sCopyPath = ScratchPath("legacy-copy.wqf");
-    WriteBytes(sPath, data, size);
+    static const std::string sPath = fuzz::scratchPath("legacy.wqf");
+    static const std::string sCopyPath = fuzz::scratchPath("legacy-copy.wqf");
+    fuzz::writeBytes(sPath, data, size);
     TakeApart(sPath, sCopyPath);
     return 0;
 }

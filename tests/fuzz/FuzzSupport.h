@@ -1,6 +1,8 @@
 #pragma once
 
-// The oracle of every fuzz target. A failed assertion on hostile data is a refusal, not a fault:
+// Shared by every fuzz target: the scratch files an input goes through, and the oracle.
+//
+// The oracle. A failed assertion on hostile data is a refusal, not a fault:
 // it is the only exception a reader may let out, and it comes as a plain std::logic_error.
 // Anything else (its subclasses such as std::out_of_range included, std::bad_alloc, the archive
 // kit's own exceptions) is a fault the fuzzer must see, so the run aborts.
@@ -8,12 +10,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
 
+#include <unistd.h>
+
 namespace fuzz {
+
+// A per-process scratch path for the file under test.
+inline std::string scratchPath(const char* name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/tov-fuzz-" + std::to_string(::getpid()) + "-" + name;
+}
+
+inline void writeBytes(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+inline std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 [[noreturn]] inline void escaped(const char* reader, const char* type, const char* what)
 {
