@@ -1229,6 +1229,8 @@ TEST_F(DatabaseTest, ABlockLookedUpTwiceKeepsItsDataWhenOneHandleGoes)
                     PtrRef<Block> look = from->blockById(kind.type, kind.blockId);
                     ASSERT_NE(nullptr, look.get());
                     EXPECT_EQ(kept->wqfxBlock(), look->wqfxBlock());
+                    // Its arrays leave with its getters' answers: the block held on reads them again.
+                    EXPECT_EQ(asRead, kind.describe(look.get()));
                 }
                 EXPECT_EQ(asRead, kind.describe(kept.get()));
                 if (change) kind.change(kept.get());
