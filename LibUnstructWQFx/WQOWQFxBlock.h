@@ -148,6 +148,12 @@ public:
         m_bReadAgain = false;
     }
 
+    // The objects of the layer above that wrap this block, each for as long as it lives. Only the
+    // last one to go drops the block's data: the others still show and write them.
+    void AddWrapper() { ++m_iWrappers; }
+    // The wrappers left once one has gone.
+    int ReleaseWrapper() { return m_iWrappers > 0 ? --m_iWrappers : 0; }
+
 protected:
     int m_iID;
     WQFxBlockType m_blockType;
@@ -160,4 +166,5 @@ protected:
     std::vector<std::pair<const WQArray*, int>> m_aHandedOver;
     bool m_bDataKept = false;
     bool m_bReadAgain = false;
+    int m_iWrappers = 0;
 };

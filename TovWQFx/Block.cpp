@@ -24,13 +24,24 @@ void logNegativeBlockId(int blockId)
 }
 }  // namespace
 
+void holdLowerBlock(WQFxBlock* block)
+{
+    if (!block) return;
+    WQRefCountClass::AddRef(block);
+    block->AddWrapper();
+}
+
 void releaseLowerBlock(WQFxBlock* block)
 {
     if (!block) return;
     try
     {
-        block->Clear();
-        block->ForgetHandedOver();
+        // Emptying it under another wrapper would have that one show, and write, an empty block.
+        if (block->ReleaseWrapper() == 0)
+        {
+            block->Clear();
+            block->ForgetHandedOver();
+        }
     }
     catch (...)
     {

@@ -15,9 +15,14 @@
 namespace tov {
 namespace wqfx {
 
-// Run by the private part of each block kind when it goes: the lower block drops its loaded data
-// (other holders see it empty and read it again on demand), then the kind's reference goes.
-// Never throws: a failed check below has been logged already.
+// Run by the private part of each block kind on the lower block it wraps: takes its reference.
+// A lookup wraps the same lower block in a new public block at every call.
+void holdLowerBlock(WQFxBlock* block);
+
+// Run by the private part of each block kind when it goes: the last wrapper of the lower block
+// makes it drop its loaded data (read again at the next lookup), while one that leaves others
+// leaves them their data; then the kind's reference goes. Never throws: a failed check below has
+// been logged already.
 void releaseLowerBlock(WQFxBlock* block);
 
 template <typename LowerBlock>

@@ -59,7 +59,7 @@ ElementBlockPrivate::ElementBlockPrivate(int blockId, bool hasElementIds, bool r
 {
     m_elementBlock = new WQFxElementBlock(nullptr, blockId);
     RVK_ASSERT(m_elementBlock);
-    WQRefCountClass::AddRef(m_elementBlock);
+    holdLowerBlock(m_elementBlock);
     m_elementBlock->SetMapToNodeIDs(referNodesByIds);
 }
 
@@ -67,7 +67,7 @@ ElementBlockPrivate::ElementBlockPrivate(WQFxElementBlock* block) : m_elementBlo
 {
     RVK_ASSERT(block);
     m_elementBlock = block;
-    WQRefCountClass::AddRef(m_elementBlock);
+    holdLowerBlock(m_elementBlock);
     // What the file holds decides whether added elements carry ids.
     m_hasElementIds = m_elementBlock->HasIDs();
 }

@@ -17,14 +17,14 @@ GeometryBlockPrivate::GeometryBlockPrivate(size_t geometryCountPerState) : m_geo
     m_geometryBlock = new WQFxGeometryBlock(nullptr, 1);
     RVK_ASSERT(m_geometryBlock);
     m_geometryBlock->SetGeometryCountPerState(static_cast<int>(geometryCountPerState));
-    WQRefCountClass::AddRef(m_geometryBlock);
+    holdLowerBlock(m_geometryBlock);
 }
 
 GeometryBlockPrivate::GeometryBlockPrivate(WQFxGeometryBlock* block) : m_geometryBlock(nullptr)
 {
     RVK_ASSERT(block);
     m_geometryBlock = block;
-    WQRefCountClass::AddRef(m_geometryBlock);
+    holdLowerBlock(m_geometryBlock);
 }
 
 GeometryBlockPrivate::~GeometryBlockPrivate()

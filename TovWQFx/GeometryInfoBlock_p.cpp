@@ -18,14 +18,14 @@ GeometryInfoBlockPrivate::GeometryInfoBlockPrivate(size_t geometryCountPerState)
 {
     RVK_ASSERT(m_geoInfoBlock);
     m_geoInfoBlock->SetGeometryCountPerState(static_cast<int>(geometryCountPerState));
-    WQRefCountClass::AddRef(m_geoInfoBlock);
+    holdLowerBlock(m_geoInfoBlock);
 }
 
 GeometryInfoBlockPrivate::GeometryInfoBlockPrivate(WQFxGeometryInfoBlock* block) : m_geoInfoBlock(nullptr)
 {
     RVK_ASSERT(block);
     m_geoInfoBlock = block;
-    WQRefCountClass::AddRef(m_geoInfoBlock);
+    holdLowerBlock(m_geoInfoBlock);
 }
 
 GeometryInfoBlockPrivate::~GeometryInfoBlockPrivate()

@@ -22,7 +22,7 @@ NodeBlockPrivate::NodeBlockPrivate(int blockId, bool withNodeIds)
     : m_nodeBlock(new WQFxNodeBlock(nullptr, blockId)), m_withNodeIds(withNodeIds), m_blockId(blockId)
 {
     RVK_ASSERT(m_nodeBlock);
-    WQRefCountClass::AddRef(m_nodeBlock);
+    holdLowerBlock(m_nodeBlock);
 }
 
 NodeBlockPrivate::NodeBlockPrivate(WQFxNodeBlock* block, int blockId)
@@ -30,7 +30,7 @@ NodeBlockPrivate::NodeBlockPrivate(WQFxNodeBlock* block, int blockId)
 {
     RVK_ASSERT(block);
     m_nodeBlock = block;
-    WQRefCountClass::AddRef(m_nodeBlock);
+    holdLowerBlock(m_nodeBlock);
     m_withNodeIds = m_nodeBlock->HasIDs();
 }
 

@@ -64,13 +64,13 @@ ResultBlockPrivate::ResultBlockPrivate(int blockId, ResultBlock::ResultType type
 
     m_wqfxResultBlock->SetResultMapping(Convert::apiResultMappingTypeFromBinaryId(mapping));
     m_wqfxResultBlock->SetResultType(Convert::apiResultTypeFromBinaryId(type));
-    m_wqfxResultBlock->AddRef();
+    holdLowerBlock(m_wqfxResultBlock);
 }
 
 ResultBlockPrivate::ResultBlockPrivate(WQFxResultBlock* block) : m_wqfxResultBlock(block)
 {
     RVK_ASSERT(block);
-    m_wqfxResultBlock->AddRef();
+    holdLowerBlock(m_wqfxResultBlock);
 }
 
 ResultBlockPrivate::~ResultBlockPrivate()

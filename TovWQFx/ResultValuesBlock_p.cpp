@@ -25,7 +25,7 @@ ResultValuesBlockPrivate::ResultValuesBlockPrivate(int blockId, ResultValuesBloc
     : m_mapToItemIds(mapToItemIds), m_resultValuesBlock(new WQFxResultValuesBlock(nullptr, blockId))
 {
     RVK_ASSERT(m_resultValuesBlock);
-    m_resultValuesBlock->AddRef();
+    holdLowerBlock(m_resultValuesBlock);
 
     if (dimension != ResultValuesBlock::SCALAR1D && dimension != ResultValuesBlock::VECTOR3D &&
         dimension != ResultValuesBlock::TENSOR6D)
@@ -40,7 +40,7 @@ ResultValuesBlockPrivate::ResultValuesBlockPrivate(WQFxResultValuesBlock* block)
     : m_mapToItemIds(false), m_resultValuesBlock(block)
 {
     RVK_ASSERT(block);
-    m_resultValuesBlock->AddRef();
+    holdLowerBlock(m_resultValuesBlock);
     m_mapToItemIds = m_resultValuesBlock->HasIDs();
 }
 

@@ -19,14 +19,14 @@ namespace wqfx {
 StateInfoBlockPrivate::StateInfoBlockPrivate() : m_wqfxStateInfoBlock(new WQFxStateInfoBlock(nullptr, 1))
 {
     RVK_ASSERT(m_wqfxStateInfoBlock);
-    WQRefCountClass::AddRef(m_wqfxStateInfoBlock);
+    holdLowerBlock(m_wqfxStateInfoBlock);
 }
 
 StateInfoBlockPrivate::StateInfoBlockPrivate(WQFxStateInfoBlock* block) : m_wqfxStateInfoBlock(nullptr)
 {
     RVK_ASSERT(block);
     m_wqfxStateInfoBlock = block;
-    WQRefCountClass::AddRef(m_wqfxStateInfoBlock);
+    holdLowerBlock(m_wqfxStateInfoBlock);
 }
 
 StateInfoBlockPrivate::~StateInfoBlockPrivate()

@@ -26,7 +26,7 @@ TransformationResultBlockPrivate::TransformationResultBlockPrivate(int blockId)
     : m_wqfxTransformationResultBlock(new WQFxTransformationResultsBlock(nullptr, blockId))
 {
     RVK_ASSERT(m_wqfxTransformationResultBlock);
-    m_wqfxTransformationResultBlock->AddRef();
+    holdLowerBlock(m_wqfxTransformationResultBlock);
     // Set once here; a later result id leaves the name alone.
     m_wqfxTransformationResultBlock->SetName(WQString::Format("Transformation result %d", blockId));
 }
@@ -35,7 +35,7 @@ TransformationResultBlockPrivate::TransformationResultBlockPrivate(WQFxTransform
     : m_wqfxTransformationResultBlock(block)
 {
     RVK_ASSERT(block);
-    m_wqfxTransformationResultBlock->AddRef();
+    holdLowerBlock(m_wqfxTransformationResultBlock);
 }
 
 TransformationResultBlockPrivate::~TransformationResultBlockPrivate()

@@ -15,7 +15,7 @@ TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(i
     : m_wqfxTransformationResultValuesBlock(new WQFxTransformationResultValuesBlock(nullptr, blockId))
 {
     RVK_ASSERT(m_wqfxTransformationResultValuesBlock);
-    m_wqfxTransformationResultValuesBlock->AddRef();
+    holdLowerBlock(m_wqfxTransformationResultValuesBlock);
 }
 
 TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(
@@ -23,7 +23,7 @@ TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(
     : m_wqfxTransformationResultValuesBlock(block)
 {
     RVK_ASSERT(block);
-    m_wqfxTransformationResultValuesBlock->AddRef();
+    holdLowerBlock(m_wqfxTransformationResultValuesBlock);
 }
 
 TransformationResultValuesBlockPrivate::~TransformationResultValuesBlockPrivate()

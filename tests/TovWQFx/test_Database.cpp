@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1034,11 +1035,242 @@ TEST_F(DatabaseTest, ASharedLowerBlockNeverReadsFromAClosedFile)
         ASSERT_NE(nullptr, second.get());
         ASSERT_TRUE(file->close());
     }
-    // Releasing one wrapper empties the lower block the two share; the other one would read it
-    // again, but its database and container are gone: it reports an empty block instead.
+    // Releasing one wrapper leaves the lower block the two share to the other one, which keeps
+    // reporting what was read, with its database and container gone.
     first = nullptr;
-    EXPECT_EQ(0u, dynamic_cast<ElementBlock*>(second.get())->elementCount());
+    auto* elements = dynamic_cast<ElementBlock*>(second.get());
+    EXPECT_EQ(1u, elements->elementCount());
+    std::vector<int> connectivity;
+    ASSERT_TRUE(elements->elementGroup(0, &connectivity, nullptr));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), connectivity);
+    EXPECT_TRUE(log().empty()) << log();
     second = nullptr;
+}
+
+namespace {
+
+// A kind whose lower block drops its data when a public block over it goes: what the getters
+// of such a block report, as one text, and a change through one of its setters (none for the
+// nodes, whose setters replace or drop them all).
+struct SharedKind
+{
+    Block::BlockType type;
+    int blockId;
+    std::string (*describe)(Block* block);
+    void (*change)(Block* block);
+};
+
+template <typename T>
+std::string join(const std::vector<T>& items)
+{
+    std::ostringstream text;
+    for (const T& item : items) text << item << ' ';
+    return text.str();
+}
+
+const SharedKind sharedKinds[] = {
+    {Block::NODES, 1,
+     [](Block* block) {
+         auto* nodes = dynamic_cast<NodeBlock*>(block);
+         std::ostringstream text;
+         text << nodes->nodeCount() << " nodes:";
+         for (const tov::Vec3f& node : nodes->nodes()) text << ' ' << node.x() << ',' << node.y() << ',' << node.z();
+         text << " ids: " << join(nodes->nodeIds());
+         return text.str();
+     },
+     nullptr},
+    {Block::ELEMENTS, 2,
+     [](Block* block) {
+         auto* elements = dynamic_cast<ElementBlock*>(block);
+         std::ostringstream text;
+         text << elements->elementCount() << " elements on block " << elements->nodeBlockId();
+         for (size_t group = 0; group < elements->elementGroupCount(); group++)
+         {
+             std::vector<int> nodes, ids;
+             elements->elementGroup(group, &nodes, &ids);
+             text << "; type " << elements->elementGroupType(group) << ": " << join(nodes) << "ids " << join(ids);
+         }
+         return text.str();
+     },
+     [](Block* block) {
+         EXPECT_TRUE(dynamic_cast<ElementBlock*>(block)->addElements(ElementBlock::TRIANGLES, std::vector<int>{2, 1, 0}));
+     }},
+    {Block::GEOMETRY, 1,
+     [](Block* block) {
+         auto* geometry = dynamic_cast<GeometryBlock*>(block);
+         std::ostringstream text;
+         text << geometry->geometryCountPerState() << " per state, " << geometry->stateCount() << " states";
+         for (size_t state = 0; state < geometry->stateCount(); state++)
+             for (size_t index = 0; index < geometry->geometryCountPerState(); index++)
+                 text << "; " << geometry->partCount(index, state) << " parts: " << join(geometry->elementBlockIds(index, state));
+         return text.str();
+     },
+     [](Block* block) { EXPECT_TRUE(dynamic_cast<GeometryBlock*>(block)->addElementBlock(0, 3, -1)); }},
+    {Block::GEOMETRY_INFO, 1,
+     [](Block* block) {
+         auto* info = dynamic_cast<GeometryInfoBlock*>(block);
+         std::ostringstream text;
+         text << info->geometryCountPerState() << " per state";
+         for (size_t index = 0; index < info->geometryCountPerState(); index++)
+             for (size_t part = 0; part < info->partCount(index); part++)
+                 text << "; part " << info->partId(index, part) << ' ' << info->partName(index, part).toUtf8();
+         return text.str();
+     },
+     [](Block* block) { dynamic_cast<GeometryInfoBlock*>(block)->addPartInfo(0, 8, Str("tail")); }},
+    {Block::RESULT, 3,
+     [](Block* block) {
+         auto* result = dynamic_cast<ResultBlock*>(block);
+         std::ostringstream text;
+         text << result->name().toUtf8() << ", id " << result->resultId() << ", type " << result->type() << ", mapping "
+              << result->mapping();
+         for (size_t state = 0; state < result->stateCount(); state++)
+             text << "; state " << result->stateId(state) << ": " << join(result->resultValuesBlocks(state));
+         return text.str();
+     },
+     [](Block* block) { EXPECT_TRUE(dynamic_cast<ResultBlock*>(block)->addResultValuesBlock(4, 2)); }},
+    {Block::RESULT_VALUES, 4,
+     [](Block* block) {
+         auto* values = dynamic_cast<ResultValuesBlock*>(block);
+         std::ostringstream text;
+         text << "on block " << values->mapToBlockId() << ", dimension " << values->dimension() << ": "
+              << join(values->resultValues()) << "item ids " << values->hasMapToItemIds();
+         return text.str();
+     },
+     [](Block* block) { EXPECT_TRUE(dynamic_cast<ResultValuesBlock*>(block)->setMapToBlockId(2, Block::ELEMENTS)); }},
+    {Block::TRANSFORMATION_RESULT, 5,
+     [](Block* block) {
+         auto* result = dynamic_cast<TransformationResultBlock*>(block);
+         std::ostringstream text;
+         text << result->name().toUtf8() << ", id " << result->resultId();
+         for (size_t state = 0; state < result->stateCount(); state++)
+             text << "; state " << result->stateId(state) << ": " << join(result->transformationResultValuesBlocks(state));
+         return text.str();
+     },
+     [](Block* block) {
+         EXPECT_TRUE(dynamic_cast<TransformationResultBlock*>(block)->addTransformationResultValuesBlock(6, 2));
+     }},
+    {Block::STATE_INFO, 1,
+     [](Block* block) {
+         auto* states = dynamic_cast<StateInfoBlock*>(block);
+         std::ostringstream text;
+         text << states->stateCount() << " states";
+         for (size_t state = 0; state < states->stateCount(); state++)
+             text << "; " << states->stateId(state) << ' ' << states->stateName(state).toUtf8() << ' '
+                  << states->stateReferenceValue(state) << ' ' << states->stateReferenceValueType(state);
+         text << "; " << states->groupCount() << " groups";
+         return text.str();
+     },
+     [](Block* block) {
+         EXPECT_TRUE(dynamic_cast<StateInfoBlock*>(block)->addStateInfo(2, Str("Second"), 1.5f, StateInfoBlock::TIME));
+     }},
+};
+
+}  // namespace
+
+// Two lookups give two public blocks over one lower block; when one of them goes, the other keeps
+// the file's data: its getters report them, and written back in an append session, or into a new
+// file, with or without a change, it stores them.
+TEST_F(DatabaseTest, ABlockLookedUpTwiceKeepsItsDataWhenOneHandleGoes)
+{
+    const std::string original = writeFullModelFile("model.wqfx");
+    for (const SharedKind& kind : sharedKinds)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << kind.type);
+        // What the block reports looked up alone, as read and after the change.
+        std::string asRead, asChanged;
+        {
+            PtrRef<File> file(new File);
+            ASSERT_TRUE(file->open(Str(original)));
+            PtrRef<Block> alone = file->database(0)->blockById(kind.type, kind.blockId);
+            ASSERT_NE(nullptr, alone.get());
+            asRead = kind.describe(alone.get());
+            if (kind.change)
+            {
+                kind.change(alone.get());
+                asChanged = kind.describe(alone.get());
+                EXPECT_NE(asRead, asChanged);
+            }
+            alone = nullptr;
+            EXPECT_TRUE(file->close());
+        }
+
+        for (bool append : {false, true})
+        {
+            for (bool change : {false, true})
+            {
+                if (change && !kind.change) continue;
+                SCOPED_TRACE(testing::Message() << (append ? "append" : "new file") << (change ? ", changed" : ""));
+                const std::string target = path(append ? "append.wqfx" : "copy.wqfx");
+                std::filesystem::remove(target);
+                PtrRef<File> source(new File);
+                PtrRef<File> copy(new File);
+                PtrRef<Database> created;
+                Database* into = nullptr;
+                if (append)
+                {
+                    // Written into its own database: it replaces the block the file held.
+                    std::filesystem::copy_file(original, target);
+                    ASSERT_TRUE(source->openForAppend(Str(target)));
+                    into = source->database(0);
+                }
+                else
+                {
+                    ASSERT_TRUE(source->open(Str(original)));
+                    ASSERT_TRUE(copy->create(Str(target), FileSettings()));
+                    created = new Database(copy.get(), Str("Copy"), 5);
+                    into = created.get();
+                }
+                Database* from = source->database(0);
+                ASSERT_NE(nullptr, from);
+
+                PtrRef<Block> kept = from->blockById(kind.type, kind.blockId);
+                ASSERT_NE(nullptr, kept.get());
+                {
+                    PtrRef<Block> look = from->blockById(kind.type, kind.blockId);
+                    ASSERT_NE(nullptr, look.get());
+                    EXPECT_EQ(kept->wqfxBlock(), look->wqfxBlock());
+                    // Its arrays leave with its getters' answers: the block held on reads them again.
+                    EXPECT_EQ(asRead, kind.describe(look.get()));
+                }
+                EXPECT_EQ(asRead, kind.describe(kept.get()));
+                if (change) kind.change(kept.get());
+                EXPECT_TRUE(into->writeBlock(kept.get())) << log();
+                if (!append)
+                {
+                    // The blocks a database needs, but for the one just written.
+                    if (kind.type != Block::STATE_INFO)
+                    {
+                        PtrRef<StateInfoBlock> states(new StateInfoBlock);
+                        ASSERT_TRUE(states->addStateInfo(1, Str(), 0.5f, StateInfoBlock::TIME));
+                        EXPECT_TRUE(into->writeBlock(states.get()));
+                    }
+                    if (kind.type != Block::GEOMETRY)
+                    {
+                        PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+                        ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
+                        EXPECT_TRUE(into->writeBlock(geometry.get()));
+                    }
+                }
+                kept = nullptr;
+                EXPECT_TRUE(source->close()) << log();
+                if (!append)
+                {
+                    EXPECT_TRUE(copy->close()) << log();
+                }
+
+                PtrRef<File> reopened(new File);
+                ASSERT_TRUE(reopened->open(Str(target)));
+                ASSERT_EQ(1u, reopened->databaseCount());
+                PtrRef<Block> written = reopened->database(0)->blockById(kind.type, kind.blockId);
+                ASSERT_NE(nullptr, written.get());
+                EXPECT_EQ(change ? asChanged : asRead, kind.describe(written.get()));
+                written = nullptr;
+                EXPECT_TRUE(reopened->close());
+                EXPECT_TRUE(log().empty()) << log();
+                clearLog();
+            }
+        }
+    }
 }
 
 TEST_F(DatabaseTest, EncryptedModelRoundTrip)

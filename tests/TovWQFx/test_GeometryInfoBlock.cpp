@@ -100,7 +100,8 @@ TEST_F(WqfxGeometryInfoBlock, ReadConstructorNeedsABlock)
     EXPECT_RVK_ASSERT(new GeometryInfoBlock(static_cast<WQFxGeometryInfoBlock*>(nullptr), 1), "block");
 }
 
-TEST_F(WqfxGeometryInfoBlock, DestructionClearsTheSharedLowerBlock)
+// Destroying one wrapper leaves the shared lower block to the other; the last one empties it.
+TEST_F(WqfxGeometryInfoBlock, TheLastWrapperToGoClearsTheSharedLowerBlock)
 {
     WQFxGeometryInfoBlock* lower = new WQFxGeometryInfoBlock(nullptr, 1);
     lower->AddRef();
@@ -111,9 +112,10 @@ TEST_F(WqfxGeometryInfoBlock, DestructionClearsTheSharedLowerBlock)
             PtrRef<GeometryInfoBlock> second(new GeometryInfoBlock(lower, 1));
             EXPECT_EQ(3u, second->geometryCountPerState());
         }
-        EXPECT_EQ(0u, first->geometryCountPerState());
+        EXPECT_EQ(3u, first->geometryCountPerState());
     }
     EXPECT_EQ(1, lower->GetRefCount());
+    EXPECT_EQ(0, lower->GetGeometryCountPerState());
     lower->Release();
 }
 

@@ -223,8 +223,8 @@ TEST_F(WqfxNodeBlock, ReadConstructorNeedsABlock)
     EXPECT_RVK_ASSERT(new NodeBlock(static_cast<WQFxNodeBlock*>(nullptr), 1), "block");
 }
 
-// Destroying one wrapper empties the shared lower block; the other wrapper then sees no nodes.
-TEST_F(WqfxNodeBlock, DestructionClearsTheSharedLowerBlock)
+// Destroying one wrapper leaves the shared lower block to the other; the last one empties it.
+TEST_F(WqfxNodeBlock, TheLastWrapperToGoClearsTheSharedLowerBlock)
 {
     WQFxNodeBlock* lower = new WQFxNodeBlock(nullptr, 9);
     lower->AddRef();
@@ -239,11 +239,13 @@ TEST_F(WqfxNodeBlock, DestructionClearsTheSharedLowerBlock)
             EXPECT_EQ((std::vector<int>{42}), second->nodeIds());
             EXPECT_EQ(3, lower->GetRefCount());
         }
-        EXPECT_EQ(0u, first->nodeCount());
-        EXPECT_TRUE(first->nodeIds().empty());
+        EXPECT_EQ(1u, first->nodeCount());
+        EXPECT_EQ((std::vector<int>{42}), first->nodeIds());
         EXPECT_EQ(2, lower->GetRefCount());
     }
     EXPECT_EQ(1, lower->GetRefCount());
+    EXPECT_EQ(0, lower->GetNodes()->GetNumItems());
+    EXPECT_EQ(nullptr, lower->GetNodeIDs());
     lower->Release();
 }
 

@@ -188,7 +188,8 @@ TEST_F(WqfxStateInfoBlock, ReadConstructorNeedsABlock)
     EXPECT_RVK_ASSERT(new StateInfoBlock(static_cast<WQFxStateInfoBlock*>(nullptr), 1), "block");
 }
 
-TEST_F(WqfxStateInfoBlock, DestructionClearsTheSharedLowerBlock)
+// Destroying one wrapper leaves the shared lower block to the other; the last one empties it.
+TEST_F(WqfxStateInfoBlock, TheLastWrapperToGoClearsTheSharedLowerBlock)
 {
     WQFxStateInfoBlock* lower = new WQFxStateInfoBlock(nullptr, 1);
     lower->AddRef();
@@ -199,9 +200,10 @@ TEST_F(WqfxStateInfoBlock, DestructionClearsTheSharedLowerBlock)
             PtrRef<StateInfoBlock> second(new StateInfoBlock(lower, 1));
             EXPECT_EQ(1u, second->stateCount());
         }
-        EXPECT_EQ(0u, first->stateCount());
+        EXPECT_EQ(1u, first->stateCount());
     }
     EXPECT_EQ(1, lower->GetRefCount());
+    EXPECT_EQ(0, lower->GetNumStateInfos());
     lower->Release();
 }
 
