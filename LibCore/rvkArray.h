@@ -71,11 +71,6 @@ private:
     bool m_sharedData;
 };
 
-// The "this" checks are part of the reported condition texts; members are never called
-// through null (the compiler folds that half away).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 template <typename T>
 Array<T>::Array() : Object(), ValueArray<T>(), m_size(0), m_capacity(0), m_data(nullptr), m_sharedData(false)
 {
@@ -122,7 +117,7 @@ Array<T>& Array<T>::operator=(Array other)
 template <typename T>
 T& Array<T>::operator[](size_t index)
 {
-    RVK_ASSERT(this && m_data);
+    RVK_ASSERT_TEXT(m_data, "this && m_data");
     RVK_ASSERT(index < m_size);
     return m_data[index];
 }
@@ -130,7 +125,7 @@ T& Array<T>::operator[](size_t index)
 template <typename T>
 const T& Array<T>::operator[](size_t index) const
 {
-    RVK_ASSERT(this && m_data);
+    RVK_ASSERT_TEXT(m_data, "this && m_data");
     RVK_ASSERT(index < m_size);
     return m_data[index];
 }
@@ -168,14 +163,12 @@ void Array<T>::setAll(const T& value)
 template <typename T>
 T* Array<T>::ptr()
 {
-    RVK_ASSERT(this);
     return m_data;
 }
 
 template <typename T>
 const T* Array<T>::ptr() const
 {
-    RVK_ASSERT(this);
     return m_data;
 }
 
@@ -347,8 +340,6 @@ void Array<T>::replaceStorage(T* data, size_t size, size_t capacity)
     m_size = size;
     m_capacity = capacity;
 }
-
-#pragma GCC diagnostic pop
 
 // The numeric instances are compiled once, in the library.
 extern template class Array<unsigned char>;

@@ -42,4 +42,10 @@ public:
 #define RVK_ASSERT_MSG(condition, message) \
     do { if (!(condition)) ::rvk::Assert::reportFailedAssert(__FILE__, __LINE__, #condition, message); } while (false)
 
+// An assertion whose reported condition text is given apart from the code that tests it. A text
+// may name "this", which the code never tests: no member is called through null, and a compiler
+// may take such a test as always true.
+#define RVK_ASSERT_TEXT(condition, text) \
+    do { if (!(condition)) ::rvk::Assert::reportFailedAssert(__FILE__, __LINE__, text, nullptr); } while (false)
+
 #define RVK_FAIL_MSG(message) ::rvk::Assert::reportFailedAssert(__FILE__, __LINE__, nullptr, message)

@@ -108,11 +108,8 @@ bool WQFxElementBlock::GetElementIDs(WQIntArray* paiElementIDs)
     return true;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
 WQDataFEMElements* WQFxElementBlock::CreateDataFEMElements()
 {
-    RVK_ASSERT(this);
     const int iNumElements = GetNumElements();
     const int iNumConnects = GetNumConnects();
     const int iNumGroups = m_apElementGroups.GetSize();
@@ -188,4 +185,3 @@ WQDataFEMElements* WQFxElementBlock::CreateDataFEMElements()
     pElements->SetNumElements(iNumElements);
     return pElements;
 }
-#pragma GCC diagnostic pop

@@ -131,11 +131,8 @@ bool WQFxIndexedFaceSetBlock::AddPolygon(const int* piNodes, int iNumNodes, int 
     return true;
 }
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
 WQIFS* WQFxIndexedFaceSetBlock::CreateIFS()
 {
-    RVK_ASSERT(this);
     if (!ReadBlock())
         return nullptr;
     WQIFS* pIFS = new WQIFS;
@@ -144,8 +141,6 @@ WQIFS* WQFxIndexedFaceSetBlock::CreateIFS()
     pIFS->ComputeNumVerticesInPolygon();
     return pIFS;
 }
-#pragma GCC diagnostic pop
-
 bool WQFxIndexedFaceSetBlock::ReadBlock()
 {
     if (m_bRead)

@@ -9,10 +9,8 @@
 namespace tov {
 
 namespace {
-// Sizes whose byte count does not fit the 32-bit byte count are refused, so the store and
+// The setters refuse sizes whose byte count does not fit the 32-bit byte count, so the store and
 // every pixel loop agree on the size.
-constexpr std::uint64_t kMaxByteCount = 0xFFFFFFFFu;
-
 std::uint64_t byteCountOf(unsigned int width, unsigned int height)
 {
     return static_cast<std::uint64_t>(width) * 4u * height;

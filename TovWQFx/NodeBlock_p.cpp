@@ -66,7 +66,6 @@ struct AsVec3f
     AsVec3f& operator+=(difference_type n) { node += n; return *this; }
     AsVec3f& operator-=(difference_type n) { node -= n; return *this; }
     AsVec3f operator+(difference_type n) const { return AsVec3f{node + n}; }
-    friend AsVec3f operator+(difference_type n, AsVec3f it) { return it + n; }
     AsVec3f operator-(difference_type n) const { return AsVec3f{node - n}; }
     difference_type operator-(AsVec3f other) const { return node - other.node; }
     bool operator==(AsVec3f other) const { return node == other.node; }

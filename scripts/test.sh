@@ -11,7 +11,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DTOV_SANITIZE=ON -DTOV_BUILD_TESTS=ON -DTOV_BUILD_EXAMPLES=OFF >/dev/null
+      -DTOV_SANITIZE=ON -DTOV_BUILD_TESTS=ON -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >/dev/null
 cmake --build "$build" --parallel "$jobs"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -42,7 +42,7 @@ if command -v clang++ >/dev/null 2>&1; then
   fuzz_time="${TOV_FUZZ_SECONDS:-30}"
   CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
-        -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF >/dev/null
+        -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >/dev/null
   cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy
   for target in fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy; do
     # A legacy file of a few kilobytes takes a few milliseconds here and runs about 35 times as

@@ -115,7 +115,6 @@ private:
     std::vector<WQDataSetItem> m_items;
     int m_iID;
     int m_type;
-    int m_iReserved;
 };
 
 class WQDataSetManager
@@ -157,6 +156,5 @@ private:
     void Disown(WQDataSet* pSet);
 
     WQDataSetIPArray m_apSets;
-    int m_iReserved;
     WQDatabase* m_pParent;
 };

@@ -6,8 +6,6 @@
 #include "WQOBaseTypes.h"
 #include "WQOSort.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 namespace {
 
 // The undefined integer of the skip and check flags.
@@ -27,7 +25,6 @@ inline int WrapAdd(int a, int b)
 
 int WQArray::GetGrowStep() const
 {
-    RVK_ASSERT(this);
     if (m_iGrowBy >= 0)
         return m_iGrowBy;
     int iStep = m_iNumAllocated / 8;
@@ -54,7 +51,6 @@ WQIntArray WQIntArray::FromValues(int iValue0, int iValue1, int iValue2, int iVa
 
 void WQIntArray::Add(const int* piValues, int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(piValues);
     RVK_ASSERT(iNumItems >= 0);
     WQ_ASSERT_TEXT(iNumItems <= m_iNumAllocated - m_iNumItems, "(m_iNumItems + iNumItems) <= m_iNumAllocated");
@@ -69,7 +65,6 @@ void WQIntArray::Add(const int* piValues, int iNumItems)
 
 void WQIntArray::SetSequence(int iNumItems, int iStartValue)
 {
-    RVK_ASSERT(this);
     if (m_iNumAllocated < iNumItems)
         Resize(iNumItems, m_iGrowBy, false);
     RVK_ASSERT(m_iNumAllocated >= iNumItems);
@@ -80,7 +75,6 @@ void WQIntArray::SetSequence(int iNumItems, int iStartValue)
 
 void WQIntArray::SetRange(int iStartIndex, int iNumItems, int iValue)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
     if (iNumItems < 0)
         iNumItems = m_iNumItems - iStartIndex;
@@ -91,7 +85,6 @@ void WQIntArray::SetRange(int iStartIndex, int iNumItems, int iValue)
 
 bool WQIntArray::RemoveValue(int iValue)
 {
-    RVK_ASSERT(this);
     int iWrite = 0;
     for (int i = 0; i < m_iNumItems; i++)
         if (m_pData[i] != iValue)
@@ -103,7 +96,6 @@ bool WQIntArray::RemoveValue(int iValue)
 
 bool WQIntArray::RemoveValues(const WQIntArray& aiValues)
 {
-    RVK_ASSERT(this);
     bool bRemoved = false;
     // The count is read on every pass: aiValues may be this array.
     for (int i = 0; i < aiValues.GetNumItems(); i++)
@@ -114,7 +106,6 @@ bool WQIntArray::RemoveValues(const WQIntArray& aiValues)
 
 void WQIntArray::GetSubArray(WQIntArray* paiValues, int iStartIndex, int iNumItems) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
     RVK_ASSERT(paiValues);
     if (iNumItems < 0)
@@ -135,13 +126,11 @@ void WQIntArray::GetSubArray(WQIntArray* paiValues, int iStartIndex, int iNumIte
 
 void WQIntArray::Sort(bool bCheckFirst)
 {
-    RVK_ASSERT(this);
     SortItems(bCheckFirst);
 }
 
 int* WQIntArray::CreateSortedIndices(bool bCheckFirst) const
 {
-    RVK_ASSERT(this);
     WQ_ASSERT_TEXT(m_pData, "m_piData");
     if (m_iNumItems < 1)
         return nullptr;
@@ -150,7 +139,6 @@ int* WQIntArray::CreateSortedIndices(bool bCheckFirst) const
 
 int WQIntArray::Find(int iValue, int iStartIndex, bool bForward) const
 {
-    RVK_ASSERT(this);
     if (!m_pData)
         return -1;
     if (iStartIndex == -1)
@@ -173,7 +161,6 @@ int WQIntArray::Find(int iValue, int iStartIndex, bool bForward) const
 
 int WQIntArray::FindSorted(int iValue, int iStartIndex, int iStopIndex, int* piInsertionIndex) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
     {
         if (piInsertionIndex)
@@ -194,7 +181,6 @@ int WQIntArray::FindSorted(int iValue, int iStartIndex, int iStopIndex, int* piI
 
 void WQIntArray::AddUnique(int iValue, bool* pbAdded)
 {
-    RVK_ASSERT(this);
     const bool bAbsent = Find(iValue, 0, true) == -1;
     if (bAbsent)
         Add(iValue);
@@ -204,7 +190,6 @@ void WQIntArray::AddUnique(int iValue, bool* pbAdded)
 
 void WQIntArray::AddUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 {
-    RVK_ASSERT(this);
     if (pbAnyAdded)
         *pbAnyAdded = false;
     for (int i = 0; i < aiValues.GetNumItems(); i++)
@@ -218,7 +203,6 @@ void WQIntArray::AddUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 
 void WQIntArray::AppendUnique(int iValue, bool* pbAdded)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     if (pbAdded)
         *pbAdded = false;
@@ -232,7 +216,6 @@ void WQIntArray::AppendUnique(int iValue, bool* pbAdded)
 
 void WQIntArray::AppendUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     if (pbAnyAdded)
         *pbAnyAdded = false;
@@ -247,7 +230,6 @@ void WQIntArray::AppendUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 
 void WQIntArray::AddSorted(int iValue)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_iNumItems < m_iNumAllocated);
     int iInsertionIndex = -1;
     FindSorted(iValue, 0, -1, &iInsertionIndex);
@@ -257,7 +239,6 @@ void WQIntArray::AddSorted(int iValue)
 
 void WQIntArray::AddSorted(const WQIntArray& aiValues)
 {
-    RVK_ASSERT(this);
     if (&aiValues == this)
     {
         // The items would change under the loop.
@@ -271,7 +252,6 @@ void WQIntArray::AddSorted(const WQIntArray& aiValues)
 
 void WQIntArray::InsertSorted(int iValue)
 {
-    RVK_ASSERT(this);
     int iInsertionIndex = -1;
     FindSorted(iValue, 0, -1, &iInsertionIndex);
     RVK_ASSERT(iInsertionIndex >= 0);
@@ -281,7 +261,6 @@ void WQIntArray::InsertSorted(int iValue)
 
 void WQIntArray::InsertSorted(const WQIntArray& aiValues)
 {
-    RVK_ASSERT(this);
     if (&aiValues == this)
     {
         const WQIntArray aiCopy(aiValues);
@@ -294,7 +273,6 @@ void WQIntArray::InsertSorted(const WQIntArray& aiValues)
 
 void WQIntArray::AddSortedUnique(int iValue, bool* pbAdded)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_iNumItems < m_iNumAllocated);
     int iInsertionIndex = -1;
     if (FindSorted(iValue, 0, -1, &iInsertionIndex) >= 0)
@@ -312,7 +290,6 @@ void WQIntArray::AddSortedUnique(int iValue, bool* pbAdded)
 
 void WQIntArray::AddSortedUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 {
-    RVK_ASSERT(this);
     if (pbAnyAdded)
         *pbAnyAdded = false;
     for (int i = 0; i < aiValues.GetNumItems(); i++)
@@ -326,7 +303,6 @@ void WQIntArray::AddSortedUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 
 void WQIntArray::InsertSortedUnique(int iValue, bool* pbAdded, int* piInsertionIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     if (pbAdded)
         *pbAdded = false;
@@ -344,7 +320,6 @@ void WQIntArray::InsertSortedUnique(int iValue, bool* pbAdded, int* piInsertionI
 
 void WQIntArray::InsertSortedUnique(const WQIntArray& aiValues, bool* pbAnyAdded)
 {
-    RVK_ASSERT(this);
     if (pbAnyAdded)
         *pbAnyAdded = false;
     for (int i = 0; i < aiValues.GetNumItems(); i++)
@@ -358,7 +333,6 @@ void WQIntArray::InsertSortedUnique(const WQIntArray& aiValues, bool* pbAnyAdded
 
 void WQIntArray::GetUniqueItems(WQIntArray* paiUniqueItems) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(paiUniqueItems);
     if (paiUniqueItems == this)
     {
@@ -376,7 +350,6 @@ void WQIntArray::GetUniqueItems(WQIntArray* paiUniqueItems) const
 
 void WQIntArray::RemoveDuplicates(bool bSorted)
 {
-    RVK_ASSERT(this);
     const int iNumItems = m_iNumItems;
     if (iNumItems < 1)
         return;
@@ -394,14 +367,12 @@ void WQIntArray::RemoveDuplicates(bool bSorted)
 
 void WQIntArray::Union(const WQIntArray& aiValues)
 {
-    RVK_ASSERT(this);
     if (aiValues.GetNumItems() > 0)
         AppendUnique(aiValues, nullptr);
 }
 
 bool WQIntArray::Subtract(const WQIntArray& aiValues)
 {
-    RVK_ASSERT(this);
     if (aiValues.GetNumItems() > 0)
         return RemoveValues(aiValues);
     return false;
@@ -409,7 +380,6 @@ bool WQIntArray::Subtract(const WQIntArray& aiValues)
 
 void WQIntArray::Intersect(const WQIntArray& aiValues)
 {
-    RVK_ASSERT(this);
     if (aiValues.GetNumItems() == 0)
     {
         Free();
@@ -430,7 +400,6 @@ void WQIntArray::Intersect(const WQIntArray& aiValues)
 
 void WQIntArray::Swap(int iIndexA, int iIndexB)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iIndexA >= 0) && (iIndexA < m_iNumItems));
     RVK_ASSERT((iIndexB >= 0) && (iIndexB < m_iNumItems));
     if (iIndexA != iIndexB)
@@ -439,7 +408,6 @@ void WQIntArray::Swap(int iIndexA, int iIndexB)
 
 void WQIntArray::Reverse(int iStartIndex, int iStopIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iStartIndex >= 0) && (iStartIndex < m_iNumItems));
     if (iStopIndex < 0)
         iStopIndex = m_iNumItems - 1;
@@ -449,7 +417,6 @@ void WQIntArray::Reverse(int iStartIndex, int iStopIndex)
 
 void WQIntArray::Reverse()
 {
-    RVK_ASSERT(this);
     WQ_ASSERT_TEXT(m_pData, "m_piData");
     if (m_iNumItems < 2)
         return;
@@ -458,7 +425,6 @@ void WQIntArray::Reverse()
 
 void WQIntArray::Offset(int iOffset, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     if (iOffset == 0)
         return;
     for (int i = 0; i < m_iNumItems; i++)
@@ -471,7 +437,6 @@ void WQIntArray::Offset(int iOffset, bool bSkipUndefined)
 
 bool WQIntArray::CompressIndices(int iMaxIndex, WQIntArray* paiMapping, int* piNewMaxIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(paiMapping);
     RVK_ASSERT(piNewMaxIndex);
     if (m_iNumItems == 0)
@@ -511,7 +476,6 @@ bool WQIntArray::CompressIndices(int iMaxIndex, WQIntArray* paiMapping, int* piN
 
 bool WQIntArray::GetMinMax(int* piMin, int* piMax, int iStartIndex, int iNumItems, bool bSkipUndefined) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return false;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -561,7 +525,6 @@ bool WQIntArray::GetMinMax(int* piMin, int* piMax, int iStartIndex, int iNumItem
 
 int WQIntArray::GetSum(int iStartIndex, int iNumItems, bool bCheckUndefined) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return 0;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -581,7 +544,6 @@ int WQIntArray::GetSum(int iStartIndex, int iNumItems, bool bCheckUndefined) con
 
 float WQIntArray::GetMean(int iStartIndex, int iNumItems) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return 0.0f;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -594,7 +556,6 @@ float WQIntArray::GetMean(int iStartIndex, int iNumItems) const
 
 int WQIntArray::GetNextFreeValue(int iValue, bool bSorted) const
 {
-    RVK_ASSERT(this);
     if (!m_pData || m_iNumItems == 0)
         return iValue;
     int* piSortedIndices = nullptr;
@@ -641,7 +602,6 @@ WQIntIndexArray::~WQIntIndexArray()
 
 WQIntIndexArray& WQIntIndexArray::operator=(const WQIntIndexArray& other)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     RVK_ASSERT(this != &other);
     if (other.GetNumAllocated() < 1)
@@ -663,28 +623,24 @@ WQIntIndexArray& WQIntIndexArray::operator=(const WQIntIndexArray& other)
 
 void WQIntIndexArray::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     FreeIndices();
     WQIntArray::Allocate(iNumItems, iGrowBy, bSetNumItems);
 }
 
 void WQIntIndexArray::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     FreeIndices();
     WQIntArray::Resize(iNewSize, iGrowBy, bSetNumItems);
 }
 
 void WQIntIndexArray::Free()
 {
-    RVK_ASSERT(this);
     FreeIndices();
     WQIntArray::Free();
 }
 
 void WQIntIndexArray::FreeIndices()
 {
-    RVK_ASSERT(this);
     delete[] m_piIndices;
     m_piIndices = nullptr;
     m_iNumIndexed = 0;
@@ -692,7 +648,6 @@ void WQIntIndexArray::FreeIndices()
 
 bool WQIntIndexArray::BuildIndex()
 {
-    RVK_ASSERT(this);
     FreeIndices();
     m_piIndices = CreateSortedIndices(true);
     m_iNumIndexed = m_piIndices ? m_iNumItems : 0;
@@ -701,7 +656,6 @@ bool WQIntIndexArray::BuildIndex()
 
 int WQIntIndexArray::Find(int iValue)
 {
-    RVK_ASSERT(this);
     if (!m_piIndices)
         BuildIndex();
     if (!m_piIndices)
@@ -711,7 +665,6 @@ int WQIntIndexArray::Find(int iValue)
 
 int WQIntIndexArray::FindInIndex(int iValue) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_piIndices);
     return SearchIndex(iValue);
 }
@@ -763,7 +716,6 @@ WQIntArrayFinder::~WQIntArrayFinder()
 
 void WQIntArrayFinder::BuildIndex()
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_paiArray);
     delete[] m_piSortedIndices;
     m_piSortedIndices = nullptr;
@@ -788,7 +740,6 @@ void WQIntArrayFinder::BuildIndex()
 
 int WQIntArrayFinder::Find(int iValue)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_paiArray);
     // An index built for another count would address items that are gone or miss new ones.
     if (!m_piSortedIndices || m_iNumIndexed != m_paiArray->GetNumItems())

@@ -56,11 +56,7 @@
 
 // An assertion whose condition text is given apart from the code, for the family's shared
 // code whose texts name each class's own buffer and parameters.
-#define WQ_ASSERT_TEXT(condition, text) \
-    do { if (!(condition)) ::rvk::Assert::reportFailedAssert(__FILE__, __LINE__, text, nullptr); } while (false)
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
+#define WQ_ASSERT_TEXT(condition, text) RVK_ASSERT_TEXT(condition, text)
 
 // A buffer an array can be given in place of one of its own (AdoptStorage): the object owns it,
 // and the array deletes the object wherever it would free its own buffer.
@@ -306,7 +302,6 @@ private:
 template <class D, class Tr>
 WQTypedArray<D, Tr>& WQTypedArray<D, Tr>::operator=(const WQTypedArray& other)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     RVK_ASSERT(this != &other);
     if (other.GetNumAllocated() < 1)
@@ -326,7 +321,6 @@ WQTypedArray<D, Tr>& WQTypedArray<D, Tr>::operator=(const WQTypedArray& other)
 template <class D, class Tr>
 bool WQTypedArray<D, Tr>::operator==(const D& other) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems != other.GetNumItems())
         return false;
     const Item* pOther = other.GetPtr();
@@ -339,7 +333,6 @@ bool WQTypedArray<D, Tr>::operator==(const D& other) const
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iNumItems > 0);
     RVK_ASSERT(!m_bSharedData);
     if (iNumItems != m_iNumAllocated)
@@ -373,7 +366,6 @@ void WQTypedArray<D, Tr>::Reallocate(int iNewSize)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iNewSize > 0) || (iNewSize == -1));
     RVK_ASSERT(!m_bSharedData);
     m_iGrowBy = iGrowBy;
@@ -398,7 +390,6 @@ void WQTypedArray<D, Tr>::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Free()
 {
-    RVK_ASSERT(this);
     if (!m_bSharedData)
         DeleteBuffer();
     m_bSharedData = false;
@@ -410,7 +401,6 @@ void WQTypedArray<D, Tr>::Free()
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Add(const D& aValues)
 {
-    RVK_ASSERT(this);
     const int iNumOther = aValues.GetNumItems();
     WQ_ASSERT_TEXT((m_iNumItems + iNumOther) <= m_iNumAllocated, Tr::szAddFits);
     std::copy(aValues.GetPtr(), aValues.GetPtr() + iNumOther, m_pData + m_iNumItems);
@@ -420,7 +410,6 @@ void WQTypedArray<D, Tr>::Add(const D& aValues)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Append(const D& aValues)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     if (m_iNumItems + aValues.GetNumItems() > m_iNumAllocated)
         Resize(m_iNumItems + aValues.GetNumItems() + GetGrowStep(), m_iGrowBy, false);
@@ -430,7 +419,6 @@ void WQTypedArray<D, Tr>::Append(const D& aValues)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::SetGrow(int iIndex, const Item& value)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     if (iIndex >= m_iNumAllocated)
     {
@@ -447,7 +435,6 @@ void WQTypedArray<D, Tr>::SetGrow(int iIndex, const Item& value)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Insert(int iIndex, const Item& value)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iIndex >= 0) && (iIndex <= m_iNumItems));
     RVK_ASSERT(m_iNumItems <= m_iNumAllocated);
     if (iIndex == m_iNumItems)
@@ -466,7 +453,6 @@ void WQTypedArray<D, Tr>::Insert(int iIndex, const Item& value)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Insert(int iStartIndex, const D& aValues)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iStartIndex >= 0) && (iStartIndex <= m_iNumItems));
     if (iStartIndex == m_iNumItems)
     {
@@ -492,7 +478,6 @@ void WQTypedArray<D, Tr>::Insert(int iStartIndex, const D& aValues)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::ShiftAndAppend(const Item& value)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(GetNumItems() > 0);
     const Item copy(value);
     std::copy(m_pData + 1, m_pData + m_iNumItems, m_pData);
@@ -502,7 +487,6 @@ void WQTypedArray<D, Tr>::ShiftAndAppend(const Item& value)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::SetAll(const Item& value)
 {
-    RVK_ASSERT(this);
     if constexpr (Tr::bSetAllNeedsBuffer)
         WQ_ASSERT_TEXT(m_pData, Tr::szData);
     for (int i = 0; i < m_iNumAllocated; i++)
@@ -512,7 +496,6 @@ void WQTypedArray<D, Tr>::SetAll(const Item& value)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::SetZero()
 {
-    RVK_ASSERT(this);
     if (m_pData)
         FillAllocated(Tr::ZeroItem());
 }
@@ -520,7 +503,6 @@ void WQTypedArray<D, Tr>::SetZero()
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::Remove(int iStartIndex, int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iStartIndex >= 0);
     if (iNumItems == -1)
         iNumItems = GetNumItems() - iStartIndex;
@@ -536,7 +518,6 @@ void WQTypedArray<D, Tr>::Remove(int iStartIndex, int iNumItems)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::SetData(const Item* pData, int iNumItems, int iStartDstIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(pData);
     RVK_ASSERT(iNumItems >= 0);
     RVK_ASSERT(iStartDstIndex >= 0);
@@ -577,7 +558,6 @@ void WQTypedArray<D, Tr>::SetData(const Item* pData, int iNumItems, int iStartDs
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::CopyData(const D& aValues, int iNumItemsToCopy, int iStartDstIndex, int iStartSrcIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iNumItemsToCopy >= -1);
     WQ_ASSERT_TEXT(iNumItemsToCopy <= aValues.GetNumItems() - iStartSrcIndex, Tr::szCopyCountFits);
     RVK_ASSERT(iStartDstIndex >= 0);
@@ -594,7 +574,6 @@ void WQTypedArray<D, Tr>::CopyData(const D& aValues, int iNumItemsToCopy, int iS
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::AttachData(Item* pData, int iNumItems)
 {
-    RVK_ASSERT(this);
     WQ_ASSERT_TEXT(pData, Tr::szAttachData);
     RVK_ASSERT(iNumItems > 0);
     Free();
@@ -606,7 +585,6 @@ void WQTypedArray<D, Tr>::AttachData(Item* pData, int iNumItems)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::SetSharedData(Item* pData, int iNumItems)
 {
-    RVK_ASSERT(this);
     AttachData(pData, iNumItems);
     m_bSharedData = true;
 }
@@ -614,7 +592,6 @@ void WQTypedArray<D, Tr>::SetSharedData(Item* pData, int iNumItems)
 template <class D, class Tr>
 void WQTypedArray<D, Tr>::AdoptStorage(WQArrayStorage* pStorage, Item* pData, int iNumAllocated)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(pStorage && pData && iNumAllocated > 0);
     Free();
     m_pStorage = pStorage;
@@ -626,7 +603,6 @@ void WQTypedArray<D, Tr>::AdoptStorage(WQArrayStorage* pStorage, Item* pData, in
 template <class D, class Tr>
 WQArrayStorage* WQTypedArray<D, Tr>::TakeStorage()
 {
-    RVK_ASSERT(this);
     WQArrayStorage* pStorage = m_pStorage;
     if (!pStorage) return nullptr;
     m_pStorage = nullptr;
@@ -639,7 +615,6 @@ WQArrayStorage* WQTypedArray<D, Tr>::TakeStorage()
 template <class D, class Tr>
 typename WQTypedArray<D, Tr>::Item* WQTypedArray<D, Tr>::DetachData()
 {
-    RVK_ASSERT(this);
     if (m_pStorage)
     {
         // The caller frees what it gets as an array's own buffer: give it one.
@@ -843,5 +818,3 @@ private:
     WQIntArray* m_paiOwnedArray;
     int m_iNumIndexed;  // items the index covers
 };
-
-#pragma GCC diagnostic pop

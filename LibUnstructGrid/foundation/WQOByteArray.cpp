@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 void WQUbyteArray::SetData(const unsigned char* pData, int iNumItems, int iStartDstIndex)
 {
-    RVK_ASSERT(this);
     // Checked here although callers are expected to pass sound values: a bad source or index
     // would write out of bounds.
     RVK_ASSERT(iNumItems >= 0);
@@ -24,7 +21,6 @@ void WQUbyteArray::SetData(const unsigned char* pData, int iNumItems, int iStart
 
 void WQUbyteArray::SetItems(int iIndex, const unsigned char* pData, int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iIndex >= 0) && (iIndex <= m_iNumItems));
     if (!pData || iNumItems <= 0)
         return;
@@ -46,7 +42,6 @@ int WQUbyteArray::CheckBitRun(int iStartIndex, int iNumItems) const
 
 void WQUbyteArray::SetBits(unsigned char ubMask, int iStartIndex, int iNumItems)
 {
-    RVK_ASSERT(this);
     iNumItems = CheckBitRun(iStartIndex, iNumItems);
     for (int i = iStartIndex; i < iStartIndex + iNumItems; i++)
         m_pData[i] |= ubMask;
@@ -54,7 +49,6 @@ void WQUbyteArray::SetBits(unsigned char ubMask, int iStartIndex, int iNumItems)
 
 void WQUbyteArray::ClearBits(unsigned char ubMask, int iStartIndex, int iNumItems)
 {
-    RVK_ASSERT(this);
     iNumItems = CheckBitRun(iStartIndex, iNumItems);
     for (int i = iStartIndex; i < iStartIndex + iNumItems; i++)
         m_pData[i] &= static_cast<unsigned char>(~ubMask);
@@ -62,7 +56,6 @@ void WQUbyteArray::ClearBits(unsigned char ubMask, int iStartIndex, int iNumItem
 
 unsigned char WQUbyteArray::GetBits(int iStartIndex, int iNumItems) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return 0;
     iNumItems = CheckBitRun(iStartIndex, iNumItems);

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 // The operations the double array shares with the float array are made in WQOFloatArray.cpp.
 
 void WQRealArray::SetData(const float* pData, int iNumItems, int iStartDstIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(pData);
     RVK_ASSERT(iNumItems >= 0);
     RVK_ASSERT(iStartDstIndex >= 0);

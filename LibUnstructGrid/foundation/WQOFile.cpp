@@ -65,9 +65,6 @@ std::string ToUtf8Path(const char16_t* szFileName)
 // WQFile
 //==================================================================================================
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 WQFile::WQFile(const WQString& sFileName, unsigned int uiMode)
     : m_pFile(NULL), m_sFileName(sFileName), m_uiMode(uiMode)
 {
@@ -704,5 +701,3 @@ WQString WQGetPathSeparator()
 {
     return WQString(u"\\");
 }
-
-#pragma GCC diagnostic pop

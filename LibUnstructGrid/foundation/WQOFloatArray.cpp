@@ -7,22 +7,18 @@
 #include "WQODoubleArray.h"
 #include "WQOSort.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 // The operations shared by the float and the double array. Both instances are made at the end
 // of this file.
 
 template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::Sort(bool bCheckFirst)
 {
-    RVK_ASSERT(this);
     this->SortItems(bCheckFirst);
 }
 
 template <class D, class Tr>
 int* WQFloatingPointArray<D, Tr>::CreateSortedIndices(bool bCheckFirst) const
 {
-    RVK_ASSERT(this);
     // Sized to the capacity, not the count: callers index it by allocated item.
     return this->NewSortedIndices(bCheckFirst, m_iNumAllocated);
 }
@@ -30,7 +26,6 @@ int* WQFloatingPointArray<D, Tr>::CreateSortedIndices(bool bCheckFirst) const
 template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::GetSortedIndices(WQIntArray* paiSortedIndices, bool bCheckFirst) const
 {
-    RVK_ASSERT(this);
     WQ_ASSERT_TEXT(m_pData, "m_pfData");
     RVK_ASSERT(paiSortedIndices);
     const int n = m_iNumItems;
@@ -53,7 +48,6 @@ void WQFloatingPointArray<D, Tr>::GetSortedIndices(WQIntArray* paiSortedIndices,
 template <class D, class Tr>
 int WQFloatingPointArray<D, Tr>::Find(Item fValue) const
 {
-    RVK_ASSERT(this);
     if (!m_pData)
         return -1;
     for (int i = 0; i < m_iNumItems; i++)
@@ -66,7 +60,6 @@ template <class D, class Tr>
 int WQFloatingPointArray<D, Tr>::FindSorted(Item fValue, bool bExactMatch, int iStartIndex, int iStopIndex,
                                             int* piInsertionIdx) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
     {
         if (piInsertionIdx)
@@ -107,7 +100,6 @@ template <class D, class Tr>
 bool WQFloatingPointArray<D, Tr>::GetInterpolationIndices(Item fValue, int* piIdxBefore, int* piIdxAfter,
                                                           Item* pfT) const
 {
-    RVK_ASSERT(this);
     if (piIdxBefore)
         *piIdxBefore = -1;
     if (piIdxAfter)
@@ -196,7 +188,6 @@ template <class D, class Tr>
 bool WQFloatingPointArray<D, Tr>::GetMinMax(Item* pfMin, Item* pfMax, int iStartIndex, int iNumItems,
                                             bool bSkipUndefined) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return false;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -250,7 +241,6 @@ bool WQFloatingPointArray<D, Tr>::GetMinMax(Item* pfMin, Item* pfMax, int iStart
 template <class D, class Tr>
 typename WQFloatingPointArray<D, Tr>::Range WQFloatingPointArray<D, Tr>::GetRange() const
 {
-    RVK_ASSERT(this);
     Range range;  // the empty range
     if (m_iNumItems == 0)
         return range;
@@ -286,7 +276,6 @@ template <class D, class Tr>
 typename WQFloatingPointArray<D, Tr>::Item WQFloatingPointArray<D, Tr>::GetSum(int iStartIndex, int iNumItems,
                                                                                bool bCheckUndefined) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return 0;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -307,7 +296,6 @@ typename WQFloatingPointArray<D, Tr>::Item WQFloatingPointArray<D, Tr>::GetSum(i
 template <class D, class Tr>
 typename WQFloatingPointArray<D, Tr>::Item WQFloatingPointArray<D, Tr>::GetMean(int iStartIndex, int iNumItems) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return 0;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -321,7 +309,6 @@ typename WQFloatingPointArray<D, Tr>::Item WQFloatingPointArray<D, Tr>::GetMean(
 template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::Offset(Item fOffset, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     if (fOffset == 0)
         return;
     for (int i = 0; i < m_iNumItems; i++)
@@ -335,7 +322,6 @@ void WQFloatingPointArray<D, Tr>::Offset(Item fOffset, bool bSkipUndefined)
 template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::Scale(Item fScale, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     if (fScale == 1)
         return;
     for (int i = 0; i < m_iNumItems; i++)
@@ -349,7 +335,6 @@ void WQFloatingPointArray<D, Tr>::Scale(Item fScale, bool bSkipUndefined)
 template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::ScaleAndOffset(Item fScale, Item fOffset, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     if (fScale == 1 && fOffset == 0)
         return;
     for (int i = 0; i < m_iNumItems; i++)
@@ -363,7 +348,6 @@ void WQFloatingPointArray<D, Tr>::ScaleAndOffset(Item fScale, Item fOffset, bool
 template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::Reverse()
 {
-    RVK_ASSERT(this);
     if (m_iNumItems < 2)
         return;
     WQ_ASSERT_TEXT(m_pData, "m_pfData");
@@ -374,7 +358,6 @@ template <class D, class Tr>
 void WQFloatingPointArray<D, Tr>::Interpolate(const D& afValues0, const D& afValues1, Item fT,
                                               bool bCheckUndefined, bool bResize)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(afValues0.GetNumItems() == afValues1.GetNumItems());
     const int iNumItems = afValues0.GetNumItems();
     RVK_ASSERT(iNumItems >= 0);

@@ -2,15 +2,12 @@
 
 #include <memory>
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 //==================================================================================================
 // WQResultIDArray
 //==================================================================================================
 
 WQResultIDArray& WQResultIDArray::operator=(const WQResultIDArray& other)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(this != &other);
     m_aiResultIDs = other.m_aiResultIDs;
     m_aiSectionIDs = other.m_aiSectionIDs;
@@ -19,55 +16,47 @@ WQResultIDArray& WQResultIDArray::operator=(const WQResultIDArray& other)
 
 bool WQResultIDArray::operator==(const WQResultIDArray& other) const
 {
-    RVK_ASSERT(this);
     return m_aiResultIDs == other.m_aiResultIDs && m_aiSectionIDs == other.m_aiSectionIDs;
 }
 
 int WQResultIDArray::GetNumItems() const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_aiResultIDs.GetNumItems() == m_aiSectionIDs.GetNumItems());
     return m_aiResultIDs.GetNumItems();
 }
 
 void WQResultIDArray::SetNumItems(int iNumItems)
 {
-    RVK_ASSERT(this);
     m_aiResultIDs.SetNumItems(iNumItems);
     m_aiSectionIDs.SetNumItems(iNumItems);
 }
 
 int WQResultIDArray::GetNumAllocated() const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_aiResultIDs.GetNumAllocated() == m_aiSectionIDs.GetNumAllocated());
     return m_aiResultIDs.GetNumAllocated();
 }
 
 void WQResultIDArray::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     m_aiResultIDs.Allocate(iNumItems, iGrowBy, bSetNumItems);
     m_aiSectionIDs.Allocate(iNumItems, iGrowBy, bSetNumItems);
 }
 
 void WQResultIDArray::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     m_aiResultIDs.Resize(iNewSize, iGrowBy, bSetNumItems);
     m_aiSectionIDs.Resize(iNewSize, iGrowBy, bSetNumItems);
 }
 
 void WQResultIDArray::Free()
 {
-    RVK_ASSERT(this);
     m_aiResultIDs.Free();
     m_aiSectionIDs.Free();
 }
 
 WQResultID WQResultIDArray::Get(int iIndex) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iIndex >= 0);
     RVK_ASSERT(iIndex < GetNumItems());
     return WQResultID(m_aiResultIDs[iIndex], m_aiSectionIDs[iIndex]);
@@ -75,7 +64,6 @@ WQResultID WQResultIDArray::Get(int iIndex) const
 
 void WQResultIDArray::Set(int iIndex, const WQResultID& id)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iIndex >= 0);
     RVK_ASSERT(iIndex < GetNumItems());
     m_aiResultIDs.Set(iIndex, id.iResultID);
@@ -84,7 +72,6 @@ void WQResultIDArray::Set(int iIndex, const WQResultID& id)
 
 void WQResultIDArray::Add(const WQResultID& id)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(GetNumItems() < GetNumAllocated());
     m_aiResultIDs.Add(id.iResultID);
     m_aiSectionIDs.Add(id.iSectionID);
@@ -92,7 +79,6 @@ void WQResultIDArray::Add(const WQResultID& id)
 
 void WQResultIDArray::Append(const WQResultID& id)
 {
-    RVK_ASSERT(this);
     // The pair may be one of this array's own items, which the growth would move.
     const WQResultID pair(id.iResultID, id.iSectionID);
     m_aiResultIDs.Append(pair.iResultID);
@@ -101,7 +87,6 @@ void WQResultIDArray::Append(const WQResultID& id)
 
 int WQResultIDArray::Find(const WQResultID& id, int iStartIndex) const
 {
-    RVK_ASSERT(this);
     const int iNumItems = GetNumItems();
     if (iNumItems == 0)
         return -1;
@@ -115,7 +100,6 @@ int WQResultIDArray::Find(const WQResultID& id, int iStartIndex) const
 
 void WQResultIDArray::AddUnique(const WQResultID& id, bool* pbAdded)
 {
-    RVK_ASSERT(this);
     const bool bAdd = Find(id, 0) == -1;
     if (bAdd)
         Add(id);
@@ -125,7 +109,6 @@ void WQResultIDArray::AddUnique(const WQResultID& id, bool* pbAdded)
 
 void WQResultIDArray::AppendUnique(const WQResultID& id, bool* pbAdded)
 {
-    RVK_ASSERT(this);
     const bool bAdd = Find(id, 0) == -1;
     if (bAdd)
         Append(id);
@@ -135,7 +118,6 @@ void WQResultIDArray::AppendUnique(const WQResultID& id, bool* pbAdded)
 
 void WQResultIDArray::AddUnique(const WQResultIDArray& other, bool* pbAnyAdded)
 {
-    RVK_ASSERT(this);
     for (int i = 0; i < other.GetNumItems(); i++)
     {
         bool bAdded = false;
@@ -147,7 +129,6 @@ void WQResultIDArray::AddUnique(const WQResultIDArray& other, bool* pbAnyAdded)
 
 void WQResultIDArray::AppendUnique(const WQResultIDArray& other, bool* pbAnyAdded)
 {
-    RVK_ASSERT(this);
     for (int i = 0; i < other.GetNumItems(); i++)
     {
         bool bAdded = false;
@@ -159,7 +140,6 @@ void WQResultIDArray::AppendUnique(const WQResultIDArray& other, bool* pbAnyAdde
 
 void WQResultIDArray::Remove(int iStartIndex, int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iStartIndex >= 0);
     if (iNumItems == -1)
         iNumItems = GetNumItems() - iStartIndex;
@@ -172,7 +152,6 @@ void WQResultIDArray::Remove(int iStartIndex, int iNumItems)
 
 void WQResultIDArray::RemoveUndefined()
 {
-    RVK_ASSERT(this);
     for (int i = GetNumItems() - 1; i >= 0; i--)
     {
         if (m_aiResultIDs[i] < 0)
@@ -182,7 +161,6 @@ void WQResultIDArray::RemoveUndefined()
 
 bool WQResultIDArray::IsSorted() const
 {
-    RVK_ASSERT(this);
     const int iNumItems = GetNumItems();
     for (int i = 1; i < iNumItems; i++)
     {
@@ -199,7 +177,6 @@ bool WQResultIDArray::IsSorted() const
 
 void WQResultIDArray::Sort(bool bCheckFirst)
 {
-    RVK_ASSERT(this);
     const int iNumItems = GetNumItems();
     if (iNumItems == 0)
         return;
@@ -256,7 +233,6 @@ void WQResultIDArray::Sort(bool bCheckFirst)
 
 WQPartRefArray& WQPartRefArray::operator=(const WQPartRefArray& other)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(this != &other);
     m_aiFirstValues = other.m_aiFirstValues;
     m_aiSecondValues = other.m_aiSecondValues;
@@ -267,13 +243,11 @@ WQPartRefArray& WQPartRefArray::operator=(const WQPartRefArray& other)
 
 int WQPartRefArray::GetNumItems() const
 {
-    RVK_ASSERT(this);
     return m_aiGeometryIDs.GetNumItems();
 }
 
 void WQPartRefArray::SetNumItems(int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iNumItems >= 0);
     m_aiFirstValues.SetNumItems(iNumItems);
     m_aiSecondValues.SetNumItems(iNumItems);
@@ -283,14 +257,12 @@ void WQPartRefArray::SetNumItems(int iNumItems)
 
 int WQPartRefArray::GetNumAllocated() const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_aiGeometryIDs.GetNumAllocated() == m_aiPartIDs.GetNumAllocated());
     return m_aiGeometryIDs.GetNumAllocated();
 }
 
 void WQPartRefArray::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iNumItems > 0);
     m_aiFirstValues.Allocate(iNumItems, iGrowBy, bSetNumItems);
     m_aiSecondValues.Allocate(iNumItems, iGrowBy, bSetNumItems);
@@ -300,7 +272,6 @@ void WQPartRefArray::Allocate(int iNumItems, int iGrowBy, bool bSetNumItems)
 
 void WQPartRefArray::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iNewSize > 0) || (iNewSize == -1));
     m_aiFirstValues.Resize(iNewSize, iGrowBy, bSetNumItems);
     m_aiSecondValues.Resize(iNewSize, iGrowBy, bSetNumItems);
@@ -310,7 +281,6 @@ void WQPartRefArray::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 
 void WQPartRefArray::Free()
 {
-    RVK_ASSERT(this);
     m_aiFirstValues.Free();
     m_aiSecondValues.Free();
     m_aiGeometryIDs.Free();
@@ -319,7 +289,6 @@ void WQPartRefArray::Free()
 
 void WQPartRefArray::Append(const WQPartRef& ref)
 {
-    RVK_ASSERT(this);
     m_aiFirstValues.Append(ref.iExtraID1);
     m_aiSecondValues.Append(ref.iExtraID2);
     m_aiGeometryIDs.Append(ref.key.iFirst);
@@ -328,7 +297,6 @@ void WQPartRefArray::Append(const WQPartRef& ref)
 
 int WQPartRefArray::Find(const WQPartRef& ref, bool bMatchFirst, bool bMatchSecond, bool bWildcard) const
 {
-    RVK_ASSERT(this);
     const int iNumItems = GetNumItems();
     for (int i = 0; i < iNumItems; i++)
     {

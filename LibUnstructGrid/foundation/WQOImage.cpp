@@ -10,9 +10,6 @@
 #include "rvkTexture2D_FF.h"
 #include "rvkTextureImage.h"
 
-// Members assert "this" like the rest of the library; g++ knows it cannot be null.
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 namespace {
 
 // Bytes of a width x height image of c components, 0 when a dimension is not positive. Worked
@@ -64,7 +61,6 @@ WQRGBImage::~WQRGBImage()
 
 WQRGBImage& WQRGBImage::operator=(const WQRGBImage& other)
 {
-    RVK_ASSERT(this);
     m_iID = other.m_iID;
     m_name = other.m_name;
     if (other.m_iNumComponents == m_iNumComponents)
@@ -99,13 +95,11 @@ void WQRGBImage::ConvertFrom(const WQRGBImage& other)
 
 void WQRGBImage::SetID(int iID)
 {
-    RVK_ASSERT(this);
     m_iID = iID;
 }
 
 int WQRGBImage::GetID() const
 {
-    RVK_ASSERT(this);
     return m_iID;
 }
 
@@ -116,13 +110,11 @@ int WQRGBImage::GetID(const WQRGBImage* pImage)
 
 void WQRGBImage::SetName(const WQString& name)
 {
-    RVK_ASSERT(this);
     m_name = name;
 }
 
 WQString WQRGBImage::GetName() const
 {
-    RVK_ASSERT(this);
     return m_name;
 }
 
@@ -136,7 +128,6 @@ WQRGBAImage::WQRGBAImage(const WQRGBAImage& other) : WQRGBImage(other, 4) {}
 
 bool WQRGBImage::Allocate(int iWidth, int iHeight, bool bClear)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_iNumComponents > 0);
     // GetDataSize reports the bytes as an int: refuse a size it could not report.
     const int64_t iNumBytes = ImageBytes(iWidth, iHeight, m_iNumComponents);
@@ -155,7 +146,6 @@ bool WQRGBImage::Allocate(int iWidth, int iHeight, bool bClear)
 
 void WQRGBImage::Free()
 {
-    RVK_ASSERT(this);
     delete[] m_pubData;
     m_pubData = nullptr;
     m_size = WQIntSize2D(0, 0);
@@ -166,37 +156,31 @@ void WQRGBImage::Free()
 
 WQIntSize2D WQRGBImage::GetSize() const
 {
-    RVK_ASSERT(this);
     return m_size;
 }
 
 int WQRGBImage::GetNumComponents() const
 {
-    RVK_ASSERT(this);
     return m_iNumComponents;
 }
 
 int WQRGBImage::GetDataSize() const
 {
-    RVK_ASSERT(this);
     return static_cast<int>(ImageBytes(m_size.x, m_size.y, m_iNumComponents));
 }
 
 unsigned char* WQRGBImage::GetData()
 {
-    RVK_ASSERT(this);
     return m_pubData;
 }
 
 const unsigned char* WQRGBImage::GetData() const
 {
-    RVK_ASSERT(this);
     return m_pubData;
 }
 
 bool WQRGBImage::SetData(const unsigned char* pData, int iWidth, int iHeight)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_iNumComponents == 3);
     if (!Allocate(iWidth, iHeight, true)) return false;
     const int64_t iDataSize = ImageBytes(iWidth, iHeight, 1);
@@ -208,19 +192,16 @@ bool WQRGBImage::SetData(const unsigned char* pData, int iWidth, int iHeight)
 
 int WQRGBImage::GetModificationCount() const
 {
-    RVK_ASSERT(this);
     return m_iModificationCount;
 }
 
 void WQRGBImage::SetModificationCount(int iCount)
 {
-    RVK_ASSERT(this);
     m_iModificationCount = iCount;
 }
 
 void WQRGBImage::IncrementModificationCount()
 {
-    RVK_ASSERT(this);
     // Every pixel write counts, so a long-lived image passes INT_MAX: wrap instead of overflowing.
     m_iModificationCount = static_cast<int>(static_cast<unsigned int>(m_iModificationCount) + 1u);
 }
@@ -231,7 +212,6 @@ void WQRGBImage::IncrementModificationCount()
 
 void WQRGBImage::SetPixel(int iX, int iY, const WQByteColor& color)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iX >= 0 && iX < m_size.x);
     RVK_ASSERT(iY >= 0 && iY < m_size.y);
     unsigned char* pubPixel = m_pubData + (int64_t(iY) * m_size.x + iX) * m_iNumComponents;
@@ -243,7 +223,6 @@ void WQRGBImage::SetPixel(int iX, int iY, const WQByteColor& color)
 
 WQByteColor WQRGBImage::GetPixel(int iX, int iY) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iX >= 0 && iX < m_size.x);
     RVK_ASSERT(iY >= 0 && iY < m_size.y);
     const unsigned char* pubPixel = m_pubData + (int64_t(iY) * m_size.x + iX) * m_iNumComponents;
@@ -252,7 +231,6 @@ WQByteColor WQRGBImage::GetPixel(int iX, int iY) const
 
 void WQRGBImage::SetAlpha(int iX, int iY, unsigned char alpha)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iX >= 0 && iX < m_size.x);
     RVK_ASSERT(iY >= 0 && iY < m_size.y);
     if (m_iNumComponents < 4) return;
@@ -262,7 +240,6 @@ void WQRGBImage::SetAlpha(int iX, int iY, unsigned char alpha)
 
 unsigned char WQRGBImage::GetAlpha(int iX, int iY) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iX >= 0 && iX < m_size.x);
     RVK_ASSERT(iY >= 0 && iY < m_size.y);
     if (m_iNumComponents < 4) return 255;
@@ -271,7 +248,6 @@ unsigned char WQRGBImage::GetAlpha(int iX, int iY) const
 
 void WQRGBImage::Fill(const WQByteColor& color, unsigned char alpha)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_iNumComponents == 4 || alpha == 255);
     if (!m_pubData) return;
 
@@ -294,7 +270,6 @@ void WQRGBImage::Fill(const WQByteColor& color, unsigned char alpha)
 
 bool WQRGBImage::CopyFrom(const WQRGBImage* pSourceImage, const WQIntCoord2D* pStart, const WQIntSize2D* pSize)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_iNumComponents > 0);
     if (pSourceImage == this) return false;
     if (pSourceImage && pSourceImage->m_iNumComponents != m_iNumComponents) return false;
@@ -338,7 +313,6 @@ bool WQRGBImage::CopyFrom(const WQRGBImage* pSourceImage, const WQIntCoord2D* pS
 
 bool WQRGBImage::Resize(int iWidth, int iHeight)
 {
-    RVK_ASSERT(this);
     if (m_size == WQIntSize2D(0, 0) || !m_pubData) return false;
     // A target without pixels would only throw the image away; one too large for an int
     // byte count could not be held.
@@ -416,7 +390,6 @@ bool WQRGBImage::Resize(int iWidth, int iHeight)
 
 bool WQRGBImage::FlipVertical()
 {
-    RVK_ASSERT(this);
     if (m_size == WQIntSize2D(0, 0) || !m_pubData) return true;
 
     const int64_t iNumBytes = ImageBytes(m_size.x, m_size.y, m_iNumComponents);
@@ -436,7 +409,6 @@ bool WQRGBImage::FlipVertical()
 
 rvk::ref<rvk::TextureImage> WQRGBImage::GetTextureImage() const
 {
-    RVK_ASSERT(this);
     static_assert(sizeof(rvk::Color4ub) == 4, "colours are packed RGBA bytes");
     // Without pixels the texture image refuses the size.
     const uint32_t iWidth = m_pubData && m_size.x > 0 ? static_cast<uint32_t>(m_size.x) : 0;
@@ -472,19 +444,16 @@ TextureType* WQRGBImage::CachedTexture(rvk::ref<TextureType>* pCache)
 
 rvk::Texture* WQRGBImage::GetTexture()
 {
-    RVK_ASSERT(this);
     return CachedTexture(&m_texture);
 }
 
 rvk::Texture2D_FF* WQRGBImage::GetFixedFunctionTexture()
 {
-    RVK_ASSERT(this);
     return CachedTexture(&m_textureFF);
 }
 
 void WQRGBImage::SetFromTextureImage(const rvk::TextureImage* pTextureImage)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(pTextureImage);
     const uint32_t iWidth = pTextureImage->width();
     const uint32_t iHeight = pTextureImage->height();

@@ -8,13 +8,9 @@
 #include "rvkAssert.h"
 #include "rvkMath.h"
 
-// The condition compares the two entry arrays by address, as its text says.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-compare"
-
 WQMatrix4& WQMatrix4::operator=(const WQMatrix4& m)
 {
-    RVK_ASSERT(v != m.v);
+    RVK_ASSERT_TEXT(this != &m, "v != m.v");
     for (int i = 0; i < 16; ++i)
         v[i] = m.v[i];
     return *this;
@@ -22,12 +18,10 @@ WQMatrix4& WQMatrix4::operator=(const WQMatrix4& m)
 
 void WQMatrix4::Set(const WQMatrix4& m)
 {
-    RVK_ASSERT(v != m.v);
+    RVK_ASSERT_TEXT(this != &m, "v != m.v");
     for (int i = 0; i < 16; ++i)
         v[i] = m.v[i];
 }
-
-#pragma GCC diagnostic pop
 
 void WQMatrix4::SetFromArray(const double* pfM)
 {

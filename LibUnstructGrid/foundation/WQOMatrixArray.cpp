@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 void WQMatrix4Array::SetAll(const WQMatrix4& mat)
 {
-    RVK_ASSERT(this);
     // A matrix cannot be assigned to itself: copy the value first, since it may be an item.
     const WQMatrix4 value(mat);
     WQTypedArray::SetAll(value);
@@ -14,7 +11,6 @@ void WQMatrix4Array::SetAll(const WQMatrix4& mat)
 
 void WQMatrix4Array::SetAllIdentity()
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_pData);
     for (int i = 0; i < m_iNumAllocated; i++)
         m_pData[i].SetIdentity();
@@ -22,7 +18,6 @@ void WQMatrix4Array::SetAllIdentity()
 
 void WQMatrix4Array::SetData(const WQMatrix4* pData, int iNumItems, int iStartDstIndex)
 {
-    RVK_ASSERT(this);
     if (!pData && iNumItems == 0)
     {
         RVK_ASSERT(iStartDstIndex >= 0);
@@ -36,7 +31,6 @@ void WQMatrix4Array::SetData(const WQMatrix4* pData, int iNumItems, int iStartDs
 
 int WQMatrix4Array::Find(const WQMatrix4& mat) const
 {
-    RVK_ASSERT(this);
     if (!m_pData)
         return -1;
     for (int i = 0; i < m_iNumItems; i++)

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 void WQStringArray::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iNewSize > 0) || (iNewSize == -1));
     RVK_ASSERT(!m_bSharedData);
     if (iNewSize == m_iNumAllocated)
@@ -31,7 +28,6 @@ void WQStringArray::Resize(int iNewSize, int iGrowBy, bool bSetNumItems)
 
 void WQStringArray::SetData(const WQString* pData, int iNumItems, int iStartDstIndex)
 {
-    RVK_ASSERT(this);
     if (!pData && iNumItems == 0)
     {
         RVK_ASSERT(iStartDstIndex >= 0);
@@ -48,20 +44,17 @@ void WQStringArray::SetData(const WQString* pData, int iNumItems, int iStartDstI
 
 bool WQStringArray::IsSorted() const
 {
-    RVK_ASSERT(this);
     WQ_ASSERT_TEXT(m_pData, "m_psData");
     return IsSortedItems();
 }
 
 void WQStringArray::Sort(bool bCheckFirst)
 {
-    RVK_ASSERT(this);
     SortItems(bCheckFirst);
 }
 
 int* WQStringArray::CreateSortedIndices(bool bCheckFirst) const
 {
-    RVK_ASSERT(this);
     return NewSortedIndices(bCheckFirst, m_iNumAllocated);
 }
 
@@ -70,7 +63,6 @@ int* WQStringArray::CreateSortedIndices(bool bCheckFirst) const
 
 int WQStringArray::Find(const WQString& sValue, int iStartIndex, bool bCaseSensitive) const
 {
-    RVK_ASSERT(this);
     if (!m_pData)
         return -1;
     RVK_ASSERT(iStartIndex >= 0);
@@ -85,7 +77,6 @@ int WQStringArray::Find(const WQString& sValue, int iStartIndex, bool bCaseSensi
 int WQStringArray::FindSubstring(const WQString& sSubstring, int iStartIndex, bool bCaseSensitive,
                                  int* piCharIdx) const
 {
-    RVK_ASSERT(this);
     if (piCharIdx)
         *piCharIdx = -1;
     if (!m_pData)
@@ -107,7 +98,6 @@ int WQStringArray::FindSubstring(const WQString& sSubstring, int iStartIndex, bo
 
 int WQStringArray::FindBestMatch(const WQString& sSubstring, int* piNumMatches) const
 {
-    RVK_ASSERT(this);
     if (piNumMatches)
         *piNumMatches = 0;
     int iIdxBestMatch = -1;
@@ -141,7 +131,6 @@ int WQStringArray::FindBestMatch(const WQString& sSubstring, int* piNumMatches) 
 
 int WQStringArray::FindSorted(const WQString& sValue, int iCharCount, int iStartIndex, int iStopIndex) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iCharCount >= -1);
     if (m_iNumItems == 0)
         return -1;
@@ -171,7 +160,6 @@ int WQStringArray::FindSorted(const WQString& sValue, int iCharCount, int iStart
 int WQStringArray::FindSortedRange(const WQString& sValue, int iCharCount, int iStartIndex, int iStopIndex,
                                    int* piNumHits) const
 {
-    RVK_ASSERT(this);
     if (piNumHits)
         *piNumHits = 0;
     if (iStopIndex == -1)
@@ -204,7 +192,6 @@ int WQStringArray::FindSortedRange(const WQString& sValue, int iCharCount, int i
 
 void WQStringArray::Split(WQString sText, const WQString& sSeparator, bool bTrim, bool bKeepBlank)
 {
-    RVK_ASSERT(this);
     bool bFound = false;
     WQString sToken = sText.GetFirstWord(sSeparator, &bFound);
     for (;;)
@@ -221,7 +208,6 @@ void WQStringArray::Split(WQString sText, const WQString& sSeparator, bool bTrim
 
 void WQStringArray::SplitQuoted(WQString sText, char16_t cSeparator, bool bTrim, bool bKeepBlank)
 {
-    RVK_ASSERT(this);
     bool bFound = false;
     WQString sToken = sText.GetFirstWord(cSeparator, u'"', u'"', &bFound);
     for (;;)
@@ -239,7 +225,6 @@ void WQStringArray::SplitQuoted(WQString sText, char16_t cSeparator, bool bTrim,
 
 WQString WQStringArray::Join(const WQString& sSeparator) const
 {
-    RVK_ASSERT(this);
     WQString sResult(u"");
     if (!m_pData || m_iNumItems == 0)
         return sResult;
@@ -254,7 +239,6 @@ WQString WQStringArray::Join(const WQString& sSeparator) const
 
 WQString WQStringArray::Concatenate(const WQString& sSeparator) const
 {
-    RVK_ASSERT(this);
     WQString sResult(u"");
     if (!m_pData || m_iNumItems == 0)
         return sResult;
@@ -276,7 +260,6 @@ WQString WQStringArray::Concatenate(const WQString& sSeparator) const
 WQString WQStringArray::JoinColumns(const WQIntArray& aiColumnWidths, const WQString& sSeparator, char16_t cPadChar,
                                     bool bPadAtEnd, bool bTruncate) const
 {
-    RVK_ASSERT(this);
     WQString sResult(u"");
     if (!m_pData || m_iNumItems == 0)
         return sResult;
@@ -297,7 +280,6 @@ WQString WQStringArray::JoinColumns(const WQIntArray& aiColumnWidths, const WQSt
 
 void WQStringArray::RemoveDuplicates(bool bSorted)
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return;
     if (!bSorted)

@@ -8,8 +8,6 @@
 #include "WQOFloatArray.h"
 #include "WQOSort.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 namespace {
 
 // True when the byte ranges [p, p + nP) and [q, q + nQ) overlap.
@@ -29,7 +27,6 @@ bool Overlaps(const void* p, std::size_t nP, const void* q, std::size_t nQ)
 template <class D, class Tr>
 void WQTypedVectorArray<D, Tr>::Set(int iIndex, Component x, Component y, Component z)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iIndex >= 0);
     RVK_ASSERT(iIndex < m_iNumItems);
     m_pData[iIndex].Set(x, y, z);
@@ -51,7 +48,6 @@ template <class D, class Tr>
 template <typename T>
 void WQTypedVectorArray<D, Tr>::SetTriplets(const T* pfData, int iNumItems, int iStartDstIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(pfData);
     RVK_ASSERT(iNumItems >= 0);
     RVK_ASSERT(iStartDstIndex >= 0);
@@ -92,7 +88,6 @@ int WQTypedVectorArray<D, Tr>::GetRunEnd(int iStartIdx, int iNumItems) const
 template <class D, class Tr>
 void WQTypedVectorArray<D, Tr>::Transform(const WQMatrix4& mat, int iStartIdx, int iNumItems)
 {
-    RVK_ASSERT(this);
     const int iEndIdx = GetRunEnd(iStartIdx, iNumItems);
     for (int i = iStartIdx; i <= iEndIdx; i++)
         m_pData[i].Transform(mat);
@@ -107,7 +102,6 @@ template class WQTypedVectorArray<WQVectorFloatArray, WQVectorFloatArrayTraits>;
 
 void WQVectorArray::Add(const WQVector* pData, int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((m_iNumItems + iNumItems) <= m_iNumAllocated);
     RVK_ASSERT(iNumItems >= 0);
     if (iNumItems == 0)
@@ -124,7 +118,6 @@ void WQVectorArray::Add(const WQVector* pData, int iNumItems)
 
 void WQVectorArray::Append(const WQVector* pData, int iNumItems)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(!m_bSharedData);
     if (m_iNumItems + iNumItems > m_iNumAllocated)
     {
@@ -143,7 +136,6 @@ void WQVectorArray::Append(const WQVector* pData, int iNumItems)
 
 void WQVectorArray::Reverse()
 {
-    RVK_ASSERT(this);
     if (m_iNumItems < 2)
         return;
     RVK_ASSERT(m_pData);
@@ -152,7 +144,6 @@ void WQVectorArray::Reverse()
 
 int* WQVectorArray::CreateSortedIndices(const int* piSortOrder) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_pData);
     static const int s_aiDefaultOrder[3] = {0, 1, 2};
     if (!piSortOrder)
@@ -166,7 +157,6 @@ int* WQVectorArray::CreateSortedIndices(const int* piSortOrder) const
 
 int WQVectorArray::Find(const WQVector& vec, bool bExactMatch, int iStartIndex) const
 {
-    RVK_ASSERT(this);
     if (!m_pData)
         return -1;
     RVK_ASSERT(iStartIndex >= 0);
@@ -180,7 +170,6 @@ int WQVectorArray::Find(const WQVector& vec, bool bExactMatch, int iStartIndex) 
 
 int WQVectorArray::FindUndefined(int iStartIndex) const
 {
-    RVK_ASSERT(this);
     if (!m_pData)
         return -1;
     RVK_ASSERT(iStartIndex >= 0);
@@ -194,7 +183,6 @@ int WQVectorArray::FindUndefined(int iStartIndex) const
 
 void WQVectorArray::Offset(double dX, double dY, double dZ, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     for (int i = 0; i < m_iNumItems; i++)
     {
         WQVector& v = m_pData[i];
@@ -208,7 +196,6 @@ void WQVectorArray::Offset(double dX, double dY, double dZ, bool bSkipUndefined)
 
 void WQVectorArray::ScaleComponents(double dX, double dY, double dZ, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     for (int i = 0; i < m_iNumItems; i++)
     {
         WQVector& v = m_pData[i];
@@ -222,13 +209,11 @@ void WQVectorArray::ScaleComponents(double dX, double dY, double dZ, bool bSkipU
 
 void WQVectorArray::Scale(double dFactor, bool bSkipUndefined)
 {
-    RVK_ASSERT(this);
     ScaleComponents(dFactor, dFactor, dFactor, bSkipUndefined);
 }
 
 WQVector WQVectorArray::GetSum(int iStartIndex, int iNumItems, bool bCheckUndefined) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return WQ_ZERO_VECTOR;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -247,7 +232,6 @@ WQVector WQVectorArray::GetSum(int iStartIndex, int iNumItems, bool bCheckUndefi
 
 WQVector WQVectorArray::GetMean(int iStartIndex, int iNumItems) const
 {
-    RVK_ASSERT(this);
     if (m_iNumItems == 0)
         return WQ_ZERO_VECTOR;
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
@@ -260,7 +244,6 @@ WQVector WQVectorArray::GetMean(int iStartIndex, int iNumItems) const
 
 void WQVectorArray::TransformDirections(const WQMatrix4& mat, int iStartIdx, int iNumItems)
 {
-    RVK_ASSERT(this);
     const int iEndIdx = GetRunEnd(iStartIdx, iNumItems);
     for (int i = iStartIdx; i <= iEndIdx; i++)
         m_pData[i].TransformVector(mat);
@@ -269,7 +252,6 @@ void WQVectorArray::TransformDirections(const WQMatrix4& mat, int iStartIdx, int
 void WQVectorArray::SetComponent(int iComponent, const WQFloatArray& afValues, int iNumItemsToCopy,
                                  int iStartDstIndex, int iStartSrcIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iComponent == 0 || iComponent == 1 || iComponent == 2);
     RVK_ASSERT(iNumItemsToCopy >= -1);
     RVK_ASSERT(iNumItemsToCopy <= afValues.GetNumItems() - iStartSrcIndex);
@@ -291,7 +273,6 @@ void WQVectorArray::SetComponent(int iComponent, const WQFloatArray& afValues, i
 void WQVectorArray::Interpolate(const WQVectorArray& aValues0, const WQVectorArray& aValues1, double dT,
                                 bool bUndefinedAware, bool bResize)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(aValues0.GetNumItems() == aValues1.GetNumItems());
     const int iNumItems = aValues0.GetNumItems();
     RVK_ASSERT(iNumItems >= 0);
@@ -337,7 +318,6 @@ WQVectorFloatArray::WQVectorFloatArray(const WQVectorArray& aValues)
 void WQVectorFloatArray::CopyData(const WQVectorArray& aValues, int iNumItemsToCopy, int iStartDstIndex,
                                   int iStartSrcIndex)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iNumItemsToCopy >= -1);
     RVK_ASSERT(iNumItemsToCopy <= aValues.GetNumItems() - iStartSrcIndex);
     RVK_ASSERT(iStartDstIndex >= 0);
@@ -353,7 +333,6 @@ void WQVectorFloatArray::CopyData(const WQVectorArray& aValues, int iNumItemsToC
 
 void WQVectorFloatArray::SetRange(int iStartIndex, int iNumItems, const WQVectorFloat& vec)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(iStartIndex >= 0 && iStartIndex < m_iNumItems);
     if (iNumItems < 1)
         iNumItems = m_iNumItems - iStartIndex;

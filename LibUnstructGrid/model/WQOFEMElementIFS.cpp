@@ -1,8 +1,6 @@
 #include "WQOFEMElement.h"
 #include "WQOIFSGeometry.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 bool WQFEMAddElementPolygonsToIFS(WQFEMElementType type, const int* piNodeIndices, WQIFS* pIFS, int iElementIndex,
                                   int iSurface, bool bCornerForm)
 {

@@ -6,8 +6,6 @@
 
 #include "WQOElementExpansion.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 static_assert(WQDataFEMElements::NUM_USER_PROPERTIES == WQ_NUM_ELEMENT_USER_PROPERTIES,
               "user-property slot count");
 
@@ -261,7 +259,6 @@ void WQDataFEMElements::ResizeElementArrays(int iNumElements)
 
 void WQDataFEMElements::SetNumElements(int iNumElements)
 {
-    RVK_ASSERT(this);
     if (iNumElements != GetNumElements())
     {
         if (iNumElements < 1)
@@ -343,7 +340,6 @@ bool WQDataFEMElements::GetElementsWithNode(int iNodeIndex, WQIntArray* paiEleme
 
 void WQDataFEMElements::SetSharedConnects(int* piConnects, int iNumConnects)
 {
-    RVK_ASSERT(this);
     m_aiConnects.SetSharedData(piConnects, iNumConnects);
 }
 
@@ -353,13 +349,11 @@ void WQDataFEMElements::SetSharedConnects(int* piConnects, int iNumConnects)
 
 void WQDataFEMElements::SetCommonElementType(WQFEMElementType type)
 {
-    RVK_ASSERT(this);
     m_commonElementType = type;
 }
 
 WQFEMElementType WQDataFEMElements::GetCommonElementType() const
 {
-    RVK_ASSERT(this);
     return m_commonElementType;
 }
 
@@ -374,7 +368,6 @@ WQFEMElementType WQDataFEMElements::GetElementType(int iIndex) const
 
 void WQDataFEMElements::SetElementType(int iIndex, WQFEMElementType type)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(m_pElementTypes);
     RVK_ASSERT((iIndex >= 0) && (iIndex < GetNumElements()));
     m_pElementTypes[iIndex] = type;
@@ -382,19 +375,16 @@ void WQDataFEMElements::SetElementType(int iIndex, WQFEMElementType type)
 
 WQFEMElementType* WQDataFEMElements::GetElementTypes()
 {
-    RVK_ASSERT(this);
     return m_pElementTypes;
 }
 
 const WQFEMElementType* WQDataFEMElements::GetElementTypes() const
 {
-    RVK_ASSERT(this);
     return m_pElementTypes;
 }
 
 void WQDataFEMElements::SetElementTypes(WQFEMElementType* pTypes)
 {
-    RVK_ASSERT(this);
     if (pTypes == m_pElementTypes)
         return;  // handing back the held array must not free it
     delete[] m_pElementTypes;
@@ -542,7 +532,6 @@ bool WQDataFEMElements::SetUserPropertyByID(int iProperty, int iElementID, int i
 bool WQDataFEMElements::IsElementVisible(int iIndex, const unsigned char* pubFlags, unsigned char ubMask,
                                          unsigned char ubValue) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iIndex >= 0) && (iIndex < GetNumElements()));
     if (!pubFlags)
         return true;

@@ -26,9 +26,6 @@ class WQVectorArray;
 class WQMatrix4;
 struct WQIntHashEntry;
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 class WQDataFEMElements : public WQRefCountClass
 {
 public:
@@ -298,5 +295,3 @@ private:
     std::vector<unsigned char> m_polyhedronEdgeLocalNodes;
     std::vector<int> m_polyhedronEdgeLocalNodesStart;
 };
-
-#pragma GCC diagnostic pop

@@ -7,8 +7,6 @@
 #include "WQOGeometry.h"
 #include "WQOIFS.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 using WQint = int;
 
 //--------------------------------------------------------------------------------------------------
@@ -181,7 +179,6 @@ int WQDataFEMElements::GetNumElementSurfaces(int iElementIndex, WQFEMElementType
 
 int WQDataFEMElements::GetNumElementSurfaces(int iElementIndex) const
 {
-    RVK_ASSERT(this);
     if (iElementIndex >= 0)
         return GetNumElementSurfaces(iElementIndex, GetElementType(iElementIndex));
     const int iNumElements = GetNumElements();
@@ -209,7 +206,6 @@ int WQDataFEMElements::GetNumElementEdges(int iElementIndex, WQFEMElementType ty
 
 int WQDataFEMElements::GetNumElementEdges(int iElementIndex) const
 {
-    RVK_ASSERT(this);
     if (iElementIndex >= 0)
         return GetNumElementEdges(iElementIndex, GetElementType(iElementIndex));
     const int iNumElements = GetNumElements();
@@ -230,7 +226,6 @@ int WQDataFEMElements::GetNumElementEdges(int iElementIndex) const
 
 int WQDataFEMElements::GetNumSurfaceConnects(int iElementIndex) const
 {
-    RVK_ASSERT(this);
     if (iElementIndex >= 0)
     {
         const WQFEMElementType type = GetElementType(iElementIndex);
@@ -441,7 +436,6 @@ int WQDataFEMElements::GetSurfaceNodeOffset(int iElementIndex, unsigned char ubS
 
 void WQDataFEMElements::GetElementSurfaceNodeStarts(WQIntArray* paiElementSurfaceNodeStart) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(paiElementSurfaceNodeStart);
     const int iNumElements = GetNumElements();
     if (iNumElements < 1)

@@ -15,8 +15,6 @@
 #include "WQOPlane.h"
 #include "WQOVectorArray.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 namespace {
 
 // The float constants widened to double, as the inside test has always used them.
@@ -41,7 +39,6 @@ bool PointInBox(const WQBoundingBox& box, const WQVector& p)
 bool WQDataFEMElements::BuildIFS(WQIFS* pIFS, const unsigned char* pubFlags, unsigned char ubMask,
                                  unsigned char ubValue, bool bOuterSurfacesOnly, bool bCornerForm)
 {
-    RVK_ASSERT(this);
     RVK_ASSERT(pIFS);
     if (!HasNeighbours())
         ComputeNeighbours();
@@ -115,7 +112,6 @@ bool WQDataFEMElements::BuildIFS(WQIFS* pIFS, const unsigned char* pubFlags, uns
 
 void WQDataFEMElements::ClearNeighbours()
 {
-    RVK_ASSERT(this);
     delete m_paiNeighbours;
     m_paiNeighbours = nullptr;
     delete m_paiNeighbourStarts;
@@ -278,7 +274,6 @@ bool WQDataFEMElements::GetNeighbourElement(int iElementIndex, int iSurfaceIndex
 bool WQDataFEMElements::IsOuterSurface(int iElementIndex, int iSurfaceIndex, const unsigned char* pubFlags,
                                        unsigned char ubMask, unsigned char ubValue) const
 {
-    RVK_ASSERT(this);
     RVK_ASSERT((iElementIndex >= 0) && (iElementIndex < GetNumElements()));
     // Without neighbour tables no surface is known to be shared.
     if (!HasNeighbours() || m_paiNeighbours->GetNumItems() == 0)

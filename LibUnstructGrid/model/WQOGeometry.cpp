@@ -5,8 +5,6 @@
 #include "WQOConvert.h"
 #include "rvkAssert.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 //==================================================================================================
 // WQNodes
 //==================================================================================================
@@ -62,7 +60,6 @@ WQNodes::~WQNodes()
 
 WQNodes& WQNodes::operator=(const WQNodes& other)
 {
-    RVK_ASSERT(this);
     if (this == &other)
         return *this;  // releasing first would free the source
 
@@ -229,7 +226,6 @@ void WQNodes::SetNodeArray(WQVectorArray* pNodeArray)
 
 bool WQNodes::SetNodes(const WQVectorArray& aNodes)
 {
-    RVK_ASSERT(this);
     if (!m_paNodes)
     {
         m_paNodes = new (std::nothrow) WQVectorArray;
@@ -269,7 +265,6 @@ void WQNodes::SetSharedIDData(int* piIDs, int iNumItems)
 
 void WQNodes::SetIDArray(WQIntArray* paiIDs)
 {
-    RVK_ASSERT(this);
     if (paiIDs == m_paiIDs)
         return;  // already adopted; releasing it would leave a dangling array
     delete m_paiIDs;
@@ -278,7 +273,6 @@ void WQNodes::SetIDArray(WQIntArray* paiIDs)
 
 bool WQNodes::SetIDs(const WQIntArray& aiIDs)
 {
-    RVK_ASSERT(this);
     if (&aiIDs == m_paiIDs)
         return true;
     if (!m_paiIDs)
@@ -303,7 +297,6 @@ void WQNodes::SetSharedSourceIndexData(int* piIndexArray, int iNumItems)
 
 void WQNodes::SetSourceIndexArray(WQIntArray* paiSourceIndices)
 {
-    RVK_ASSERT(this);
     if (paiSourceIndices == m_paiSourceIndices)
         return;  // already adopted; releasing it would leave a dangling array
     delete m_paiSourceIndices;
@@ -312,7 +305,6 @@ void WQNodes::SetSourceIndexArray(WQIntArray* paiSourceIndices)
 
 bool WQNodes::SetSourceIndices(const WQIntArray& aiSourceIndices)
 {
-    RVK_ASSERT(this);
     if (&aiSourceIndices == m_paiSourceIndices)
         return true;
     if (!m_paiSourceIndices)

@@ -56,9 +56,6 @@ private:
 // WQNodes
 //==================================================================================================
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 class WQNodes : public WQRefCountClass
 {
 public:
@@ -157,8 +154,6 @@ private:
     WQIntArray* m_paiSourceIndices;
     WQBoundingBox m_boundingBox;
 };
-
-#pragma GCC diagnostic pop
 
 // The coordinates of a node set as float 3-vectors for the renderer. Holds no reference:
 // the node set must outlive the view.

@@ -9,8 +9,6 @@
 #include "WQOIntHashTable.h"
 #include "rvkAssert.h"
 
-#pragma GCC diagnostic ignored "-Wnonnull-compare"
-
 namespace {
 
 bool IsUniformType(int polygonType)

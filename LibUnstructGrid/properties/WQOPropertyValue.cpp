@@ -24,10 +24,6 @@ static_assert(sizeof(WQRGBAColor) == 16, "RGBA image is four floats");
 static_assert(sizeof(WQPartItem) == 24, "part item image is five ints, a byte and padding");
 static_assert(sizeof(WQRefCountClass*) == 8, "reference pointer image is one address");
 
-// The size assertions compare the int count with sizeof, as their texts say.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wsign-compare"
-
 WQPropertyValue::WQPropertyValue(int iID) : m_iID(iID), m_dataType(WQ_PT_UNDEFINED) {}
 
 WQPropertyValue::WQPropertyValue(const WQPropertyValue& other) : m_iID(other.m_iID), m_dataType(WQ_PT_UNDEFINED)
@@ -321,8 +317,6 @@ void WQPropertyValue::ReleaseReference()
         return;
     WQRefCountClass::Release(ReadFixed<WQRefCountClass*>());
 }
-
-#pragma GCC diagnostic pop
 
 //--------------------------------------------------------------------------------------------------
 // Text forms

@@ -70,7 +70,9 @@ TEST(FeatureExtractionResultVectors, LengthRangesAndScale)
         const bool bHit = drawable->rayIntersectCreateDetail(ray, &hit, &detail);
         EXPECT_EQ(c.glyph.z() > 0, bHit);
         if (bHit)
+        {
             EXPECT_NEAR(3.0 + c.glyph.z(), hit.z(), 0.1 * c.glyph.z());
+        }
     }
 }
 
@@ -213,7 +215,9 @@ TEST(FeatureExtractionResultPicking, PickItemsInSceneCoordinates)
         EXPECT_EQ(4.0, item.m_dDistance);
         EXPECT_NEAR(0.0, (item.m_intersectionPoint - c.point).L2Norm(), 1e-12);
         if (!c.bLines)
+        {
             EXPECT_EQ(WQVector(0, 0, 1), item.m_intersectionNormal);
+        }
     }
 }
 

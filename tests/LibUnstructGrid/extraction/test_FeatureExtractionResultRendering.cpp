@@ -50,7 +50,9 @@ TEST_F(DrawableRenderTest, CutPlaneOfAHexahedronBlockIsDrawn)
         EXPECT_EQ(GL_NO_ERROR, glGetError());
         const Frame pixels = frame();
         if (!bBufferObjects)
+        {
             EXPECT_FALSE(rvktest::writeFramePng("cut_plane_surface.png", SIZE, SIZE).empty());
+        }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
 
@@ -74,7 +76,9 @@ TEST_F(DrawableRenderTest, CutPlaneOfAHexahedronBlockIsDrawn)
                     EXPECT_EQ(RED, p) << x << "," << y;
                 }
                 if (bOutside)
+                {
                     EXPECT_EQ((Pixel{176, 196, 222, 255}), p) << x << "," << y;
+                }
             }
         EXPECT_GT(numInside, 1500);
     }
