@@ -1,6 +1,7 @@
 #include "rvkXmlDocumentImpl.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -9,6 +10,62 @@
 #include "rvkXmlElementImpl.h"
 
 namespace rvk {
+
+namespace {
+
+// TinyXML steps over a UTF-8 sequence as a whole, as far as its lead byte says, even when the
+// text ends inside it; then it reads and parses whatever follows the end. So it is only given a
+// copy that ends at the first zero byte and carries as many zero bytes after it as the longest
+// sequence has.
+const size_t LONGEST_UTF8_SEQUENCE = 4;
+
+bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size)
+{
+    if (const void* zero = std::memchr(bytes, '\0', size))
+    {
+        size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
+    }
+    std::string text;
+    text.reserve(size + LONGEST_UTF8_SEQUENCE);
+    text.assign(bytes, size);
+    text.append(LONGEST_UTF8_SEQUENCE, '\0');
+
+    parsed.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    return !parsed.Error();
+}
+
+// The whole file, or false when it cannot be read.
+bool readAll(std::FILE* file, std::string& bytes)
+{
+    char chunk[65536];
+    size_t count = 0;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file)) > 0)
+    {
+        bytes.append(chunk, count);
+    }
+    return !std::ferror(file);
+}
+
+// Line ends as XML reads them from a file: CR LF and a lone CR become LF.
+void toLineFeeds(std::string& text)
+{
+    size_t out = 0;
+    for (size_t in = 0; in < text.size(); ++in)
+    {
+        if (text[in] == '\r')
+        {
+            text[out++] = '\n';
+            if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
+        }
+        else
+        {
+            text[out++] = text[in];
+        }
+    }
+    text.resize(out);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // XmlDocument
@@ -90,11 +147,17 @@ bool XmlDocumentImpl::loadFile(const String& fileName)
         return false;
     }
 
-    TiXmlDocument parsed;
-    bool loaded = parsed.LoadFile(file, TIXML_DEFAULT_ENCODING);
+    std::string bytes;
+    const bool read = readAll(file, bytes);
     std::fclose(file);
+    if (!read)
+    {
+        return false;
+    }
+    toLineFeeds(bytes);
 
-    if (!loaded)
+    TiXmlDocument parsed;
+    if (!parseText(parsed, bytes.data(), bytes.size()))
     {
         return false;
     }
@@ -147,19 +210,13 @@ bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer)
     }
 
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    std::string terminated;
-    const char* text = bytes;
-    if (bytes[size - 1] != '\0')
-    {
-        // Keep a closing '>'; any other last byte (typically a line feed) gives way to the
-        // terminator.
-        terminated.assign(bytes, bytes[size - 1] == '>' ? size : size - 1);
-        text = terminated.c_str();
-    }
+    const char last = bytes[size - 1];
+    // A zero byte ends the text where it is and a closing '>' is kept; any other last byte
+    // (typically a line feed) gives way to the terminator.
+    const size_t length = (last == '\0' || last == '>') ? size : size - 1;
 
     TiXmlDocument parsed;
-    parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-    if (parsed.Error())
+    if (!parseText(parsed, bytes, length))
     {
         return false;
     }

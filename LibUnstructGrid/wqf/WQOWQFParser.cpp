@@ -181,7 +181,10 @@ bool WQFParser::ReadHeaderExtension()
     int iCompressed = 0;
     if (!ReadOneInt(&iExtensionSize) || !ReadOneInt(&iCompressed)) return false;
     m_bCompressed = iCompressed != 0;
-    return SkipBytes(iExtensionSize - 4);
+    // The size counts the compression flag just read; the rest of the extension must be there.
+    const std::int64_t iRest = static_cast<std::int64_t>(iExtensionSize) - 4;
+    if (iExtensionSize < 0 || iRest > GetRemainingInputSize()) return false;
+    return SkipBytes(static_cast<int>(iRest));
 }
 
 bool WQFParser::WriteHeaderExtension()

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConsoleCapture.h"
@@ -38,6 +39,13 @@ bool parse(XmlDocument& document, const std::string& text)
         buffer.assign(reinterpret_cast<const unsigned char*>(text.data()), text.size());
     }
     return document.parseBuffer(buffer);
+}
+
+// The bytes of a literal that holds zero bytes, without its terminator.
+template <size_t N>
+std::string raw(const char (&text)[N])
+{
+    return std::string(text, N - 1);
 }
 
 // A document parsed from text into a cleared document (no declaration of its own).
@@ -185,6 +193,54 @@ TEST(XmlDocument, ParsingAnEmptyBufferClearsTheDocument)
     EXPECT_EQ(nullptr, document->rootElement(String()));
     ConsoleCapture console;
     EXPECT_THROW(printed(*document), std::logic_error);
+}
+
+// TinyXML reads a text with a UTF-8 declaration in steps of whole UTF-8 sequences, as long as
+// each lead byte says. Texts that end, or meet a zero byte, inside a sequence are followed by
+// markup that would complete the document if the parse went on past the end.
+const std::string UTF8_DECLARATION = "<?xml version='1.0' encoding='UTF-8'?>";
+
+TEST(XmlDocument, NothingBeyondTheEndOfTheTextIsParsed)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;    // the buffer
+        std::string beyond;  // memory that follows it
+    };
+    const std::string markup = raw("x\xEC\0X' c='d'/>");
+    const Case cases[] = {
+        {"2-byte lead, own terminator", UTF8_DECLARATION + raw("<a b='\xC3\0"), "' c='d'/>"},
+        {"3-byte lead, own terminator", UTF8_DECLARATION + raw("<a b='\xEC\0"), "X' c='d'/>"},
+        {"4-byte lead, own terminator", UTF8_DECLARATION + raw("<a b='\xF0\0"), "XX' c='d'/>"},
+        {"3-byte lead, then the line feed that gives way", UTF8_DECLARATION + "<a b='\xEC\n", ""},
+        {"lead and zero inside, closing '>'", UTF8_DECLARATION + "<a b='" + markup, ""},
+        {"lead and zero inside, own terminator", UTF8_DECLARATION + "<a b='" + markup + '\0', ""},
+        {"lead and zero inside, line feed", UTF8_DECLARATION + "<a b='" + markup + '\n', ""},
+        {"lead and zero inside element text", UTF8_DECLARATION + raw("<a>x\xEC\0X</a>"), ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The buffer's storage goes on with the bytes beyond, as heap memory left by earlier work.
+        rvk::Array<unsigned char> buffer;
+        buffer.reserve(c.text.size() + c.beyond.size());
+        for (char b : c.text + c.beyond) buffer.add(static_cast<unsigned char>(b));
+        buffer.setSizeZero();
+        for (char b : c.text) buffer.add(static_cast<unsigned char>(b));
+
+        rvk::ref<XmlDocument> document = sampleDocument();
+        const std::string before = printed(*document);
+        EXPECT_FALSE(document->parseBuffer(buffer));
+        EXPECT_EQ(before, printed(*document));
+    }
+
+    // Complete sequences before the end parse as they stand.
+    rvk::ref<XmlDocument> document = parsed(UTF8_DECLARATION + "<a b='\xC3\xA9'>\xF0\x9F\x98\x80</a>");
+    const XmlElement* root = document->rootElement("a");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(String(u"\u00e9"), root->getAttributeString("b", String()));
+    EXPECT_EQ(String(u"\U0001F600"), root->valueText());
 }
 
 TEST(XmlDocument, ParsedRootGetsTheDefaultNamespaceFirst)
@@ -647,6 +703,30 @@ TEST_F(XmlFileTest, FailedLoadsLeaveTheDocumentUnchanged)
 
     EXPECT_EQ(before, printed(*document));
     EXPECT_FALSE(document->hasError());
+}
+
+TEST_F(XmlFileTest, LoadedTextEndsAtTheEndOfTheFileAndAtItsFirstZeroByte)
+{
+    rvk::ref<XmlDocument> document = sampleDocument();
+    const std::string before = printed(*document);
+    const std::pair<const char*, std::string> files[] = {
+        {"3-byte lead at the end", UTF8_DECLARATION + "<a b='\xEC"},
+        {"lead and zero inside", UTF8_DECLARATION + raw("<a b='x\xEC\0X' c='d'/>")},
+    };
+    for (const auto& [name, bytes] : files)
+    {
+        SCOPED_TRACE(name);
+        std::ofstream(m_dir / "cut.xml", std::ios::binary) << bytes;
+        EXPECT_FALSE(document->loadFile(path("cut.xml")));
+        EXPECT_EQ(before, printed(*document));
+    }
+
+    // Line ends read from a file are line feeds, CR LF and lone CR alike.
+    std::ofstream(m_dir / "crlf.xml", std::ios::binary) << "<R a=\"x\r\ny\rz\">\r\n\t<S>t\r\n</S>\r\n</R>\r\n";
+    rvk::ref<XmlDocument> loaded = XmlDocument::create();
+    loaded->clear();
+    ASSERT_TRUE(loaded->loadFile(path("crlf.xml")));
+    EXPECT_EQ(printed(*parsed("<R a=\"x\ny\nz\">\n\t<S>t\n</S>\n</R>\n")), printed(*loaded));
 }
 
 }  // namespace

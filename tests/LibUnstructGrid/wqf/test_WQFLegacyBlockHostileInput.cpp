@@ -1,6 +1,6 @@
-// Hostile transformation-step, cross-section, direction, state-info, set, element-property and
-// face-set blocks: each ends in false with a logged message, never in an exception, a crash or an
-// allocation that the file's bytes do not justify.
+// Hostile file headers and transformation-step, cross-section, direction, state-info, set,
+// element-property and face-set blocks: each ends in false with a logged message, never in an
+// exception, a crash or an allocation that the file's bytes do not justify.
 #include <functional>
 
 #include "WQFBlockRoundTrip.h"
@@ -16,6 +16,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
 {
     const char* szTooSmall = "The data section is smaller than the items its header announces.";
     const char* szNegative = "Negative count in header";
+    const char* szHeader = "has an error in the header";
     const HostileBinaryCase cases[] = {
         {"transformation: huge step count", false,
          [](BinaryWriter& w) { w.Int(1027).Int(1).Int(100).Int(4).C80("").Int(2000000000).Int(-1).Int(1).Int(0).Int(-999); },
@@ -113,6 +114,20 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
         {"element properties: data size beyond the file", false,
          [](BinaryWriter& w) { w.Int(1035).Int(1).Int(96).Int(400000).Int(1).Int(2).C80("").Int(7).Int(-999); },
          "Illegal data section size found."},
+        // These two replace the fixture's file header with one of their own.
+        {"header: extension size INT_MIN", true,
+         [](BinaryWriter& w) {
+             w.m_bytes.clear();
+             w.Int(231272).Int(-160871).Int(251271).Int(2).Int(-2147483647 - 1).Int(1);
+         },
+         szHeader},
+        {"header: extension beyond the file", true,
+         [](BinaryWriter& w) {
+             w.m_bytes.clear();
+             w.Int(231272).Int(-160871).Int(251271).Int(2).Int(100).Int(1);
+             w.Int(1001).Int(1).Int(16).Int(12).Int(0).Int(1).Float(1).Float(2).Float(3).Int(-999);
+         },
+         szHeader},
     };
     for (const HostileBinaryCase& c : cases)
     {
