@@ -5,9 +5,10 @@
 #
 # The entry passes only when the process exits with 0, GoogleTest's own report (its XML file, and
 # the premature-exit file it leaves behind when the process ends inside a test) shows that every
-# test listed for the entry ran and passed, and the output shows no test failed, started twice or
-# ended twice (a forked child that went on running tests) and no premature-exit file removed by
-# another process. A test that ends the process, even with status 0, fails the entry.
+# test listed for the entry ran and passed, and the output shows no failed test, no test started
+# twice in one process and no premature-exit file removed by another process (both the marks of a
+# forked child that went on running tests). A test that ends the process, even with status 0,
+# fails the entry.
 # When the process dies inside a test, or a test runs for longer than --test-seconds (counted from
 # its start), that test is named and the tests that had not run yet run in a fresh process, again
 # until all have run, so that every failing test shows at once. After --entry-seconds the entry
