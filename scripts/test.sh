@@ -24,6 +24,8 @@ if [ "$TOV_TEST_SEED" -gt 0 ] 2>/dev/null; then
   echo "tests: shuffled with seed $TOV_TEST_SEED (TOV_TEST_SEED=$TOV_TEST_SEED bash scripts/test.sh repeats the order)"
 fi
 status=0
+# The GoogleTest entries carry a limit of their own (tests/CMakeLists.txt) that leaves each time to
+# print its verdict; this one is for the other entries.
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 || status=$?
 # Totals over the GoogleTest entries, from the summary line each prints last.
 tests=0 entries=0

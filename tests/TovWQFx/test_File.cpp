@@ -15,6 +15,7 @@
 #include "Case.h"
 #include "Database.h"
 #include "File.h"
+#include "ForkedChild.h"
 #include "WqfxTestSupport.h"
 #include "tovRefCountedObject.h"
 
@@ -252,9 +253,7 @@ TEST_F(FileTest, LargeUserTextIsReadWithoutFurtherCopies)
 
     int result[2];
     ASSERT_EQ(::pipe(result), 0);
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
+    const pid_t child = forkChild([&] {
         ::close(result[0]);
         // Peak while reading (-1: cannot be measured here), units read (-3: the file did not open).
         long long report[2] = {-1, -1};
@@ -270,15 +269,15 @@ TEST_F(FileTest, LargeUserTextIsReadWithoutFurtherCopies)
         }
         file->close();
         (void)!::write(result[1], report, sizeof report);
-        ::_exit(0);
-    }
+    });
+    ASSERT_NE(child, -1);
     ::close(result[1]);
     long long report[2] = {-1, -1};
     const bool received = ::read(result[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
     ::close(result[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(received && WIFEXITED(status));
+    ASSERT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     if (report[0] == -1 && report[1] == -1) GTEST_SKIP() << "the peak resident memory cannot be reset here";
     EXPECT_EQ(static_cast<long long>(expected.size()), report[1]);
     // Bytes and units are three times the text; a sanitizer's shadow adds an eighth. One more

@@ -17,6 +17,7 @@
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
+#include "ForkedChild.h"
 #include "GeometryBlock.h"
 #include "NodeBlock.h"
 #include "ResultBlock.h"
@@ -166,20 +167,16 @@ protected:
         int toParent[2], toChild[2];
         EXPECT_EQ(::pipe(toParent), 0);
         EXPECT_EQ(::pipe(toChild), 0);
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
+        const pid_t child = forkChild([&] {
             ::close(toParent[0]);
             ::close(toChild[1]);
             const Announcer announce(toParent[1], toChild[0]);
-            if (!writeFile(m_target, append, announce))
-            {
-                const char failed = FAILED;
-                (void)!::write(toParent[1], &failed, 1);
-                ::_exit(3);
-            }
-            ::_exit(0);
-        }
+            if (writeFile(m_target, append, announce)) return 0;
+            const char failed = FAILED;
+            (void)!::write(toParent[1], &failed, 1);
+            return 3;
+        });
+        EXPECT_NE(child, -1);
         ::close(toParent[1]);
         ::close(toChild[0]);
 
