@@ -59,7 +59,9 @@ protected:
     bool StoreDataPosition();
     bool SeekToDataPosition();
     bool SkipHeader();
-    bool SkipDataSection(int iDataSize);
+    // Passes over the data section to the end marker. A section read through the data-block
+    // buffer starts, in a compressed file, with what it decompresses to, which is counted here.
+    bool SkipDataSection(int iDataSize, bool bThroughDataBlock = true);
     bool ValidateHeaderSize(int iSize, int iMinSize);
     bool WriteBlockHeader();
     bool WriteBlockEnd();

@@ -10,6 +10,8 @@
 
 #include "WQFBlockRoundTrip.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFOstrixGeometryBlock.h"
+#include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
 
@@ -216,35 +218,155 @@ TEST_F(WQFBoundedCostTest, ManyLineTextsAreJoinedInLinearMemory)
     EXPECT_EQ(sLines.size(), static_cast<size_t>(static_cast<WQFInternalStringBlock*>(pText)->GetText().Length()));
 }
 
-// Compressed zeros: a file of a few hundred bytes whose node blocks decompress to 9 MB each.
-// Its sections together may decompress to 16 MiB: the second block is refused before its
-// section is decompressed, and reading the first again counts it once.
-TEST_F(WQFBoundedCostTest, CompressedSectionsOfASmallFileDecompressToAtMost16MiB)
+// All-zero steps are ordinary in real results and bzip2 shrinks them by far more than 256
+// times: a lattice of 8,000 nodes with 200 zero vector steps decompresses to more than 16 MiB,
+// over 900 times the size of its file, and every block of it reads.
+TEST_F(WQFBoundedCostTest, ZeroStepsOfALatticeReadWhole)
 {
-    const std::vector<float> afZeros(3 * 750000, 0.0f);
+    constexpr int kSide = 20;
+    constexpr int kNodes = kSide * kSide * kSide;
+    constexpr int kSteps = 200;
+    std::vector<float> afNodes;
+    for (int i = 0; i < kNodes; ++i)
+        for (int v : {i % kSide, (i / kSide) % kSide, i / (kSide * kSide)}) afNodes.push_back(0.5f * v);
+    WQVectorArray aZeros;
+    for (int i = 0; i < kNodes; ++i) aZeros.Append(WQVector(0, 0, 0));
     const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
-        for (int iID = 1; iID <= 2; ++iID)
+        auto* pNodes = new WQFNodeBlock(p, 1);
+        pNodes->SetNodes(afNodes.data(), kNodes, nullptr);
+        p->AddBlock(pNodes);
+        auto* pSteps = new WQFOstrixVectorBlock(p, 1);
+        for (int s = 1; s <= kSteps; ++s)
         {
-            auto* pNodes = new WQFNodeBlock(p, iID);
-            pNodes->SetNodes(afZeros.data(), 750000, nullptr);
-            p->AddBlock(pNodes);
+            auto* pResult = new WQFResultBlock(p, s);
+            pResult->SetDimension(3);
+            pResult->SetMapping(WQF_RESULTS_PER_NODE);
+            pResult->SetMapToBlockID(1);
+            pResult->SetResults(aZeros, nullptr);
+            p->AddBlock(pResult);
+            pSteps->AddStep(wqfsample::Step(s, {s}));
         }
+        p->AddBlock(pSteps);
     });
-    ASSERT_LT(ReadText(sPath).size(), 2000u);
+    const size_t iFileSize = ReadText(sPath).size();
+    const size_t iInflated = static_cast<size_t>(kSteps + 1) * 12 * kNodes;
+    ASSERT_GT(iInflated, 16 * kMiB);
+    ASSERT_GT(iInflated, 256 * iFileSize);
     std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
     ASSERT_TRUE(pParser) << AllMessages();
-    WQFBlock* pFirst = pParser->GetBlock(WQF_BLOCK_NODES, 1);
-    WQFBlock* pSecond = pParser->GetBlock(WQF_BLOCK_NODES, 2);
-    ASSERT_TRUE(pFirst && pSecond);
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(kSteps + 2, pParser->GetTotalNumBlocks());
+    for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
     {
-        ASSERT_TRUE(pFirst->ReadBlock()) << AllMessages();
-        pFirst->FreeData();
+        WQFBlock* pBlock = pParser->GetBlock(i);
+        ASSERT_TRUE(pBlock->ReadBlock()) << i << "\n" << AllMessages();
+        pBlock->FreeData();
     }
-    AllocationMeter meter;
-    EXPECT_FALSE(pSecond->ReadBlock());
-    EXPECT_LT(meter.Largest(), kMiB);
-    EXPECT_TRUE(Logged("The compressed data sections of the file decompress to more than 16777216 bytes.")) << AllMessages();
+}
+
+// A file whose compressed sections announce more than the bound is refused as a whole by the
+// first pass, before anything is decompressed, with the block and the limit named; one just at
+// the bound parses.
+TEST_F(WQFBoundedCostTest, CompressedSectionsBeyondTheBoundAreRefusedBeforeAnyBlockIsRead)
+{
+    // *NODES blocks whose data sections announce these decompressed sizes, each with a payload
+    // of four bytes that is never decompressed.
+    auto nodes = [](std::vector<int> aiSizes) {
+        return [=](BinaryWriter& w) {
+            for (size_t i = 0; i < aiSizes.size(); ++i)
+            {
+                w.Int(1001).Int(static_cast<int>(i) + 1).Int(16).Int(8).Int(0).Int(aiSizes[i] / 12);
+                w.Int(aiSizes[i]).Bytes("BZh9", 4).Int(-999);
+            }
+        };
+    };
+    constexpr int kMiB100 = 100 << 20;
+    constexpr int kMiB128 = 128 << 20;
+    constexpr int kMiB56 = 56 << 20;
+    struct Case
+    {
+        const char* szName;
+        std::function<void(BinaryWriter&)> build;
+        const char* szMessage;  // null: the file parses
+    };
+    const Case cases[] = {
+        {"sections of 256 MiB in all", nodes({kMiB100, kMiB100, kMiB56}), nullptr},
+        {"sections of 256 MiB and one byte in all", nodes({kMiB100, kMiB100, kMiB56 + 1}),
+         "The compressed data sections of the file decompress to more than 268435456 bytes (4096 times the size of "
+         "the file, at least 256 MiB).\nBlock Type: *NODES. ID: 3"},
+        {"one section of half the bound", nodes({kMiB128}), nullptr},
+        {"one section of half the bound and one byte", nodes({kMiB128 + 1}),
+         "The compressed data section decompresses to 134217729 bytes, more than the 134217728 one section of the "
+         "file may decompress to (2048 times the size of the file, at least 128 MiB).\nBlock Type: *NODES. ID: 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        ClearMessages();
+        const std::string sPath = BinaryFixture("bound.wqf", false, true, c.build);
+        AllocationMeter meter;
+        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        EXPECT_LT(meter.Largest(), kMiB);
+        if (!c.szMessage)
+        {
+            EXPECT_TRUE(pParser) << AllMessages();
+            continue;
+        }
+        EXPECT_FALSE(pParser);
+        EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+    }
+}
+
+// Every geometry step of 600 one-element parts lists them all as "1-600": 360,000 IDs, more
+// than the file's range budget, read because each ID is a block of the file. The same ranges
+// shifted to name one ID without a block stay bounded by the budget.
+TEST_F(WQFBoundedCostTest, RangesOfBlocksOfTheFileReadWhateverTheirNumber)
+{
+    constexpr int kParts = 600;
+    const std::string sPath = WriteBlocks(wqftest::Form::Ascii, [&](WQFParser* p) {
+        auto* pNodes = new WQFNodeBlock(p, 1);
+        pNodes->AllocateNodes(4, false);
+        for (int i = 0; i < 4; ++i) pNodes->AddNode(WQVector(i % 2, i / 2, 0), -1);
+        p->AddBlock(pNodes);
+        const int aiQuad[] = {0, 1, 3, 2};
+        for (int iPart = 1; iPart <= kParts; ++iPart)
+        {
+            auto* pElements = new WQFElementBlock(p, iPart);
+            pElements->SetNodeBlockID(1);
+            pElements->SetPartID(iPart);
+            pElements->AddElements(WQFEM_QUADS, aiQuad, 1, nullptr, -1, -1);
+            p->AddBlock(pElements);
+        }
+    });
+    const std::string sParts = ReadText(sPath);
+    for (const char* szRange : {"1-600", "0-599"})
+    {
+        SCOPED_TRACE(szRange);
+        ClearMessages();
+        std::string sGeometry = "*OSTRIXGEOMETRY 1\n%ELEMENTS\n";
+        for (int s = 1; s <= kParts; ++s) sGeometry += "%STEP " + std::to_string(s) + "\n" + szRange + "\n";
+        WriteText(Path("parts.wqf"), sParts + sGeometry);
+        std::unique_ptr<WQFParser> pParser = ParsedFile(Path("parts.wqf"));
+        ASSERT_TRUE(pParser) << AllMessages();
+        ASSERT_LT(4 * ReadText(Path("parts.wqf")).size(), 250000u);
+        auto* pGeometry = static_cast<WQFOstrixGeometryBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXGEOMETRY, 1));
+        ASSERT_TRUE(pGeometry);
+        if (szRange[0] == '0')
+        {
+            EXPECT_FALSE(pGeometry->ReadBlock());
+            EXPECT_TRUE(Logged("The ranges of the ID lists in the file name more than 250000 IDs, at '0-599'."))
+                << AllMessages();
+            continue;
+        }
+        ASSERT_TRUE(pGeometry->ReadBlock()) << AllMessages();
+        ASSERT_EQ(kParts, pGeometry->GetNumSteps());
+        for (int s : {0, kParts - 1})
+        {
+            const WQIntArray& aiIDs = pGeometry->GetGeometryStep(s)->aiElementBlockIDs;
+            ASSERT_EQ(kParts, aiIDs.GetNumItems());
+            EXPECT_EQ(1, aiIDs[0]);
+            EXPECT_EQ(kParts, aiIDs[kParts - 1]);
+        }
+    }
 }
 
 }  // namespace

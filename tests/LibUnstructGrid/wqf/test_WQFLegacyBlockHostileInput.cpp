@@ -57,7 +57,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
          [](BinaryWriter& w) { w.Int(1029).Int(1).Int(11).Int(0).Int(0).Int(-999); }, "Illegal header size found."},
         {"directions: compressed section announcing 2 GB", true,
          [](BinaryWriter& w) { w.Int(1029).Int(1).Int(12).Int(12).Int(1).Int(2000000000).Bytes("BZh91AY&", 8).Int(-999); },
-         "Error reading start of data block"},
+         "The compressed data section decompresses to 2000000000 bytes"},
         {"state info: huge count", false,
          [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(4).Int(2000000000).Int(0).Int(-999); }, szTooSmall},
         {"state info: record of 99 bytes", false,
