@@ -231,6 +231,13 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
                             WQString::FromInt(iCount));
 }
 
+bool WQFBlock::CheckRecordCount(long long llCount, const char* szWhat)
+{
+    if (llCount <= WQF_MAX_BLOCK_RECORDS) return true;
+    return WQF_BLOCK_REPORT(WQString(u"Too many ") + WQString(szWhat) + WQString(u" in block (at most ") +
+                            WQString::FromInt(WQF_MAX_BLOCK_RECORDS) + WQString(u")."));
+}
+
 bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
 {
     int iHeaderSize = 0;

@@ -168,6 +168,7 @@ bool WQFTransformationBlock::ReadBinary()
               m_pParser->ReadOneInt(&iNumIFSItems);
         if (!bOK) break;
         if (iNumElementItems < 0 || iNumIFSItems < 0 ||
+            !CheckRecordCount(static_cast<long long>(iNumElementItems) + iNumIFSItems, "matrices in a step") ||
             !CheckDataBlockHolds(llItemBytes * (static_cast<long long>(iNumElementItems) + iNumIFSItems)))
         {
             bOK = WQF_BLOCK_REPORT(WQString(u"Illegal transformation count in step ") + WQString::FromInt(step.iStepNumber));

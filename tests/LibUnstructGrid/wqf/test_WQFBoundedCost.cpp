@@ -119,6 +119,26 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
         {"geometry steps: data section beyond the file", false,
          [](BinaryWriter& w) { w.Int(1008).Int(1).Int(92).Int(40000000).C80("g").Int(200000).Int(1).Int(-999); },
          szBeyondFile},
+        // Records that take several times their bytes in memory, more than a block may hold, in
+        // compressed sections that could hold them (never decompressed).
+        {"cross sections: a million and one", true,
+         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(8).Int(1000001).Int(12000012).Bytes("BZh9", 4).Int(-999); },
+         "Too many cross sections in block (at most 1000000).\nBlock Type: *CROSSECTIONS. ID: 1"},
+        {"element groups: a million and one", true,
+         [](BinaryWriter& w) {
+             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1000001);
+             w.Int(0).Int(1).Int(255).Int(8000008).Bytes("BZh9", 4).Int(-999);
+         },
+         "Too many element groups in block (at most 1000000).\nBlock Type: *ELEMENTS. ID: 1"},
+        {"set item blocks: a million and one", true,
+         [](BinaryWriter& w) {
+             w.Int(1033).Int(1).Int(112).Int(8).Int(1).C80("").Int(4).Int(0).Int(1000001).Int(-1).Int(0);
+             w.Int(12000012).Bytes("BZh9", 4).Int(-999);
+         },
+         "Too many item blocks in block (at most 1000000).\nBlock Type: *SET. ID: 1"},
+        {"states: a million and one", true,
+         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(8).Int(1000001).Int(100000100).Bytes("BZh9", 4).Int(-999); },
+         "Too many states in block (at most 1000000).\nBlock Type: *OSTRIXSTATEINFO. ID: 1"},
     };
     for (const HostileBinaryCase& c : cases)
     {
