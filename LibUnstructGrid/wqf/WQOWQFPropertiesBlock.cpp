@@ -113,7 +113,8 @@ bool WQFPropertiesBlock::ParseBlock()
         return false;
     // The class type comes from the file: one the group does not know is refused here.
     if (!IsKnownClassType(header.iClassType)) return WQF_BLOCK_REPORT(WQString(u"Illegal class type specified"));
-    if (!CheckCount(header.iNumValues, "number of values")) return false;
+    if (!CheckCount(header.iNumValues, "number of values") || !CheckRecordCount(header.iNumValues, "property values"))
+        return false;
     const int iNumContexts = WQLegacyPropertyGroupAPI::GetNumContextsForClass(header.iClassType);
     const bool bSizeOK = iNumContexts >= 0 ? header.iContextSize == (iNumContexts + 1) * 4
                                            : header.iContextSize >= 4 && header.iContextSize % 4 == 0;

@@ -139,6 +139,11 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
         {"states: a million and one", true,
          [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(8).Int(1000001).Int(100000100).Bytes("BZh9", 4).Int(-999); },
          "Too many states in block (at most 1000000).\nBlock Type: *OSTRIXSTATEINFO. ID: 1"},
+        {"property values: a million and one", true,
+         [](BinaryWriter& w) {
+             w.Int(1030).Int(1).Int(20).Int(8).Int(100).Int(1000001).Int(4).Int(20000020).Bytes("BZh9", 4).Int(-999);
+         },
+         "Too many property values in block (at most 1000000).\nBlock Type: *PROPERTIES. ID: 1"},
     };
     for (const HostileBinaryCase& c : cases)
     {
