@@ -113,8 +113,7 @@ bool WQFPropertiesBlock::ParseBlock()
         return false;
     // The class type comes from the file: one the group does not know is refused here.
     if (!IsKnownClassType(header.iClassType)) return WQF_BLOCK_REPORT(WQString(u"Illegal class type specified"));
-    if (!CheckCount(header.iNumValues, "number of values") || !CheckRecordCount(header.iNumValues, "property values"))
-        return false;
+    if (!CheckCount(header.iNumValues, "number of values")) return false;
     const int iNumContexts = WQLegacyPropertyGroupAPI::GetNumContextsForClass(header.iClassType);
     const bool bSizeOK = iNumContexts >= 0 ? header.iContextSize == (iNumContexts + 1) * 4
                                            : header.iContextSize >= 4 && header.iContextSize % 4 == 0;
@@ -124,7 +123,7 @@ bool WQFPropertiesBlock::ParseBlock()
     m_iContextSize = header.iContextSize;
     m_iNumValues = header.iNumValues;
     m_pProperties->SetClassType(m_iClassType);
-    if (!SkipDataSection(header.iDataSize)) return false;
+    if (!SkipDataSection(header.iDataSize) || !CheckRecordCount(m_iNumValues, "property values")) return false;
     m_bParsed = true;
     return true;
 }

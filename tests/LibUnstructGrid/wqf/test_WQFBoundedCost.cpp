@@ -121,29 +121,29 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
          szBeyondFile},
         // Records that take several times their bytes in memory, more than a block may hold, in
         // compressed sections that could hold them (never decompressed).
-        {"cross sections: a million and one", true,
-         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(8).Int(1000001).Int(12000012).Bytes("BZh9", 4).Int(-999); },
-         "Too many cross sections in block (at most 1000000).\nBlock Type: *CROSSECTIONS. ID: 1"},
-        {"element groups: a million and one", true,
+        {"cross sections: 100,001", true,
+         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(8).Int(100001).Int(1200012).Bytes("BZh9", 4).Int(-999); },
+         "Too many cross sections in block (at most 100000).\nBlock Type: *CROSSECTIONS. ID: 1"},
+        {"element groups: 100,001", true,
          [](BinaryWriter& w) {
-             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1000001);
-             w.Int(0).Int(1).Int(255).Int(8000008).Bytes("BZh9", 4).Int(-999);
+             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(100001);
+             w.Int(0).Int(1).Int(255).Int(800008).Bytes("BZh9", 4).Int(-999);
          },
-         "Too many element groups in block (at most 1000000).\nBlock Type: *ELEMENTS. ID: 1"},
-        {"set item blocks: a million and one", true,
+         "Too many element groups in block (at most 100000).\nBlock Type: *ELEMENTS. ID: 1"},
+        {"set item blocks: 100,001", true,
          [](BinaryWriter& w) {
-             w.Int(1033).Int(1).Int(112).Int(8).Int(1).C80("").Int(4).Int(0).Int(1000001).Int(-1).Int(0);
-             w.Int(12000012).Bytes("BZh9", 4).Int(-999);
+             w.Int(1033).Int(1).Int(112).Int(8).Int(1).C80("").Int(4).Int(0).Int(100001).Int(-1).Int(0);
+             w.Int(1200012).Bytes("BZh9", 4).Int(-999);
          },
-         "Too many item blocks in block (at most 1000000).\nBlock Type: *SET. ID: 1"},
-        {"states: a million and one", true,
-         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(8).Int(1000001).Int(100000100).Bytes("BZh9", 4).Int(-999); },
-         "Too many states in block (at most 1000000).\nBlock Type: *OSTRIXSTATEINFO. ID: 1"},
-        {"property values: a million and one", true,
+         "Too many item blocks in block (at most 100000).\nBlock Type: *SET. ID: 1"},
+        {"states: 100,001", true,
+         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(8).Int(100001).Int(10000100).Bytes("BZh9", 4).Int(-999); },
+         "Too many states in block (at most 100000).\nBlock Type: *OSTRIXSTATEINFO. ID: 1"},
+        {"property values: 100,001", true,
          [](BinaryWriter& w) {
-             w.Int(1030).Int(1).Int(20).Int(8).Int(100).Int(1000001).Int(4).Int(20000020).Bytes("BZh9", 4).Int(-999);
+             w.Int(1030).Int(1).Int(20).Int(8).Int(500).Int(100001).Int(4).Int(2000020).Bytes("BZh9", 4).Int(-999);
          },
-         "Too many property values in block (at most 1000000).\nBlock Type: *PROPERTIES. ID: 1"},
+         "Too many property values in block (at most 100000).\nBlock Type: *PROPERTIES. ID: 1"},
     };
     for (const HostileBinaryCase& c : cases)
     {
