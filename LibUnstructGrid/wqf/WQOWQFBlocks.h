@@ -17,9 +17,10 @@
 constexpr int WQF_MAX_LIST_VALUES = 1000000;
 // The most values one block read from a file may hold.
 constexpr int WQF_MAX_BLOCK_VALUES = 16 * WQF_MAX_LIST_VALUES;
-// The most records of one kind (states, cross sections, element groups, set item blocks, property
-// values, the matrices of a step) one block read from a binary file may hold: each takes several
-// times its bytes in memory, and a compressed data section of a small file may hold many millions.
+// The most records of one kind (steps, states, cross sections, element groups, set item blocks,
+// property values, the matrices of a step) one block read from a binary file may hold: each takes
+// several times its bytes in memory, and a compressed data section of a small file may hold many
+// millions.
 constexpr int WQF_MAX_BLOCK_RECORDS = 100000;
 
 class WQFBlock

@@ -155,7 +155,8 @@ bool WQFTransformationBlock::ReadAscii()
 bool WQFTransformationBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps);
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps) &&
+               CheckRecordCount(m_iNumSteps, "steps");
     if (bOK) m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFTransformationStep());
     const long long llItemBytes = m_bWithID ? 52 : 48;
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
@@ -313,7 +314,8 @@ bool WQFViewpointBlock::ReadAscii()
 bool WQFViewpointBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps);
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps) &&
+               CheckRecordCount(m_iNumSteps, "steps");
     if (bOK) ResetSteps(&m_aSteps, m_iNumSteps);
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
     {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WQFBlockRoundTrip.h"
+#include "WQOCompress.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOWQFResultBlock.h"
@@ -60,6 +61,17 @@ private:
 };
 
 constexpr size_t kMiB = 1024 * 1024;
+
+// A bzip2 stream of iSize zero bytes.
+std::vector<unsigned char> CompressedZeros(int iSize)
+{
+    const std::vector<unsigned char> aubZeros(static_cast<size_t>(iSize), 0);
+    std::vector<unsigned char> aubPacked(static_cast<size_t>(iSize) / 10 + 1024);
+    unsigned uiLen = static_cast<unsigned>(aubPacked.size());
+    EXPECT_TRUE(WQCompressBuffer(aubPacked.data(), &uiLen, aubZeros.data(), static_cast<unsigned>(iSize)));
+    aubPacked.resize(uiLen);
+    return aubPacked;
+}
 
 using WQFBoundedCostTest = wqftest::WQFBlockTest;
 using wqftest::HostileBinaryCase;
@@ -156,6 +168,25 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
         EXPECT_LT(meter.Total(), 4 * kMiB);
         EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
     }
+}
+
+// Steps are counted once the data section shows it holds them: 100,001 zero steps of a geometry
+// block in a compressed section of 10 MB are refused before any step is made.
+TEST_F(WQFBoundedCostTest, StepsBeyondTheRecordLimitAreRefusedBeforeTheyAreMade)
+{
+    constexpr int kSteps = 100001;
+    constexpr int kSectionSize = 104 * kSteps;
+    const std::vector<unsigned char> aubPacked = CompressedZeros(kSectionSize);
+    const std::string sPath = BinaryFixture("steps.wqf", false, true, [&](BinaryWriter& w) {
+        w.Int(1008).Int(1).Int(92).Int(4 + static_cast<int>(aubPacked.size())).C80("g").Int(kSteps);
+        w.Int(kSectionSize).Bytes(aubPacked.data(), aubPacked.size()).Int(-999);
+    });
+    AllocationMeter meter;
+    EXPECT_FALSE(ParseAndRead(sPath));
+    EXPECT_LE(meter.Largest(), static_cast<size_t>(kSectionSize));
+    // The section and bzip2's own 3.6 MB; the steps would take 14 MB more.
+    EXPECT_LT(meter.Total(), static_cast<size_t>(kSectionSize) + 5 * kMiB);
+    EXPECT_TRUE(Logged("Too many steps in block (at most 100000).\nBlock Type: *OSTRIXGEOMETRY. ID: 1")) << AllMessages();
 }
 
 // Twelve steps list ID 11 and the range 1-1500 twelve times: the lists are read, and the
