@@ -47,11 +47,14 @@ if command -v clang++ >/dev/null 2>&1; then
         -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >/dev/null
   cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy
   for target in fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy; do
-    # A legacy file of a few kilobytes takes a few milliseconds here and runs about 35 times as
-    # long as optimised, so an input of more than 30 s (about a second optimised), or one that
-    # asks for a quarter gigabyte at once, is a fault.
+    # A legacy file of a few kilobytes may decompress to 256 MiB. The slowest such input known (45 kB,
+    # 128 element blocks whose 2 MiB sections repeat one hexahedron) takes about 200 s here and 70 s
+    # optimised, most of both in bzip2 compressing the copy, which runs as fast in either build;
+    # its parse and read take 2 s optimised, and the target's own code runs about 8 times as long
+    # here (a file of zero nodes at the bound: 5.6 s optimised, 45 s here). So an input of more
+    # than 400 s, or one that asks for a quarter gigabyte at once, is a fault.
     limits=(-rss_limit_mb=2048 -timeout=20)
-    if [ "$target" = fuzz_wqf_legacy ]; then limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=30); fi
+    if [ "$target" = fuzz_wqf_legacy ]; then limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=400); fi
     corpus="$fuzz_build/corpus/$target"
     mkdir -p "$corpus"
     echo "fuzz: $target for ${fuzz_time}s"

@@ -184,13 +184,28 @@ bool WQFBlock::SkipHeader()
     return true;
 }
 
-bool WQFBlock::SkipDataSection(int iDataSize)
+bool WQFBlock::SkipDataSection(int iDataSize, bool bThroughDataBlock)
 {
     if (m_pParser->IsAsciiFile()) return false;
     if (iDataSize < 0 || iDataSize > m_pParser->GetRemainingInputSize())
         return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
+    int iSkip = iDataSize;
+    if (bThroughDataBlock && m_pParser->IsCompressed() && iDataSize >= 4)
+    {
+        // What the section decompresses to counts now, so that a file beyond the bound is refused
+        // before any block of it is read.
+        WQFFilePosition position = 0;
+        int iInflatedSize = 0;
+        if (!m_pParser->GetFilePosition(&position) || !m_pParser->ReadOneInt(&iInflatedSize)) return false;
+        iSkip -= 4;
+        if (iInflatedSize >= 0)
+        {
+            const WQString sRefusal = m_pParser->CountInflatedSection(position, iInflatedSize);
+            if (!sRefusal.IsEmpty()) return WQF_BLOCK_REPORT(sRefusal);
+        }
+    }
     int iMarker = 0;
-    if (!m_pParser->SkipBytes(iDataSize) || !m_pParser->ReadOneInt(&iMarker) || !m_pParser->IsBlockEndMarker(iMarker))
+    if (!m_pParser->SkipBytes(iSkip) || !m_pParser->ReadOneInt(&iMarker) || !m_pParser->IsBlockEndMarker(iMarker))
         return WQF_BLOCK_REPORT(WQString(u"End of block marker not found at expected position."));
     m_iDataSize = iDataSize;
     return true;
@@ -214,6 +229,13 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
     if (iCount >= 0) return true;
     return WQF_BLOCK_REPORT(WQString(u"Negative count in header: ") + WQString(szWhat) + WQString(u" = ") +
                             WQString::FromInt(iCount));
+}
+
+bool WQFBlock::CheckRecordCount(long long llCount, const char* szWhat)
+{
+    if (llCount <= WQF_MAX_BLOCK_RECORDS) return true;
+    return WQF_BLOCK_REPORT(WQString(u"Too many ") + WQString(szWhat) + WQString(u" in block (at most ") +
+                            WQString::FromInt(WQF_MAX_BLOCK_RECORDS) + WQString(u")."));
 }
 
 bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
@@ -243,8 +265,7 @@ bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinB
 bool WQFBlock::StartDataBlock()
 {
     if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;
-    WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-    return false;
+    return WQF_BLOCK_REPORT(WQString(u"Error reading start of data block"));
 }
 
 bool WQFBlock::WriteRecordDataAndEnd(void* pRecord, int iRecordSize)
@@ -347,8 +368,9 @@ enum ListWordResult
     LIST_BEYOND_RANGE_BUDGET
 };
 
-// Adds the values one list word stands for. A few bytes of range stand for many IDs, so the
-// IDs of ranges are taken from the parser's budget for the whole file.
+// Adds the values one list word stands for. A few bytes of range stand for many IDs: a range of
+// IDs that are all blocks of the file names no more than the file holds, the IDs of any other
+// range are taken from the parser's budget for the whole file.
 ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, WQFParser* pParser, long long* pllRangeIDs)
 {
     const int iDash = sWord.FindChar(u'-', 1);
@@ -358,8 +380,11 @@ ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, WQFParser* pP
         const long long b = sWord.Mid(iDash + 1).AsInt64(0);
         if (b < a) return LIST_WORD_ADDED;
         if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return LIST_TOO_LONG;
-        if (!pParser->TakeRangeIDs(b - a + 1)) return LIST_BEYOND_RANGE_BUDGET;
-        *pllRangeIDs += b - a + 1;
+        if (!pParser->NamesOnlyBlocks(a, b))
+        {
+            if (!pParser->TakeRangeIDs(b - a + 1)) return LIST_BEYOND_RANGE_BUDGET;
+            *pllRangeIDs += b - a + 1;
+        }
         ReserveListRoom(paiData, b - a + 1);
         for (long long v = a; v <= b; ++v) paiData->Append(static_cast<int>(v));
         return LIST_WORD_ADDED;

@@ -17,6 +17,11 @@
 constexpr int WQF_MAX_LIST_VALUES = 1000000;
 // The most values one block read from a file may hold.
 constexpr int WQF_MAX_BLOCK_VALUES = 16 * WQF_MAX_LIST_VALUES;
+// The most records of one kind (steps, states, cross sections, element groups, set item blocks,
+// property values, the matrices of a step) one block read from a binary file may hold: each takes
+// several times its bytes in memory, and a compressed data section of a small file may hold many
+// millions.
+constexpr int WQF_MAX_BLOCK_RECORDS = 100000;
 
 class WQFBlock
 {
@@ -59,7 +64,9 @@ protected:
     bool StoreDataPosition();
     bool SeekToDataPosition();
     bool SkipHeader();
-    bool SkipDataSection(int iDataSize);
+    // Passes over the data section to the end marker. A section read through the data-block
+    // buffer starts, in a compressed file, with what it decompresses to, which is counted here.
+    bool SkipDataSection(int iDataSize, bool bThroughDataBlock = true);
     bool ValidateHeaderSize(int iSize, int iMinSize);
     bool WriteBlockHeader();
     bool WriteBlockEnd();
@@ -68,6 +75,8 @@ protected:
     bool CheckDataBlockHolds(long long llNumBytes);
     // Rejects a negative count from a binary header.
     bool CheckCount(int iCount, const char* szWhat);
+    // False (reported) for more than WQF_MAX_BLOCK_RECORDS records.
+    bool CheckRecordCount(long long llCount, const char* szWhat);
     // Binary files: the 12-byte header of a block that holds a count of items (its size, the
     // data size, the count), then the data section skipped to the end marker.
     bool ParseCountHeader(int* piCount, const char* szWhat);

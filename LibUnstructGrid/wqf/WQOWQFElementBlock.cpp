@@ -94,7 +94,7 @@ bool WQFElementBlock::ParseBlock()
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iNodeMapping)) return false;
         if (!m_pParser->SkipBytes(header.iHeaderSize - 124)) return false;
         if (!CheckCount(header.iNumElementGroups, "number of element groups") ||
-            !CheckDataSectionInFile(header.iDataSize))
+            !CheckDataSectionInFile(header.iDataSize) || !CheckRecordCount(header.iNumElementGroups, "element groups"))
             return false;
         if (!m_pParser->IsCompressed() &&
             static_cast<long long>(header.iNumElementGroups) * MIN_GROUP_BYTES > header.iDataSize)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "WQOByteArray.h"
 #include "WQOWQFCommon.h"
@@ -123,17 +124,26 @@ public:
     // Bytes from the input position to the end of the input.
     std::int64_t GetRemainingInputSize();
 
-    // The IDs that "a-b" ranges add to the ID lists of all blocks read from the input together
-    // may not outnumber the larger of 250,000 and 4 per byte of the input, so that a small file
-    // cannot stand for lists of any length. Take is false when the IDs do not fit; a
+    // An "a-b" range whose every ID is the ID of a stored block costs no more than the store
+    // holds. The IDs that other ranges add to the ID lists of all blocks read from the input
+    // together may not outnumber the larger of 250,000 and 4 per byte of the input, so that a
+    // small file cannot stand for lists of any length. Take is false when the IDs do not fit; a
     // block gives back its IDs when it is read again.
+    bool NamesOnlyBlocks(long long llFirst, long long llLast);
     bool TakeRangeIDs(long long llCount);
     void ReturnRangeIDs(long long llCount);
     long long GetRangeIDBudget();
     // The compressed data sections of the input together may decompress to no more than the
-    // larger of 16 MiB and 256 times the input's size: a few bytes of compressed zeros stand for
-    // any size. Each section counts once, however often it is read.
+    // larger of 256 MiB and 4,096 times the input's size, and one section to no more than half
+    // of that, since a block may hold twice the bytes of its section (floats widened to
+    // doubles): a few bytes of compressed zeros stand for any size. Sections are counted by the
+    // position of their data section as the first pass passes them, so that a file beyond the
+    // bound is refused whole; each counts once, however often it is read.
     long long GetInflatedBytesBudget();
+    long long GetInflatedSectionLimit();
+    // Counts the section at that position; an empty text when it fits, else the refusal naming
+    // the limit it exceeds.
+    WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);
 
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
@@ -203,5 +213,9 @@ private:
     // Decompressed sizes by the input position of their section, and their sum.
     std::map<WQFFilePosition, int> m_inflatedSections;
     long long m_llInflatedBytes = 0;
+    // The distinct IDs of the stored blocks in ascending order, taken when the store held
+    // m_iBlockIDsCount blocks (-1: not taken).
+    std::vector<int> m_aiBlockIDs;
+    int m_iBlockIDsCount = -1;
     rvk::ref<rvk::Logger> m_pLogger;
 };

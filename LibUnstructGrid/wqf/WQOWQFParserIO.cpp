@@ -1,12 +1,16 @@
 // Input and output primitives of the legacy result-file parser: lines, values, positions and the
 // data-block buffer that holds one block's data section.
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "WQOCompress.h"
 #include "WQOFile.h"
 #include "WQOLinAlgebra.h"
+#include "WQOWQFBlockDB.h"
+#include "WQOWQFBlocks.h"
 #include "WQOWQFParser.h"
 #include "rvkAssert.h"
 
@@ -25,6 +29,11 @@ void SizeBuffer(WQUbyteArray* paubBuffer, int n)
         paubBuffer->SetNumItems(n);
     else
         paubBuffer->Allocate(n, -1, true);
+}
+
+WQString Decimal(long long llValue)
+{
+    return WQString(std::to_string(llValue).c_str());
 }
 
 inline void SwapInPlace(void* pData, int iNumValues)
@@ -198,7 +207,54 @@ long long WQFParser::GetRangeIDBudget()
 long long WQFParser::GetInflatedBytesBudget()
 {
     const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
-    return std::max<long long>(16LL << 20, 256LL * iLength);
+    return std::max<long long>(256LL << 20, 4096LL * iLength);
+}
+
+long long WQFParser::GetInflatedSectionLimit()
+{
+    return GetInflatedBytesBudget() / 2;
+}
+
+WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
+{
+    if (iInflatedSize > GetInflatedSectionLimit())
+        return WQString(u"The compressed data section decompresses to ") + WQString::FromInt(iInflatedSize) +
+               WQString(u" bytes, more than the ") + Decimal(GetInflatedSectionLimit()) +
+               WQString(u" one section of the file may decompress to (2048 times the size of the file, at least 128 MiB).");
+    const auto it = m_inflatedSections.find(position);
+    const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
+    if (iInflatedSize > GetInflatedBytesBudget() - llOthers)
+        return WQString(u"The compressed data sections of the file decompress to more than ") +
+               Decimal(GetInflatedBytesBudget()) +
+               WQString(u" bytes (4096 times the size of the file, at least 256 MiB).");
+    m_inflatedSections[position] = iInflatedSize;
+    m_llInflatedBytes = llOthers + iInflatedSize;
+    return WQString();
+}
+
+bool WQFParser::NamesOnlyBlocks(long long llFirst, long long llLast)
+{
+    if (llFirst > llLast || llFirst < INT_MIN || llLast > INT_MAX) return false;
+    const int iNumBlocks = m_pBlockDB->GetTotalNumBlocks();
+    if (llLast - llFirst >= iNumBlocks) return false;
+    if (m_iBlockIDsCount != iNumBlocks)
+    {
+        m_aiBlockIDs.clear();
+        m_aiBlockIDs.reserve(static_cast<size_t>(iNumBlocks));
+        for (int t = 0; t < WQF_NUM_BLOCK_TYPES; ++t)
+        {
+            const WQFBlockType type = static_cast<WQFBlockType>(t);
+            for (int i = 0, n = m_pBlockDB->GetNumBlocks(type); i < n; ++i)
+                if (WQFBlock* pBlock = m_pBlockDB->GetBlockAt(type, i)) m_aiBlockIDs.push_back(pBlock->GetID());
+        }
+        std::sort(m_aiBlockIDs.begin(), m_aiBlockIDs.end());
+        m_aiBlockIDs.erase(std::unique(m_aiBlockIDs.begin(), m_aiBlockIDs.end()), m_aiBlockIDs.end());
+        m_iBlockIDsCount = iNumBlocks;
+    }
+    // The IDs are distinct: the range is covered when as many of them lie in it as it names.
+    const auto itFirst = std::lower_bound(m_aiBlockIDs.begin(), m_aiBlockIDs.end(), static_cast<int>(llFirst));
+    const auto itEnd = std::upper_bound(itFirst, m_aiBlockIDs.end(), static_cast<int>(llLast));
+    return itEnd - itFirst == llLast - llFirst + 1;
 }
 
 bool WQFParser::TakeRangeIDs(long long llCount)
@@ -470,8 +526,10 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
         }
         else
         {
+            // Sections are known by the position of their size field, as the first pass counts them.
+            WQFFilePosition position = 0;
             int iSizeField = 0;
-            if (!ReadOneInt(&iSizeField)) return false;
+            if (!GetFilePosition(&position) || !ReadOneInt(&iSizeField)) return false;
             const int iPayload = iDataSize - 4;
             if (iPayload < 1)
             {
@@ -485,20 +543,12 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
             }
             else
             {
-                WQFFilePosition position = 0;
-                bOK = GetFilePosition(&position);
-                const auto it = m_inflatedSections.find(position);
-                const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
-                if (bOK && iSizeField > GetInflatedBytesBudget() - llOthers)
-                {
-                    WQF_LOG_ERROR(m_pLogger, rvk::String("The compressed data sections of the file decompress to more than %1 bytes.")
-                                                 .arg(GetInflatedBytesBudget()));
-                    bOK = false;
-                }
+                // Counted by the first pass already, unless the section was not passed there.
+                const WQString sRefusal = CountInflatedSection(position, iSizeField);
+                bOK = sRefusal.IsEmpty();
+                if (!bOK) WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
                 if (bOK)
                 {
-                    m_inflatedSections[position] = iSizeField;
-                    m_llInflatedBytes = llOthers + iSizeField;
                     WQUbyteArray aubPayload;
                     aubPayload.Allocate(iPayload, -1, true);
                     bOK = ReadBytes(aubPayload.GetPtr(), iPayload) &&

@@ -123,7 +123,7 @@ bool WQFPropertiesBlock::ParseBlock()
     m_iContextSize = header.iContextSize;
     m_iNumValues = header.iNumValues;
     m_pProperties->SetClassType(m_iClassType);
-    if (!SkipDataSection(header.iDataSize)) return false;
+    if (!SkipDataSection(header.iDataSize) || !CheckRecordCount(m_iNumValues, "property values")) return false;
     m_bParsed = true;
     return true;
 }

@@ -155,7 +155,8 @@ bool WQFTransformationBlock::ReadAscii()
 bool WQFTransformationBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps);
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps) &&
+               CheckRecordCount(m_iNumSteps, "steps");
     if (bOK) m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFTransformationStep());
     const long long llItemBytes = m_bWithID ? 52 : 48;
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
@@ -168,6 +169,7 @@ bool WQFTransformationBlock::ReadBinary()
               m_pParser->ReadOneInt(&iNumIFSItems);
         if (!bOK) break;
         if (iNumElementItems < 0 || iNumIFSItems < 0 ||
+            !CheckRecordCount(static_cast<long long>(iNumElementItems) + iNumIFSItems, "matrices in a step") ||
             !CheckDataBlockHolds(llItemBytes * (static_cast<long long>(iNumElementItems) + iNumIFSItems)))
         {
             bOK = WQF_BLOCK_REPORT(WQString(u"Illegal transformation count in step ") + WQString::FromInt(step.iStepNumber));
@@ -312,7 +314,8 @@ bool WQFViewpointBlock::ReadAscii()
 bool WQFViewpointBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps);
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps) &&
+               CheckRecordCount(m_iNumSteps, "steps");
     if (bOK) ResetSteps(&m_aSteps, m_iNumSteps);
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
     {

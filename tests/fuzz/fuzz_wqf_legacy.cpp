@@ -74,6 +74,9 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     std::unique_ptr<WQFParser> pParser = ParseAndRead(sPath, &apRead);
     if (apRead.empty()) return;
     WriteBack(pParser.get(), apRead, sCopyPath);
+    // A small file may decompress to 256 MiB: the copy is taken apart with the original's data
+    // given back, so that the run holds one of them at a time.
+    for (WQFBlock* pBlock : apRead) guarded([&] { pBlock->FreeData(); return true; });
     std::vector<WQFBlock*> apCopy;
     ParseAndRead(sCopyPath, &apCopy);
 }

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "WQFBlockRoundTrip.h"
+#include "WQOCompress.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFOstrixGeometryBlock.h"
+#include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
 
@@ -58,6 +61,17 @@ private:
 };
 
 constexpr size_t kMiB = 1024 * 1024;
+
+// A bzip2 stream of iSize zero bytes.
+std::vector<unsigned char> CompressedZeros(int iSize)
+{
+    const std::vector<unsigned char> aubZeros(static_cast<size_t>(iSize), 0);
+    std::vector<unsigned char> aubPacked(static_cast<size_t>(iSize) / 10 + 1024);
+    unsigned uiLen = static_cast<unsigned>(aubPacked.size());
+    EXPECT_TRUE(WQCompressBuffer(aubPacked.data(), &uiLen, aubZeros.data(), static_cast<unsigned>(iSize)));
+    aubPacked.resize(uiLen);
+    return aubPacked;
+}
 
 using WQFBoundedCostTest = wqftest::WQFBlockTest;
 using wqftest::HostileBinaryCase;
@@ -117,6 +131,31 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
         {"geometry steps: data section beyond the file", false,
          [](BinaryWriter& w) { w.Int(1008).Int(1).Int(92).Int(40000000).C80("g").Int(200000).Int(1).Int(-999); },
          szBeyondFile},
+        // Records that take several times their bytes in memory, more than a block may hold, in
+        // compressed sections that could hold them (never decompressed).
+        {"cross sections: 100,001", true,
+         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(8).Int(100001).Int(1200012).Bytes("BZh9", 4).Int(-999); },
+         "Too many cross sections in block (at most 100000).\nBlock Type: *CROSSECTIONS. ID: 1"},
+        {"element groups: 100,001", true,
+         [](BinaryWriter& w) {
+             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(100001);
+             w.Int(0).Int(1).Int(255).Int(800008).Bytes("BZh9", 4).Int(-999);
+         },
+         "Too many element groups in block (at most 100000).\nBlock Type: *ELEMENTS. ID: 1"},
+        {"set item blocks: 100,001", true,
+         [](BinaryWriter& w) {
+             w.Int(1033).Int(1).Int(112).Int(8).Int(1).C80("").Int(4).Int(0).Int(100001).Int(-1).Int(0);
+             w.Int(1200012).Bytes("BZh9", 4).Int(-999);
+         },
+         "Too many item blocks in block (at most 100000).\nBlock Type: *SET. ID: 1"},
+        {"states: 100,001", true,
+         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(8).Int(100001).Int(10000100).Bytes("BZh9", 4).Int(-999); },
+         "Too many states in block (at most 100000).\nBlock Type: *OSTRIXSTATEINFO. ID: 1"},
+        {"property values: 100,001", true,
+         [](BinaryWriter& w) {
+             w.Int(1030).Int(1).Int(20).Int(8).Int(500).Int(100001).Int(4).Int(2000020).Bytes("BZh9", 4).Int(-999);
+         },
+         "Too many property values in block (at most 100000).\nBlock Type: *PROPERTIES. ID: 1"},
     };
     for (const HostileBinaryCase& c : cases)
     {
@@ -129,6 +168,25 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
         EXPECT_LT(meter.Total(), 4 * kMiB);
         EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
     }
+}
+
+// Steps are counted once the data section shows it holds them: 100,001 zero steps of a geometry
+// block in a compressed section of 10 MB are refused before any step is made.
+TEST_F(WQFBoundedCostTest, StepsBeyondTheRecordLimitAreRefusedBeforeTheyAreMade)
+{
+    constexpr int kSteps = 100001;
+    constexpr int kSectionSize = 104 * kSteps;
+    const std::vector<unsigned char> aubPacked = CompressedZeros(kSectionSize);
+    const std::string sPath = BinaryFixture("steps.wqf", false, true, [&](BinaryWriter& w) {
+        w.Int(1008).Int(1).Int(92).Int(4 + static_cast<int>(aubPacked.size())).C80("g").Int(kSteps);
+        w.Int(kSectionSize).Bytes(aubPacked.data(), aubPacked.size()).Int(-999);
+    });
+    AllocationMeter meter;
+    EXPECT_FALSE(ParseAndRead(sPath));
+    EXPECT_LE(meter.Largest(), static_cast<size_t>(kSectionSize));
+    // The section and bzip2's own 3.6 MB; the steps would take 14 MB more.
+    EXPECT_LT(meter.Total(), static_cast<size_t>(kSectionSize) + 5 * kMiB);
+    EXPECT_TRUE(Logged("Too many steps in block (at most 100000).\nBlock Type: *OSTRIXGEOMETRY. ID: 1")) << AllMessages();
 }
 
 // Twelve steps list ID 11 and the range 1-1500 twelve times: the lists are read, and the
@@ -216,35 +274,155 @@ TEST_F(WQFBoundedCostTest, ManyLineTextsAreJoinedInLinearMemory)
     EXPECT_EQ(sLines.size(), static_cast<size_t>(static_cast<WQFInternalStringBlock*>(pText)->GetText().Length()));
 }
 
-// Compressed zeros: a file of a few hundred bytes whose node blocks decompress to 9 MB each.
-// Its sections together may decompress to 16 MiB: the second block is refused before its
-// section is decompressed, and reading the first again counts it once.
-TEST_F(WQFBoundedCostTest, CompressedSectionsOfASmallFileDecompressToAtMost16MiB)
+// All-zero steps are ordinary in real results and bzip2 shrinks them by far more than 256
+// times: a lattice of 8,000 nodes with 200 zero vector steps decompresses to more than 16 MiB,
+// over 900 times the size of its file, and every block of it reads.
+TEST_F(WQFBoundedCostTest, ZeroStepsOfALatticeReadWhole)
 {
-    const std::vector<float> afZeros(3 * 750000, 0.0f);
+    constexpr int kSide = 20;
+    constexpr int kNodes = kSide * kSide * kSide;
+    constexpr int kSteps = 200;
+    std::vector<float> afNodes;
+    for (int i = 0; i < kNodes; ++i)
+        for (int v : {i % kSide, (i / kSide) % kSide, i / (kSide * kSide)}) afNodes.push_back(0.5f * v);
+    WQVectorArray aZeros;
+    for (int i = 0; i < kNodes; ++i) aZeros.Append(WQVector(0, 0, 0));
     const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
-        for (int iID = 1; iID <= 2; ++iID)
+        auto* pNodes = new WQFNodeBlock(p, 1);
+        pNodes->SetNodes(afNodes.data(), kNodes, nullptr);
+        p->AddBlock(pNodes);
+        auto* pSteps = new WQFOstrixVectorBlock(p, 1);
+        for (int s = 1; s <= kSteps; ++s)
         {
-            auto* pNodes = new WQFNodeBlock(p, iID);
-            pNodes->SetNodes(afZeros.data(), 750000, nullptr);
-            p->AddBlock(pNodes);
+            auto* pResult = new WQFResultBlock(p, s);
+            pResult->SetDimension(3);
+            pResult->SetMapping(WQF_RESULTS_PER_NODE);
+            pResult->SetMapToBlockID(1);
+            pResult->SetResults(aZeros, nullptr);
+            p->AddBlock(pResult);
+            pSteps->AddStep(wqfsample::Step(s, {s}));
         }
+        p->AddBlock(pSteps);
     });
-    ASSERT_LT(ReadText(sPath).size(), 2000u);
+    const size_t iFileSize = ReadText(sPath).size();
+    const size_t iInflated = static_cast<size_t>(kSteps + 1) * 12 * kNodes;
+    ASSERT_GT(iInflated, 16 * kMiB);
+    ASSERT_GT(iInflated, 256 * iFileSize);
     std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
     ASSERT_TRUE(pParser) << AllMessages();
-    WQFBlock* pFirst = pParser->GetBlock(WQF_BLOCK_NODES, 1);
-    WQFBlock* pSecond = pParser->GetBlock(WQF_BLOCK_NODES, 2);
-    ASSERT_TRUE(pFirst && pSecond);
-    for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(kSteps + 2, pParser->GetTotalNumBlocks());
+    for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
     {
-        ASSERT_TRUE(pFirst->ReadBlock()) << AllMessages();
-        pFirst->FreeData();
+        WQFBlock* pBlock = pParser->GetBlock(i);
+        ASSERT_TRUE(pBlock->ReadBlock()) << i << "\n" << AllMessages();
+        pBlock->FreeData();
     }
-    AllocationMeter meter;
-    EXPECT_FALSE(pSecond->ReadBlock());
-    EXPECT_LT(meter.Largest(), kMiB);
-    EXPECT_TRUE(Logged("The compressed data sections of the file decompress to more than 16777216 bytes.")) << AllMessages();
+}
+
+// A file whose compressed sections announce more than the bound is refused as a whole by the
+// first pass, before anything is decompressed, with the block and the limit named; one just at
+// the bound parses.
+TEST_F(WQFBoundedCostTest, CompressedSectionsBeyondTheBoundAreRefusedBeforeAnyBlockIsRead)
+{
+    // *NODES blocks whose data sections announce these decompressed sizes, each with a payload
+    // of four bytes that is never decompressed.
+    auto nodes = [](std::vector<int> aiSizes) {
+        return [=](BinaryWriter& w) {
+            for (size_t i = 0; i < aiSizes.size(); ++i)
+            {
+                w.Int(1001).Int(static_cast<int>(i) + 1).Int(16).Int(8).Int(0).Int(aiSizes[i] / 12);
+                w.Int(aiSizes[i]).Bytes("BZh9", 4).Int(-999);
+            }
+        };
+    };
+    constexpr int kMiB100 = 100 << 20;
+    constexpr int kMiB128 = 128 << 20;
+    constexpr int kMiB56 = 56 << 20;
+    struct Case
+    {
+        const char* szName;
+        std::function<void(BinaryWriter&)> build;
+        const char* szMessage;  // null: the file parses
+    };
+    const Case cases[] = {
+        {"sections of 256 MiB in all", nodes({kMiB100, kMiB100, kMiB56}), nullptr},
+        {"sections of 256 MiB and one byte in all", nodes({kMiB100, kMiB100, kMiB56 + 1}),
+         "The compressed data sections of the file decompress to more than 268435456 bytes (4096 times the size of "
+         "the file, at least 256 MiB).\nBlock Type: *NODES. ID: 3"},
+        {"one section of half the bound", nodes({kMiB128}), nullptr},
+        {"one section of half the bound and one byte", nodes({kMiB128 + 1}),
+         "The compressed data section decompresses to 134217729 bytes, more than the 134217728 one section of the "
+         "file may decompress to (2048 times the size of the file, at least 128 MiB).\nBlock Type: *NODES. ID: 1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        ClearMessages();
+        const std::string sPath = BinaryFixture("bound.wqf", false, true, c.build);
+        AllocationMeter meter;
+        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        EXPECT_LT(meter.Largest(), kMiB);
+        if (!c.szMessage)
+        {
+            EXPECT_TRUE(pParser) << AllMessages();
+            continue;
+        }
+        EXPECT_FALSE(pParser);
+        EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+    }
+}
+
+// Every geometry step of 600 one-element parts lists them all as "1-600": 360,000 IDs, more
+// than the file's range budget, read because each ID is a block of the file. The same ranges
+// shifted to name one ID without a block stay bounded by the budget.
+TEST_F(WQFBoundedCostTest, RangesOfBlocksOfTheFileReadWhateverTheirNumber)
+{
+    constexpr int kParts = 600;
+    const std::string sPath = WriteBlocks(wqftest::Form::Ascii, [&](WQFParser* p) {
+        auto* pNodes = new WQFNodeBlock(p, 1);
+        pNodes->AllocateNodes(4, false);
+        for (int i = 0; i < 4; ++i) pNodes->AddNode(WQVector(i % 2, i / 2, 0), -1);
+        p->AddBlock(pNodes);
+        const int aiQuad[] = {0, 1, 3, 2};
+        for (int iPart = 1; iPart <= kParts; ++iPart)
+        {
+            auto* pElements = new WQFElementBlock(p, iPart);
+            pElements->SetNodeBlockID(1);
+            pElements->SetPartID(iPart);
+            pElements->AddElements(WQFEM_QUADS, aiQuad, 1, nullptr, -1, -1);
+            p->AddBlock(pElements);
+        }
+    });
+    const std::string sParts = ReadText(sPath);
+    for (const char* szRange : {"1-600", "0-599"})
+    {
+        SCOPED_TRACE(szRange);
+        ClearMessages();
+        std::string sGeometry = "*OSTRIXGEOMETRY 1\n%ELEMENTS\n";
+        for (int s = 1; s <= kParts; ++s) sGeometry += "%STEP " + std::to_string(s) + "\n" + szRange + "\n";
+        WriteText(Path("parts.wqf"), sParts + sGeometry);
+        std::unique_ptr<WQFParser> pParser = ParsedFile(Path("parts.wqf"));
+        ASSERT_TRUE(pParser) << AllMessages();
+        ASSERT_LT(4 * ReadText(Path("parts.wqf")).size(), 250000u);
+        auto* pGeometry = static_cast<WQFOstrixGeometryBlock*>(pParser->GetBlock(WQF_BLOCK_OSTRIXGEOMETRY, 1));
+        ASSERT_TRUE(pGeometry);
+        if (szRange[0] == '0')
+        {
+            EXPECT_FALSE(pGeometry->ReadBlock());
+            EXPECT_TRUE(Logged("The ranges of the ID lists in the file name more than 250000 IDs, at '0-599'."))
+                << AllMessages();
+            continue;
+        }
+        ASSERT_TRUE(pGeometry->ReadBlock()) << AllMessages();
+        ASSERT_EQ(kParts, pGeometry->GetNumSteps());
+        for (int s : {0, kParts - 1})
+        {
+            const WQIntArray& aiIDs = pGeometry->GetGeometryStep(s)->aiElementBlockIDs;
+            ASSERT_EQ(kParts, aiIDs.GetNumItems());
+            EXPECT_EQ(1, aiIDs[0]);
+            EXPECT_EQ(kParts, aiIDs[kParts - 1]);
+        }
+    }
 }
 
 }  // namespace
