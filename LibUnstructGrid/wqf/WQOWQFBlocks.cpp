@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "WQOLinAlgebra.h"
@@ -233,9 +234,10 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
 
 bool WQFBlock::CheckRecordCount(long long llCount, const char* szWhat)
 {
-    if (llCount <= WQF_MAX_BLOCK_RECORDS) return true;
+    const long long llLimit = m_pParser->GetBlockRecordLimit();
+    if (llCount <= llLimit) return true;
     return WQF_BLOCK_REPORT(WQString(u"Too many ") + WQString(szWhat) + WQString(u" in block (at most ") +
-                            WQString::FromInt(WQF_MAX_BLOCK_RECORDS) + WQString(u")."));
+                            WQString(std::to_string(llLimit).c_str()) + WQString(u")."));
 }
 
 bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)

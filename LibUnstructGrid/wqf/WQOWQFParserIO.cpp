@@ -215,6 +215,12 @@ long long WQFParser::GetInflatedSectionLimit()
     return GetInflatedBytesBudget() / 2;
 }
 
+long long WQFParser::GetBlockRecordLimit()
+{
+    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
+    return std::max<long long>(WQF_MAX_BLOCK_RECORDS, iLength);
+}
+
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
 {
     if (iInflatedSize > GetInflatedSectionLimit())

@@ -12,6 +12,7 @@
 #include "WQOCompress.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
+#include "WQOWQFOstrixStateInfoBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
@@ -187,6 +188,35 @@ TEST_F(WQFBoundedCostTest, StepsBeyondTheRecordLimitAreRefusedBeforeTheyAreMade)
     // The section and bzip2's own 3.6 MB; the steps would take 14 MB more.
     EXPECT_LT(meter.Total(), static_cast<size_t>(kSectionSize) + 5 * kMiB);
     EXPECT_TRUE(Logged("Too many steps in block (at most 100000).\nBlock Type: *OSTRIXGEOMETRY. ID: 1")) << AllMessages();
+}
+
+// A file of more bytes than the limit has records may hold one record per byte: 150,000 states
+// written by the writer (about 4 bytes a state compressed) read whole, where the same count in a
+// small file of compressed zeros is refused (the hostile counts above).
+TEST_F(WQFBoundedCostTest, ALargerFileHoldsARecordPerByte)
+{
+    constexpr int kStates = 150000;
+    const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
+        auto* pStates = new WQFOstrixStateInfoBlock(p, 1);
+        for (int i = 1; i <= kStates; ++i)
+        {
+            auto* pInfo = new WQFOstrixStateInfo;
+            pInfo->iStateID = i;
+            pInfo->iStep = i;
+            pInfo->sName = WQString(u"State");
+            pInfo->fReferenceValue = 0.001f * static_cast<float>(i);
+            pStates->AddStateInfo(pInfo);
+        }
+        p->AddBlock(pStates);
+    });
+    ASSERT_GT(ReadText(sPath).size(), static_cast<size_t>(kStates));
+    std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+    ASSERT_TRUE(pParser) << AllMessages();
+    auto* pStates = dynamic_cast<WQFOstrixStateInfoBlock*>(pParser->GetBlock(0));
+    ASSERT_NE(nullptr, pStates);
+    ASSERT_TRUE(pStates->ReadBlock()) << AllMessages();
+    ASSERT_EQ(kStates, pStates->GetNumStateInfos());
+    EXPECT_EQ(kStates, pStates->GetStateInfo(kStates - 1)->iStateID);
 }
 
 // Twelve steps list ID 11 and the range 1-1500 twelve times: the lists are read, and the
