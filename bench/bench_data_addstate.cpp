@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include "BenchSupport.h"
 
 #include "WQODataFEMGeometry.h"
 #include "WQODataFEMModel.h"
@@ -34,19 +34,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point tStart)
-{
-    return std::chrono::duration<double>(Clock::now() - tStart).count();
-}
-
-double PeakMiB()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::Clock;
+using bench::PeakMiB;
+using bench::Seconds;
 
 // Serves a structured block of hexahedra. Either way no second copy of the model exists: prepared
 // arrays are handed over, generated ones are written straight into the database's objects.

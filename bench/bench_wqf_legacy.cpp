@@ -23,27 +23,17 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "BenchSupport.h"
 
 namespace {
 
 const int NUM_STEPS = 10;
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point tStart)
-{
-    return std::chrono::duration<double>(Clock::now() - tStart).count();
-}
-
-double PeakMiB()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::Clock;
+using bench::PeakMiB;
+using bench::Seconds;
 
 struct Model
 {
@@ -174,13 +164,7 @@ struct ReadResult
 // Parses and reads every block in a child process; the child reports time and memory.
 ReadResult ReadWQFInChild(const std::string& sPath, const Model& model)
 {
-    int aiPipe[2];
-    ReadResult result;
-    if (pipe(aiPipe) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(aiPipe[0]);
+    return bench::RunInChild<ReadResult>([&] {
         const double dBaseMiB = PeakMiB();
         const Clock::time_point t = Clock::now();
         WQFParser parser(WQString(sPath.c_str()));
@@ -196,18 +180,9 @@ ReadResult ReadWQFInChild(const std::string& sPath, const Model& model)
             child.dSeconds = -2;
         double dHeld = 24.0 * model.iNumNodes + 32.0 * model.iNumNodes + NUM_STEPS * (4.0 + 24.0) * model.iNumNodes;
         child.dHeldMiB = dHeld / (1024.0 * 1024.0);
-        // The peak of the whole child includes the parent's pages it has touched: count from
-        // what it had when it started.
         child.dPeakMiB = PeakMiB() - dBaseMiB;
-        if (write(aiPipe[1], &child, sizeof(child)) != sizeof(child)) _exit(1);
-        _exit(0);
-    }
-    close(aiPipe[1]);
-    if (read(aiPipe[0], &result, sizeof(result)) != sizeof(result)) result.dSeconds = -3;
-    close(aiPipe[0]);
-    int iStatus = 0;
-    waitpid(pid, &iStatus, 0);
-    return result;
+        return child;
+    });
 }
 
 }  // namespace

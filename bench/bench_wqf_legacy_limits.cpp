@@ -24,26 +24,16 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "BenchSupport.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point tStart)
-{
-    return std::chrono::duration<double>(Clock::now() - tStart).count();
-}
-
-double PeakMiB()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::Clock;
+using bench::PeakMiB;
+using bench::Seconds;
 
 long long FileSize(const std::string& sPath)
 {
@@ -62,13 +52,7 @@ struct ReadResult
 // Parses and reads every block, holding them all, in a child process.
 ReadResult ReadInChild(const std::string& sPath)
 {
-    int aiPipe[2];
-    ReadResult result;
-    if (pipe(aiPipe) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        close(aiPipe[0]);
+    return bench::RunInChild<ReadResult>([&] {
         const double dBaseMiB = PeakMiB();
         const Clock::time_point t = Clock::now();
         WQFParser parser(WQString(sPath.c_str()));
@@ -81,15 +65,8 @@ ReadResult ReadInChild(const std::string& sPath)
         }
         child.dSeconds = Seconds(t);
         child.dPeakMiB = PeakMiB() - dBaseMiB;
-        if (write(aiPipe[1], &child, sizeof(child)) != sizeof(child)) _exit(1);
-        _exit(0);
-    }
-    close(aiPipe[1]);
-    if (read(aiPipe[0], &result, sizeof(result)) != sizeof(result)) result.dSeconds = -3;
-    close(aiPipe[0]);
-    int iStatus = 0;
-    waitpid(pid, &iStatus, 0);
-    return result;
+        return child;
+    });
 }
 
 void Report(const char* szName, const std::string& sPath, double dInflatedBytes)
