@@ -121,8 +121,9 @@ public:
     bool GetFilePosition(WQFFilePosition* pPosition);
     // 0 on success, as the platform seek.
     int SetFilePosition(WQFFilePosition position);
-    // Bytes from the input position to the end of the input.
+    // Bytes from the input position to the end of the input, and of the whole input (0 without one).
     std::int64_t GetRemainingInputSize();
+    std::int64_t GetInputSize();
 
     // An "a-b" range whose every ID is the ID of a stored block costs no more than the store
     // holds. The IDs that other ranges add to the ID lists of all blocks read from the input

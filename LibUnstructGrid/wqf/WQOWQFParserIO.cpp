@@ -198,16 +198,19 @@ std::int64_t WQFParser::GetRemainingInputSize()
     return std::max<std::int64_t>(0, WQGetFileLength(m_pInFile) - position);
 }
 
+std::int64_t WQFParser::GetInputSize()
+{
+    return m_pInFile ? WQGetFileLength(m_pInFile) : 0;
+}
+
 long long WQFParser::GetRangeIDBudget()
 {
-    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
-    return std::max<long long>(250000, 4LL * iLength);
+    return std::max<long long>(250000, 4LL * GetInputSize());
 }
 
 long long WQFParser::GetInflatedBytesBudget()
 {
-    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
-    return std::max<long long>(256LL << 20, 4096LL * iLength);
+    return std::max<long long>(256LL << 20, 4096LL * GetInputSize());
 }
 
 long long WQFParser::GetInflatedSectionLimit()
@@ -217,8 +220,7 @@ long long WQFParser::GetInflatedSectionLimit()
 
 long long WQFParser::GetBlockRecordLimit()
 {
-    const std::int64_t iLength = m_pInFile ? WQGetFileLength(m_pInFile) : 0;
-    return std::max<long long>(WQF_MAX_BLOCK_RECORDS, iLength);
+    return std::max<long long>(WQF_MAX_BLOCK_RECORDS, GetInputSize());
 }
 
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
