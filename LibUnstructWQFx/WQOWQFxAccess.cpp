@@ -390,6 +390,12 @@ bool WQFxAccess::Close()
     return commit();
 }
 
+void WQFxAccess::Discard()
+{
+    if (m_pZipArchive->IsClosed()) return;
+    CloseAfterError("", std::string(), false, __FILE__, __PRETTY_FUNCTION__, __LINE__);
+}
+
 bool WQFxAccess::IsClosed() const
 {
     return m_pZipArchive->IsClosed();

@@ -94,6 +94,9 @@ public:
     bool Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode);
     bool Reopen();
     bool Close();
+    // Ends the session without committing it: the file stays as it was before the open, and a
+    // created file that was never committed does not appear. Watchers read back first.
+    void Discard();
     bool IsClosed() const;
     WQString GetFilename() const { return m_sFilename; }
     void SetOverwriteExisting() { m_bOverwriteExisting = true; }
