@@ -98,6 +98,9 @@ public:
     // created file that was never committed does not appear. Watchers read back first.
     void Discard();
     bool IsClosed() const;
+    // True once an archive error or Discard ended a writable session, until the next open:
+    // nothing written in it was committed.
+    bool IsSessionDropped() const { return m_bSessionDropped; }
     WQString GetFilename() const { return m_sFilename; }
     void SetOverwriteExisting() { m_bOverwriteExisting = true; }
     bool SetPassword(const WQString& sPassword);
@@ -213,6 +216,7 @@ private:
     friend class WQFxAccessWatcher;
     std::vector<WQFxAccessWatcher*> m_apWatchers;
     bool m_bClosingAfterError = false;
+    bool m_bSessionDropped = false;
 };
 
 // The separator of folders in entry names: one backslash.

@@ -454,8 +454,10 @@ bool FilePrivate::close()
     }
 
     // The container is closed afterwards even when committing it failed: a second close has
-    // nothing left to write and must not report success.
-    const bool closed = m_wqfxAccess->Close();
+    // nothing left to write and must not report success. A writing session that an archive
+    // error ended committed nothing.
+    const bool lost = !m_readOnly && m_wqfxAccess->IsSessionDropped();
+    const bool closed = !lost && m_wqfxAccess->Close();
     if (!closed) TOV_WQFX_LOG_ERROR(rvk::String("Error writing file."));
     detachContainers();
     delete m_wqfxAccess;

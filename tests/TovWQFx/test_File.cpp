@@ -761,3 +761,51 @@ TEST_F(FileTest, AFileThatIsNotClosedCompletelyStaysAsItWas)
 }
 
 }  // namespace
+
+namespace {
+
+// Flips one byte of an entry's deflate stream in place, found after its local header.
+void damageEntry(const std::string& archive, const std::string& name)
+{
+    std::string bytes = fileBytes(archive);
+    const size_t nameAt = bytes.find(name);
+    ASSERT_NE(std::string::npos, nameAt) << name;
+    ASSERT_GE(nameAt, 30u);
+    const size_t header = nameAt - 30;
+    const size_t extra = static_cast<unsigned char>(bytes[header + 28]) | static_cast<unsigned char>(bytes[header + 29]) << 8;
+    const size_t data = nameAt + name.size() + extra;
+    ASSERT_LT(data + 8, bytes.size());
+    std::fstream out(archive, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(data + 8));
+    out.put(static_cast<char>(bytes[data + 8] ^ 0x5a));
+    ASSERT_TRUE(out.good());
+}
+
+// An archive error ends a writable session without committing it: its close says so.
+TEST_F(FileTest, ASessionEndedByAnArchiveErrorDoesNotCloseAsWritten)
+{
+    std::string text;
+    for (int i = 0; i < 400; i++) text += std::to_string(i * 7919 % 1000) + (i % 3 ? " " : "\n");
+    const std::string archive = path("damaged.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str(text)));
+        ASSERT_TRUE(file->close());
+    }
+    ASSERT_NO_FATAL_FAILURE(damageEntry(archive, "UserData/notes.txt"));
+    const std::string previous = fileBytes(archive);
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->openForAppend(Str(archive)));
+    EXPECT_TRUE(file->userTextFileContent(0).isEmpty());
+    EXPECT_TRUE(logged("Not able to read user text file")) << log();
+    EXPECT_FALSE(file->addUserTextFile(Str("more"), Str("lost")));
+    clearLog();
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(logged("Error writing file.")) << log();
+    EXPECT_EQ(nullptr, file->wqfxAccess());
+    EXPECT_TRUE(fileBytes(archive) == previous);
+}
+
+}  // namespace
