@@ -186,6 +186,7 @@ void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescrip
             }
         }
         m_bClosingAfterError = false;
+        if (!m_pZipArchive->IsClosed() && !m_bReadOnly) m_bSessionDropped = true;
         m_pZipArchive->CloseAfterException();
     }
     if (bLog && m_logger->isErrorEnabled())
@@ -262,6 +263,7 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
     m_sFilename = sPath;
     WQRefCountClass::Release(m_pMemFile);
     m_pMemFile = nullptr;
+    m_bSessionDropped = false;
 
     try
     {
@@ -313,6 +315,7 @@ bool WQFxAccess::Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode)
     WQRefCountClass::AddRef(pMemFile);
     WQRefCountClass::Release(m_pMemFile);
     m_pMemFile = pMemFile;
+    m_bSessionDropped = false;
 
     try
     {
@@ -388,6 +391,12 @@ bool WQFxAccess::Close()
         }
     }
     return commit();
+}
+
+void WQFxAccess::Discard()
+{
+    if (m_pZipArchive->IsClosed()) return;
+    CloseAfterError("", std::string(), false, __FILE__, __PRETTY_FUNCTION__, __LINE__);
 }
 
 bool WQFxAccess::IsClosed() const

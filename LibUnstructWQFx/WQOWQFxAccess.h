@@ -94,7 +94,13 @@ public:
     bool Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode);
     bool Reopen();
     bool Close();
+    // Ends the session without committing it: the file stays as it was before the open, and a
+    // created file that was never committed does not appear. Watchers read back first.
+    void Discard();
     bool IsClosed() const;
+    // True once an archive error or Discard ended a writable session, until the next open:
+    // nothing written in it was committed.
+    bool IsSessionDropped() const { return m_bSessionDropped; }
     WQString GetFilename() const { return m_sFilename; }
     void SetOverwriteExisting() { m_bOverwriteExisting = true; }
     bool SetPassword(const WQString& sPassword);
@@ -210,6 +216,7 @@ private:
     friend class WQFxAccessWatcher;
     std::vector<WQFxAccessWatcher*> m_apWatchers;
     bool m_bClosingAfterError = false;
+    bool m_bSessionDropped = false;
 };
 
 // The separator of folders in entry names: one backslash.

@@ -166,5 +166,6 @@ void WQFxStateInfoBlock::Clear()
         m_apStateInfo[i] = nullptr;
     }
     m_apStateInfo.SetSize(0, -1);
+    m_aiPendingGroups.clear();
     m_bRead = false;
 }

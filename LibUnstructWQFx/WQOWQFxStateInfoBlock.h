@@ -3,6 +3,7 @@
 // The states of one database and their groups, with a few export options per state.
 
 #include <cfloat>
+#include <map>
 
 #include "WQOArray.h"
 #include "WQODataMetaData.h"  // WQFEMReferenceType
@@ -59,10 +60,17 @@ public:
     // The block owns an appended record; on false the caller keeps it.
     bool AddStateInfo(WQFxStateInfo* pStateInfo);
 
+    // Groups that listed states the block does not hold yet: state ID to the group that listed
+    // it last, for a state added later. Shared by everyone who fills the block; not stored in
+    // the file, and dropped with the records by Clear.
+    std::map<int, int>& GetPendingGroups() { return m_aiPendingGroups; }
+    const std::map<int, int>& GetPendingGroups() const { return m_aiPendingGroups; }
+
     // Any word other than the four keywords reads as "other".
     WQFEMReferenceType GetReferenceTypeFromName(const WQString& sName) const;
     WQString GetReferenceTypeName(WQFEMReferenceType refType) const;
 
 private:
     WQOArray<WQFxStateInfo*, WQFxStateInfo*> m_apStateInfo;
+    std::map<int, int> m_aiPendingGroups;
 };

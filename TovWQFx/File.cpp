@@ -25,7 +25,8 @@ File::~File()
     // Never throws: a failed assertion on the way is reported and the teardown goes on.
     try
     {
-        m_private->closeLeftOpenContainer(true);
+        // Writes nothing: a file is complete only once close has succeeded.
+        m_private->endLeftOpenContainer(false, true);
     }
     catch (...)
     {

@@ -60,7 +60,17 @@ FilePrivate::FilePrivate(File* owner)
 
 FilePrivate::~FilePrivate()
 {
-    // The owner closes the container before; an access object left here only goes.
+    // The owner ends the container before; one left here goes without committing anything.
+    if (m_wqfxAccess)
+    {
+        try
+        {
+            m_wqfxAccess->Discard();
+        }
+        catch (...)
+        {
+        }
+    }
     delete m_wqfxAccess;
     m_wqfxAccess = nullptr;
 }
@@ -160,7 +170,7 @@ void FilePrivate::discardAccess()
     detachContainers();
     try
     {
-        m_wqfxAccess->Close();
+        m_wqfxAccess->Discard();
     }
     catch (...)
     {
@@ -169,21 +179,33 @@ void FilePrivate::discardAccess()
     m_wqfxAccess = nullptr;
 }
 
-void FilePrivate::closeLeftOpenContainer(bool logNotClosed)
+void FilePrivate::endLeftOpenContainer(bool commitFirst, bool logNotClosed)
 {
     if (!m_wqfxAccess) return;
-    if (logNotClosed) TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
-    if (!m_readOnly)
+    if (!m_readOnly && commitFirst)
     {
         try
         {
-            if (close()) return;
+            if (close())
+            {
+                if (logNotClosed) TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
+                return;
+            }
         }
         catch (...)
         {
         }
     }
-    // Closing the container still finishes a writable archive, without what failed above.
+    if (m_readOnly)
+    {
+        if (logNotClosed) TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
+    }
+    else
+    {
+        // Only a close that succeeds may give the target what a session wrote.
+        TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. What was written to it is discarded: the file stays as "
+                                       "it was before it was created or opened for appending."));
+    }
     discardAccess();
 }
 
@@ -254,7 +276,7 @@ bool FilePrivate::readDatabasesAndCases()
 bool FilePrivate::create(const Str& filename, const FileSettings& settings)
 {
     assertInitialized();
-    closeLeftOpenContainer(false);
+    endLeftOpenContainer(true, false);
     clearRegistries();
 
     if (filename.isEmpty())
@@ -282,9 +304,10 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
 
     m_wqfxAccess->SetZipOptions(clampedLevel(m_settings.compressionLevel), 7, 65536, 65536);
 
+    // A create that fails past this point drops its session: the target stays as it was.
     if (!m_settings.password.isEmpty() && !m_wqfxAccess->SetPassword(Convert::toWQString(m_settings.password)))
     {
-        m_wqfxAccess->Close();
+        m_wqfxAccess->Discard();
         TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
         return false;
     }
@@ -295,12 +318,13 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
         Convert::toWQString(m_settings.applicationName), Convert::toWQString(m_settings.vendorName), nullptr);
     if (mainDocument.isNull())
     {
+        m_wqfxAccess->Discard();
         TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
         return false;
     }
     if (!m_wqfxAccess->WriteXmlFile(WQString(MAIN_DOCUMENT), *mainDocument, false))
     {
-        m_wqfxAccess->Close();
+        m_wqfxAccess->Discard();
         TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
         return false;
     }
@@ -316,7 +340,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
         return false;
     }
 
-    closeLeftOpenContainer(true);
+    endLeftOpenContainer(true, true);
     clearRegistries();
 
     m_wqfxAccess = new WQFxAccess();
@@ -343,7 +367,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
 bool FilePrivate::openForAppend(const Str& filename, const Str& password)
 {
     assertInitialized();
-    closeLeftOpenContainer(false);
+    endLeftOpenContainer(true, false);
     clearRegistries();
 
     if (filename.isEmpty())
@@ -430,8 +454,10 @@ bool FilePrivate::close()
     }
 
     // The container is closed afterwards even when committing it failed: a second close has
-    // nothing left to write and must not report success.
-    const bool closed = m_wqfxAccess->Close();
+    // nothing left to write and must not report success. A writing session that an archive
+    // error ended committed nothing.
+    const bool lost = !m_readOnly && m_wqfxAccess->IsSessionDropped();
+    const bool closed = !lost && m_wqfxAccess->Close();
     if (!closed) TOV_WQFX_LOG_ERROR(rvk::String("Error writing file."));
     detachContainers();
     delete m_wqfxAccess;

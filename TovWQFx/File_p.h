@@ -31,8 +31,9 @@ public:
     Str userTextFileContent(size_t index) const;
     bool addUserTextFile(const Str& name, const Str& content);
 
-    // Ends a container the client left open; a writable archive is finished, never dropped.
-    void closeLeftOpenContainer(bool logNotClosed);
+    // Ends a container the client left open. With commitFirst a writable session is closed and
+    // kept when that succeeds; otherwise, or when it fails, nothing it wrote reaches the file.
+    void endLeftOpenContainer(bool commitFirst, bool logNotClosed);
     // Cuts every registered object off this file and drops the file's references.
     void clearRegistries();
 
@@ -47,6 +48,7 @@ private:
     bool readDatabasesAndCases();
     // Sets the caller's password, or refuses an encrypted archive without one.
     bool applyPassword(const Str& password, bool forAppend);
+    // Ends the container without committing it and lets the access object go.
     void discardAccess();
     // The container is about to go: the registered databases let go of it.
     void detachContainers();

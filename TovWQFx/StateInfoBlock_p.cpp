@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
 #include <memory>
 
 #include "rvkAssert.h"
@@ -82,8 +83,10 @@ bool StateInfoBlockPrivate::addStateInfo(int stateId, const Str& name, float ref
     info->m_sName = name.isEmpty() ? WQString::Format("State %d", stateId) : Convert::toWQString(name);
     info->m_fRefValue = referenceValue;
     info->m_refType = Convert::referenceValueTypeFromBinaryId(referenceValueType);
-    const std::map<int, int>::const_iterator group = m_stateGroups.find(stateId);
-    info->m_iParentID = group != m_stateGroups.end() ? group->second : -1;
+    // Kept in the lower block, so that a group set up through any lookup of it counts here.
+    const std::map<int, int>& pendingGroups = m_wqfxStateInfoBlock->GetPendingGroups();
+    const std::map<int, int>::const_iterator group = pendingGroups.find(stateId);
+    info->m_iParentID = group != pendingGroups.end() ? group->second : -1;
     info->m_bGroup = false;
     info->m_bPolygonModel = false;
     info->m_bVisiblePartsOnly = false;
@@ -175,7 +178,8 @@ bool StateInfoBlockPrivate::addGroupInfo(int groupId, const Str& name, const std
         if (!state || state->m_bGroup) continue;
         if (std::find(stateIds.begin(), stateIds.end(), state->m_iID) != stateIds.end()) state->m_iParentID = groupId;
     }
-    for (int stateId : stateIds) m_stateGroups[stateId] = groupId;
+    std::map<int, int>& pendingGroups = m_wqfxStateInfoBlock->GetPendingGroups();
+    for (int stateId : stateIds) pendingGroups[stateId] = groupId;
     return true;
 }
 
@@ -217,7 +221,7 @@ std::vector<int> StateInfoBlockPrivate::groupStateIds(size_t groupIndex) const
         if (state && !state->m_bGroup && state->m_iParentID == groupId) ids.push_back(state->m_iID);
     }
     // States named by the group that are not added yet.
-    for (const std::pair<const int, int>& entry : m_stateGroups)
+    for (const std::pair<const int, int>& entry : m_wqfxStateInfoBlock->GetPendingGroups())
     {
         if (entry.second != groupId) continue;
         if (std::find(ids.begin(), ids.end(), entry.first) == ids.end()) ids.push_back(entry.first);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
 #include <vector>
 
 #include "StateInfoBlock.h"
@@ -48,8 +47,6 @@ private:
     const WQFxStateInfo* stateRecord(size_t stateIndex) const;
 
     WQFxStateInfoBlock* m_wqfxStateInfoBlock;
-    // State id to the group that listed it last; gives states added later their parent.
-    std::map<int, int> m_stateGroups;
 };
 
 }  // namespace wqfx

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,9 +18,16 @@
 #include "AssertCapture.h"
 #include "Case.h"
 #include "Database.h"
+#include "ElementBlock.h"
 #include "File.h"
 #include "ForkedChild.h"
+#include "GeometryBlock.h"
+#include "NodeBlock.h"
+#include "StateInfoBlock.h"
+#include "WQOWQFxAccess.h"
+#include "WQOWQFxDatabase.h"
 #include "WqfxTestSupport.h"
+#include "rvkXmlDocument.h"
 #include "tovRefCountedObject.h"
 
 using tov::PtrRef;
@@ -387,20 +398,19 @@ TEST_F(FileTest, AppendingToAnUnsignedFileStoresNoSignature)
     EXPECT_TRUE(file->close());
 }
 
-TEST_F(FileTest, AContainerLeftOpenIsFinished)
+TEST_F(FileTest, AContainerLeftOpenIsEnded)
 {
-    // Destroyed while writing: the archive is finished all the same.
+    // Destroyed while writing: nothing of the session is stored.
     const std::string destroyed = path("destroyed.wqfx");
     {
         PtrRef<File> file(new File);
         ASSERT_TRUE(file->create(Str(destroyed), FileSettings()));
-        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("kept")));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("dropped")));
     }
-    EXPECT_TRUE(logged("File was not closed. It is closed now.")) << log();
-    EXPECT_EQ(0, runCommand("unzip -t " + quote(destroyed)).status);
-    EXPECT_EQ("kept", entryText(destroyed, "UserData/notes.txt").substr(0, 4));
+    EXPECT_TRUE(logged("File was not closed. What was written to it is discarded")) << log();
+    EXPECT_FALSE(std::filesystem::exists(destroyed));
 
-    // Opened again while writing: the first archive is finished before the second is read.
+    // Opened again while writing: the first archive is committed by a close before the second is read.
     const std::string first = path("first.wqfx");
     const std::string second = makeFile("second.wqfx");
     PtrRef<File> file(new File);
@@ -425,13 +435,17 @@ TEST_F(FileTest, AContainerLeftOpenIsFinished)
 namespace {
 
 // A file whose one database (id 5) has its folder and database document, and no table of
-// contents: the database was never finished.
+// contents: the database was never finished. The API commits no such file: written below it.
 std::string makeUnfinishedDatabaseFile(const std::string& archive)
 {
-    PtrRef<File> file(new File);
-    EXPECT_TRUE(file->create(Str(archive), FileSettings()));
-    PtrRef<Database> database(new Database(file.get(), Str("model"), 5));
-    EXPECT_EQ(1u, file->databaseCount());
+    WQFxAccess access;
+    EXPECT_TRUE(access.Open(WQString(archive.c_str()), WQ_ZIP_CREATE));
+    EXPECT_TRUE(access.WriteMainDocument(*access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
+    {
+        WQFxDatabase database(&access);
+        EXPECT_TRUE(database.Create(WQString(u"model"), 5, WQString(u"")));
+    }
+    EXPECT_TRUE(access.Close());
     return archive;
 }
 
@@ -474,7 +488,6 @@ TEST_F(FileTest, RejectedDatabasesAreNotRegistered)
 TEST_F(FileTest, ACloseAfterAnOpenThatFailedPartWayWritesNothing)
 {
     const std::string archive = makeUnfinishedDatabaseFile(path("broken.wqfx"));
-    EXPECT_TRUE(logged("No state info block had been written to database (database id 5).")) << log();
     ASSERT_EQ(0, runCommand("7z d " + quote(archive) + " 'Database005/Database.xml'").status);
 
     PtrRef<File> file(new File);
@@ -516,7 +529,8 @@ TEST_F(FileTest, DatabasesOutliveTheirFileSafely)
     file = nullptr;
     EXPECT_EQ(1, created->id());
     EXPECT_EQ(0u, created->blockCount(tov::wqfx::Block::STATE_INFO));
-    EXPECT_EQ(0, runCommand("unzip -t " + quote(path("reused.wqfx"))).status);
+    // Released unclosed: the file was never written.
+    EXPECT_FALSE(std::filesystem::exists(path("reused.wqfx")));
 }
 
 }  // namespace
@@ -554,6 +568,244 @@ TEST_F(FileTest, CaseRegistry)
     EXPECT_EQ(0u, read->imageCount());
     EXPECT_EQ("seven", utf8(read->name()));
     EXPECT_TRUE(file->close());
+}
+
+}  // namespace
+
+namespace {
+
+using tov::wqfx::Block;
+using tov::wqfx::ElementBlock;
+using tov::wqfx::GeometryBlock;
+using tov::wqfx::NodeBlock;
+using tov::wqfx::StateInfoBlock;
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> folderNames(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+enum class Missing
+{
+    NOTHING,
+    STATE_INFO,
+    GEOMETRY
+};
+
+void writeStateInfo(Database* database)
+{
+    PtrRef<StateInfoBlock> states(new StateInfoBlock);
+    ASSERT_TRUE(states->addStateInfo(1, Str(), 0.5f, StateInfoBlock::TIME));
+    ASSERT_TRUE(database->writeBlock(states.get()));
+}
+
+void writeGeometry(Database* database)
+{
+    PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+    ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
+    ASSERT_TRUE(database->writeBlock(geometry.get()));
+}
+
+// Nodes and elements, then the state-info and geometry blocks but for the one left out.
+void writeModel(Database* database, Missing missing)
+{
+    PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+    ASSERT_TRUE(nodes->setNodes(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    ASSERT_TRUE(database->writeBlock(nodes.get()));
+    PtrRef<ElementBlock> elements(new ElementBlock(2, false, false));
+    elements->setNodeBlockId(1);
+    ASSERT_TRUE(elements->addElements(ElementBlock::TRIANGLES, std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(database->writeBlock(elements.get()));
+    if (missing != Missing::STATE_INFO)
+    {
+        ASSERT_NO_FATAL_FAILURE(writeStateInfo(database));
+    }
+    if (missing != Missing::GEOMETRY)
+    {
+        ASSERT_NO_FATAL_FAILURE(writeGeometry(database));
+    }
+}
+
+void writeCompleteFile(const std::string& archive)
+{
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+    PtrRef<Database> database(new Database(file.get(), Str("A"), 1));
+    ASSERT_NO_FATAL_FAILURE(writeModel(database.get(), Missing::NOTHING));
+    ASSERT_TRUE(file->close());
+}
+
+// How a session that has not committed its file ends.
+enum class Ending
+{
+    RELEASED,      // the file object goes, never closed
+    CLOSE_FAILED,  // close fails, then the file object goes
+    CREATE_AGAIN,  // close fails, then the object creates another file
+    APPEND_AGAIN,  // close fails, then the object opens another file for appending
+    OPEN_AGAIN,    // close fails, then the object opens another file for reading
+    RETRIED        // close fails, the missing block is written, and close is called again
+};
+
+// A session that fails or is abandoned leaves its target as it was, existing or not, and nothing
+// else in its folder; one whose close is retried once the missing block is written commits.
+TEST_F(FileTest, AFileThatIsNotClosedCompletelyStaysAsItWas)
+{
+    struct Session
+    {
+        bool existing;
+        bool append;
+        Missing missing;
+    };
+    const Session sessions[] = {
+        {true, false, Missing::STATE_INFO}, {true, false, Missing::GEOMETRY}, {false, false, Missing::STATE_INFO},
+        {false, false, Missing::GEOMETRY},  {true, true, Missing::STATE_INFO}, {true, true, Missing::GEOMETRY},
+        {true, false, Missing::NOTHING},    {false, false, Missing::NOTHING},  {true, true, Missing::NOTHING},
+    };
+    const Ending endings[] = {Ending::RELEASED,     Ending::CLOSE_FAILED, Ending::CREATE_AGAIN,
+                              Ending::APPEND_AGAIN, Ending::OPEN_AGAIN,   Ending::RETRIED};
+    const std::filesystem::path folder = m_dir / "out";
+    const std::string target = (folder / "r.wqfx").string();
+    const std::string other = path("other.wqfx");
+    const std::string good = path("good.wqfx");
+    ASSERT_NO_FATAL_FAILURE(writeCompleteFile(good));
+    const std::string previous = fileBytes(good);
+
+    for (const Session& session : sessions)
+    {
+        for (Ending ending : endings)
+        {
+            if (session.missing == Missing::NOTHING && ending != Ending::RELEASED) continue;
+            SCOPED_TRACE(testing::Message() << (session.append ? "append" : "create")
+                                            << (session.existing ? " over a file" : " over no file") << ", missing "
+                                            << static_cast<int>(session.missing) << ", ending "
+                                            << static_cast<int>(ending));
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+            if (session.existing) std::filesystem::copy_file(good, target);
+            std::filesystem::remove(other);
+            if (ending == Ending::APPEND_AGAIN || ending == Ending::OPEN_AGAIN) std::filesystem::copy_file(good, other);
+
+            PtrRef<File> file(new File);
+            ASSERT_TRUE(session.append ? file->openForAppend(Str(target)) : file->create(Str(target), FileSettings()));
+            PtrRef<Database> database(new Database(file.get(), Str("B"), session.append ? 2 : 1));
+            ASSERT_NO_FATAL_FAILURE(writeModel(database.get(), session.missing));
+            clearLog();
+            if (ending != Ending::RELEASED)
+            {
+                EXPECT_FALSE(file->close());
+                EXPECT_TRUE(logged("Could not write database (id " + std::to_string(database->id()) + ") to file."))
+                    << log();
+            }
+            switch (ending)
+            {
+            case Ending::RELEASED:
+            case Ending::CLOSE_FAILED: file = nullptr; break;
+            case Ending::CREATE_AGAIN:
+                ASSERT_TRUE(file->create(Str(other), FileSettings()));
+                EXPECT_TRUE(file->close());
+                break;
+            case Ending::APPEND_AGAIN:
+                ASSERT_TRUE(file->openForAppend(Str(other)));
+                EXPECT_TRUE(file->close());
+                break;
+            case Ending::OPEN_AGAIN:
+                ASSERT_TRUE(file->open(Str(other)));
+                EXPECT_TRUE(file->close());
+                break;
+            case Ending::RETRIED:
+                ASSERT_NO_FATAL_FAILURE(session.missing == Missing::STATE_INFO ? writeStateInfo(database.get())
+                                                                               : writeGeometry(database.get()));
+                EXPECT_TRUE(file->close()) << log();
+                break;
+            }
+            database = nullptr;
+            file = nullptr;
+
+            if (ending == Ending::RETRIED)
+            {
+                EXPECT_EQ(std::set<std::string>{"r.wqfx"}, folderNames(folder));
+                PtrRef<File> reopened(new File);
+                ASSERT_TRUE(reopened->open(Str(target))) << log();
+                ASSERT_EQ(session.append ? 2u : 1u, reopened->databaseCount());
+                Database* written = reopened->database(reopened->databaseCount() - 1);
+                EXPECT_EQ("B", utf8(written->name()));
+                for (Block::BlockType type : {Block::NODES, Block::ELEMENTS, Block::STATE_INFO, Block::GEOMETRY})
+                    EXPECT_EQ(1u, written->blockCount(type)) << type;
+                EXPECT_TRUE(reopened->close());
+                continue;
+            }
+            EXPECT_TRUE(logged("File was not closed. What was written to it is discarded")) << log();
+            if (session.existing)
+            {
+                EXPECT_EQ(std::set<std::string>{"r.wqfx"}, folderNames(folder));
+                EXPECT_TRUE(fileBytes(target) == previous) << "the target was changed";
+            }
+            else
+            {
+                EXPECT_EQ(std::set<std::string>{}, folderNames(folder));
+            }
+            if (ending == Ending::CREATE_AGAIN || ending == Ending::APPEND_AGAIN)
+            {
+                EXPECT_TRUE(File::isWQFxFile(Str(other)));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Flips one byte of an entry's deflate stream in place, found after its local header.
+void damageEntry(const std::string& archive, const std::string& name)
+{
+    std::string bytes = fileBytes(archive);
+    const size_t nameAt = bytes.find(name);
+    ASSERT_NE(std::string::npos, nameAt) << name;
+    ASSERT_GE(nameAt, 30u);
+    const size_t header = nameAt - 30;
+    const size_t extra = static_cast<unsigned char>(bytes[header + 28]) | static_cast<unsigned char>(bytes[header + 29]) << 8;
+    const size_t data = nameAt + name.size() + extra;
+    ASSERT_LT(data + 8, bytes.size());
+    std::fstream out(archive, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(static_cast<std::streamoff>(data + 8));
+    out.put(static_cast<char>(bytes[data + 8] ^ 0x5a));
+    ASSERT_TRUE(out.good());
+}
+
+// An archive error ends a writable session without committing it: its close says so.
+TEST_F(FileTest, ASessionEndedByAnArchiveErrorDoesNotCloseAsWritten)
+{
+    std::string text;
+    for (int i = 0; i < 400; i++) text += std::to_string(i * 7919 % 1000) + (i % 3 ? " " : "\n");
+    const std::string archive = path("damaged.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str(text)));
+        ASSERT_TRUE(file->close());
+    }
+    ASSERT_NO_FATAL_FAILURE(damageEntry(archive, "UserData/notes.txt"));
+    const std::string previous = fileBytes(archive);
+
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->openForAppend(Str(archive)));
+    EXPECT_TRUE(file->userTextFileContent(0).isEmpty());
+    EXPECT_TRUE(logged("Not able to read user text file")) << log();
+    EXPECT_FALSE(file->addUserTextFile(Str("more"), Str("lost")));
+    clearLog();
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(logged("Error writing file.")) << log();
+    EXPECT_EQ(nullptr, file->wqfxAccess());
+    EXPECT_TRUE(fileBytes(archive) == previous);
 }
 
 }  // namespace

@@ -4,10 +4,14 @@
 
 #include <cfloat>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AssertCapture.h"
+#include "Database.h"
+#include "File.h"
+#include "GeometryBlock.h"
 #include "LowerArchive.h"
 #include "StateInfoBlock.h"
 #include "WQOWQFxStateInfoBlock.h"
@@ -18,6 +22,10 @@ namespace {
 using tov::PtrRef;
 using tov::Str;
 using tov::wqfx::Block;
+using tov::wqfx::Database;
+using tov::wqfx::File;
+using tov::wqfx::FileSettings;
+using tov::wqfx::GeometryBlock;
 using tov::wqfx::StateInfoBlock;
 
 const size_t kNoIndex = static_cast<size_t>(-1);
@@ -238,6 +246,66 @@ TEST_F(WqfxStateInfoBlock, RoundTripKeepsStatesAndGroups)
     // Membership of a read block comes from the stored parent ids only.
     ASSERT_TRUE(read->addStateInfo(3, Str(), 3.0f, StateInfoBlock::TIME));
     EXPECT_EQ((std::vector<int>{1}), read->groupStateIds(0));
+}
+
+// Every lookup of a block shows the groups that any of them set up, also for states added later
+// through another lookup, and the file stores them so; the same as one handle doing it all.
+TEST_F(WqfxStateInfoBlock, GroupsSetUpThroughOneLookupHoldForStatesAddedThroughAnother)
+{
+    const std::string original = path("states.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(original), FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+        PtrRef<StateInfoBlock> states(new StateInfoBlock);
+        ASSERT_TRUE(states->addStateInfo(1, Str(), 0.5f, StateInfoBlock::TIME));
+        ASSERT_TRUE(database->writeBlock(states.get()));
+        PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+        ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
+        ASSERT_TRUE(database->writeBlock(geometry.get()));
+        ASSERT_TRUE(file->close()) << log();
+    }
+
+    enum Handles { ONE, TWO, TWO_FIRST_GONE };
+    for (Handles handles : {ONE, TWO, TWO_FIRST_GONE})
+    {
+        SCOPED_TRACE(handles);
+        const std::string target = path("append.wqfx");
+        std::filesystem::remove(target);
+        std::filesystem::copy_file(original, target);
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->openForAppend(Str(target)));
+        Database* database = file->database(0);
+        ASSERT_NE(nullptr, database);
+        PtrRef<Block> a = database->blockById(Block::STATE_INFO, 1);
+        PtrRef<Block> b = handles == ONE ? a : database->blockById(Block::STATE_INFO, 1);
+        auto* first = dynamic_cast<StateInfoBlock*>(a.get());
+        auto* second = dynamic_cast<StateInfoBlock*>(b.get());
+        ASSERT_TRUE(first && second);
+
+        ASSERT_TRUE(first->addGroupInfo(100, Str("G"), {1, 2}));
+        if (handles == TWO_FIRST_GONE) a = nullptr;
+        ASSERT_TRUE(second->addStateInfo(2, Str(), 1.5f, StateInfoBlock::TIME));
+        EXPECT_EQ((std::vector<int>{1, 2}), second->groupStateIds(0));
+        if (a.get())
+        {
+            EXPECT_EQ((std::vector<int>{1, 2}), first->groupStateIds(0));
+        }
+        EXPECT_TRUE(database->writeBlock(second)) << log();
+        a = b = nullptr;
+        ASSERT_TRUE(file->close()) << log();
+
+        ASSERT_TRUE(file->open(Str(target)));
+        PtrRef<Block> read = file->database(0)->blockById(Block::STATE_INFO, 1);
+        auto* written = dynamic_cast<StateInfoBlock*>(read.get());
+        ASSERT_NE(nullptr, written);
+        EXPECT_EQ(2u, written->stateCount());
+        ASSERT_EQ(1u, written->groupCount());
+        EXPECT_EQ((std::vector<int>{1, 2}), written->groupStateIds(0));
+        read = nullptr;
+        EXPECT_TRUE(file->close());
+        EXPECT_TRUE(log().empty()) << log();
+    }
 }
 
 }  // namespace

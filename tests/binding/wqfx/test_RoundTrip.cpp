@@ -4,6 +4,7 @@
 #include "WQFxClient.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 using namespace wqfxtest;
 using tovtest::raised;
@@ -294,7 +295,8 @@ TEST(WQFxRoundTrip, WrittenModelReadsBackWithItsPassword)
     EXPECT_NE(run("7z t -ps3cret '" + path.path() + "'").find("Everything is Ok"), std::string::npos);
 }
 
-TEST(WQFxRoundTrip, FileDeletedWhileOpenFinishesItsArchive)
+// Only a close that succeeds commits: a file deleted while open writes nothing.
+TEST(WQFxRoundTrip, FileDeletedWhileOpenWritesNothing)
 {
     raised().clear();
     TempFile path("dropped.wqfx");
@@ -308,8 +310,8 @@ TEST(WQFxRoundTrip, FileDeletedWhileOpenFinishesItsArchive)
     fx<void(void*)>("delete_File")(file);
     fx<void(void*)>("delete_FileSettings")(settings);
     EXPECT_NONE_RAISED();
-    EXPECT_NE(run("unzip -t '" + path.path() + "'").find("No errors detected"), std::string::npos);
-    EXPECT_EQ(fx<unsigned(void*)>("File_isWQFxFile")(fileName), 1u);
+    EXPECT_EQ(fx<unsigned(void*)>("File_isWQFxFile")(fileName), 0u);
+    EXPECT_FALSE(std::filesystem::exists(path.path()));
 }
 
 TEST(WQFxRoundTrip, CaseImagesAreSharedOnTheWayInAndHandedOverOnTheWayOut)
