@@ -49,7 +49,10 @@ RVK_GL_FUNCTIONS(RVK_GL_FORWARD_MAIN)
 RVK_GL_FIXED_FUNCTIONS(RVK_GL_FORWARD_FIXED)
 RVK_GL_AUX_FUNCTIONS(RVK_GL_FORWARD_AUX)
 
-OpenGLAuxFunctions_glew::OpenGLAuxFunctions_glew(const GlewContextStruct* glewContextStruct) {}
+OpenGLAuxFunctions_glew::OpenGLAuxFunctions_glew(const GlewContextStruct* glewContextStruct)
+    : m_glewContextStruct(glewContextStruct)
+{
+}
 
 // ---------------------------------------------------------------------------------------------
 

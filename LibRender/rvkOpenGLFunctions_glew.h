@@ -30,13 +30,17 @@ public:
     RVK_GL_FIXED_FUNCTIONS(RVK_GL_DECLARE_OVERRIDE)
 };
 
-// The loader's entry points do not depend on the context here (see below), so the table keeps
-// nothing of the snapshot it is made with.
 class OpenGLAuxFunctions_glew : public OpenGLAuxFunctions
 {
 public:
+    // glewContextStruct: the table of the function table that makes this one; not owned.
     explicit OpenGLAuxFunctions_glew(const GlewContextStruct* glewContextStruct);
     RVK_GL_AUX_FUNCTIONS(RVK_GL_DECLARE_OVERRIDE)
+
+private:
+    // The loader's entry points do not depend on the context here (see below), so the forwards
+    // do not need it.
+    [[maybe_unused]] const GlewContextStruct* m_glewContextStruct;
 };
 
 // The loader-backed table. The distribution's loader has one global set of entry points;

@@ -153,6 +153,12 @@ bool WQFxBlock::CanHandOver() const
     return m_bRead && m_pDatabase != nullptr && !m_bDataKept && m_pDatabase->IsArchiveOpen();
 }
 
+int WQFxBlock::ReleaseWrapper()
+{
+    RVK_ASSERT(m_iWrappers > 0);
+    return --m_iWrappers;
+}
+
 bool WQFxBlock::ReloadHandedOver()
 {
     if (m_aHandedOver.empty()) return true;

@@ -151,8 +151,8 @@ public:
     // The objects of the layer above that wrap this block, each for as long as it lives. Only the
     // last one to go drops the block's data: the others still show and write them.
     void AddWrapper() { ++m_iWrappers; }
-    // The wrappers left once one has gone.
-    int ReleaseWrapper() { return m_iWrappers > 0 ? --m_iWrappers : 0; }
+    // The wrappers left once one has gone; asserts that one was added.
+    int ReleaseWrapper();
 
 protected:
     int m_iID;

@@ -44,6 +44,9 @@ public:
                      const int* elementIds, size_t idCount);
 
 private:
+    ElementBlockPrivate(const ElementBlockPrivate&) = delete;
+    ElementBlockPrivate& operator=(const ElementBlockPrivate&) = delete;
+
     // Takes the group over; false, with the group freed, when the lower block refuses it.
     bool addGroup(WQFxElementBlockGroup* group);
     // Node positions are stored one-based: each must lie in [0, INT_MAX - 1]. Node ids pass.

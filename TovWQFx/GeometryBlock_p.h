@@ -28,6 +28,9 @@ public:
     bool checkValidity() const;
 
 private:
+    GeometryBlockPrivate(const GeometryBlockPrivate&) = delete;
+    GeometryBlockPrivate& operator=(const GeometryBlockPrivate&) = delete;
+
     // The record of exactly that state id, appended when missing; null when the block refuses it.
     WQFxGeometryState* stateForId(int stateId);
     // Null, after logging, when the block layer yields no record.

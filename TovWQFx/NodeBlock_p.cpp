@@ -46,34 +46,23 @@ size_t NodeBlockPrivate::nodeCount() const
 
 namespace {
 
-// Reads lower nodes as Vec3f, so that a vector is filled from them in one pass.
+// Reads lower nodes as Vec3f, so that a vector is filled from them in one pass. It yields values,
+// not references to nodes, so it is an input iterator only.
 struct AsVec3f
 {
-    using iterator_category = std::random_access_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
     using value_type = Vec3f;
     using difference_type = std::ptrdiff_t;
-    using pointer = const Vec3f*;
+    using pointer = void;
     using reference = Vec3f;
 
     const WQVectorFloat* node;
 
     Vec3f operator*() const { return Vec3f(node->x, node->y, node->z); }
-    Vec3f operator[](difference_type i) const { return *(*this + i); }
     AsVec3f& operator++() { ++node; return *this; }
     AsVec3f operator++(int) { AsVec3f before = *this; ++node; return before; }
-    AsVec3f& operator--() { --node; return *this; }
-    AsVec3f operator--(int) { AsVec3f before = *this; --node; return before; }
-    AsVec3f& operator+=(difference_type n) { node += n; return *this; }
-    AsVec3f& operator-=(difference_type n) { node -= n; return *this; }
-    AsVec3f operator+(difference_type n) const { return AsVec3f{node + n}; }
-    AsVec3f operator-(difference_type n) const { return AsVec3f{node - n}; }
-    difference_type operator-(AsVec3f other) const { return node - other.node; }
     bool operator==(AsVec3f other) const { return node == other.node; }
     bool operator!=(AsVec3f other) const { return node != other.node; }
-    bool operator<(AsVec3f other) const { return node < other.node; }
-    bool operator>(AsVec3f other) const { return node > other.node; }
-    bool operator<=(AsVec3f other) const { return node <= other.node; }
-    bool operator>=(AsVec3f other) const { return node >= other.node; }
 };
 
 }  // namespace

@@ -2,11 +2,13 @@
 // Timing, peak memory and child processes shared by the benchmarks.
 
 #include <chrono>
+#include <cstdio>
 #include <type_traits>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "ChildProcess.h"
 
 namespace bench {
 
@@ -27,27 +29,42 @@ inline double PeakMiB()
 
 // Runs work in a child process, so that its peak memory is its own, and returns what it gave
 // back. The child's peak counts from what it had when it started: it includes the parent's pages
-// it has touched. A result whose seconds are -3 never came back.
+// it has touched. A result whose seconds are -3 never came back: no pipe or child could be made,
+// or the child threw, failed to write or did not end with status 0 (said on stderr).
 template <typename Result, typename Work>
 Result RunInChild(Work work)
 {
     static_assert(std::is_trivially_copyable<Result>::value, "the result crosses a pipe as bytes");
+    Result result{};
     int aiPipe[2];
-    Result result;
-    if (pipe(aiPipe) != 0) return result;
-    const pid_t pid = fork();
-    if (pid == 0)
+    if (pipe(aiPipe) != 0)
     {
+        std::perror("bench: pipe");
+        result.dSeconds = -3;
+        return result;
+    }
+    const pid_t pid = forkChildProcess([&]() -> int {
         close(aiPipe[0]);
         const Result child = work();
-        if (write(aiPipe[1], &child, sizeof(child)) != sizeof(child)) _exit(1);
-        _exit(0);
-    }
+        return write(aiPipe[1], &child, sizeof(child)) == static_cast<ssize_t>(sizeof(child)) ? 0 : 1;
+    });
     close(aiPipe[1]);
-    if (read(aiPipe[0], &result, sizeof(result)) != sizeof(result)) result.dSeconds = -3;
+    if (pid < 0)
+    {
+        std::perror("bench: fork");
+        close(aiPipe[0]);
+        result.dSeconds = -3;
+        return result;
+    }
+    const bool bReceived = read(aiPipe[0], &result, sizeof(result)) == static_cast<ssize_t>(sizeof(result));
     close(aiPipe[0]);
-    int iStatus = 0;
-    waitpid(pid, &iStatus, 0);
+    const int iStatus = waitForChild(pid);
+    if (iStatus != 0) std::fprintf(stderr, "bench: the child process ended with status %d\n", iStatus);
+    if (!bReceived || iStatus != 0)
+    {
+        result = Result{};
+        result.dSeconds = -3;
+    }
     return result;
 }
 

@@ -11,9 +11,9 @@
 // WQDataSet
 //==================================================================================================
 
-WQDataSet::WQDataSet() : m_pParent(nullptr), m_iID(-1), m_type(0) {}
+WQDataSet::WQDataSet() : m_pParent(nullptr), m_iID(-1), m_type(0), m_iReserved(0) {}
 
-WQDataSet::WQDataSet(const WQDataSet& other) : WQRefCountClass(), m_pParent(nullptr), m_iID(-1), m_type(0)
+WQDataSet::WQDataSet(const WQDataSet& other) : WQRefCountClass(), m_pParent(nullptr), m_iID(-1), m_type(0), m_iReserved(0)
 {
     *this = other;
 }
@@ -195,7 +195,7 @@ WQDataSetIPArray::~WQDataSetIPArray() {}
 // WQDataSetManager
 //==================================================================================================
 
-WQDataSetManager::WQDataSetManager(WQDatabase* pParent) : m_pParent(pParent)
+WQDataSetManager::WQDataSetManager(WQDatabase* pParent) : m_iReserved(0), m_pParent(pParent)
 {
     RVK_ASSERT(m_pParent);
     m_apSets.SetParent(this);

@@ -115,6 +115,8 @@ private:
     std::vector<WQDataSetItem> m_items;
     int m_iID;
     int m_type;
+    // Reserved: 0 from construction on, read by nothing.
+    [[maybe_unused]] int m_iReserved;
 };
 
 class WQDataSetManager
@@ -156,5 +158,7 @@ private:
     void Disown(WQDataSet* pSet);
 
     WQDataSetIPArray m_apSets;
+    // Reserved: 0 from construction on, read by nothing.
+    [[maybe_unused]] int m_iReserved;
     WQDatabase* m_pParent;
 };

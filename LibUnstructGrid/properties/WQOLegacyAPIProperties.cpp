@@ -31,9 +31,9 @@ WQLegacyPropertyGroupAPI::~WQLegacyPropertyGroupAPI()
 
 void WQLegacyPropertyGroupAPI::SetClassType(int iClassType)
 {
-    // Asked first, so a type that is not a class leaves the group as it was.
-    const int iNumContexts = GetNumContextsForClass(iClassType);
+    // Stored first: a type that is not a class stays stored when the count's assertion fails.
     m_iClassType = iClassType;
+    const int iNumContexts = GetNumContextsForClass(iClassType);
     if (iNumContexts >= 0)
     {
         m_aiContext.Allocate(iNumContexts, -1, true);

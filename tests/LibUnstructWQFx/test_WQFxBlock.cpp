@@ -110,6 +110,21 @@ TEST(WQFxBlockBase, ConstructionAndDescriptorNames)
     EXPECT_EQ(0, pBlock->Release());
 }
 
+// Each wrapper that goes releases the one it added: a release beyond them is a fault to report,
+// not a count to clamp.
+TEST(WQFxBlockBase, AReleaseWithoutItsWrapperFailsTheAssertion)
+{
+    TestBlock block(nullptr, 1, WQFX_BLOCK_NODES);
+    EXPECT_RVK_ASSERT(block.ReleaseWrapper(), "m_iWrappers > 0");
+    block.AddWrapper();
+    block.AddWrapper();
+    EXPECT_EQ(1, block.ReleaseWrapper());
+    EXPECT_EQ(0, block.ReleaseWrapper());
+    EXPECT_RVK_ASSERT(block.ReleaseWrapper(), "m_iWrappers > 0");
+    block.AddWrapper();
+    EXPECT_EQ(0, block.ReleaseWrapper());
+}
+
 TEST(WQFxBlockBase, RootElementForWriting)
 {
     char szDir[] = "/tmp/wqfxblock-XXXXXX";

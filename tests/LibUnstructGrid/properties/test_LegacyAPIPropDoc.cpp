@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -108,24 +109,35 @@ TEST(LegacyAPIPropDoc, TextsOfTellingRows)
         EXPECT_EQ(c.szDescription, AsciiText(pEntry->GetDescription())) << c.iID;
     }
 
-    // Every bool row names its default; only the deprecated rows say "DEPRECATED".
+    // Every bool row names its default and every int row's default is a number (maybe with its
+    // meaning after it) or none; only the deprecated rows say "DEPRECATED". 47 rows have no
+    // default text, the deprecated ones among them.
     int iNumDeprecated = 0;
+    int iNumWithoutDefault = 0;
     for (int i = 0; i < Doc().GetNumProperties(); ++i)
     {
         const WQLegacyPropertyDocEntry* pEntry = Doc().GetProperties()[i];
         const bool bDeprecated = pEntry->GetDescription() == WQString(u"DEPRECATED");
+        const std::string sDefault = AsciiText(pEntry->GetDefaultValue());
         iNumDeprecated += bDeprecated ? 1 : 0;
+        iNumWithoutDefault += sDefault.empty() ? 1 : 0;
         if (pEntry->GetType() == WQ_PT_BOOL)
         {
-            const std::string sDefault = AsciiText(pEntry->GetDefaultValue());
             EXPECT_TRUE(sDefault == "WQ_TRUE" || sDefault == "WQ_FALSE") << AsciiText(pEntry->GetName());
+        }
+        if (pEntry->GetType() == WQ_PT_INT && !sDefault.empty())
+        {
+            const size_t uiDigit = sDefault[0] == '-' ? 1 : 0;
+            EXPECT_TRUE(uiDigit < sDefault.size() && std::isdigit(static_cast<unsigned char>(sDefault[uiDigit])))
+                << AsciiText(pEntry->GetName()) << ": " << sDefault;
         }
         if (bDeprecated)
         {
-            EXPECT_TRUE(pEntry->GetDefaultValue().IsEmpty()) << AsciiText(pEntry->GetName());
+            EXPECT_TRUE(sDefault.empty()) << AsciiText(pEntry->GetName());
         }
     }
     EXPECT_EQ(9, iNumDeprecated);
+    EXPECT_EQ(47, iNumWithoutDefault);
 }
 
 TEST(LegacyAPIPropDoc, UndocumentedIDsGiveNA)

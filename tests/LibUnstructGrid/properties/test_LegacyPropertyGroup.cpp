@@ -99,12 +99,14 @@ TEST(LegacyPropertyGroup, BuiltInClassContextsStartUnset)
     group.SetContext(group.GetContext());  // its own list
     EXPECT_EQ((std::vector<int>{5, 6, 7}), Items(group.GetContext()));
 
-    // A new class resets the contexts; a type that is not a class changes nothing.
+    // A new class resets the contexts; a type that is not a class is stored before its context
+    // count fails, and the contexts stay as they were.
     group.SetClassType(WQ_CT_COLOR_LEGEND_LEVEL);
     EXPECT_EQ(5, group.GetNumContexts());
     EXPECT_FALSE(group.IsValid());
     EXPECT_NE("", failureText([&] { group.SetClassType(106); }));
-    EXPECT_EQ(WQ_CT_COLOR_LEGEND_LEVEL, group.GetClassType());
+    EXPECT_EQ(106, group.GetClassType());
+    EXPECT_EQ(5, group.GetNumContexts());
     EXPECT_RVK_ASSERT(group.SetNumContexts(2), "GetClassType() >= WQ_CT_USER_CLASS_BASE");
 }
 
