@@ -97,6 +97,65 @@ protected:
     }
 };
 
+// A Windows-1252 ellipsis (0x85) where the mark was.
+TEST_F(TextNotUtf8Test, AFileWithAByteThatIsNotUtf8OpensAndEveryGetterAnswers)
+{
+    struct Damage
+    {
+        const char* what;
+        // As stored, and as the warning names them.
+        std::vector<std::string> entries;
+        std::vector<std::string> named;
+    };
+    const std::vector<Damage> damages = {
+        {"case description", {"Case3/Description.html"}, {"Case3\\Description.html"}},
+        {"user text", {"UserData/notes.txt"}, {"UserData\\notes.txt"}},
+        {"case name", {"WQF.xml", "Case3/Case.xml"}, {"WQF.xml", "Case3\\Case.xml"}},
+    };
+    for (const std::string password : {"", "secret"})
+    {
+        for (const Damage& damage : damages)
+        {
+            SCOPED_TRACE(std::string(damage.what) + (password.empty() ? ", plain" : ", encrypted"));
+            const std::string name = std::string("damaged") + (password.empty() ? "" : "-encrypted") + ".wqfx";
+            writeFile(name, password);
+            for (const std::string& entry : damage.entries) ASSERT_TRUE(damageEntry(path(name), entry, "\x85", password));
+
+            const bool description = damage.entries[0] == "Case3/Description.html";
+            const bool userText = damage.entries[0] == "UserData/notes.txt";
+            const bool caseName = damage.entries[0] == "WQF.xml";
+
+            clearLog();
+            PtrRef<File> file(new File());
+            const std::string thrown = thrownText([&] { EXPECT_TRUE(file->open(strPath(name), Str(password))); });
+            EXPECT_EQ(thrown, "");
+            ASSERT_EQ(file->fileCaseCount(), 1u);
+            const Case* view = file->fileCase(0);
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->id(), 3);
+            EXPECT_EQ(view->databaseId(), 0);
+            EXPECT_EQ(view->name().toStdWString(), caseName ? u"View\uFFFD" : u"View@@");
+            EXPECT_EQ(view->description().toStdWString(), description ? u"Wait\uFFFDthen" : u"Wait@@then");
+            PtrRef<Image> snapshot(const_cast<Image*>(view->snapshot()));
+            ASSERT_NE(snapshot.get(), nullptr);
+            EXPECT_EQ(snapshot->width(), 2u);
+            EXPECT_EQ(view->imageCount(), 0u);
+            ASSERT_EQ(file->userTextFileCount(), 1u);
+            EXPECT_EQ(file->userTextFileName(0).toStdWString(), u"notes");
+            EXPECT_EQ(file->userTextFileContent(0).toStdWString(), userText ? u"Note\uFFFDend" : u"Note@@end");
+            // Read again, it warns no more.
+            EXPECT_EQ(file->userTextFileContent(0).toStdWString(), userText ? u"Note\uFFFDend" : u"Note@@end");
+
+            for (const std::string& entry : damage.named)
+                EXPECT_EQ(occurrences(log(), "warn:  Entry '" + entry + "' holds text that is not valid UTF-8"), 1u)
+                    << log();
+            EXPECT_EQ(occurrences(log(), "warn:  "), damage.named.size()) << log();
+            EXPECT_EQ(log().find("ERROR"), std::string::npos) << log();
+            EXPECT_TRUE(file->close());
+        }
+    }
+}
+
 // A constructor that fails part-way (here the console refuses the constructor's own message)
 // leaves no object behind, which is no direct destruction of a reference-counted object.
 TEST_F(TextNotUtf8Test, AConstructionThatThrowsIsNoDirectDestruction)
