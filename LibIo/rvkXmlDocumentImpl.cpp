@@ -251,7 +251,7 @@ void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
 // ---------------------------------------------------------------------------------------------
 // Copying a parsed document into framework elements
 
-bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t count, size_t* replaced)
+bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t parseReplaced, size_t* replaced)
 {
     const TiXmlElement* sourceRoot = source.FirstChildElement();
     if (!sourceRoot)
@@ -259,6 +259,7 @@ bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t cou
         return false;
     }
 
+    size_t count = parseReplaced;
     XmlElementImpl* root = XmlElementImpl::fromUtf8Name(validUtf8(sourceRoot->ValueStr(), count));
     if (!LinkEndChild(root))
     {

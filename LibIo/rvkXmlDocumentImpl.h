@@ -29,8 +29,8 @@ public:
     void printToBuffer(Array<unsigned char>& buffer) const override;
 
 private:
-    // replaced: set to count and the replacements the copy makes, when given.
-    bool copyParsedDocument(const TiXmlDocument& source, size_t count, size_t* replaced);
+    // *replaced (when given): the parse's replacements and those the copy makes.
+    bool copyParsedDocument(const TiXmlDocument& source, size_t parseReplaced, size_t* replaced);
     static void copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
     static void copyChildElements(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
 };
