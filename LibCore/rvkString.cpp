@@ -483,6 +483,122 @@ std::u16string String::decodeUtf8(const char* str, size_t length)
     return out;
 }
 
+namespace {
+
+// The length of the well-formed sequence at p (1 to 4 bytes); 0 when p starts a maximal
+// invalid subpart, whose length goes to *subpart. An encoded surrogate (ED A0..BF xx) counts as
+// well formed: it is how toUtf8 writes each half of a pair, and a lone one.
+size_t wellFormedLength(const unsigned char* p, size_t remaining, size_t* subpart)
+{
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+
+    size_t n = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+    else if (lead == 0xE0) { n = 3; low = 0xA0; }
+    else if (lead >= 0xE1 && lead <= 0xEF) n = 3;
+    else if (lead == 0xF0) { n = 4; low = 0x90; }
+    else if (lead >= 0xF1 && lead <= 0xF3) n = 4;
+    else if (lead == 0xF4) { n = 4; high = 0x8F; }
+
+    size_t k = 1;
+    if (n > 0 && k < remaining && p[k] >= low && p[k] <= high)
+    {
+        for (++k; k < n && k < remaining && (p[k] & 0xC0) == 0x80; ++k)
+        {
+        }
+        if (k == n) return n;
+    }
+    *subpart = k;
+    return 0;
+}
+
+constexpr char16_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+}  // namespace
+
+std::u16string String::decodeUtf8Lenient(const char* str, size_t length, size_t* replaced)
+{
+    std::u16string out;
+    size_t count = 0;
+    if (str && length > 0)
+    {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(str);
+        out.reserve(length);
+        size_t i = 0;
+        while (i < length)
+        {
+            size_t subpart = 0;
+            const size_t n = wellFormedLength(p + i, length - i, &subpart);
+            if (n == 0)
+            {
+                out.push_back(REPLACEMENT_CHARACTER);
+                ++count;
+                i += subpart;
+                continue;
+            }
+            std::uint32_t value;
+            switch (n)
+            {
+            case 1: value = p[i]; break;
+            case 2: value = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu); break;
+            case 3: value = ((p[i] & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu); break;
+            default:
+                value = ((p[i] & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                        (p[i + 3] & 0x3Fu);
+                break;
+            }
+            i += n;
+            if (value >= 0x10000)
+            {
+                const std::uint32_t v = value - 0x10000;
+                out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
+                out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            }
+            else
+            {
+                out.push_back(static_cast<char16_t>(value));
+            }
+        }
+    }
+    if (replaced) *replaced = count;
+    return out;
+}
+
+size_t String::repairUtf8(std::string& bytes)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t length = bytes.size();
+    // Most text is valid: nothing is copied until the first invalid subpart.
+    size_t i = 0;
+    size_t subpart = 0;
+    size_t n = 0;
+    while (i < length && (n = wellFormedLength(p + i, length - i, &subpart)) > 0) i += n;
+    if (i == length) return 0;
+
+    std::string repaired(bytes, 0, i);
+    size_t count = 0;
+    while (i < length)
+    {
+        n = wellFormedLength(p + i, length - i, &subpart);
+        if (n > 0)
+        {
+            repaired.append(bytes, i, n);
+            i += n;
+        }
+        else
+        {
+            repaired.append("\xEF\xBF\xBD");
+            ++count;
+            i += subpart;
+        }
+    }
+    bytes.swap(repaired);
+    return count;
+}
+
 String String::toLower() const
 {
     const std::ctype<wchar_t>& ct = classicWideCtype();

@@ -88,6 +88,13 @@ public:
     // The units of the first length bytes decoded as UTF-8, as fromUtf8 decodes them; the
     // bytes need no terminator.
     static std::u16string decodeUtf8(const char* str, size_t length);
+    // For text read from a file, which may hold anything: the first length bytes as UTF-8,
+    // each maximal invalid subpart (a byte that starts no sequence, or the start of a sequence
+    // cut short) replaced by one U+FFFD. Surrogates encoded on their own, as toUtf8 writes them,
+    // are kept. *replaced (when given) is set to the count of replacements.
+    static std::u16string decodeUtf8Lenient(const char* str, size_t length, size_t* replaced = nullptr);
+    // The same replacement in place on UTF-8 bytes (U+FFFD as EF BF BD); returns the count.
+    static size_t repairUtf8(std::string& bytes);
 
     String toLower() const;
     String toUpper() const;

@@ -86,11 +86,13 @@ public:
     virtual XmlElement* rootElement(const String& name) = 0;
 
     // Loading and parsing append the root found after what the document holds, and leave the
-    // document unchanged when they fail.
-    virtual bool loadFile(const String& fileName) = 0;
+    // document unchanged when they fail. The text read is outside input: every name, attribute
+    // value and text that is not valid UTF-8 is stored with each invalid subpart replaced by
+    // U+FFFD, and *replaced (when given) counts those replacements.
+    virtual bool loadFile(const String& fileName, size_t* replaced = nullptr) = 0;
     virtual bool saveFile(const String& fileName) const = 0;
     virtual bool saveFileCompact(const String& fileName) const = 0;
-    virtual bool parseBuffer(const Array<unsigned char>& buffer) = 0;
+    virtual bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) = 0;
     // Replaces the buffer's content with the printed document, without a terminating zero.
     virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
 };

@@ -19,7 +19,9 @@ namespace {
 // sequence has.
 const size_t LONGEST_UTF8_SEQUENCE = 4;
 
-bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size)
+// The text is outside input. Invalid UTF-8 is replaced before TinyXML sees it, which would
+// otherwise step over a delimiter that follows a cut sequence.
+bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& replaced)
 {
     if (const void* zero = std::memchr(bytes, '\0', size))
     {
@@ -28,6 +30,7 @@ bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size)
     std::string text;
     text.reserve(size + LONGEST_UTF8_SEQUENCE);
     text.assign(bytes, size);
+    replaced += String::repairUtf8(text);
     text.append(LONGEST_UTF8_SEQUENCE, '\0');
 
     parsed.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
@@ -63,6 +66,15 @@ void toLineFeeds(std::string& text)
         }
     }
     text.resize(out);
+}
+
+// The stored bytes, with each invalid UTF-8 subpart replaced; replaced counts them. Character
+// references can still make bytes that are not UTF-8.
+std::string validUtf8(const std::string& bytes, size_t& replaced)
+{
+    std::string valid = bytes;
+    replaced += String::repairUtf8(valid);
+    return valid;
 }
 
 }  // namespace
@@ -139,8 +151,9 @@ XmlElement* XmlDocumentImpl::rootElement(const String& name)
     return const_cast<XmlElement*>(static_cast<const XmlDocumentImpl*>(this)->rootElement(name));
 }
 
-bool XmlDocumentImpl::loadFile(const String& fileName)
+bool XmlDocumentImpl::loadFile(const String& fileName, size_t* replaced)
 {
+    if (replaced) *replaced = 0;
     std::FILE* file = File::fopen(fileName, "rb");
     if (!file)
     {
@@ -157,11 +170,12 @@ bool XmlDocumentImpl::loadFile(const String& fileName)
     toLineFeeds(bytes);
 
     TiXmlDocument parsed;
-    if (!parseText(parsed, bytes.data(), bytes.size()))
+    size_t count = 0;
+    if (!parseText(parsed, bytes.data(), bytes.size(), count))
     {
         return false;
     }
-    return copyParsedDocument(parsed);
+    return copyParsedDocument(parsed, count, replaced);
 }
 
 bool XmlDocumentImpl::saveFile(const String& fileName) const
@@ -200,8 +214,9 @@ bool XmlDocumentImpl::saveFileCompact(const String& fileName) const
     return !stream.fail();
 }
 
-bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer)
+bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* replaced)
 {
+    if (replaced) *replaced = 0;
     const size_t size = buffer.size();
     if (size == 0)
     {
@@ -216,11 +231,12 @@ bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer)
     const size_t length = (last == '\0' || last == '>') ? size : size - 1;
 
     TiXmlDocument parsed;
-    if (!parseText(parsed, bytes, length))
+    size_t count = 0;
+    if (!parseText(parsed, bytes, length, count))
     {
         return false;
     }
-    return copyParsedDocument(parsed);
+    return copyParsedDocument(parsed, count, replaced);
 }
 
 void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
@@ -235,7 +251,7 @@ void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
 // ---------------------------------------------------------------------------------------------
 // Copying a parsed document into framework elements
 
-bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source)
+bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t parseReplaced, size_t* replaced)
 {
     const TiXmlElement* sourceRoot = source.FirstChildElement();
     if (!sourceRoot)
@@ -243,7 +259,8 @@ bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source)
         return false;
     }
 
-    XmlElementImpl* root = XmlElementImpl::fromUtf8Name(sourceRoot->ValueStr());
+    size_t count = parseReplaced;
+    XmlElementImpl* root = XmlElementImpl::fromUtf8Name(validUtf8(sourceRoot->ValueStr(), count));
     if (!LinkEndChild(root))
     {
         return false;
@@ -251,38 +268,46 @@ bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source)
     // A namespace of the source takes this place; a root without one keeps the default.
     root->SetAttribute("xmlns", XML_DEFAULT_NAMESPACE);
 
-    copyAttributesAndTexts(*sourceRoot, root);
-    copyChildElements(*sourceRoot, root);
+    copyAttributesAndTexts(*sourceRoot, root, count);
+    copyChildElements(*sourceRoot, root, count);
+    if (replaced) *replaced = count;
     return true;
 }
 
-void XmlDocumentImpl::copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target)
+void XmlDocumentImpl::copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
 {
     for (const TiXmlAttribute* attribute = source.FirstAttribute(); attribute; attribute = attribute->Next())
     {
-        target->SetAttribute(attribute->NameTStr(), attribute->ValueStr());
+        target->SetAttribute(validUtf8(attribute->NameTStr(), replaced), validUtf8(attribute->ValueStr(), replaced));
     }
 
     for (const TiXmlNode* node = source.FirstChild(); node; node = node->NextSibling())
     {
         if (node->ToText())
         {
-            target->InsertEndChild(*node);
+            TiXmlNode* copy = target->InsertEndChild(*node);
+            std::string value = node->ValueStr();
+            const size_t count = String::repairUtf8(value);
+            if (copy && count > 0)
+            {
+                replaced += count;
+                copy->SetValue(value);
+            }
         }
     }
 }
 
-void XmlDocumentImpl::copyChildElements(const TiXmlElement& source, XmlElementImpl* target)
+void XmlDocumentImpl::copyChildElements(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
 {
     for (const TiXmlElement* child = source.FirstChildElement(); child; child = child->NextSiblingElement())
     {
-        XmlElementImpl* copy = XmlElementImpl::fromUtf8Name(child->ValueStr());
-        copyAttributesAndTexts(*child, copy);
+        XmlElementImpl* copy = XmlElementImpl::fromUtf8Name(validUtf8(child->ValueStr(), replaced));
+        copyAttributesAndTexts(*child, copy, replaced);
         if (!target->LinkEndChild(copy))
         {
             continue;
         }
-        copyChildElements(*child, copy);
+        copyChildElements(*child, copy, replaced);
     }
 }
 

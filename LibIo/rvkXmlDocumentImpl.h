@@ -22,16 +22,17 @@ public:
     const XmlElement* rootElement(const String& name) const override;
     XmlElement* rootElement(const String& name) override;
 
-    bool loadFile(const String& fileName) override;
+    bool loadFile(const String& fileName, size_t* replaced = nullptr) override;
     bool saveFile(const String& fileName) const override;
     bool saveFileCompact(const String& fileName) const override;
-    bool parseBuffer(const Array<unsigned char>& buffer) override;
+    bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) override;
     void printToBuffer(Array<unsigned char>& buffer) const override;
 
 private:
-    bool copyParsedDocument(const TiXmlDocument& source);
-    static void copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target);
-    static void copyChildElements(const TiXmlElement& source, XmlElementImpl* target);
+    // *replaced (when given): the parse's replacements and those the copy makes.
+    bool copyParsedDocument(const TiXmlDocument& source, size_t parseReplaced, size_t* replaced);
+    static void copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
+    static void copyChildElements(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
 };
 
 }  // namespace rvk

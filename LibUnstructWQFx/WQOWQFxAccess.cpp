@@ -193,6 +193,20 @@ void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescrip
         LogError(rvk::String(szText) + rvk::String::fromUtf8(sDescription.c_str()), szFile, szFunction, iLine);
 }
 
+void WQFxAccess::WarnInvalidText(const WQString& sFilename, size_t uiReplaced)
+{
+    if (uiReplaced == 0) return;
+    const std::string sName = ToUtf8(BackslashName(sFilename));
+    if (std::find(m_asInvalidTextEntries.begin(), m_asInvalidTextEntries.end(), sName) != m_asInvalidTextEntries.end())
+        return;
+    m_asInvalidTextEntries.push_back(sName);
+    if (m_logger->isWarningEnabled())
+        m_logger->warning(rvk::String("Entry '%1' holds text that is not valid UTF-8: %2 invalid sequence(s) read as U+FFFD.")
+                              .arg(sFilename.ToRvkString())
+                              .arg(static_cast<unsigned long long>(uiReplaced)),
+                          rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
+}
+
 std::string WQFxAccess::ToUtf8(const WQString& sText)
 {
     int iNumBytes = 0;
@@ -261,6 +275,7 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
     }
 
     m_sFilename = sPath;
+    m_asInvalidTextEntries.clear();
     WQRefCountClass::Release(m_pMemFile);
     m_pMemFile = nullptr;
     m_bSessionDropped = false;
@@ -818,7 +833,12 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
     } target;
     if (!InternalExtract(sFilename, eLogMode, target)) return false;
     if (target.m_bytes.size() == 0) return true;
-    if (pDoc->parseBuffer(target.m_bytes)) return true;
+    size_t uiReplaced = 0;
+    if (pDoc->parseBuffer(target.m_bytes, &uiReplaced))
+    {
+        if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
+        return true;
+    }
     pDoc->clear();
     if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
     return false;
@@ -946,7 +966,9 @@ bool WQFxAccess::ReadDataText(const WQString& sFilename, std::u16string* psText)
         // the same units either way.
         const void* pZero = std::memchr(pcData, 0, uiNumBytes);
         const size_t uiTextBytes = pZero ? static_cast<size_t>(static_cast<const char*>(pZero) - pcData) : uiNumBytes;
-        text = rvk::String::decodeUtf8(pcData, uiTextBytes);
+        size_t uiReplaced = 0;
+        text = rvk::String::decodeUtf8Lenient(pcData, uiTextBytes, &uiReplaced);
+        WarnInvalidText(sFilename, uiReplaced);
     }
     // A decoded zero unit ends the text, as it ends every wide string the text used to pass.
     const size_t uiZero = text.find(u'\0');

@@ -194,6 +194,9 @@ private:
     bool ReadIntoArray(const WQString& sFilename, Array* pArray, bool bWords);
     // Typed writers: refuses byte counts that do not fit the entry's 32-bit size.
     bool WriteDataChecked(const WQString& sFilename, const void* pData, unsigned long long uiNumBytes);
+    // Text of an entry that was not valid UTF-8 was read with replacements: one warning per
+    // entry while the archive is open.
+    void WarnInvalidText(const WQString& sFilename, size_t uiReplaced);
     // Entry names and paths cross to the archive as UTF-8.
     static std::string ToUtf8(const WQString& sText);
     static WQString FromUtf8(const std::string& sText);
@@ -217,6 +220,7 @@ private:
     std::vector<WQFxAccessWatcher*> m_apWatchers;
     bool m_bClosingAfterError = false;
     bool m_bSessionDropped = false;
+    std::vector<std::string> m_asInvalidTextEntries;
 };
 
 // The separator of folders in entry names: one backslash.

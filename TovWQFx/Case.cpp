@@ -10,28 +10,51 @@ namespace wqfx {
 
 // Only a case whose checks passed is registered; one the file refuses (its id is taken) is
 // cut off from the file, so it can neither reach the archive nor outlive the file's container.
-Case::Case(File* file, const Str& name, int caseId, int databaseId)
-    : m_private(new CasePrivate(file, name, caseId, databaseId))
+Case::Case(File* file, const Str& name, int caseId, int databaseId) : m_private(nullptr)
 {
-    if (!m_private->isAccepted()) return;
-    if (!file->m_private->addCase(this))
+    try
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance. (case id %1).").arg(caseId));
-        m_private->detachFile();
+        m_private = new CasePrivate(file, name, caseId, databaseId);
+        if (!m_private->isAccepted()) return;
+        if (!file->m_private->addCase(this))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance. (case id %1).").arg(caseId));
+            m_private->detachFile();
+        }
+    }
+    catch (...)
+    {
+        // The destructor does not run for an object that was never built.
+        delete m_private;
+        m_private = nullptr;
+        abandonConstruction();
+        throw;
     }
 }
 
-Case::Case(File* file, int caseIndex) : m_private(new CasePrivate(file, caseIndex))
+Case::Case(File* file, int caseIndex) : m_private(nullptr)
 {
-    if (!m_private->isAccepted())
+    try
     {
-        m_private->detachFile();
-        return;
+        m_private = new CasePrivate(file, caseIndex);
+        if (!m_private->isAccepted())
+        {
+            m_private->detachFile();
+            return;
+        }
+        if (!file->m_private->addCase(this))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance."));
+            m_private->detachFile();
+        }
     }
-    if (!file->m_private->addCase(this))
+    catch (...)
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance."));
-        m_private->detachFile();
+        // The destructor does not run for an object that was never built.
+        delete m_private;
+        m_private = nullptr;
+        abandonConstruction();
+        throw;
     }
 }
 

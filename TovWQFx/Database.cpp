@@ -9,35 +9,58 @@
 namespace tov {
 namespace wqfx {
 
-Database::Database(File* file, const Str& name, int databaseId)
-    : m_private(new DatabasePrivate(file, name, databaseId))
+Database::Database(File* file, const Str& name, int databaseId) : m_private(nullptr)
 {
-    if (!file) return;
-    // A database its checks rejected stays out of the file: it would block the file's close.
-    if (!m_private->m_accepted)
+    try
     {
-        m_private->detachFile();
-        return;
+        m_private = new DatabasePrivate(file, name, databaseId);
+        if (!file) return;
+        // A database its checks rejected stays out of the file: it would block the file's close.
+        if (!m_private->m_accepted)
+        {
+            m_private->detachFile();
+            return;
+        }
+        if (!file->m_private->addDatabase(this))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance. (Database id %1).").arg(databaseId));
+            m_private->detachFile();
+        }
     }
-    if (!file->m_private->addDatabase(this))
+    catch (...)
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance. (Database id %1).").arg(databaseId));
-        m_private->detachFile();
+        // The destructor does not run for an object that was never built.
+        delete m_private;
+        m_private = nullptr;
+        abandonConstruction();
+        throw;
     }
 }
 
-Database::Database(File* file, int databaseId) : m_private(new DatabasePrivate(file, databaseId))
+Database::Database(File* file, int databaseId) : m_private(nullptr)
 {
-    if (!file) return;
-    if (!m_private->m_accepted)
+    try
     {
-        m_private->detachFile();
-        return;
+        m_private = new DatabasePrivate(file, databaseId);
+        if (!file) return;
+        if (!m_private->m_accepted)
+        {
+            m_private->detachFile();
+            return;
+        }
+        if (!file->m_private->addDatabase(this))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance."));
+            m_private->detachFile();
+        }
     }
-    if (!file->m_private->addDatabase(this))
+    catch (...)
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance."));
-        m_private->detachFile();
+        // The destructor does not run for an object that was never built.
+        delete m_private;
+        m_private = nullptr;
+        abandonConstruction();
+        throw;
     }
 }
 

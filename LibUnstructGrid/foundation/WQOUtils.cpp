@@ -278,8 +278,9 @@ char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes)
     return pcData;
 }
 
-WQString WQStringFromUtf8Buffer(const char* pcData, int iNumBytes)
+WQString WQStringFromUtf8Buffer(const char* pcData, int iNumBytes, int* piNumReplaced)
 {
+    if (piNumReplaced) *piNumReplaced = 0;
     if (!pcData || iNumBytes <= 0) return WQString(u"");
 
     // Never past iNumBytes: the bytes come from outside and need not hold a terminator.
@@ -299,9 +300,11 @@ WQString WQStringFromUtf8Buffer(const char* pcData, int iNumBytes)
     }
     if (iTextLength < 0) iTextLength = iNumBytes;
 
-    const std::string text(pcData, static_cast<size_t>(iTextLength));
-    if (bPlain) return WQString(text.c_str());
-    return RvkStringToWQString(rvk::String::fromUtf8(text.c_str()));
+    if (bPlain) return WQString(std::string(pcData, static_cast<size_t>(iTextLength)).c_str());
+    size_t uiReplaced = 0;
+    const std::u16string text = rvk::String::decodeUtf8Lenient(pcData, static_cast<size_t>(iTextLength), &uiReplaced);
+    if (piNumReplaced) *piNumReplaced = static_cast<int>(uiReplaced);
+    return WQString(text.c_str());
 }
 
 unsigned char* WQStringToWideBytes(const WQString& sValue, int* piNumBytes)

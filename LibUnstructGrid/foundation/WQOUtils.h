@@ -31,8 +31,9 @@ unsigned int WQHashText(const WQString& sValue);
 // with a terminating zero that *piNumBytes counts. Null and -1 when the text cannot be
 // encoded (a lone surrogate). The caller releases the buffer with delete[].
 char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes);
-// Reads at most iNumBytes bytes, up to the first zero among them.
-WQString WQStringFromUtf8Buffer(const char* pcData, int iNumBytes);
+// Reads at most iNumBytes bytes, up to the first zero among them. The bytes come from a file:
+// each invalid UTF-8 subpart becomes U+FFFD, and *piNumReplaced (when given) counts them.
+WQString WQStringFromUtf8Buffer(const char* pcData, int iNumBytes, int* piNumReplaced = nullptr);
 // UTF-16LE bytes, 2 per unit, no terminator; null and -1 for a null or empty text. The
 // caller releases the buffer with delete[].
 unsigned char* WQStringToWideBytes(const WQString& sValue, int* piNumBytes);

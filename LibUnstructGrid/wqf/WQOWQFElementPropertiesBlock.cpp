@@ -111,7 +111,7 @@ bool WQFElementPropertiesBlock::ParseBlock()
         return false;
     if (!CheckCount(header.iNumPropertyIDs, "number of property IDs")) return false;
     szName[80] = '\0';
-    m_sName = WQString(szName);
+    m_sName = m_pParser->DecodeText(szName);
     if (m_sName.IsNull()) m_sName = WQString(u"");
     m_sName.Trim();
     m_iNumPropertyIDs = header.iNumPropertyIDs;

@@ -178,7 +178,7 @@ bool WQFOstrixStateInfoBlock::ReadBinaryRecords()
         WQFOstrixStateInfo* pInfo = m_apStateInfo[i];
         pInfo->iStateID = record.iStateID;
         pInfo->iStep = record.iStep;
-        pInfo->sName = WQString(szName);
+        pInfo->sName = m_pParser->DecodeText(szName);
         if (pInfo->sName.IsNull()) pInfo->sName = WQString(u"");
         pInfo->fReferenceValue = record.fReferenceValue;
         pInfo->iReferenceType = record.iReferenceType;

@@ -155,6 +155,9 @@ public:
     bool ReadOneVector(WQVector* pVec);
     bool ReadC80(char* pszText);
     bool ReadC80AsString(WQString* psText, bool* pEOF = nullptr);
+    // Text of the file, converted in the current locale. Bytes the locale refuses are read as
+    // UTF-8, each invalid subpart as U+FFFD with a warning naming the place: the text is kept.
+    WQString DecodeText(const char* szText);
     bool ReadBytes(unsigned char* pubData, int iNumBytes);
     // Runs of values at once, swapped as single reads would be.
     bool ReadInts(int* piValues, int iNumValues);

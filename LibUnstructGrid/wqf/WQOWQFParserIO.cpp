@@ -96,7 +96,7 @@ bool WQFParser::ReadLine(WQString* psString)
         }
         ++m_iLineNumber;
         DropCarriageReturn(szBuffer);
-        m_sLine = WQString(szBuffer);
+        m_sLine = DecodeText(szBuffer);
         if (m_sLine.IsBlank()) continue;
         const char16_t c = m_sLine[0];
         if (c == u'#' || c == u'!' || c == u';') continue;
@@ -378,9 +378,29 @@ bool WQFParser::ReadC80AsString(WQString* psText, bool* pEOF)
         return true;
     }
     szField[80] = '\0';
-    *psText = WQString(szField);
+    *psText = DecodeText(szField);
     if (psText->IsNull()) *psText = WQString(u"");
     return true;
+}
+
+WQString WQFParser::DecodeText(const char* szText)
+{
+    WQString sText(szText);
+    if (!sText.IsNull() || !szText || !*szText) return sText;
+
+    size_t uiReplaced = 0;
+    const std::u16string text = rvk::String::decodeUtf8Lenient(szText, std::strlen(szText), &uiReplaced);
+    if (uiReplaced > 0)
+    {
+        WQFFilePosition position = 0;
+        const rvk::String sPlace = m_bBinary ? rvk::String("before byte %1").arg(GetFilePosition(&position) ? position : 0)
+                                             : rvk::String("in line %1").arg(m_iLineNumber);
+        WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': text %2 is not valid UTF-8, %3 invalid sequence(s) read as U+FFFD.")
+                                       .arg(m_sFileName.ToRvkString())
+                                       .arg(sPlace)
+                                       .arg(static_cast<unsigned long long>(uiReplaced)));
+    }
+    return WQString(text.c_str());
 }
 
 bool WQFParser::ReadBytes(unsigned char* pubData, int iNumBytes)

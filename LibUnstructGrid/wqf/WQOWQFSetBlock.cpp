@@ -124,7 +124,7 @@ bool WQFSetBlock::ParseBinary()
     if (!CheckCount(header.iNumItemBlocks, "number of item blocks") || !CheckRecordCount(header.iNumItemBlocks, "item blocks"))
         return false;
     szName[80] = '\0';
-    m_sName = WQString(szName);
+    m_sName = m_pParser->DecodeText(szName);
     if (m_sName.IsNull()) m_sName = WQString(u"");
     m_sName.Trim();
     m_iSetID = header.iSetID;

@@ -230,6 +230,63 @@ TEST(StringUtf8, Decode)
     EXPECT_RVK_ASSERT(String::fromUtf8("\xBF"), "utfStr[i] >= 0");
 }
 
+// Text read from a file: each maximal invalid subpart becomes one U+FFFD and the rest reads on.
+TEST(StringUtf8, LenientDecodingReplacesEachMaximalInvalidSubpart)
+{
+    const char16_t R = 0xFFFD;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        std::u16string expected;
+        size_t replaced;
+    };
+    const std::vector<Case> cases = {
+        {"valid text is unchanged", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}, 0},
+        {"smallest and largest of each length", "\xC2\x80\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+         {0x80, 0x800, 0xFFFF, 0xD800, 0xDC00, 0xDBFF, 0xDFFF}, 0},
+        {"a zero byte is a unit", std::string("a\0b", 3), {u'a', 0, u'b'}, 0},
+        {"a Windows-1252 byte", "a\x85z", {u'a', R, u'z'}, 1},
+        {"stray continuation bytes", "\x80\xBF", {R, R}, 2},
+        {"overlong two-byte forms", "\xC0\xAF\xC1\xBF", {R, R, R, R}, 4},
+        {"overlong three-byte form", "\xE0\x80\xAF", {R, R, R}, 3},
+        {"overlong four-byte form", "\xF0\x80\x80\xAF", {R, R, R, R}, 4},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}, 4},
+        // each unit of a pair on its own is how the system writes it
+        {"encoded surrogates are kept", "\xED\xA0\xBD\xED\xB8\x80\xED\xB0\x80", {0xD83D, 0xDE00, 0xDC00}, 0},
+        {"truncated two-byte sequence", "\xC3z", {R, u'z'}, 1},
+        {"truncated three-byte sequences", "\xE2\x82z\xE2z", {R, u'z', R, u'z'}, 2},
+        {"truncated four-byte sequences", "\xF0\x9F\x98z\xF0\x9Fz\xF1z", {R, u'z', R, u'z', R, u'z'}, 3},
+        {"cut off by the end", "z\xF0\x9F\x98", {u'z', R}, 1},
+        {"bytes F5 to FF", "\xF5\xF7\xFE\xFF", {R, R, R, R}, 4},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}, 5},
+        {"six-byte form", "\xFC\x84\x80\x80\x80\x80", {R, R, R, R, R, R}, 6},
+        {"the standard's example", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d",
+         {u'a', R, R, R, u'b', R, u'c', R, R, u'd'}, 6},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        size_t replaced = 99;
+        EXPECT_EQ(c.expected, String::decodeUtf8Lenient(c.bytes.data(), c.bytes.size(), &replaced));
+        EXPECT_EQ(c.replaced, replaced);
+
+        // Repaired bytes say the same to the strict decoder.
+        std::string repaired = c.bytes;
+        EXPECT_EQ(c.replaced, String::repairUtf8(repaired));
+        if (c.replaced == 0)
+        {
+            EXPECT_EQ(c.bytes, repaired);
+        }
+        EXPECT_EQ(c.expected, String::decodeUtf8(repaired.data(), repaired.size()));
+    }
+    EXPECT_TRUE(String::decodeUtf8Lenient(nullptr, 3).empty());
+    EXPECT_TRUE(String::decodeUtf8Lenient("abc", 0).empty());
+
+    // Text the program hands over itself is still held to its form.
+    EXPECT_RVK_ASSERT(String::fromUtf8("a\x85z"), "utfStr[i] >= 0");
+}
+
 TEST(StringUtf8, SupplementaryCharactersBecomeSurrogatePairs)
 {
     const std::u16string grinning{0xD83D, 0xDE00};

@@ -315,6 +315,45 @@ TEST(XmlDocument, NonAsciiTextRoundTripsAsUtf8)
     EXPECT_EQ(text, copy->rootElement("R")->firstChildElement("T")->valueText());
 }
 
+// Parsed text is outside input: what is not UTF-8 is stored as U+FFFD, and counted.
+TEST(XmlDocument, TextThatIsNotUtf8ReadsWithReplacementCharacters)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        size_t replaced;
+        std::u16string a;
+        std::u16string t;
+    };
+    const std::vector<Case> cases = {
+        {"a Windows-1252 byte", UTF8_DECLARATION + "<R a='x\x85y'><T>t\x85</T></R>", 2, u"x\uFFFDy", u"t\uFFFD"},
+        // TinyXML itself would step over the quote that follows the cut sequence
+        {"a sequence cut short before a delimiter", UTF8_DECLARATION + "<R a='z\xE2\x82' b='c'><T>\xF0\x9F</T></R>", 2,
+         u"z\uFFFD", u"\uFFFD"},
+        {"a character reference of a legacy document", "<?xml version='1.0' encoding='ISO-8859-1'?><R a='&#133;'><T>v</T></R>",
+         1, u"\uFFFD", u"v"},
+        {"valid text", UTF8_DECLARATION + "<R a='\xC3\xA9'><T>\xE2\x82\xAC</T></R>", 0, u"\u00e9", u"\u20ac"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rvk::ref<XmlDocument> document = XmlDocument::create();
+        rvk::Array<unsigned char> buffer;
+        buffer.assign(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size());
+        size_t replaced = 99;
+        ASSERT_TRUE(document->parseBuffer(buffer, &replaced));
+        EXPECT_EQ(c.replaced, replaced);
+        const XmlElement* root = document->rootElement("R");
+        ASSERT_NE(nullptr, root);
+        EXPECT_EQ(String(c.a), root->getAttributeString("a", String()));
+        EXPECT_EQ(String(c.t), root->firstChildElement("T")->valueText());
+        std::vector<String> names, values;
+        root->getAttributes(names, values);
+        EXPECT_FALSE(printed(*document).empty());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Root elements
 
@@ -703,6 +742,17 @@ TEST_F(XmlFileTest, FailedLoadsLeaveTheDocumentUnchanged)
 
     EXPECT_EQ(before, printed(*document));
     EXPECT_FALSE(document->hasError());
+}
+
+TEST_F(XmlFileTest, LoadedTextThatIsNotUtf8ReadsWithReplacementCharacters)
+{
+    std::ofstream(m_dir / "cp1252.xml", std::ios::binary) << UTF8_DECLARATION << "<R a='x\x85y'>t\xE2\x82</R>\n";
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    size_t replaced = 99;
+    ASSERT_TRUE(document->loadFile(path("cp1252.xml"), &replaced));
+    EXPECT_EQ(2u, replaced);
+    EXPECT_EQ(String(u"x\uFFFDy"), document->rootElement("R")->getAttributeString("a", String()));
+    EXPECT_EQ(String(u"t\uFFFD"), document->rootElement("R")->valueText());
 }
 
 TEST_F(XmlFileTest, LoadedTextEndsAtTheEndOfTheFileAndAtItsFirstZeroByte)

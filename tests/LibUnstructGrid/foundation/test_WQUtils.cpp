@@ -246,6 +246,17 @@ TEST_F(WQUtilsTest, Utf8ReaderStaysWithinGivenBytes)
     EXPECT_EQ(WQString(u""), WQStringFromUtf8Buffer("abc", 0));
 }
 
+TEST_F(WQUtilsTest, Utf8ReaderReplacesWhatIsNotUtf8)
+{
+    // A Windows-1252 ellipsis and a sequence cut short each read as U+FFFD; the rest reads on.
+    const char bytes[] = "a\x85" "b\xE2\x82" "c";
+    int iReplaced = -1;
+    EXPECT_EQ(WQString(u"a\uFFFDb\uFFFDc"), WQStringFromUtf8Buffer(bytes, sizeof(bytes), &iReplaced));
+    EXPECT_EQ(2, iReplaced);
+    EXPECT_EQ(WQString(u"\u00e9"), WQStringFromUtf8Buffer("\xC3\xA9", 2, &iReplaced));
+    EXPECT_EQ(0, iReplaced);
+}
+
 TEST_F(WQUtilsTest, WideBytesKeepEveryUnit)
 {
     const WQString s(u"A\u00e9\u20ac");

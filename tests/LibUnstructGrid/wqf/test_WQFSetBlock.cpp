@@ -154,6 +154,33 @@ TEST_F(WQFSetBlockTest, AsciiAndBinaryFixtures)
     EXPECT_TRUE(Logged("No item blocks in block\nBlock Type: *SET. ID: 9")) << AllMessages();
 }
 
+// Text written by another program need not be valid: each invalid sequence reads as U+FFFD, with
+// one warning naming its place, instead of the whole line or field being lost.
+TEST_F(WQFSetBlockTest, TextThatIsNotUtf8ReadsWithReplacementCharacters)
+{
+    WriteText(Path("a.wqf"), "*WQF-1.00\n*SET 4\n%NAME \"cut\x85here\"\n%MAP_ITEM_IDS\n%BLOCK #3\n9\n");
+    std::unique_ptr<WQFParser> pParser = ParsedFile(Path("a.wqf"));
+    ASSERT_TRUE(pParser) << AllMessages();
+    auto* pBlock = ReadBack<WQFSetBlock>(pParser.get(), WQF_BLOCK_SET, 4);
+    ASSERT_NE(nullptr, pBlock);
+    EXPECT_EQ(WQString(u"cut\uFFFDhere"), pBlock->GetName());
+    ExpectMembers(pBlock->GetItemBlock(0), 3, {9});
+    EXPECT_TRUE(Logged("text in line 3 is not valid UTF-8, 1 invalid sequence(s) read as U+FFFD.")) << AllMessages();
+
+    ClearMessages();
+    const std::string sPath = BinaryFixture("b.wqf", false, false, [](BinaryWriter& w) {
+        w.Int(1033).Int(6).Int(112).Int(12 + 4).Int(2).C80("Set\xE2\x82").Int(4).Int(0).Int(1).Int(-1).Int(0);
+        w.Int(12).Int(7).Int(1).Int(2);
+        w.Int(-999);
+    });
+    std::unique_ptr<WQFParser> pBinary = ParsedFile(sPath);
+    ASSERT_TRUE(pBinary) << AllMessages();
+    auto* pSet = ReadBack<WQFSetBlock>(pBinary.get(), WQF_BLOCK_SET, 6);
+    ASSERT_NE(nullptr, pSet);
+    EXPECT_EQ(WQString(u"Set\uFFFD"), pSet->GetName());
+    EXPECT_TRUE(Logged("is not valid UTF-8, 1 invalid sequence(s) read as U+FFFD.")) << AllMessages();
+}
+
 //--------------------------------------------------------------------------------------------------
 // Element properties
 
