@@ -64,9 +64,11 @@ protected:
     bool StoreDataPosition();
     bool SeekToDataPosition();
     bool SkipHeader();
-    // Passes over the data section to the end marker. A section read through the data-block
-    // buffer starts, in a compressed file, with what it decompresses to, which is counted here.
-    bool SkipDataSection(int iDataSize, bool bThroughDataBlock = true);
+    // Passes over the data section to the end marker. In a compressed file a section that the
+    // block decompresses starts with what it decompresses to, which is counted here: every
+    // section but the transformation result's matrix, stored as it is, and an unknown block's,
+    // which nothing reads.
+    bool SkipDataSection(int iDataSize);
     bool ValidateHeaderSize(int iSize, int iMinSize);
     bool WriteBlockHeader();
     bool WriteBlockEnd();
