@@ -37,7 +37,7 @@ WQFParser::WQFParser(WQString sFileName)
       m_pOutFile(nullptr),
       m_bBinary(false),
       m_bSwapBytes(false),
-      m_iNumBytesRead(0),
+      m_llNumBytesRead(0),
       m_pBlockDB(new WQFBlockDB),
       m_iLineNumber(0),
       m_bLineUnread(false),
@@ -83,7 +83,7 @@ void WQFParser::Reset()
     m_bLineUnread = false;
     m_bSkipBlockVerification = true;
     m_iLineNumber = 0;
-    m_iNumBytesRead = 0;
+    m_llNumBytesRead = 0;
     m_bCompressed = false;
     m_bBinary = false;
     m_bSwapBytes = false;

@@ -67,8 +67,10 @@ public:
     bool IsParsed() const { return m_bParsed; }
     void SetSkipBlockVerification(bool bSkip) { m_bSkipBlockVerification = bSkip; }
     bool GetSkipBlockVerification() const { return m_bSkipBlockVerification; }
-    void ResetByteCounter() { m_iNumBytesRead = 0; }
-    int GetByteCounter() const { return m_iNumBytesRead; }
+    // Bytes read since the reset. Nothing resets it between the values of the data sections, so
+    // it counts in 64 bits: a file of more than 2 GiB passes through it.
+    void ResetByteCounter() { m_llNumBytesRead = 0; }
+    int GetByteCounter() const { return m_llNumBytesRead < 0x7FFFFFFF ? static_cast<int>(m_llNumBytesRead) : 0x7FFFFFFF; }
     int GetLineNumber() const { return m_iLineNumber; }
     rvk::Logger* GetLogger() const { return const_cast<rvk::Logger*>(m_pLogger.p()); }
 
@@ -199,7 +201,7 @@ private:
     FILE* m_pOutFile;
     bool m_bBinary;
     bool m_bSwapBytes;
-    int m_iNumBytesRead;
+    std::int64_t m_llNumBytesRead;
     WQFBlockDB* m_pBlockDB;
     WQString m_sLine;
     int m_iLineNumber;

@@ -289,7 +289,7 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
             return false;
         if (iNumBytes > 0) std::memcpy(pData, m_aubDataBlock.GetPtr() + m_iDataBlockPos, static_cast<size_t>(iNumBytes));
         m_iDataBlockPos += iNumBytes;
-        m_iNumBytesRead += iNumBytes;
+        m_llNumBytesRead += iNumBytes;
         return true;
     }
     if (pEOF) *pEOF = false;
@@ -301,7 +301,7 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
     const size_t n = std::fread(pData, 1, static_cast<size_t>(iNumBytes), m_pInFile);
     if (n == static_cast<size_t>(iNumBytes) && iNumBytes > 0)
     {
-        m_iNumBytesRead += iNumBytes;
+        m_llNumBytesRead += iNumBytes;
         return true;
     }
     if (n == 0 && pEOF && std::feof(m_pInFile))
