@@ -77,7 +77,7 @@ void WQFParser::Reset()
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
-    m_iBlockIDsCount = -1;
+    m_llBlockIDsRevision = -1;
     m_sFileName = WQString();
     m_bParsed = false;
     m_bLineUnread = false;
@@ -100,7 +100,7 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
-    m_iBlockIDsCount = -1;
+    m_llBlockIDsRevision = -1;
     m_iLineNumber = 0;
     m_bLineUnread = false;
     return m_pInFile != nullptr;

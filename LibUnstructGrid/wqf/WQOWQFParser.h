@@ -219,9 +219,9 @@ private:
     // Decompressed sizes by the input position of their section, and their sum.
     std::map<WQFFilePosition, int> m_inflatedSections;
     long long m_llInflatedBytes = 0;
-    // The distinct IDs of the stored blocks in ascending order, taken when the store held
-    // m_iBlockIDsCount blocks (-1: not taken).
+    // The distinct IDs of the stored blocks in ascending order, taken at the store's revision
+    // m_llBlockIDsRevision (-1: not taken).
     std::vector<int> m_aiBlockIDs;
-    int m_iBlockIDsCount = -1;
+    long long m_llBlockIDsRevision = -1;
     rvk::ref<rvk::Logger> m_pLogger;
 };

@@ -245,7 +245,7 @@ bool WQFParser::NamesOnlyBlocks(long long llFirst, long long llLast)
     if (llFirst > llLast || llFirst < INT_MIN || llLast > INT_MAX) return false;
     const int iNumBlocks = m_pBlockDB->GetTotalNumBlocks();
     if (llLast - llFirst >= iNumBlocks) return false;
-    if (m_iBlockIDsCount != iNumBlocks)
+    if (m_llBlockIDsRevision != m_pBlockDB->GetRevision())
     {
         m_aiBlockIDs.clear();
         m_aiBlockIDs.reserve(static_cast<size_t>(iNumBlocks));
@@ -257,7 +257,7 @@ bool WQFParser::NamesOnlyBlocks(long long llFirst, long long llLast)
         }
         std::sort(m_aiBlockIDs.begin(), m_aiBlockIDs.end());
         m_aiBlockIDs.erase(std::unique(m_aiBlockIDs.begin(), m_aiBlockIDs.end()), m_aiBlockIDs.end());
-        m_iBlockIDsCount = iNumBlocks;
+        m_llBlockIDsRevision = m_pBlockDB->GetRevision();
     }
     // The IDs are distinct: the range is covered when as many of them lie in it as it names.
     const auto itFirst = std::lower_bound(m_aiBlockIDs.begin(), m_aiBlockIDs.end(), static_cast<int>(llFirst));
