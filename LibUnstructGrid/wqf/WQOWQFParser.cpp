@@ -78,6 +78,7 @@ void WQFParser::Reset()
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
     m_llBlockIDsRevision = -1;
+    m_llDecompressionBound = 0;
     m_sFileName = WQString();
     m_bParsed = false;
     m_bLineUnread = false;

@@ -205,17 +205,18 @@ std::int64_t WQFParser::GetInputSize()
 
 long long WQFParser::GetRangeIDBudget()
 {
-    return std::max<long long>(250000, 4LL * GetInputSize());
+    return std::max<long long>(WQF_RANGE_ID_MINIMUM, WQF_RANGE_IDS_PER_BYTE * GetInputSize());
 }
 
 long long WQFParser::GetInflatedBytesBudget()
 {
-    return std::max<long long>(256LL << 20, 4096LL * GetInputSize());
+    if (m_llDecompressionBound > 0) return m_llDecompressionBound;
+    return std::max<long long>(WQF_INFLATE_MINIMUM, WQF_INFLATE_FACTOR * GetInputSize());
 }
 
 long long WQFParser::GetInflatedSectionLimit()
 {
-    return GetInflatedBytesBudget() / 2;
+    return GetInflatedBytesBudget() / WQF_INFLATE_SECTION_SHARE;
 }
 
 long long WQFParser::GetBlockRecordLimit()
@@ -225,16 +226,23 @@ long long WQFParser::GetBlockRecordLimit()
 
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
 {
+    // The bound and where it comes from, and how a trusted file gets more.
+    WQString sBound = WQString(u"the decompression bound of ") + Decimal(GetInflatedBytesBudget()) + WQString(u" bytes");
+    if (m_llDecompressionBound > 0)
+        sBound += WQString(u", as set");
+    else
+        sBound += WQString(u" (") + Decimal(WQF_INFLATE_FACTOR) + WQString(u" times the size of the file, at least ") +
+                  Decimal(WQF_INFLATE_MINIMUM >> 20) + WQString(u" MiB)");
+    const WQString sRaise(u". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.");
     if (iInflatedSize > GetInflatedSectionLimit())
         return WQString(u"The compressed data section decompresses to ") + WQString::FromInt(iInflatedSize) +
                WQString(u" bytes, more than the ") + Decimal(GetInflatedSectionLimit()) +
-               WQString(u" one section of the file may decompress to (2048 times the size of the file, at least 128 MiB).");
+               WQString(u" bytes one section of the file may decompress to, 1/") + Decimal(WQF_INFLATE_SECTION_SHARE) +
+               WQString(u" of ") + sBound + sRaise;
     const auto it = m_inflatedSections.find(position);
     const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
     if (iInflatedSize > GetInflatedBytesBudget() - llOthers)
-        return WQString(u"The compressed data sections of the file decompress to more than ") +
-               Decimal(GetInflatedBytesBudget()) +
-               WQString(u" bytes (4096 times the size of the file, at least 256 MiB).");
+        return WQString(u"The compressed data sections of the file decompress to more than ") + sBound + sRaise;
     m_inflatedSections[position] = iInflatedSize;
     m_llInflatedBytes = llOthers + iInflatedSize;
     return WQString();
@@ -514,7 +522,7 @@ int WQFParser::GetDataBlockRemaining() const
     return m_aubDataBlock.GetNumItems() - m_iDataBlockPos;
 }
 
-bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
+bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQString* psRefusal)
 {
     if (!m_bBinary) return true;
     RVK_ASSERT(!InDataBlock());
@@ -554,7 +562,10 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
                 // Counted by the first pass already, unless the section was not passed there.
                 const WQString sRefusal = CountInflatedSection(position, iSizeField);
                 bOK = sRefusal.IsEmpty();
-                if (!bOK) WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
+                if (!bOK && psRefusal)
+                    *psRefusal = sRefusal;
+                else if (!bOK)
+                    WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
                 if (bOK)
                 {
                     WQUbyteArray aubPayload;
