@@ -265,10 +265,13 @@ bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinB
     return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
 }
 
-bool WQFBlock::StartDataBlock()
+bool WQFBlock::StartDataBlock(int* piNumBytes)
 {
-    if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;
-    return WQF_BLOCK_REPORT(WQString(u"Error reading start of data block"));
+    WQString sRefusal;
+    if (m_pParser->StartReadDataBlock(m_iDataSize, piNumBytes, &sRefusal)) return true;
+    if (!sRefusal.IsEmpty()) WQF_BLOCK_REPORT(sRefusal);
+    WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
+    return false;
 }
 
 bool WQFBlock::WriteRecordDataAndEnd(void* pRecord, int iRecordSize)
