@@ -78,6 +78,7 @@ public:
     bool IsSwappingBytes() const { return m_bSwapBytes; }
     bool IsParsed() const { return m_bParsed; }
     void SetSkipBlockVerification(bool bSkip) { m_bSkipBlockVerification = bSkip; }
+    bool GetSkipBlockVerification() const { return m_bSkipBlockVerification; }
     // The bytes the compressed data sections of one input may decompress to in all, one section
     // to 1 / WQF_INFLATE_SECTION_SHARE of it: all-zero results compress beyond any ratio, so a
     // caller that trusts a file may raise the bound for it. 0 (the default, and after Reset)
@@ -85,7 +86,6 @@ public:
     // negative value.
     void SetDecompressionBound(long long llBytes) { m_llDecompressionBound = llBytes > 0 ? llBytes : 0; }
     long long GetDecompressionBound() const { return m_llDecompressionBound; }
-    bool GetSkipBlockVerification() const { return m_bSkipBlockVerification; }
     // Bytes read since the reset. Nothing resets it between the values of the data sections, so
     // it counts in 64 bits: a file of more than 2 GiB passes through it.
     void ResetByteCounter() { m_llNumBytesRead = 0; }

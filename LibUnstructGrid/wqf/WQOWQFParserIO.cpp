@@ -226,23 +226,25 @@ long long WQFParser::GetBlockRecordLimit()
 
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
 {
-    // The bound and where it comes from, and how a trusted file gets more.
-    WQString sBound = WQString(u"the decompression bound of ") + Decimal(GetInflatedBytesBudget()) + WQString(u" bytes");
-    if (m_llDecompressionBound > 0)
-        sBound += WQString(u", as set");
-    else
-        sBound += WQString(u" (") + Decimal(WQF_INFLATE_FACTOR) + WQString(u" times the size of the file, at least ") +
-                  Decimal(WQF_INFLATE_MINIMUM >> 20) + WQString(u" MiB)");
-    const WQString sRaise(u". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.");
+    // The bound, where it comes from and how a trusted file gets more, for the refusals.
+    auto bound = [this]() {
+        WQString s = WQString(u"the decompression bound of ") + Decimal(GetInflatedBytesBudget()) + WQString(u" bytes");
+        if (m_llDecompressionBound > 0)
+            s += WQString(u", as set");
+        else
+            s += WQString(u" (") + Decimal(WQF_INFLATE_FACTOR) + WQString(u" times the size of the file, at least ") +
+                 Decimal(WQF_INFLATE_MINIMUM >> 20) + WQString(u" MiB)");
+        return s + WQString(u". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.");
+    };
     if (iInflatedSize > GetInflatedSectionLimit())
         return WQString(u"The compressed data section decompresses to ") + WQString::FromInt(iInflatedSize) +
                WQString(u" bytes, more than the ") + Decimal(GetInflatedSectionLimit()) +
                WQString(u" bytes one section of the file may decompress to, 1/") + Decimal(WQF_INFLATE_SECTION_SHARE) +
-               WQString(u" of ") + sBound + sRaise;
+               WQString(u" of ") + bound();
     const auto it = m_inflatedSections.find(position);
     const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
     if (iInflatedSize > GetInflatedBytesBudget() - llOthers)
-        return WQString(u"The compressed data sections of the file decompress to more than ") + sBound + sRaise;
+        return WQString(u"The compressed data sections of the file decompress to more than ") + bound();
     m_inflatedSections[position] = iInflatedSize;
     m_llInflatedBytes = llOthers + iInflatedSize;
     return WQString();
