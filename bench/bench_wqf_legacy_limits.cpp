@@ -1,7 +1,9 @@
 // Compressed legacy WQF files at the reader's decompression bound, each parsed and read whole in
 // a child process that reports its time and peak memory:
 // - regular lattices (nodes only) with all-zero vector steps, written by the legacy writer, the
-//   kind of real result that bzip2 shrinks hundreds or thousands of times;
+//   kind of real result that bzip2 shrinks hundreds or thousands of times; those that shrink
+//   more than 4,096 times are refused by default and read with the bound raised to 4 GiB, each
+//   block dropped once read, every value compared with the zeros written;
 // - three hand-made files of a few kilobytes whose many compressed sections of a short repeating
 //   pattern decompress to the bound of a small file (256 MiB in all, at most 128 MiB a section).
 //
@@ -47,21 +49,35 @@ struct ReadResult
     double dPeakMiB = 0;
     int iNumBlocks = 0;
     int iNumRead = 0;
+    // Vector result values other than zero.
+    long long llNonZero = 0;
 };
 
-// Parses and reads every block, holding them all, in a child process.
-ReadResult ReadInChild(const std::string& sPath)
+// Parses and reads every block in a child process, with the decompression bound given (0: the
+// default), holding them all or dropping each once read.
+ReadResult ReadInChild(const std::string& sPath, long long llBound = 0, bool bDropEach = false)
 {
     return bench::RunInChild<ReadResult>([&] {
         const double dBaseMiB = PeakMiB();
         const Clock::time_point t = Clock::now();
         WQFParser parser(WQString(sPath.c_str()));
+        parser.SetDecompressionBound(llBound);
         ReadResult child;
         if (parser.ParseFile(nullptr))
         {
             child.iNumBlocks = parser.GetTotalNumBlocks();
             for (int i = 0; i < child.iNumBlocks; ++i)
-                if (parser.GetBlock(i)->ReadBlock()) ++child.iNumRead;
+            {
+                WQFBlock* pBlock = parser.GetBlock(i);
+                if (!pBlock->ReadBlock()) continue;
+                ++child.iNumRead;
+                if (pBlock->GetBlockType() == WQF_BLOCK_RESULTS)
+                {
+                    const WQVectorArray& aValues = static_cast<WQFResultBlock*>(pBlock)->GetVectorResults();
+                    for (int k = 0; k < aValues.GetNumItems(); ++k) child.llNonZero += aValues[k] != WQVector(0, 0, 0);
+                }
+                if (bDropEach) pBlock->FreeData();
+            }
         }
         child.dSeconds = Seconds(t);
         child.dPeakMiB = PeakMiB() - dBaseMiB;
@@ -69,14 +85,22 @@ ReadResult ReadInChild(const std::string& sPath)
     });
 }
 
-void Report(const char* szName, const std::string& sPath, double dInflatedBytes)
+void Report(const char* szName, const std::string& sPath, double dInflatedBytes, long long llBound = 0)
 {
     const long long llSize = FileSize(sPath);
-    const ReadResult r = ReadInChild(sPath);
+    const ReadResult r = ReadInChild(sPath, llBound, llBound > 0);
     std::printf("%s: %.1f kB file, decompresses to %.1f MiB (%.0f times); %d of %d blocks read in %.2f s, "
-                "peak memory %.0f MiB\n",
+                "peak memory %.0f MiB",
                 szName, llSize / 1e3, dInflatedBytes / 1048576.0, dInflatedBytes / static_cast<double>(llSize),
                 r.iNumRead, r.iNumBlocks, r.dSeconds, r.dPeakMiB);
+    if (llBound > 0)
+    {
+        const ReadResult d = ReadInChild(sPath);
+        std::printf(", with the bound at %.0f MiB (%d blocks read with the default bound); %lld vector values not "
+                    "zero",
+                    llBound / 1048576.0, d.iNumRead, r.llNonZero);
+    }
+    std::printf("\n");
 }
 
 // A side^3 lattice of nodes and as many all-zero vector steps, written by the legacy writer.
@@ -235,7 +259,11 @@ int main(int argc, char** argv)
         const char* szName;
         int iSide;
         int iNumSteps;
-    } lattices[] = {{"lattice-101", 101, 50}, {"lattice-51", 51, 500}};
+        long long llBound;
+    } lattices[] = {{"lattice-101", 101, 50, 0},
+                    {"lattice-51", 51, 500, 0},
+                    {"lattice-40", 40, 3000, 4LL << 30},
+                    {"lattice-64", 64, 1000, 4LL << 30}};
     for (const auto& l : lattices)
     {
         const std::string sPath = sBase + l.szName + ".wqf";
@@ -243,7 +271,7 @@ int main(int argc, char** argv)
         const Clock::time_point t = Clock::now();
         if (!WriteLattice(sPath, l.iSide, l.iNumSteps, &dInflated)) return 1;
         std::printf("%s written in %.1f s\n", l.szName, Seconds(t));
-        Report(l.szName, sPath, dInflated);
+        Report(l.szName, sPath, dInflated, l.llBound);
     }
 
     // Hand-made files at the bound of a small file, 256 MiB in all.

@@ -17,6 +17,7 @@ WQOArray<WQFBlock*, WQFBlock*>& WQFBlockDB::List(WQFBlockType type)
 
 void WQFBlockDB::Clear()
 {
+    ++m_llRevision;
     for (int t = 0; t < WQF_NUM_BLOCK_TYPES; ++t)
     {
         for (int i = 0; i < m_aBlocks[t].GetSize(); ++i)
@@ -75,6 +76,7 @@ bool WQFBlockDB::AddBlock(WQFBlock* pBlock, bool* pbReplaced)
     const WQFBlockType type = pBlock->GetBlockType();
     WQOArray<WQFBlock*, WQFBlock*>& list = List(type);
     pBlock->AddRef();
+    ++m_llRevision;
 
     int iInsert = FindInsertIndex(type, pBlock->GetID());
     if (iInsert < 0)

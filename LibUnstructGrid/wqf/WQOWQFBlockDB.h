@@ -29,9 +29,13 @@ public:
     int GetNextFreeID(WQFBlockType type);
     // Where a block of that ID keeps the list sorted; -1 when the ID is present.
     int FindInsertIndex(WQFBlockType type, int iID);
+    // Changes whenever a block is added, replaced or removed, so that what is derived from the
+    // store can tell whether it still holds.
+    long long GetRevision() const { return m_llRevision; }
 
 private:
     WQOArray<WQFBlock*, WQFBlock*>& List(WQFBlockType type);
 
     WQOArray<WQFBlock*, WQFBlock*> m_aBlocks[WQF_NUM_BLOCK_TYPES];
+    long long m_llRevision = 0;
 };

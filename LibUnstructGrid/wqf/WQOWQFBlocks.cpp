@@ -185,13 +185,14 @@ bool WQFBlock::SkipHeader()
     return true;
 }
 
-bool WQFBlock::SkipDataSection(int iDataSize, bool bThroughDataBlock)
+bool WQFBlock::SkipDataSection(int iDataSize)
 {
     if (m_pParser->IsAsciiFile()) return false;
     if (iDataSize < 0 || iDataSize > m_pParser->GetRemainingInputSize())
         return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
     int iSkip = iDataSize;
-    if (bThroughDataBlock && m_pParser->IsCompressed() && iDataSize >= 4)
+    const bool bDecompressed = m_blockType != WQF_BLOCK_TRANSFORMATIONRESULT && m_blockType != WQF_BLOCK_UNKNOWN;
+    if (bDecompressed && m_pParser->IsCompressed() && iDataSize >= 4)
     {
         // What the section decompresses to counts now, so that a file beyond the bound is refused
         // before any block of it is read.
@@ -264,10 +265,13 @@ bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinB
     return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the items its header announces."));
 }
 
-bool WQFBlock::StartDataBlock()
+bool WQFBlock::StartDataBlock(int* piNumBytes)
 {
-    if (m_pParser->StartReadDataBlock(m_iDataSize, nullptr)) return true;
-    return WQF_BLOCK_REPORT(WQString(u"Error reading start of data block"));
+    WQString sRefusal;
+    if (m_pParser->StartReadDataBlock(m_iDataSize, piNumBytes, &sRefusal)) return true;
+    if (!sRefusal.IsEmpty()) WQF_BLOCK_REPORT(sRefusal);
+    WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
+    return false;
 }
 
 bool WQFBlock::WriteRecordDataAndEnd(void* pRecord, int iRecordSize)

@@ -64,9 +64,11 @@ protected:
     bool StoreDataPosition();
     bool SeekToDataPosition();
     bool SkipHeader();
-    // Passes over the data section to the end marker. A section read through the data-block
-    // buffer starts, in a compressed file, with what it decompresses to, which is counted here.
-    bool SkipDataSection(int iDataSize, bool bThroughDataBlock = true);
+    // Passes over the data section to the end marker. In a compressed file a section that the
+    // block decompresses starts with what it decompresses to, which is counted here: every
+    // section but the transformation result's matrix, stored as it is, and an unknown block's,
+    // which nothing reads.
+    bool SkipDataSection(int iDataSize);
     bool ValidateHeaderSize(int iSize, int iMinSize);
     bool WriteBlockHeader();
     bool WriteBlockEnd();
@@ -86,8 +88,9 @@ protected:
     // Binary parse, right after the header and before anything is made for its counts: false
     // (reported) when the data section would reach beyond the end of the file.
     bool CheckDataSectionInFile(int iDataSize);
-    // Loads the block's data section (binary files); a failure is logged.
-    bool StartDataBlock();
+    // Loads the block's data section (binary files), giving the bytes it holds; a failure is
+    // logged, a section beyond the decompression bound refused with the block named.
+    bool StartDataBlock(int* piNumBytes = nullptr);
     // After the data values: finishes the data block, puts its stored size into the record
     // (its second int), writes the record, the data block and the block end.
     bool WriteRecordDataAndEnd(void* pRecord, int iRecordSize);

@@ -37,7 +37,7 @@ WQFParser::WQFParser(WQString sFileName)
       m_pOutFile(nullptr),
       m_bBinary(false),
       m_bSwapBytes(false),
-      m_iNumBytesRead(0),
+      m_llNumBytesRead(0),
       m_pBlockDB(new WQFBlockDB),
       m_iLineNumber(0),
       m_bLineUnread(false),
@@ -77,13 +77,14 @@ void WQFParser::Reset()
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
-    m_iBlockIDsCount = -1;
+    m_llBlockIDsRevision = -1;
+    m_llDecompressionBound = 0;
     m_sFileName = WQString();
     m_bParsed = false;
     m_bLineUnread = false;
     m_bSkipBlockVerification = true;
     m_iLineNumber = 0;
-    m_iNumBytesRead = 0;
+    m_llNumBytesRead = 0;
     m_bCompressed = false;
     m_bBinary = false;
     m_bSwapBytes = false;
@@ -100,7 +101,7 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
-    m_iBlockIDsCount = -1;
+    m_llBlockIDsRevision = -1;
     m_iLineNumber = 0;
     m_bLineUnread = false;
     return m_pInFile != nullptr;

@@ -36,6 +36,18 @@ class WQVector;
 
 typedef std::int64_t WQFFilePosition;
 
+// What a small input may stand for. Without a bound set by the caller the compressed data
+// sections of an input may decompress to WQF_INFLATE_FACTOR times its size in all, at least
+// WQF_INFLATE_MINIMUM bytes; one section to 1 / WQF_INFLATE_SECTION_SHARE of the bound, since a
+// block may hold twice the bytes of its section (floats widened to doubles). The "a-b" ranges of
+// the ID lists of an input may name WQF_RANGE_IDS_PER_BYTE IDs per byte of it, at least
+// WQF_RANGE_ID_MINIMUM.
+constexpr long long WQF_INFLATE_FACTOR = 4096;
+constexpr long long WQF_INFLATE_MINIMUM = 256LL << 20;
+constexpr long long WQF_INFLATE_SECTION_SHARE = 2;
+constexpr long long WQF_RANGE_IDS_PER_BYTE = 4;
+constexpr long long WQF_RANGE_ID_MINIMUM = 250000;
+
 class WQFParser
 {
 public:
@@ -67,8 +79,17 @@ public:
     bool IsParsed() const { return m_bParsed; }
     void SetSkipBlockVerification(bool bSkip) { m_bSkipBlockVerification = bSkip; }
     bool GetSkipBlockVerification() const { return m_bSkipBlockVerification; }
-    void ResetByteCounter() { m_iNumBytesRead = 0; }
-    int GetByteCounter() const { return m_iNumBytesRead; }
+    // The bytes the compressed data sections of one input may decompress to in all, one section
+    // to 1 / WQF_INFLATE_SECTION_SHARE of it: all-zero results compress beyond any ratio, so a
+    // caller that trusts a file may raise the bound for it. 0 (the default, and after Reset)
+    // takes WQF_INFLATE_FACTOR times the input's size, at least WQF_INFLATE_MINIMUM; so does a
+    // negative value.
+    void SetDecompressionBound(long long llBytes) { m_llDecompressionBound = llBytes > 0 ? llBytes : 0; }
+    long long GetDecompressionBound() const { return m_llDecompressionBound; }
+    // Bytes read since the reset. Nothing resets it between the values of the data sections, so
+    // it counts in 64 bits: a file of more than 2 GiB passes through it.
+    void ResetByteCounter() { m_llNumBytesRead = 0; }
+    int GetByteCounter() const { return m_llNumBytesRead < 0x7FFFFFFF ? static_cast<int>(m_llNumBytesRead) : 0x7FFFFFFF; }
     int GetLineNumber() const { return m_iLineNumber; }
     rvk::Logger* GetLogger() const { return const_cast<rvk::Logger*>(m_pLogger.p()); }
 
@@ -127,17 +148,15 @@ public:
 
     // An "a-b" range whose every ID is the ID of a stored block costs no more than the store
     // holds. The IDs that other ranges add to the ID lists of all blocks read from the input
-    // together may not outnumber the larger of 250,000 and 4 per byte of the input, so that a
-    // small file cannot stand for lists of any length. Take is false when the IDs do not fit; a
-    // block gives back its IDs when it is read again.
+    // together may not outnumber the range budget (WQF_RANGE_IDS_PER_BYTE and
+    // WQF_RANGE_ID_MINIMUM), so that a small file cannot stand for lists of any length. Take is
+    // false when the IDs do not fit; a block gives back its IDs when it is read again.
     bool NamesOnlyBlocks(long long llFirst, long long llLast);
     bool TakeRangeIDs(long long llCount);
     void ReturnRangeIDs(long long llCount);
     long long GetRangeIDBudget();
-    // The compressed data sections of the input together may decompress to no more than the
-    // larger of 256 MiB and 4,096 times the input's size, and one section to no more than half
-    // of that, since a block may hold twice the bytes of its section (floats widened to
-    // doubles): a few bytes of compressed zeros stand for any size. Sections are counted by the
+    // The decompression bound of the input (SetDecompressionBound) and one section's share of
+    // it: a few bytes of compressed zeros stand for any size. Sections are counted by the
     // position of their data section as the first pass passes them, so that a file beyond the
     // bound is refused whole; each counts once, however often it is read.
     long long GetInflatedBytesBudget();
@@ -146,7 +165,7 @@ public:
     // larger input, whose real models hold that many (a small file of compressed zeros does not).
     long long GetBlockRecordLimit();
     // Counts the section at that position; an empty text when it fits, else the refusal naming
-    // the limit it exceeds.
+    // the limit it exceeds and how the bound is raised.
     WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);
 
     // Values: from the data-block buffer while one is open, else from the input.
@@ -174,8 +193,9 @@ public:
     // Vectors as three floats each.
     bool WriteVectors(const WQVector* pVectors, int iNumVectors);
 
-    // Data-block buffer (binary files)
-    bool StartReadDataBlock(int iDataSize, int* piUncompressedSize);
+    // Data-block buffer (binary files). A section beyond the decompression bound is refused with
+    // its refusal logged, or put into *psRefusal when one is given, for the block to report.
+    bool StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQString* psRefusal = nullptr);
     void FinishReadDataBlock();
     int GetDataBlockSize() const { return m_aubDataBlock.GetNumItems(); }
     // Bytes not yet read from the open read block (0 when none is open).
@@ -202,7 +222,7 @@ private:
     FILE* m_pOutFile;
     bool m_bBinary;
     bool m_bSwapBytes;
-    int m_iNumBytesRead;
+    std::int64_t m_llNumBytesRead;
     WQFBlockDB* m_pBlockDB;
     WQString m_sLine;
     int m_iLineNumber;
@@ -220,9 +240,10 @@ private:
     // Decompressed sizes by the input position of their section, and their sum.
     std::map<WQFFilePosition, int> m_inflatedSections;
     long long m_llInflatedBytes = 0;
-    // The distinct IDs of the stored blocks in ascending order, taken when the store held
-    // m_iBlockIDsCount blocks (-1: not taken).
+    long long m_llDecompressionBound = 0;
+    // The distinct IDs of the stored blocks in ascending order, taken at the store's revision
+    // m_llBlockIDsRevision (-1: not taken).
     std::vector<int> m_aiBlockIDs;
-    int m_iBlockIDsCount = -1;
+    long long m_llBlockIDsRevision = -1;
     rvk::ref<rvk::Logger> m_pLogger;
 };

@@ -205,17 +205,18 @@ std::int64_t WQFParser::GetInputSize()
 
 long long WQFParser::GetRangeIDBudget()
 {
-    return std::max<long long>(250000, 4LL * GetInputSize());
+    return std::max<long long>(WQF_RANGE_ID_MINIMUM, WQF_RANGE_IDS_PER_BYTE * GetInputSize());
 }
 
 long long WQFParser::GetInflatedBytesBudget()
 {
-    return std::max<long long>(256LL << 20, 4096LL * GetInputSize());
+    if (m_llDecompressionBound > 0) return m_llDecompressionBound;
+    return std::max<long long>(WQF_INFLATE_MINIMUM, WQF_INFLATE_FACTOR * GetInputSize());
 }
 
 long long WQFParser::GetInflatedSectionLimit()
 {
-    return GetInflatedBytesBudget() / 2;
+    return GetInflatedBytesBudget() / WQF_INFLATE_SECTION_SHARE;
 }
 
 long long WQFParser::GetBlockRecordLimit()
@@ -225,16 +226,25 @@ long long WQFParser::GetBlockRecordLimit()
 
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
 {
+    // The bound, where it comes from and how a trusted file gets more, for the refusals.
+    auto bound = [this]() {
+        WQString s = WQString(u"the decompression bound of ") + Decimal(GetInflatedBytesBudget()) + WQString(u" bytes");
+        if (m_llDecompressionBound > 0)
+            s += WQString(u", as set");
+        else
+            s += WQString(u" (") + Decimal(WQF_INFLATE_FACTOR) + WQString(u" times the size of the file, at least ") +
+                 Decimal(WQF_INFLATE_MINIMUM >> 20) + WQString(u" MiB)");
+        return s + WQString(u". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.");
+    };
     if (iInflatedSize > GetInflatedSectionLimit())
         return WQString(u"The compressed data section decompresses to ") + WQString::FromInt(iInflatedSize) +
                WQString(u" bytes, more than the ") + Decimal(GetInflatedSectionLimit()) +
-               WQString(u" one section of the file may decompress to (2048 times the size of the file, at least 128 MiB).");
+               WQString(u" bytes one section of the file may decompress to, 1/") + Decimal(WQF_INFLATE_SECTION_SHARE) +
+               WQString(u" of ") + bound();
     const auto it = m_inflatedSections.find(position);
     const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
     if (iInflatedSize > GetInflatedBytesBudget() - llOthers)
-        return WQString(u"The compressed data sections of the file decompress to more than ") +
-               Decimal(GetInflatedBytesBudget()) +
-               WQString(u" bytes (4096 times the size of the file, at least 256 MiB).");
+        return WQString(u"The compressed data sections of the file decompress to more than ") + bound();
     m_inflatedSections[position] = iInflatedSize;
     m_llInflatedBytes = llOthers + iInflatedSize;
     return WQString();
@@ -245,7 +255,7 @@ bool WQFParser::NamesOnlyBlocks(long long llFirst, long long llLast)
     if (llFirst > llLast || llFirst < INT_MIN || llLast > INT_MAX) return false;
     const int iNumBlocks = m_pBlockDB->GetTotalNumBlocks();
     if (llLast - llFirst >= iNumBlocks) return false;
-    if (m_iBlockIDsCount != iNumBlocks)
+    if (m_llBlockIDsRevision != m_pBlockDB->GetRevision())
     {
         m_aiBlockIDs.clear();
         m_aiBlockIDs.reserve(static_cast<size_t>(iNumBlocks));
@@ -257,7 +267,7 @@ bool WQFParser::NamesOnlyBlocks(long long llFirst, long long llLast)
         }
         std::sort(m_aiBlockIDs.begin(), m_aiBlockIDs.end());
         m_aiBlockIDs.erase(std::unique(m_aiBlockIDs.begin(), m_aiBlockIDs.end()), m_aiBlockIDs.end());
-        m_iBlockIDsCount = iNumBlocks;
+        m_llBlockIDsRevision = m_pBlockDB->GetRevision();
     }
     // The IDs are distinct: the range is covered when as many of them lie in it as it names.
     const auto itFirst = std::lower_bound(m_aiBlockIDs.begin(), m_aiBlockIDs.end(), static_cast<int>(llFirst));
@@ -289,7 +299,7 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
             return false;
         if (iNumBytes > 0) std::memcpy(pData, m_aubDataBlock.GetPtr() + m_iDataBlockPos, static_cast<size_t>(iNumBytes));
         m_iDataBlockPos += iNumBytes;
-        m_iNumBytesRead += iNumBytes;
+        m_llNumBytesRead += iNumBytes;
         return true;
     }
     if (pEOF) *pEOF = false;
@@ -301,7 +311,7 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
     const size_t n = std::fread(pData, 1, static_cast<size_t>(iNumBytes), m_pInFile);
     if (n == static_cast<size_t>(iNumBytes) && iNumBytes > 0)
     {
-        m_iNumBytesRead += iNumBytes;
+        m_llNumBytesRead += iNumBytes;
         return true;
     }
     if (n == 0 && pEOF && std::feof(m_pInFile))
@@ -534,7 +544,7 @@ int WQFParser::GetDataBlockRemaining() const
     return m_aubDataBlock.GetNumItems() - m_iDataBlockPos;
 }
 
-bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
+bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQString* psRefusal)
 {
     if (!m_bBinary) return true;
     RVK_ASSERT(!InDataBlock());
@@ -574,7 +584,10 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize)
                 // Counted by the first pass already, unless the section was not passed there.
                 const WQString sRefusal = CountInflatedSection(position, iSizeField);
                 bOK = sRefusal.IsEmpty();
-                if (!bOK) WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
+                if (!bOK && psRefusal)
+                    *psRefusal = sRefusal;
+                else if (!bOK)
+                    WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
                 if (bOK)
                 {
                     WQUbyteArray aubPayload;

@@ -84,11 +84,7 @@ bool WQFTextureBlock::ReadBlock()
     if (!SeekToDataPosition()) return false;
     if (!SkipHeader()) return WQF_BLOCK_REPORT(WQString(u"Error skipping header"));
     int iNumBytes = 0;
-    if (!m_pParser->StartReadDataBlock(m_iDataSize, &iNumBytes))
-    {
-        WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-        return false;
-    }
+    if (!StartDataBlock(&iNumBytes)) return false;
     const long long llBytes = GetPixelBytes();
     bool bOK = llBytes == iNumBytes;
     if (!bOK) WQF_BLOCK_REPORT(WQString(u"The data section does not hold the texture's pixels."));
@@ -200,11 +196,7 @@ bool WQFInternalStringBlock::ReadBlock()
     }
     if (!SkipHeader()) return WQF_BLOCK_REPORT(WQString(u"Error skipping header"));
     int iNumBytes = 0;
-    if (!m_pParser->StartReadDataBlock(m_iDataSize, &iNumBytes))
-    {
-        WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
-        return false;
-    }
+    if (!StartDataBlock(&iNumBytes)) return false;
     std::vector<char> aszText(static_cast<size_t>(iNumBytes) + 1, '\0');
     const bool bOK = iNumBytes == 0 || m_pParser->ReadBytes(reinterpret_cast<unsigned char*>(aszText.data()), iNumBytes);
     if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();

@@ -63,7 +63,7 @@ bool WQFTransformationResultBlock::ParseBlock()
         if (iDataSize < MATRIX_BYTES) return WQF_BLOCK_REPORT(WQString(u"The data section is smaller than the matrix."));
         m_iIFSBlockID = iIFSBlockID;
         m_iElementBlockID = iElementBlockID;
-        if (!SkipDataSection(iDataSize, false)) return false;
+        if (!SkipDataSection(iDataSize)) return false;
         m_bParsed = true;
         return true;
     }

@@ -1,6 +1,8 @@
 // Hostile and malformed legacy files: every case ends in false with a logged message, never in
 // an exception, a crash or an allocation the file's bytes do not justify.
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "WQFTestSupport.h"
 #include "WQOLinAlgebra.h"
@@ -136,6 +138,49 @@ TEST_F(WQFBlockFaultTest, HostileBinaryCounts)
         w.Save(Path("h.wqf"));
         EXPECT_FALSE(ParseAndRead(Path("h.wqf")));
         EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+    }
+}
+
+// A compressed data section that does not decompress: the block logs that it could not read the
+// start of its data block as the line itself, without the block line of its reports.
+TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedWithoutTheBlockLine)
+{
+    // The section: 256 bytes announced, a bzip2 magic followed by bytes that are no stream.
+    auto section = [](BinaryWriter& w) { w.Int(256).Bytes("BZh9 no stream. ", 16).Int(-999); };
+    constexpr int kSection = 20;
+    const std::pair<const char*, std::function<void(BinaryWriter&)>> headers[] = {
+        {"nodes", [](BinaryWriter& w) { w.Int(1001).Int(1).Int(16).Int(kSection).Int(0).Int(1); }},
+        {"elements",
+         [](BinaryWriter& w) {
+             w.Int(1007).Int(1).Int(124).Int(kSection).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1);
+             w.Int(1).Int(-1).Int(255);
+         }},
+        {"results", [](BinaryWriter& w) { w.Int(1009).Int(1).Int(28).Int(kSection).Int(1).Int(1).Int(0).Int(0).Int(1); }},
+        {"scalar steps",
+         [](BinaryWriter& w) { w.Int(1010).Int(1).Int(104).Int(kSection).C80("s").Int(1).Int(-1).Int(-1).Int(1); }},
+        {"set",
+         [](BinaryWriter& w) { w.Int(1033).Int(1).Int(112).Int(kSection).Int(1).C80("").Int(4).Int(0).Int(1).Int(-1).Int(0); }},
+        {"texture", [](BinaryWriter& w) { w.Int(1020).Int(1).Int(96).Int(kSection).C80("t").Int(1).Int(1); }},
+    };
+    for (const auto& header : headers)
+    {
+        SCOPED_TRACE(header.first);
+        ClearMessages();
+        BinaryWriter w(false);
+        w.FileHeader(true);
+        header.second(w);
+        section(w);
+        w.Save(Path("h.wqf"));
+        // The set block takes its item blocks apart while it is parsed.
+        EXPECT_FALSE(ParseAndRead(Path("h.wqf")));
+        int iLines = 0;
+        for (const std::string& sMessage : Messages())
+        {
+            if (sMessage.find("Error reading start of data block") == std::string::npos) continue;
+            EXPECT_EQ("Error reading start of data block", sMessage);
+            ++iLines;
+        }
+        EXPECT_EQ(1, iLines) << AllMessages();
     }
 }
 

@@ -1,6 +1,7 @@
 // Small legacy files whose counts promise far more than they hold: each is refused with its
 // block's message before anything is made for the counts, and the texts and lists they make
 // cost memory in proportion to what they hold, not to its square.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -350,8 +351,9 @@ TEST_F(WQFBoundedCostTest, ZeroStepsOfALatticeReadWhole)
 }
 
 // A file whose compressed sections announce more than the bound is refused as a whole by the
-// first pass, before anything is decompressed, with the block and the limit named; one just at
-// the bound parses.
+// first pass, before anything is decompressed, with the block, the bound and how to raise it
+// named; one just at the bound parses. A bound the caller sets takes the place of the one that
+// follows the file's size.
 TEST_F(WQFBoundedCostTest, CompressedSectionsBeyondTheBoundAreRefusedBeforeAnyBlockIsRead)
 {
     // *NODES blocks whose data sections announce these decompressed sizes, each with a payload
@@ -368,21 +370,32 @@ TEST_F(WQFBoundedCostTest, CompressedSectionsBeyondTheBoundAreRefusedBeforeAnyBl
     constexpr int kMiB100 = 100 << 20;
     constexpr int kMiB128 = 128 << 20;
     constexpr int kMiB56 = 56 << 20;
+    constexpr int kMiB512 = 512 << 20;
+    constexpr long long kGiB = 1LL << 30;
+    const std::string sDefault = "the decompression bound of 268435456 bytes (4096 times the size of the file, at least 256 MiB)";
+    const std::string sSet = "the decompression bound of 1073741824 bytes, as set";
+    const std::string sRaise = ". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.\nBlock Type: *NODES.";
     struct Case
     {
         const char* szName;
+        long long llBound;
         std::function<void(BinaryWriter&)> build;
-        const char* szMessage;  // null: the file parses
+        std::string sMessage;  // empty: the file parses
     };
     const Case cases[] = {
-        {"sections of 256 MiB in all", nodes({kMiB100, kMiB100, kMiB56}), nullptr},
-        {"sections of 256 MiB and one byte in all", nodes({kMiB100, kMiB100, kMiB56 + 1}),
-         "The compressed data sections of the file decompress to more than 268435456 bytes (4096 times the size of "
-         "the file, at least 256 MiB).\nBlock Type: *NODES. ID: 3"},
-        {"one section of half the bound", nodes({kMiB128}), nullptr},
-        {"one section of half the bound and one byte", nodes({kMiB128 + 1}),
-         "The compressed data section decompresses to 134217729 bytes, more than the 134217728 one section of the "
-         "file may decompress to (2048 times the size of the file, at least 128 MiB).\nBlock Type: *NODES. ID: 1"},
+        {"sections of 256 MiB in all", 0, nodes({kMiB100, kMiB100, kMiB56}), ""},
+        {"sections of 256 MiB and one byte in all", 0, nodes({kMiB100, kMiB100, kMiB56 + 1}),
+         "The compressed data sections of the file decompress to more than " + sDefault + sRaise + " ID: 3"},
+        {"one section of half the bound", 0, nodes({kMiB128}), ""},
+        {"one section of half the bound and one byte", 0, nodes({kMiB128 + 1}),
+         "The compressed data section decompresses to 134217729 bytes, more than the 134217728 bytes one section of "
+         "the file may decompress to, 1/2 of " + sDefault + sRaise + " ID: 1"},
+        {"a negative bound is the default", -1, nodes({kMiB128 + 1}), "1/2 of " + sDefault},
+        {"bound of 1 GiB: sections of 1 GiB in all", kGiB, nodes({kMiB512, kMiB128 * 2, kMiB128, kMiB128}), ""},
+        {"bound of 1 GiB: sections of 1 GiB and one byte in all", kGiB, nodes({kMiB512, kMiB512, 1}),
+         "The compressed data sections of the file decompress to more than " + sSet + sRaise + " ID: 3"},
+        {"bound of 1 GiB: one section of 512 MiB and one byte", kGiB, nodes({kMiB512 + 1}),
+         "more than the 536870912 bytes one section of the file may decompress to, 1/2 of " + sSet + sRaise},
     };
     for (const Case& c : cases)
     {
@@ -390,15 +403,94 @@ TEST_F(WQFBoundedCostTest, CompressedSectionsBeyondTheBoundAreRefusedBeforeAnyBl
         ClearMessages();
         const std::string sPath = BinaryFixture("bound.wqf", false, true, c.build);
         AllocationMeter meter;
-        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        WQFParser parser(W(sPath));
+        parser.SetDecompressionBound(c.llBound);
+        const bool bParsed = parser.ParseFile(nullptr);
         EXPECT_LT(meter.Largest(), kMiB);
-        if (!c.szMessage)
-        {
-            EXPECT_TRUE(pParser) << AllMessages();
-            continue;
-        }
-        EXPECT_FALSE(pParser);
-        EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
+        EXPECT_EQ(c.sMessage.empty(), bParsed) << AllMessages();
+        if (!c.sMessage.empty()) { EXPECT_TRUE(Logged(c.sMessage)) << AllMessages(); }
+    }
+
+    // A bound lowered after the first pass refuses the section when it is read, naming the
+    // block in the refusal: the line that the data section could not be read names none.
+    ClearMessages();
+    WQFParser parser(W(BinaryFixture("bound.wqf", false, true, nodes({kMiB128 + 1}))));
+    parser.SetDecompressionBound(kGiB);
+    ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
+    parser.SetDecompressionBound(0);
+    EXPECT_FALSE(parser.GetBlock(WQF_BLOCK_NODES, 1)->ReadBlock());
+    EXPECT_TRUE(Logged("The compressed data section decompresses to 134217729 bytes")) << AllMessages();
+    EXPECT_TRUE(Logged(sRaise + " ID: 1")) << AllMessages();
+    EXPECT_NE(Messages().end(), std::find(Messages().begin(), Messages().end(), "Error reading start of data block"))
+        << AllMessages();
+    // Reset gives the default bound back.
+    parser.SetDecompressionBound(kGiB);
+    parser.Reset();
+    EXPECT_EQ(0, parser.GetDecompressionBound());
+}
+
+// A lattice of 64,000 nodes with 3,000 all-zero vector steps, as a real analysis writes it:
+// about 400 kB that decompress to 2.3 GB, more than 4,096 times its size. It is refused whole
+// by default; a caller that trusts it with 4 GiB parses it whole and reads its blocks as they
+// were written. The writer compresses every zero step to the same bytes, so the steps are
+// compressed once and repeated; bench_wqf_legacy_limits reads the writer's own file whole.
+TEST_F(WQFBoundedCostTest, AVeryCompressibleLatticeIsReadUnderARaisedBound)
+{
+    constexpr int kSide = 40;
+    constexpr int kNodes = kSide * kSide * kSide;
+    constexpr int kSteps = 3000;
+    constexpr int kSection = 12 * kNodes;
+    std::vector<float> afNodes;
+    for (int i = 0; i < kNodes; ++i)
+        for (int v : {i % kSide, (i / kSide) % kSide, i / (kSide * kSide)}) afNodes.push_back(0.25f * v);
+    const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
+        auto* pNodes = new WQFNodeBlock(p, 1);
+        pNodes->SetNodes(afNodes.data(), kNodes, nullptr);
+        p->AddBlock(pNodes);
+        auto* pSteps = new WQFOstrixVectorBlock(p, 1);
+        for (int s = 1; s <= kSteps; ++s) pSteps->AddStep(wqfsample::Step(s, {s}));
+        p->AddBlock(pSteps);
+    });
+    // *RESULTS of 64,000 vectors per node, as the writer writes them.
+    const std::vector<unsigned char> aubZeros = CompressedZeros(kSection);
+    BinaryWriter w(false);
+    for (int s = 1; s <= kSteps; ++s)
+    {
+        w.Int(1009).Int(s).Int(28).Int(4 + static_cast<int>(aubZeros.size())).Int(3).Int(1).Int(0).Int(0).Int(kNodes);
+        w.Int(kSection).Bytes(aubZeros.data(), aubZeros.size()).Int(-999);
+    }
+    WriteText(sPath, ReadText(sPath) + std::string(w.m_bytes.begin(), w.m_bytes.end()));
+    const long long llFileSize = static_cast<long long>(ReadText(sPath).size());
+    ASSERT_GT(static_cast<long long>(kSection) * (kSteps + 1), 4096 * llFileSize);
+
+    EXPECT_FALSE(ParsedFile(sPath));
+    EXPECT_TRUE(Logged("The compressed data sections of the file decompress to more than the decompression bound of " +
+                       std::to_string(4096 * llFileSize) + " bytes (4096 times the size of the file"))
+        << AllMessages();
+
+    ClearMessages();
+    WQFParser parser(W(sPath));
+    parser.SetDecompressionBound(4LL << 30);
+    ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
+    ASSERT_EQ(kSteps + 2, parser.GetTotalNumBlocks());
+    auto* pNodes = static_cast<WQFNodeBlock*>(parser.GetBlock(WQF_BLOCK_NODES, 1));
+    ASSERT_TRUE(pNodes && pNodes->ReadBlock()) << AllMessages();
+    ASSERT_EQ(kNodes, pNodes->GetNumItems());
+    int iUnequal = 0;
+    for (int i = 0; i < kNodes; ++i)
+        iUnequal += pNodes->GetNodes()[i] != WQVector(afNodes[3 * i], afNodes[3 * i + 1], afNodes[3 * i + 2]);
+    EXPECT_EQ(0, iUnequal);
+    auto* pSteps = static_cast<WQFOstrixVectorBlock*>(parser.GetBlock(WQF_BLOCK_OSTRIXVECTOR, 1));
+    ASSERT_TRUE(pSteps && pSteps->ReadBlock()) << AllMessages();
+    EXPECT_EQ(kSteps, pSteps->GetNumSteps());
+    for (int s : {1, kSteps / 2, kSteps})
+    {
+        auto* pResult = static_cast<WQFResultBlock*>(parser.GetBlock(WQF_BLOCK_RESULTS, s));
+        ASSERT_TRUE(pResult && pResult->ReadBlock()) << s << "\n" << AllMessages();
+        const WQVectorArray& aValues = pResult->GetVectorResults();
+        ASSERT_EQ(kNodes, aValues.GetNumItems());
+        for (int i = 0; i < kNodes; ++i) iUnequal += aValues[i] != WQVector(0, 0, 0);
+        EXPECT_EQ(0, iUnequal) << s;
     }
 }
 

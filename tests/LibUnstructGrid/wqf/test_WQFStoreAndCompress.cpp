@@ -43,6 +43,13 @@ TEST_F(WQFStoreTest, ListsStaySortedAndReplacementReleases)
     EXPECT_EQ(3, db.GetNumBlocks(WQF_BLOCK_NODES));
     EXPECT_EQ(pKept, db.GetBlock(WQF_BLOCK_NODES, 3));
     EXPECT_EQ(2, pKept->GetRefCount());
+    // What is derived from the store is kept by its revision, which its count cannot stand for:
+    // a store that lost a block and gained another holds as many as before.
+    const long long llRevision = db.GetRevision();
+    const int iNumBlocks = db.GetTotalNumBlocks();
+    db.Clear();
+    for (int iID = 0; iID < iNumBlocks; ++iID) ASSERT_TRUE(db.AddBlock(new WQFResultBlock(&parser, 10 + iID), nullptr));
+    EXPECT_NE(llRevision, db.GetRevision());
     db.Clear();
     EXPECT_EQ(1, pKept->GetRefCount());
     EXPECT_EQ(0, WQFBlock::ReleaseBlock(pKept));

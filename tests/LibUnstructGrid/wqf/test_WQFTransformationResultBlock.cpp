@@ -1,5 +1,6 @@
 // *TRANSFORMATIONRESULT: written in every form and read back through the parser, with its exact
-// texts, its matrix section outside the data-block buffer, and the files it refuses.
+// texts, its matrix section outside the data-block buffer through both passes, and the files it
+// refuses.
 #include "WQFBlockTestSupport.h"
 #include "WQOWQFTransformationResultBlock.h"
 
@@ -56,6 +57,17 @@ TEST_F(WQFTransformationResultBlockTest, EveryFormReadsBack)
         pTurn->FreeData();
         EXPECT_EQ(nullptr, pTurn->GetMatrix());
         EXPECT_EQ(3, pTurn->GetIFSBlockID());
+
+        // The second pass over the whole file passes over the matrix sections as they are: the
+        // first float of one (2.0) is no decompressed size.
+        pScale->FreeData();
+        ASSERT_EQ(0, parser.SetFilePosition(0));
+        ASSERT_TRUE(parser.SkipFileHeader());
+        ASSERT_TRUE(parser.ReadBlocks()) << AllMessages();
+        ASSERT_TRUE(pTurn->GetMatrix() && pScale->GetMatrix());
+        EXPECT_EQ(Matrix(kTurn), *pTurn->GetMatrix());
+        EXPECT_EQ(Matrix(kScale), *pScale->GetMatrix());
+        EXPECT_TRUE(Messages().empty()) << AllMessages();
     }
     // Code and ID, the 16-byte record, 48 matrix bytes and the end marker, after the file header.
     const std::string sCompressed = ReadText(Path("matrices_compressed.wqf"));
