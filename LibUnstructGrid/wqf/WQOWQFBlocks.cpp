@@ -232,14 +232,6 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
                             WQString::FromInt(iCount));
 }
 
-bool WQFBlock::CheckRecordCount(long long llCount, const char* szWhat)
-{
-    const long long llLimit = m_pParser->GetBlockRecordLimit();
-    if (llCount <= llLimit) return true;
-    return WQF_BLOCK_REPORT(WQString(u"Too many ") + WQString(szWhat) + WQString(u" in block (at most ") +
-                            WQString(std::to_string(llLimit).c_str()) + WQString(u")."));
-}
-
 bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
 {
     int iHeaderSize = 0;

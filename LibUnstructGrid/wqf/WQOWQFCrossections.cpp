@@ -179,8 +179,7 @@ bool WQFCrossections::ParseBlock()
     if (!m_pParser->IsAsciiFile())
     {
         int iCount = 0;
-        if (!ParseCountHeader(&iCount, "number of cross sections") || !CheckRecordCount(iCount, "cross sections"))
-            return false;
+        if (!ParseCountHeader(&iCount, "number of cross sections")) return false;
         m_iNumCrossections = iCount;
         m_bParsed = true;
         return true;

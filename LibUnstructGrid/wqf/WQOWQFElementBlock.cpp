@@ -94,7 +94,7 @@ bool WQFElementBlock::ParseBlock()
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iNodeMapping)) return false;
         if (!m_pParser->SkipBytes(header.iHeaderSize - 124)) return false;
         if (!CheckCount(header.iNumElementGroups, "number of element groups") ||
-            !CheckDataSectionInFile(header.iDataSize) || !CheckRecordCount(header.iNumElementGroups, "element groups"))
+            !CheckDataSectionInFile(header.iDataSize))
             return false;
         if (!m_pParser->IsCompressed() &&
             static_cast<long long>(header.iNumElementGroups) * MIN_GROUP_BYTES > header.iDataSize)
@@ -202,6 +202,8 @@ bool WQFElementBlock::ParseBlock()
             {
                 if (!bFirstLine)
                 {
+                    // One directive per group: room grows by doubling, not 1024 at a time.
+                    m_apElementGroups.Reserve(m_apElementGroups.GetSize() + 1);
                     pGroup = new WQFElementBlockGroup;
                     m_apElementGroups.Add(pGroup);
                 }

@@ -223,8 +223,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
         bool bOK = true;
         if (m_apSteps.GetSize() == 0)
         {
-            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) &&
-                  CheckRecordCount(m_iNumHeaderSteps, "steps");
+            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES);
             if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)

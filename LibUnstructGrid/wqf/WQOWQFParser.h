@@ -142,9 +142,6 @@ public:
     // bound is refused whole; each counts once, however often it is read.
     long long GetInflatedBytesBudget();
     long long GetInflatedSectionLimit();
-    // The records of one kind a binary block may hold: WQF_MAX_BLOCK_RECORDS, or one per byte of a
-    // larger input, whose real models hold that many (a small file of compressed zeros does not).
-    long long GetBlockRecordLimit();
     // Counts the section at that position; an empty text when it fits, else the refusal naming
     // the limit it exceeds.
     WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);

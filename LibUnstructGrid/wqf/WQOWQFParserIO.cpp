@@ -218,11 +218,6 @@ long long WQFParser::GetInflatedSectionLimit()
     return GetInflatedBytesBudget() / 2;
 }
 
-long long WQFParser::GetBlockRecordLimit()
-{
-    return std::max<long long>(WQF_MAX_BLOCK_RECORDS, GetInputSize());
-}
-
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
 {
     if (iInflatedSize > GetInflatedSectionLimit())

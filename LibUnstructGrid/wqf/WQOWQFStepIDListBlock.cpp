@@ -131,8 +131,7 @@ template <class Base>
 bool WQFStepIDListBlock<Base>::ReadBinarySteps()
 {
     if (!this->StartDataBlock()) return false;
-    bool bOK = this->CheckDataBlockHolds(static_cast<long long>(STEP_RECORD_BYTES) * m_iNumSteps) &&
-               this->CheckRecordCount(m_iNumSteps, "steps");
+    bool bOK = this->CheckDataBlockHolds(static_cast<long long>(STEP_RECORD_BYTES) * m_iNumSteps);
     if (bOK)
     {
         m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFResultStepInfo());
