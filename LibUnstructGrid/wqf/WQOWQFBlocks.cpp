@@ -232,6 +232,13 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
                             WQString::FromInt(iCount));
 }
 
+bool WQFBlock::CheckRecordMemory(long long llBytes)
+{
+    if (!m_pParser->IsCompressed()) return true;
+    const WQString sRefusal = m_pParser->CountRecordMemory(m_dataPosition, llBytes);
+    return sRefusal.IsEmpty() || WQF_BLOCK_REPORT(sRefusal);
+}
+
 bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)
 {
     int iHeaderSize = 0;

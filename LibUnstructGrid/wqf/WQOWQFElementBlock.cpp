@@ -286,7 +286,8 @@ bool WQFElementBlock::ReadBlock()
         bool bOK = true;
         if (m_apElementGroups.GetSize() == 0)
         {
-            if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES))
+            if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES) ||
+                !CheckRecordMemory(static_cast<long long>(m_iNumHeaderGroups) * (sizeof(WQFElementBlockGroup) + sizeof(void*))))
                 bOK = false;
             else
                 AddEmptyGroups(m_iNumHeaderGroups);

@@ -143,7 +143,9 @@ bool WQFOstrixStateInfoBlock::ParseBlock()
 
 bool WQFOstrixStateInfoBlock::ReadBinaryRecords()
 {
-    if (!CheckDataBlockHolds(static_cast<long long>(m_iNumStates) * MIN_STATE_RECORD_SIZE)) return false;
+    if (!CheckDataBlockHolds(static_cast<long long>(m_iNumStates) * MIN_STATE_RECORD_SIZE) ||
+        !CheckRecordMemory(static_cast<long long>(m_iNumStates) * (sizeof(WQFOstrixStateInfo) + sizeof(void*))))
+        return false;
     // Room for every state at once: the array's own step stops growing at 1024.
     m_apStateInfo.Reserve(m_apStateInfo.GetSize() + m_iNumStates);
     for (int i = 0; i < m_iNumStates; ++i)

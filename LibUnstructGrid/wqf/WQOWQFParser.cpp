@@ -77,6 +77,8 @@ void WQFParser::Reset()
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
+    m_recordMemory.clear();
+    m_llRecordMemory = 0;
     m_iBlockIDsCount = -1;
     m_sFileName = WQString();
     m_bParsed = false;
@@ -100,6 +102,8 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
+    m_recordMemory.clear();
+    m_llRecordMemory = 0;
     m_iBlockIDsCount = -1;
     m_iLineNumber = 0;
     m_bLineUnread = false;

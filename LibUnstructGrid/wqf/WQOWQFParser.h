@@ -145,6 +145,11 @@ public:
     // Counts the section at that position; an empty text when it fits, else the refusal naming
     // the limit it exceeds.
     WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);
+    // The memory the records of a compressed file's blocks take, by the data position of their
+    // block: together no more than the bound above, since a few bytes of a section may stand
+    // for a record of a hundred bytes (a cross section). Each block counts once, with what it
+    // holds now; an empty text when it fits, else the refusal.
+    WQString CountRecordMemory(WQFFilePosition position, long long llBytes);
 
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
@@ -214,6 +219,8 @@ private:
     // Decompressed sizes by the input position of their section, and their sum.
     std::map<WQFFilePosition, int> m_inflatedSections;
     long long m_llInflatedBytes = 0;
+    std::map<WQFFilePosition, long long> m_recordMemory;
+    long long m_llRecordMemory = 0;
     // The distinct IDs of the stored blocks in ascending order, taken when the store held
     // m_iBlockIDsCount blocks (-1: not taken).
     std::vector<int> m_aiBlockIDs;

@@ -235,6 +235,18 @@ WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflated
     return WQString();
 }
 
+WQString WQFParser::CountRecordMemory(WQFFilePosition position, long long llBytes)
+{
+    const auto it = m_recordMemory.find(position);
+    const long long llOthers = m_llRecordMemory - (it == m_recordMemory.end() ? 0 : it->second);
+    if (llBytes > GetInflatedBytesBudget() - llOthers)
+        return WQString(u"The records of the compressed data sections of the file take more than ") +
+               Decimal(GetInflatedBytesBudget()) + WQString(u" bytes in memory, the bound of what those sections may decompress to.");
+    m_recordMemory[position] = llBytes;
+    m_llRecordMemory = llOthers + llBytes;
+    return WQString();
+}
+
 bool WQFParser::NamesOnlyBlocks(long long llFirst, long long llLast)
 {
     if (llFirst > llLast || llFirst < INT_MIN || llLast > INT_MAX) return false;

@@ -258,7 +258,8 @@ bool WQFPropertiesBlock::ReadBlock()
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
     if (!SeekToDataPosition() || !SkipHeader()) return false;
     if (!StartDataBlock()) return false;
-    bool bOK = ReadContexts() && CheckDataBlockHolds(static_cast<long long>(m_iNumValues) * VALUE_RECORD_SIZE);
+    bool bOK = ReadContexts() && CheckDataBlockHolds(static_cast<long long>(m_iNumValues) * VALUE_RECORD_SIZE) &&
+               CheckRecordMemory(static_cast<long long>(m_iNumValues) * (sizeof(WQPropertyValue) + sizeof(void*)));
     // The data holds the values: room for all at once, where the group would grow 1024 at a time.
     if (bOK) m_pProperties->ReserveValues(m_iNumValues);
     for (int i = 0; bOK && i < m_iNumValues; ++i) bOK = ReadValue();

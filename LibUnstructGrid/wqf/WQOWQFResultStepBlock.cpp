@@ -165,7 +165,8 @@ bool WQFResultStepBlock::ReadBlock()
         bool bOK = true;
         if (m_apSteps.GetSize() == 0)
         {
-            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES);
+            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) &&
+                  CheckRecordMemory(static_cast<long long>(m_iNumHeaderSteps) * (sizeof(WQFResultStepInfo) + sizeof(void*)));
             if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)

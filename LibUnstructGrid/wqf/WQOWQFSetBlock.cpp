@@ -137,7 +137,8 @@ bool WQFSetBlock::ParseBinary()
     if (header.iNumItemBlocks > 0)
     {
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(static_cast<long long>(header.iNumItemBlocks) * SET_ITEM_RECORD_SIZE);
+        bool bOK = CheckDataBlockHolds(static_cast<long long>(header.iNumItemBlocks) * SET_ITEM_RECORD_SIZE) &&
+                   CheckRecordMemory(static_cast<long long>(header.iNumItemBlocks) * (sizeof(WQFSetBlockItem) + sizeof(void*)));
         // Room for every item block at once: the array's own step stops growing at 1024.
         if (bOK) m_apSetBlockItems.Reserve(m_apSetBlockItems.GetSize() + header.iNumItemBlocks);
         for (int i = 0; bOK && i < header.iNumItemBlocks; ++i)

@@ -155,7 +155,8 @@ bool WQFTransformationBlock::ReadAscii()
 bool WQFTransformationBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps);
+    long long llMemory = static_cast<long long>(sizeof(WQFTransformationStep)) * m_iNumSteps;
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps) && CheckRecordMemory(llMemory);
     if (bOK) m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFTransformationStep());
     const long long llItemBytes = m_bWithID ? 52 : 48;
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
@@ -171,6 +172,12 @@ bool WQFTransformationBlock::ReadBinary()
             !CheckDataBlockHolds(llItemBytes * (static_cast<long long>(iNumElementItems) + iNumIFSItems)))
         {
             bOK = WQF_BLOCK_REPORT(WQString(u"Illegal transformation count in step ") + WQString::FromInt(step.iStepNumber));
+            break;
+        }
+        llMemory += static_cast<long long>(sizeof(WQFTransformationItem)) * (static_cast<long long>(iNumElementItems) + iNumIFSItems);
+        if (!CheckRecordMemory(llMemory))
+        {
+            bOK = false;
             break;
         }
         step.aElementItems.resize(static_cast<size_t>(iNumElementItems));
@@ -312,7 +319,8 @@ bool WQFViewpointBlock::ReadAscii()
 bool WQFViewpointBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps);
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps) &&
+               CheckRecordMemory(static_cast<long long>(sizeof(WQFViewpointStep)) * m_iNumSteps);
     if (bOK) ResetSteps(&m_aSteps, m_iNumSteps);
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
     {

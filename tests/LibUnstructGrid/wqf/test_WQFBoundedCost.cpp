@@ -11,6 +11,7 @@
 
 #include "WQFBlockRoundTrip.h"
 #include "WQOCompress.h"
+#include "WQOWQFCrossections.h"
 #include "WQOLegacyAPIProperties.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
@@ -208,6 +209,27 @@ TEST_F(WQFBoundedCostTest, CompressedRecordsAreBoundedByTheirDecompressedBytes)
             }
         }
     }
+}
+
+// A record of a compressed section may stand for many times its bytes in memory: a file whose
+// cross sections would take more than the decompression bound (256 MiB for a small file) is
+// refused before they are made, though its section of 12-byte records decompresses to far less.
+TEST_F(WQFBoundedCostTest, RecordsOfCompressedSectionsCountTheirMemoryAgainstTheBound)
+{
+    const int iCount = static_cast<int>((256LL << 20) / static_cast<long long>(sizeof(WQFCrossectionData))) + 1;
+    std::vector<unsigned char> aubSection(static_cast<size_t>(iCount) * 12, 0);
+    for (int i = 0; i < iCount; ++i) aubSection[static_cast<size_t>(i) * 12] = 12;
+    const std::vector<unsigned char> aubPacked = Compressed(aubSection);
+    const std::string sPath = BinaryFixture("sections.wqf", false, true, [&](BinaryWriter& w) {
+        w.Int(1028).Int(1).Int(12).Int(4 + static_cast<int>(aubPacked.size())).Int(iCount);
+        w.Int(static_cast<int>(aubSection.size())).Bytes(aubPacked.data(), aubPacked.size()).Int(-999);
+    });
+    AllocationMeter meter;
+    EXPECT_FALSE(ParseAndRead(sPath));
+    EXPECT_LT(meter.Total(), aubSection.size() + 5 * kMiB);
+    EXPECT_TRUE(Logged("The records of the compressed data sections of the file take more than 268435456 bytes in memory, "
+                       "the bound of what those sections may decompress to.\nBlock Type: *CROSSECTIONS. ID: 1"))
+        << AllMessages();
 }
 
 // The reader's case: 150,000 property values of one constant, compressed into a file of far fewer
