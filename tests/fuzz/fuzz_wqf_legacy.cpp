@@ -7,7 +7,7 @@
 // 64 KB file of 3,000 such lists, 11 million IDs, made a 63 MB copy that took 8 s to read
 // optimised and well over the limit per input here). So the write-back stops at the first block
 // that leaves the copy above kMaxCopyBytes, and such a copy is not taken apart; the original, as
-// read, has been.
+// read, has been. A 64 KB file of 2,500 such lists (6.25 million IDs) then takes 80 s here.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,9 +35,9 @@ bool guarded(F&& call)
 
 WQString Name(const std::string& s) { return WQString(s.c_str()); }
 
-// 16 MiB: any copy of the seeds, and of a file whose ranges the reader charges to its budget
-// (250,000 IDs in a small file), fits many times over.
-constexpr std::uintmax_t kMaxCopyBytes = 16u << 20;
+// 4 MiB: the copies of the seeds, and of a small file whose ranges the reader charges to its
+// budget (250,000 IDs), fit many times over.
+constexpr std::uintmax_t kMaxCopyBytes = 4u << 20;
 
 std::uintmax_t FileBytes(const std::string& sPath)
 {
