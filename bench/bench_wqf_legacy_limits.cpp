@@ -4,6 +4,7 @@
 //   kind of real result that bzip2 shrinks hundreds or thousands of times;
 // - three hand-made files of a few kilobytes whose many compressed sections of a short repeating
 //   pattern decompress to the bound of a small file (256 MiB in all, at most 128 MiB a section);
+// - a small file of cross sections that would take ten times the bound in memory;
 // - for each kind of record a block may hold many of (property values, states, steps, cross
 //   sections, element groups, set item blocks, matrices of a step), one compressed block of
 //   100,000 and one of 1,000,000 such records, so that the time per record of both shows
@@ -434,8 +435,8 @@ int main(int argc, char** argv)
         Report("pattern-elements", sPath, dInflated);
     }
     {
-        // 2 cross-section blocks of 128 MiB, 12-byte sections without parameters: as many records
-        // as a small file's compressed sections may hold, each about ten times its bytes in memory.
+        // 2 cross-section blocks of 128 MiB, 12-byte sections without parameters, each about ten
+        // times its bytes in memory: refused, since their memory counts against the bound.
         const int iSections = (128 << 20) / 12;
         Bytes section;
         for (int i = 0; i < iSections; ++i) section.Int(12).Int(8).Int(0);
