@@ -235,7 +235,8 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
 bool WQFBlock::CheckRecordMemory(long long llBytes)
 {
     if (!m_pParser->IsCompressed()) return true;
-    const WQString sRefusal = m_pParser->CountRecordMemory(m_dataPosition, llBytes);
+    // Twice their size: each record is a heap object or holds some, and the allocator adds to each.
+    const WQString sRefusal = m_pParser->CountRecordMemory(m_dataPosition, 2 * llBytes);
     return sRefusal.IsEmpty() || WQF_BLOCK_REPORT(sRefusal);
 }
 

@@ -71,7 +71,7 @@ protected:
     // Rejects a negative count from a binary header.
     bool CheckCount(int iCount, const char* szWhat);
     // Compressed files, once the data has shown it holds the records: false (reported) when the
-    // block's records, llBytes in memory in all, would take the file beyond the parser's bound.
+    // block's records, of llBytes in all, would take the file beyond the parser's bound.
     bool CheckRecordMemory(long long llBytes);
     // Binary files: the 12-byte header of a block that holds a count of items (its size, the
     // data size, the count), then the data section skipped to the end marker.

@@ -146,9 +146,10 @@ public:
     // the limit it exceeds.
     WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);
     // The memory the records of a compressed file's blocks take, by the data position of their
-    // block: together no more than the bound above, since a few bytes of a section may stand
-    // for a record of a hundred bytes (a cross section). Each block counts once, with what it
-    // holds now; an empty text when it fits, else the refusal.
+    // block: together with what the sections decompress to no more than the bound above, since
+    // a few bytes of a section may stand for a record of a hundred bytes (a cross section), and
+    // many small objects cost more than their size. Each block counts once, with what it holds
+    // now; an empty text when it fits, else the refusal.
     WQString CountRecordMemory(WQFFilePosition position, long long llBytes);
 
     // Values: from the data-block buffer while one is open, else from the input.

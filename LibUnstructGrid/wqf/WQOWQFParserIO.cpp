@@ -239,9 +239,10 @@ WQString WQFParser::CountRecordMemory(WQFFilePosition position, long long llByte
 {
     const auto it = m_recordMemory.find(position);
     const long long llOthers = m_llRecordMemory - (it == m_recordMemory.end() ? 0 : it->second);
-    if (llBytes > GetInflatedBytesBudget() - llOthers)
-        return WQString(u"The records of the compressed data sections of the file take more than ") +
-               Decimal(GetInflatedBytesBudget()) + WQString(u" bytes in memory, the bound of what those sections may decompress to.");
+    if (llBytes > GetInflatedBytesBudget() - m_llInflatedBytes - llOthers)
+        return WQString(u"The records of the compressed data sections of the file take more memory than the ") +
+               Decimal(GetInflatedBytesBudget()) +
+               WQString(u" bytes those sections may decompress to leave beside what they decompress to.");
     m_recordMemory[position] = llBytes;
     m_llRecordMemory = llOthers + llBytes;
     return WQString();

@@ -100,9 +100,11 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     std::unique_ptr<WQFParser> pParser = ParseAndRead(sPath, &apRead);
     if (apRead.empty()) return;
     const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath);
-    // A small file may decompress to 256 MiB: the copy is taken apart with the original's data
-    // given back, so that the run holds one of them at a time.
-    for (WQFBlock* pBlock : apRead) guarded([&] { pBlock->FreeData(); return true; });
+    // A small file may decompress to 256 MiB and hold a million records, which FreeData keeps:
+    // the copy is taken apart once the original's blocks are gone, so that the run holds one of
+    // them at a time.
+    apRead.clear();
+    guarded([&] { pParser.reset(); return true; });
     if (!bWhole) return;
     std::vector<WQFBlock*> apCopy;
     ParseAndRead(sCopyPath, &apCopy);

@@ -212,11 +212,13 @@ TEST_F(WQFBoundedCostTest, CompressedRecordsAreBoundedByTheirDecompressedBytes)
 }
 
 // A record of a compressed section may stand for many times its bytes in memory: a file whose
-// cross sections would take more than the decompression bound (256 MiB for a small file) is
-// refused before they are made, though its section of 12-byte records decompresses to far less.
+// cross sections would take more than the decompression bound (256 MiB for a small file) leaves
+// beside its sections is refused before they are made, though its section of 12-byte records
+// decompresses to far less.
 TEST_F(WQFBoundedCostTest, RecordsOfCompressedSectionsCountTheirMemoryAgainstTheBound)
 {
-    const int iCount = static_cast<int>((256LL << 20) / static_cast<long long>(sizeof(WQFCrossectionData))) + 1;
+    // Counted at twice their size, for what the allocator adds.
+    const int iCount = static_cast<int>((128LL << 20) / static_cast<long long>(sizeof(WQFCrossectionData))) + 1;
     std::vector<unsigned char> aubSection(static_cast<size_t>(iCount) * 12, 0);
     for (int i = 0; i < iCount; ++i) aubSection[static_cast<size_t>(i) * 12] = 12;
     const std::vector<unsigned char> aubPacked = Compressed(aubSection);
@@ -227,8 +229,8 @@ TEST_F(WQFBoundedCostTest, RecordsOfCompressedSectionsCountTheirMemoryAgainstThe
     AllocationMeter meter;
     EXPECT_FALSE(ParseAndRead(sPath));
     EXPECT_LT(meter.Total(), aubSection.size() + 5 * kMiB);
-    EXPECT_TRUE(Logged("The records of the compressed data sections of the file take more than 268435456 bytes in memory, "
-                       "the bound of what those sections may decompress to.\nBlock Type: *CROSSECTIONS. ID: 1"))
+    EXPECT_TRUE(Logged("The records of the compressed data sections of the file take more memory than the 268435456 bytes "
+                       "those sections may decompress to leave beside what they decompress to.\nBlock Type: *CROSSECTIONS. ID: 1"))
         << AllMessages();
 }
 
