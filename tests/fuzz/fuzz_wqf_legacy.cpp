@@ -7,7 +7,7 @@
 // 64 KB file of 3,000 such lists, 11 million IDs, made a 63 MB copy that took 8 s to read
 // optimised and well over the limit per input here). So the write-back stops at the first block
 // that leaves the copy above kMaxCopyBytes, and such a copy is not taken apart; the original, as
-// read, has been. A 64 KB file of 2,500 such lists (6.25 million IDs) then takes 80 s here.
+// read, has been. A 64 KB file of 2,500 such lists (6.25 million IDs) then takes 40 s here.
 
 #include <cstddef>
 #include <cstdint>
