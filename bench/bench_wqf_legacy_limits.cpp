@@ -5,20 +5,33 @@
 //   more than 4,096 times are refused by default and read with the bound raised to 4 GiB, each
 //   block dropped once read, every value compared with the zeros written;
 // - three hand-made files of a few kilobytes whose many compressed sections of a short repeating
-//   pattern decompress to the bound of a small file (256 MiB in all, at most 128 MiB a section).
+//   pattern decompress to the bound of a small file (256 MiB in all, at most 128 MiB a section);
+// - a small file of cross sections that would take ten times the bound in memory;
+// - for each kind of record a block may hold many of (property values, states, steps, cross
+//   sections, element groups, set item blocks, matrices of a step), one compressed block of
+//   100,000 and one of 1,000,000 such records, so that the time per record of both shows
+//   whether reading costs in proportion to the count.
 //
 //   bench_wqf_legacy_limits [directory] [keep]
+//   bench_wqf_legacy_limits records [directory] [keep]
 //   bench_wqf_legacy_limits read file...
 //
-// With "keep" the files stay in the directory (to run them through other builds); "read" parses
-// and reads the files given instead.
+// With "keep" the files stay in the directory (to run them through other builds); "records" runs
+// the record counts alone; "read" parses and reads the files given instead.
+#include "WQOLegacyAPIProperties.h"
 #include "WQOLinAlgebra.h"
+#include "WQOWQFCrossections.h"
+#include "WQOWQFElementBlock.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFOstrixStateInfoBlock.h"
+#include "WQOWQFPropertiesBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
+#include "WQOWQFSetBlock.h"
 
 #include <bzlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -233,10 +246,152 @@ auto ElementsHeader()
     };
 }
 
+// ---- many records of one kind ----
+
+// A compressed file of one block that add(parser) makes and writes.
+bool WriteOneBlock(const std::string& sPath, const std::function<WQFBlock*(WQFParser*)>& make)
+{
+    WQFParser parser(WQString(""));
+    parser.SetOutputFileName(WQString(sPath.c_str()));
+    if (!parser.CreateOutputFile(true, true)) return false;
+    WQFBlock* pBlock = make(&parser);
+    parser.AddBlock(pBlock);
+    return pBlock->WriteBlock() && parser.CloseOutputFile();
+}
+
+bool WriteRecords(const std::string& sKind, const std::string& sPath, int n)
+{
+    if (sKind == "property values")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFPropertiesBlock(p, 1);
+            WQLegacyPropertyGroupAPI* pGroup = pBlock->GetPropertyGroup();
+            pGroup->SetClassType(WQ_CT_VIEW_SETTINGS);
+            pGroup->SetContext(0, 1);
+            for (int i = 0; i < n; ++i) pGroup->SetFloat(1 + i % 100, 0.5f, false);
+            return pBlock;
+        });
+    if (sKind == "states")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFOstrixStateInfoBlock(p, 1);
+            for (int i = 1; i <= n; ++i)
+            {
+                auto* pInfo = new WQFOstrixStateInfo;
+                pInfo->iStateID = i;
+                pInfo->iStep = i;
+                pInfo->sName = WQString(u"State");
+                pBlock->AddStateInfo(pInfo);
+            }
+            return pBlock;
+        });
+    if (sKind == "steps")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFOstrixScalarBlock(p, 1);
+            pBlock->SetName(WQString(u"Pressure"));
+            for (int i = 1; i <= n; ++i)
+            {
+                auto* pStep = new WQFResultStepInfo;
+                pStep->iStepNumber = i;
+                pStep->iStateID = i;
+                pStep->aiResultBlockIDs.Append(1);
+                pBlock->AddStep(pStep);
+            }
+            return pBlock;
+        });
+    if (sKind == "cross sections")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFCrossections(p, 1);
+            pBlock->SetNumCrossections(n);
+            WQFloatArray afRadius;
+            afRadius.Append(0.01f);
+            afRadius.Append(0.002f);
+            for (int i = 0; i < n; ++i)
+            {
+                pBlock->SetType(8, i);
+                pBlock->SetParameters(afRadius, i);
+            }
+            return pBlock;
+        });
+    if (sKind == "element groups")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFElementBlock(p, 1);
+            pBlock->SetNodeBlockID(1);
+            pBlock->SetNodeMapping(1);
+            for (int i = 0; i < n; ++i)
+            {
+                auto* pGroup = new WQFElementBlockGroup;
+                pGroup->elementType = WQFEM_HEXAHEDRONS;
+                pGroup->iNumElements = 1;
+                for (int k = 0; k < 8; ++k) pGroup->aiNodes.Append(k);
+                pBlock->AddElementGroup(pGroup);
+            }
+            return pBlock;
+        });
+    if (sKind == "set item blocks")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFSetBlock(p, 1);
+            pBlock->SetName(WQString(u"Set"));
+            pBlock->SetItemsSpecifiedAsIDs(true);
+            for (int i = 1; i <= n; ++i)
+            {
+                auto* pItem = new WQFSetBlockItem;
+                pItem->iBlockID = i;
+                pItem->aiValues.Append(1);
+                pBlock->AddItemBlock(pItem);
+            }
+            return pBlock;
+        });
+    if (sKind == "matrices of a step")
+    {
+        // The transformation block has no writer: one step of n identity matrices, by hand.
+        Bytes section;
+        section.Int(1).Zeros(80).Float(0).Int(n).Int(0);
+        for (int i = 0; i < n; ++i)
+            for (int r = 0; r < 12; ++r) section.Float(r % 5 == 0 ? 1.0f : 0.0f);
+        double dInflated = 0;
+        return WriteHandMade(sPath, 1, section.v,
+                             [](Bytes& w, int iID, int iDataSize) {
+                                 w.Int(1013).Int(iID).Int(96).Int(iDataSize).Zeros(80).Int(0).Int(1);
+                             },
+                             &dInflated);
+    }
+    return false;
+}
+
+// The time per record of 100,000 and of 1,000,000 records of each kind.
+int ReportRecords(const std::string& sBase, bool bKeep)
+{
+    const char* aszKinds[] = {"property values", "states",          "steps",          "cross sections",
+                              "element groups",  "set item blocks", "matrices of a step"};
+    for (const char* szKind : aszKinds)
+    {
+        double adNanos[2] = {0, 0};
+        const int aiCounts[2] = {100000, 1000000};
+        for (int k = 0; k < 2; ++k)
+        {
+            std::string sName = std::string(szKind) + "-" + std::to_string(aiCounts[k]);
+            std::replace(sName.begin(), sName.end(), ' ', '-');
+            const std::string sPath = sBase + sName + ".wqf";
+            if (!WriteRecords(szKind, sPath, aiCounts[k])) return 1;
+            const ReadResult r = ReadInChild(sPath);
+            adNanos[k] = 1e9 * r.dSeconds / aiCounts[k];
+            std::printf("%s: %d in a %.1f kB file; %d of %d blocks read in %.3f s (%.0f ns each), peak memory %.0f MiB\n",
+                        szKind, aiCounts[k], FileSize(sPath) / 1e3, r.iNumRead, r.iNumBlocks, r.dSeconds, adNanos[k],
+                        r.dPeakMiB);
+            if (!bKeep) std::remove(sPath.c_str());
+        }
+        std::printf("%s: a record of the million takes %.2f times one of the hundred thousand\n", szKind,
+                    adNanos[1] / adNanos[0]);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "records")
+        return ReportRecords(std::string(argc > 2 ? argv[2] : "/tmp") + "/bench_wqf_limits_",
+                             argc > 3 && std::string(argv[3]) == "keep");
     if (argc > 1 && std::string(argv[1]) == "read")
     {
         for (int i = 2; i < argc; ++i)
@@ -307,7 +462,21 @@ int main(int argc, char** argv)
         if (!WriteHandMade(sPath, 128, section.v, ElementsHeader(), &dInflated)) return 1;
         Report("pattern-elements", sPath, dInflated);
     }
+    {
+        // 2 cross-section blocks of 128 MiB, 12-byte sections without parameters, each about ten
+        // times its bytes in memory: refused, since their memory counts against the bound.
+        const int iSections = (128 << 20) / 12;
+        Bytes section;
+        for (int i = 0; i < iSections; ++i) section.Int(12).Int(8).Int(0);
+        const std::string sPath = sBase + "records-crossections.wqf";
+        asFiles.push_back(sPath);
+        if (!WriteHandMade(sPath, 2, section.v,
+                           [=](Bytes& w, int iID, int iDataSize) { w.Int(1028).Int(iID).Int(12).Int(iDataSize).Int(iSections); },
+                           &dInflated))
+            return 1;
+        Report("records-crossections", sPath, dInflated);
+    }
     if (!bKeep)
         for (const std::string& s : asFiles) std::remove(s.c_str());
-    return 0;
+    return ReportRecords(sBase, bKeep);
 }

@@ -4,6 +4,8 @@
 // raw heap memory; elements are constructed and destroyed in place. An array of pointers owns
 // only its storage, never the objects pointed to.
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -122,6 +124,10 @@ public:
 
     bool SetSize(int nNewSize, int nGrowBy = -1);
 
+    // Room for at least nCount elements, the size unchanged. Storage that must grow for it at
+    // least doubles, so that reserving before each of a run of additions still costs linear time.
+    bool Reserve(int nCount);
+
     void RemoveAll() { SetSize(0, -1); }
 
     bool SetAtGrow(int nIndex, ARG_TYPE newElement);
@@ -221,6 +227,25 @@ bool WQOArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy)
         m_nSize = nNewSize;
         m_nMaxSize = nNewMax;
     }
+    return true;
+}
+
+template <class TYPE, class ARG_TYPE>
+bool WQOArray<TYPE, ARG_TYPE>::Reserve(int nCount)
+{
+    RVK_ASSERT(nCount >= 0);
+    if (nCount <= m_nMaxSize)
+        return true;
+    const long long nDoubled = 2LL * m_nMaxSize;
+    const int nNewMax = nDoubled > nCount ? static_cast<int>(std::min<long long>(nDoubled, INT_MAX)) : nCount;
+    TYPE* pNewData = AllocateStorage(nNewMax);
+    if (m_pData)
+    {
+        WQORelocateElements(pNewData, m_pData, m_nSize);
+        ReleaseStorage(m_pData);
+    }
+    m_pData = pNewData;
+    m_nMaxSize = nNewMax;
     return true;
 }
 

@@ -215,6 +215,12 @@ void WQLegacyPropertyGroupAPI::RemoveAllValues()
     m_apValues.RemoveAll();
 }
 
+void WQLegacyPropertyGroupAPI::ReserveValues(int iNumMore)
+{
+    RVK_ASSERT(iNumMore >= 0);
+    m_apValues.Reserve(m_apValues.GetSize() + iNumMore);
+}
+
 bool WQLegacyPropertyGroupAPI::SetInt(int iPropertyID, int iValue, bool bFindExisting)
 {
     WQPropertyValue* pValue = GetValue(iPropertyID, bFindExisting);

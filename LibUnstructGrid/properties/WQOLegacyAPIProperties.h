@@ -84,6 +84,8 @@ public:
     // The first value with the ID when bFindExisting and there is one, else a new one.
     WQPropertyValue* GetValue(int iPropertyID, bool bFindExisting);
     void RemoveAllValues();
+    // Room for that many more values, for a caller that knows how many it adds.
+    void ReserveValues(int iNumMore);
 
     bool SetInt(int iPropertyID, int iValue, bool bFindExisting);
     bool SetFloat(int iPropertyID, float fValue, bool bFindExisting);

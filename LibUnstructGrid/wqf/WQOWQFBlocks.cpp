@@ -233,12 +233,12 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
                             WQString::FromInt(iCount));
 }
 
-bool WQFBlock::CheckRecordCount(long long llCount, const char* szWhat)
+bool WQFBlock::CheckRecordMemory(long long llBytes)
 {
-    const long long llLimit = m_pParser->GetBlockRecordLimit();
-    if (llCount <= llLimit) return true;
-    return WQF_BLOCK_REPORT(WQString(u"Too many ") + WQString(szWhat) + WQString(u" in block (at most ") +
-                            WQString(std::to_string(llLimit).c_str()) + WQString(u")."));
+    if (!m_pParser->IsCompressed()) return true;
+    // Twice their size: each record is a heap object or holds some, and the allocator adds to each.
+    const WQString sRefusal = m_pParser->CountRecordMemory(m_dataPosition, 2 * llBytes);
+    return sRefusal.IsEmpty() || WQF_BLOCK_REPORT(sRefusal);
 }
 
 bool WQFBlock::ParseCountHeader(int* piCount, const char* szWhat)

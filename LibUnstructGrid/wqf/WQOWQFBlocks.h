@@ -17,11 +17,6 @@
 constexpr int WQF_MAX_LIST_VALUES = 1000000;
 // The most values one block read from a file may hold.
 constexpr int WQF_MAX_BLOCK_VALUES = 16 * WQF_MAX_LIST_VALUES;
-// The most records of one kind (steps, states, cross sections, element groups, set item blocks,
-// property values, the matrices of a step) one block read from a binary file may hold: each takes
-// several times its bytes in memory, and a compressed data section of a small file may hold many
-// millions. A larger file may hold one per byte (WQFParser::GetBlockRecordLimit).
-constexpr int WQF_MAX_BLOCK_RECORDS = 100000;
 
 class WQFBlock
 {
@@ -77,8 +72,9 @@ protected:
     bool CheckDataBlockHolds(long long llNumBytes);
     // Rejects a negative count from a binary header.
     bool CheckCount(int iCount, const char* szWhat);
-    // False (reported) for more records than the parser's limit for one block.
-    bool CheckRecordCount(long long llCount, const char* szWhat);
+    // Compressed files, once the data has shown it holds the records: false (reported) when the
+    // block's records, of llBytes in all, would take the file beyond the parser's bound.
+    bool CheckRecordMemory(long long llBytes);
     // Binary files: the 12-byte header of a block that holds a count of items (its size, the
     // data size, the count), then the data section skipped to the end marker.
     bool ParseCountHeader(int* piCount, const char* szWhat);

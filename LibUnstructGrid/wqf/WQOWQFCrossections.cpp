@@ -179,8 +179,7 @@ bool WQFCrossections::ParseBlock()
     if (!m_pParser->IsAsciiFile())
     {
         int iCount = 0;
-        if (!ParseCountHeader(&iCount, "number of cross sections") || !CheckRecordCount(iCount, "cross sections"))
-            return false;
+        if (!ParseCountHeader(&iCount, "number of cross sections")) return false;
         m_iNumCrossections = iCount;
         m_bParsed = true;
         return true;
@@ -282,7 +281,8 @@ bool WQFCrossections::ReadBlock()
             return true;
         }
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumCrossections) * MIN_SECTION_BYTES);
+        bool bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumCrossections) * MIN_SECTION_BYTES) &&
+                   CheckRecordMemory(static_cast<long long>(m_iNumCrossections) * sizeof(WQFCrossectionData));
         if (bOK) m_aCrossections.resize(static_cast<size_t>(m_iNumCrossections));
         for (size_t i = 0; bOK && i < m_aCrossections.size(); ++i) bOK = ReadBinarySection(&m_aCrossections[i]);
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();

@@ -3,7 +3,7 @@
 // *CROSSECTIONS: the beam cross sections of a model, each with its shape type, the shape's
 // parameters, up to three eccentricity vectors and an offset in local Y and Z.
 
-#include <vector>
+#include <deque>
 
 #include "WQOFloatArray.h"
 #include "WQOLinAlgebra.h"
@@ -62,5 +62,7 @@ private:
     const WQFCrossectionData* CheckedSection(int iCSIndex) const;
 
     int m_iNumCrossections;
-    std::vector<WQFCrossectionData> m_aCrossections;
+    // In pieces: a small compressed file may hold millions of cross sections, each many times its
+    // bytes in memory, which one array would have to hold in one allocation.
+    std::deque<WQFCrossectionData> m_aCrossections;
 };

@@ -94,7 +94,7 @@ bool WQFElementBlock::ParseBlock()
         if (m_pParser->GetByteCounter() < iKnown && !m_pParser->ReadOneInt(&header.iNodeMapping)) return false;
         if (!m_pParser->SkipBytes(header.iHeaderSize - 124)) return false;
         if (!CheckCount(header.iNumElementGroups, "number of element groups") ||
-            !CheckDataSectionInFile(header.iDataSize) || !CheckRecordCount(header.iNumElementGroups, "element groups"))
+            !CheckDataSectionInFile(header.iDataSize))
             return false;
         if (!m_pParser->IsCompressed() &&
             static_cast<long long>(header.iNumElementGroups) * MIN_GROUP_BYTES > header.iDataSize)
@@ -202,6 +202,8 @@ bool WQFElementBlock::ParseBlock()
             {
                 if (!bFirstLine)
                 {
+                    // One directive per group: room grows by doubling, not 1024 at a time.
+                    m_apElementGroups.Reserve(m_apElementGroups.GetSize() + 1);
                     pGroup = new WQFElementBlockGroup;
                     m_apElementGroups.Add(pGroup);
                 }
@@ -284,7 +286,8 @@ bool WQFElementBlock::ReadBlock()
         bool bOK = true;
         if (m_apElementGroups.GetSize() == 0)
         {
-            if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES))
+            if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES) ||
+                !CheckRecordMemory(static_cast<long long>(m_iNumHeaderGroups) * (sizeof(WQFElementBlockGroup) + sizeof(void*))))
                 bOK = false;
             else
                 AddEmptyGroups(m_iNumHeaderGroups);

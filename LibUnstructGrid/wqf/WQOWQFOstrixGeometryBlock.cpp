@@ -224,7 +224,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
         if (m_apSteps.GetSize() == 0)
         {
             bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) &&
-                  CheckRecordCount(m_iNumHeaderSteps, "steps");
+                  CheckRecordMemory(static_cast<long long>(m_iNumHeaderSteps) * (sizeof(WQFOstrixGeometryStep) + sizeof(void*)));
             if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)

@@ -125,7 +125,7 @@ bool WQFOstrixStateInfoBlock::ParseBlock()
     if (!m_pParser->IsAsciiFile())
     {
         int iCount = 0;
-        if (!ParseCountHeader(&iCount, "number of states") || !CheckRecordCount(iCount, "states")) return false;
+        if (!ParseCountHeader(&iCount, "number of states")) return false;
         m_iNumStates = iCount;
         m_bParsed = true;
         return true;
@@ -143,11 +143,11 @@ bool WQFOstrixStateInfoBlock::ParseBlock()
 
 bool WQFOstrixStateInfoBlock::ReadBinaryRecords()
 {
-    if (!CheckDataBlockHolds(static_cast<long long>(m_iNumStates) * MIN_STATE_RECORD_SIZE)) return false;
+    if (!CheckDataBlockHolds(static_cast<long long>(m_iNumStates) * MIN_STATE_RECORD_SIZE) ||
+        !CheckRecordMemory(static_cast<long long>(m_iNumStates) * (sizeof(WQFOstrixStateInfo) + sizeof(void*))))
+        return false;
     // Room for every state at once: the array's own step stops growing at 1024.
-    const int iFirst = m_apStateInfo.GetSize();
-    m_apStateInfo.SetSize(iFirst + m_iNumStates);
-    m_apStateInfo.SetSize(iFirst);
+    m_apStateInfo.Reserve(m_apStateInfo.GetSize() + m_iNumStates);
     for (int i = 0; i < m_iNumStates; ++i)
     {
         WQFOstrixStateInfo* pInfo = new (std::nothrow) WQFOstrixStateInfo;
@@ -190,6 +190,8 @@ bool WQFOstrixStateInfoBlock::ReadBinaryRecords()
 
 bool WQFOstrixStateInfoBlock::ReadAsciiRecords()
 {
+    // The first pass counted the states' lines.
+    m_apStateInfo.Reserve(m_apStateInfo.GetSize() + m_iNumStates);
     for (int i = 0; i < m_iNumStates; ++i)
     {
         WQFOstrixStateInfo* pInfo = new (std::nothrow) WQFOstrixStateInfo;

@@ -77,6 +77,8 @@ void WQFParser::Reset()
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
+    m_recordMemory.clear();
+    m_llRecordMemory = 0;
     m_llBlockIDsRevision = -1;
     m_llDecompressionBound = 0;
     m_sFileName = WQString();
@@ -101,6 +103,8 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     m_llRangeIDs = 0;
     m_inflatedSections.clear();
     m_llInflatedBytes = 0;
+    m_recordMemory.clear();
+    m_llRecordMemory = 0;
     m_llBlockIDsRevision = -1;
     m_iLineNumber = 0;
     m_bLineUnread = false;

@@ -161,12 +161,17 @@ public:
     // bound is refused whole; each counts once, however often it is read.
     long long GetInflatedBytesBudget();
     long long GetInflatedSectionLimit();
-    // The records of one kind a binary block may hold: WQF_MAX_BLOCK_RECORDS, or one per byte of a
-    // larger input, whose real models hold that many (a small file of compressed zeros does not).
-    long long GetBlockRecordLimit();
     // Counts the section at that position; an empty text when it fits, else the refusal naming
     // the limit it exceeds and how the bound is raised.
     WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);
+    // The memory the records of a compressed file's blocks take, by the data position of their
+    // block: together with what the sections decompress to no more than the bound above, since
+    // a few bytes of a section may stand for a record of a hundred bytes (a cross section), and
+    // many small objects cost more than their size. Each block counts once, with what it holds
+    // now; an empty text when it fits, else the refusal.
+    WQString CountRecordMemory(WQFFilePosition position, long long llBytes);
+    // The bound in force, where it comes from and how a trusted file gets more, for the refusals.
+    WQString DescribeDecompressionBound();
 
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
@@ -241,6 +246,8 @@ private:
     std::map<WQFFilePosition, int> m_inflatedSections;
     long long m_llInflatedBytes = 0;
     long long m_llDecompressionBound = 0;
+    std::map<WQFFilePosition, long long> m_recordMemory;
+    long long m_llRecordMemory = 0;
     // The distinct IDs of the stored blocks in ascending order, taken at the store's revision
     // m_llBlockIDsRevision (-1: not taken).
     std::vector<int> m_aiBlockIDs;

@@ -219,34 +219,43 @@ long long WQFParser::GetInflatedSectionLimit()
     return GetInflatedBytesBudget() / WQF_INFLATE_SECTION_SHARE;
 }
 
-long long WQFParser::GetBlockRecordLimit()
+WQString WQFParser::DescribeDecompressionBound()
 {
-    return std::max<long long>(WQF_MAX_BLOCK_RECORDS, GetInputSize());
+    WQString s = WQString(u"the decompression bound of ") + Decimal(GetInflatedBytesBudget()) + WQString(u" bytes");
+    if (m_llDecompressionBound > 0)
+        s += WQString(u", as set");
+    else
+        s += WQString(u" (") + Decimal(WQF_INFLATE_FACTOR) + WQString(u" times the size of the file, at least ") +
+             Decimal(WQF_INFLATE_MINIMUM >> 20) + WQString(u" MiB)");
+    return s + WQString(u". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.");
 }
 
 WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflatedSize)
 {
-    // The bound, where it comes from and how a trusted file gets more, for the refusals.
-    auto bound = [this]() {
-        WQString s = WQString(u"the decompression bound of ") + Decimal(GetInflatedBytesBudget()) + WQString(u" bytes");
-        if (m_llDecompressionBound > 0)
-            s += WQString(u", as set");
-        else
-            s += WQString(u" (") + Decimal(WQF_INFLATE_FACTOR) + WQString(u" times the size of the file, at least ") +
-                 Decimal(WQF_INFLATE_MINIMUM >> 20) + WQString(u" MiB)");
-        return s + WQString(u". For a trusted file the bound can be raised with WQFParser::SetDecompressionBound.");
-    };
     if (iInflatedSize > GetInflatedSectionLimit())
         return WQString(u"The compressed data section decompresses to ") + WQString::FromInt(iInflatedSize) +
                WQString(u" bytes, more than the ") + Decimal(GetInflatedSectionLimit()) +
                WQString(u" bytes one section of the file may decompress to, 1/") + Decimal(WQF_INFLATE_SECTION_SHARE) +
-               WQString(u" of ") + bound();
+               WQString(u" of ") + DescribeDecompressionBound();
     const auto it = m_inflatedSections.find(position);
     const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
     if (iInflatedSize > GetInflatedBytesBudget() - llOthers)
-        return WQString(u"The compressed data sections of the file decompress to more than ") + bound();
+        return WQString(u"The compressed data sections of the file decompress to more than ") + DescribeDecompressionBound();
     m_inflatedSections[position] = iInflatedSize;
     m_llInflatedBytes = llOthers + iInflatedSize;
+    return WQString();
+}
+
+WQString WQFParser::CountRecordMemory(WQFFilePosition position, long long llBytes)
+{
+    const auto it = m_recordMemory.find(position);
+    const long long llOthers = m_llRecordMemory - (it == m_recordMemory.end() ? 0 : it->second);
+    if (llBytes > GetInflatedBytesBudget() - m_llInflatedBytes - llOthers)
+        return WQString(u"The records of the compressed data sections of the file, at twice their memory together with "
+                        u"what the sections decompress to, take more than ") +
+               DescribeDecompressionBound();
+    m_recordMemory[position] = llBytes;
+    m_llRecordMemory = llOthers + llBytes;
     return WQString();
 }
 

@@ -123,7 +123,7 @@ bool WQFPropertiesBlock::ParseBlock()
     m_iContextSize = header.iContextSize;
     m_iNumValues = header.iNumValues;
     m_pProperties->SetClassType(m_iClassType);
-    if (!SkipDataSection(header.iDataSize) || !CheckRecordCount(m_iNumValues, "property values")) return false;
+    if (!SkipDataSection(header.iDataSize)) return false;
     m_bParsed = true;
     return true;
 }
@@ -258,7 +258,10 @@ bool WQFPropertiesBlock::ReadBlock()
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
     if (!SeekToDataPosition() || !SkipHeader()) return false;
     if (!StartDataBlock()) return false;
-    bool bOK = ReadContexts() && CheckDataBlockHolds(static_cast<long long>(m_iNumValues) * VALUE_RECORD_SIZE);
+    bool bOK = ReadContexts() && CheckDataBlockHolds(static_cast<long long>(m_iNumValues) * VALUE_RECORD_SIZE) &&
+               CheckRecordMemory(static_cast<long long>(m_iNumValues) * (sizeof(WQPropertyValue) + sizeof(void*)));
+    // The data holds the values: room for all at once, where the group would grow 1024 at a time.
+    if (bOK) m_pProperties->ReserveValues(m_iNumValues);
     for (int i = 0; bOK && i < m_iNumValues; ++i) bOK = ReadValue();
     if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
     if (!bOK) return false;

@@ -166,7 +166,7 @@ bool WQFResultStepBlock::ReadBlock()
         if (m_apSteps.GetSize() == 0)
         {
             bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) &&
-                  CheckRecordCount(m_iNumHeaderSteps, "steps");
+                  CheckRecordMemory(static_cast<long long>(m_iNumHeaderSteps) * (sizeof(WQFResultStepInfo) + sizeof(void*)));
             if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)

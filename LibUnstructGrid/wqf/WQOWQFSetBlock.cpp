@@ -121,8 +121,7 @@ bool WQFSetBlock::ParseBinary()
         !m_pParser->ReadOneInt(&header.iNumItemBlocks) || !m_pParser->ReadOneInt(&header.iGeometryID) ||
         !m_pParser->ReadOneInt(&header.iTotalNumItems) || !m_pParser->SkipBytes(header.iHeaderSize - 112))
         return false;
-    if (!CheckCount(header.iNumItemBlocks, "number of item blocks") || !CheckRecordCount(header.iNumItemBlocks, "item blocks"))
-        return false;
+    if (!CheckCount(header.iNumItemBlocks, "number of item blocks")) return false;
     szName[80] = '\0';
     m_sName = m_pParser->DecodeText(szName);
     if (m_sName.IsNull()) m_sName = WQString(u"");
@@ -138,14 +137,10 @@ bool WQFSetBlock::ParseBinary()
     if (header.iNumItemBlocks > 0)
     {
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(static_cast<long long>(header.iNumItemBlocks) * SET_ITEM_RECORD_SIZE);
-        if (bOK)
-        {
-            // Room for every item block at once: the array's own step stops growing at 1024.
-            const int iFirst = m_apSetBlockItems.GetSize();
-            m_apSetBlockItems.SetSize(iFirst + header.iNumItemBlocks);
-            m_apSetBlockItems.SetSize(iFirst);
-        }
+        bool bOK = CheckDataBlockHolds(static_cast<long long>(header.iNumItemBlocks) * SET_ITEM_RECORD_SIZE) &&
+                   CheckRecordMemory(static_cast<long long>(header.iNumItemBlocks) * (sizeof(WQFSetBlockItem) + sizeof(void*)));
+        // Room for every item block at once: the array's own step stops growing at 1024.
+        if (bOK) m_apSetBlockItems.Reserve(m_apSetBlockItems.GetSize() + header.iNumItemBlocks);
         for (int i = 0; bOK && i < header.iNumItemBlocks; ++i)
         {
             WQFSetItemHeader record;
@@ -207,6 +202,8 @@ bool WQFSetBlock::ParseBlock()
             m_bItemsSpecifiedAsIDs = false;
         else if (sWord == WQString(u"%BLOCK"))
         {
+            // One line per item block: room grows by doubling, not 1024 at a time.
+            m_apSetBlockItems.Reserve(m_apSetBlockItems.GetSize() + 1);
             pCurrent = new WQFSetBlockItem;
             pCurrent->iBlockID = GetReferencedID(sLine);
             if (!AddItemBlock(pCurrent))

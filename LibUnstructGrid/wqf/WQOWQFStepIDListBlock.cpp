@@ -132,7 +132,7 @@ bool WQFStepIDListBlock<Base>::ReadBinarySteps()
 {
     if (!this->StartDataBlock()) return false;
     bool bOK = this->CheckDataBlockHolds(static_cast<long long>(STEP_RECORD_BYTES) * m_iNumSteps) &&
-               this->CheckRecordCount(m_iNumSteps, "steps");
+               this->CheckRecordMemory(static_cast<long long>(sizeof(WQFResultStepInfo)) * m_iNumSteps);
     if (bOK)
     {
         m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFResultStepInfo());

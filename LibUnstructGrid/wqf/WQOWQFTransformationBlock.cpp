@@ -155,8 +155,8 @@ bool WQFTransformationBlock::ReadAscii()
 bool WQFTransformationBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps) &&
-               CheckRecordCount(m_iNumSteps, "steps");
+    long long llMemory = static_cast<long long>(sizeof(WQFTransformationStep)) * m_iNumSteps;
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps) && CheckRecordMemory(llMemory);
     if (bOK) m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFTransformationStep());
     const long long llItemBytes = m_bWithID ? 52 : 48;
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
@@ -169,15 +169,20 @@ bool WQFTransformationBlock::ReadBinary()
               m_pParser->ReadOneInt(&iNumIFSItems);
         if (!bOK) break;
         if (iNumElementItems < 0 || iNumIFSItems < 0 ||
-            !CheckRecordCount(static_cast<long long>(iNumElementItems) + iNumIFSItems, "matrices in a step") ||
             !CheckDataBlockHolds(llItemBytes * (static_cast<long long>(iNumElementItems) + iNumIFSItems)))
         {
             bOK = WQF_BLOCK_REPORT(WQString(u"Illegal transformation count in step ") + WQString::FromInt(step.iStepNumber));
             break;
         }
+        llMemory += static_cast<long long>(sizeof(WQFTransformationItem)) * (static_cast<long long>(iNumElementItems) + iNumIFSItems);
+        if (!CheckRecordMemory(llMemory))
+        {
+            bOK = false;
+            break;
+        }
         step.aElementItems.resize(static_cast<size_t>(iNumElementItems));
         step.aIFSItems.resize(static_cast<size_t>(iNumIFSItems));
-        for (std::vector<WQFTransformationItem>* paItems : {&step.aElementItems, &step.aIFSItems})
+        for (std::deque<WQFTransformationItem>* paItems : {&step.aElementItems, &step.aIFSItems})
         {
             for (WQFTransformationItem& item : *paItems)
             {
@@ -315,7 +320,7 @@ bool WQFViewpointBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
     bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps) &&
-               CheckRecordCount(m_iNumSteps, "steps");
+               CheckRecordMemory(static_cast<long long>(sizeof(WQFViewpointStep)) * m_iNumSteps);
     if (bOK) ResetSteps(&m_aSteps, m_iNumSteps);
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
     {

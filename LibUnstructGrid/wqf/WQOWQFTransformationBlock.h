@@ -4,6 +4,7 @@
 // three are parsed, read and verified but never written; the command block exists only in the
 // ASCII form.
 
+#include <deque>
 #include <vector>
 
 #include "WQOLinAlgebra.h"
@@ -82,10 +83,12 @@ struct WQFTransformationItem
     WQMatrix4 matrix = WQMatrix4(0.0);
 };
 
+// The matrices in pieces: a small compressed file may hold millions of them, each almost three
+// times its bytes in memory, which one array would have to hold in one allocation.
 struct WQFTransformationStep : public WQFStepInfo
 {
-    std::vector<WQFTransformationItem> aElementItems;
-    std::vector<WQFTransformationItem> aIFSItems;
+    std::deque<WQFTransformationItem> aElementItems;
+    std::deque<WQFTransformationItem> aIFSItems;
 };
 
 class WQFTransformationBlock : public WQFPlainStepBlock<WQFTransformationStep>

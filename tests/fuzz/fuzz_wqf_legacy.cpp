@@ -1,13 +1,22 @@
 // The legacy WQF reader over arbitrary bytes: parse the file, read every block, describe, verify,
 // free and read it again, write every read block into a new file of the same form and take that
 // file apart the same way.
+//
+// The copy may be far larger than the input: a range of IDs that names only blocks of the file
+// costs the reader nothing of its range budget, and the writer writes every ID of it out (a
+// 64 KB file of 3,000 such lists, 11 million IDs, made a 63 MB copy that took 8 s to read
+// optimised and well over the limit per input here). So the write-back stops at the first block
+// that leaves the copy above kMaxCopyBytes, and such a copy is not taken apart; the original, as
+// read, has been. A 64 KB file of 2,500 such lists (6.25 million IDs) then takes 40 s here.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <clocale>
@@ -25,6 +34,17 @@ bool guarded(F&& call)
 }
 
 WQString Name(const std::string& s) { return WQString(s.c_str()); }
+
+// 4 MiB: the copies of the seeds, and of a small file whose ranges the reader charges to its
+// budget (250,000 IDs), fit many times over.
+constexpr std::uintmax_t kMaxCopyBytes = 4u << 20;
+
+std::uintmax_t FileBytes(const std::string& sPath)
+{
+    std::error_code error;
+    const std::uintmax_t iSize = std::filesystem::file_size(sPath, error);
+    return error ? 0 : iSize;
+}
 
 // Parses the file and reads every block twice (describe, verify and free in between); the blocks
 // read, in store order. Null when the file is refused.
@@ -52,20 +72,26 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
 
 // Writes the blocks into a new file of the parsed file's form (the writer writes this machine's
 // byte order), through a writer that holds them all so that they find the blocks they refer to.
-void WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath)
+// False when the copy grew beyond kMaxCopyBytes, its last blocks unwritten.
+bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath)
 {
+    bool bWhole = true;
     {
         WQFParser writer(Name(""));
         writer.SetOutputFileName(Name(sPath));
         if (guarded([&] { return writer.CreateOutputFile(!pSource->IsAsciiFile(), pSource->IsCompressed()); }))
         {
             for (WQFBlock* pBlock : apBlocks) writer.AddBlock(pBlock);
-            for (int i = 0; i < writer.GetTotalNumBlocks(); ++i)
+            for (int i = 0; bWhole && i < writer.GetTotalNumBlocks(); ++i)
+            {
                 guarded([&] { return writer.GetBlock(i)->WriteBlock(); });
+                bWhole = FileBytes(sPath) <= kMaxCopyBytes;
+            }
             guarded([&] { return writer.CloseOutputFile(); });
         }
     }
     for (WQFBlock* pBlock : apBlocks) pBlock->SetParser(pSource);
+    return bWhole && FileBytes(sPath) <= kMaxCopyBytes;
 }
 
 void TakeApart(const std::string& sPath, const std::string& sCopyPath)
@@ -73,10 +99,13 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     std::vector<WQFBlock*> apRead;
     std::unique_ptr<WQFParser> pParser = ParseAndRead(sPath, &apRead);
     if (apRead.empty()) return;
-    WriteBack(pParser.get(), apRead, sCopyPath);
-    // A small file may decompress to 256 MiB: the copy is taken apart with the original's data
-    // given back, so that the run holds one of them at a time.
-    for (WQFBlock* pBlock : apRead) guarded([&] { pBlock->FreeData(); return true; });
+    const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath);
+    // A small file may decompress to 256 MiB and hold a million records, which FreeData keeps:
+    // the copy is taken apart once the original's blocks are gone, so that the run holds one of
+    // them at a time.
+    apRead.clear();
+    guarded([&] { pParser.reset(); return true; });
+    if (!bWhole) return;
     std::vector<WQFBlock*> apCopy;
     ParseAndRead(sCopyPath, &apCopy);
 }

@@ -59,6 +59,37 @@ TEST(WQOArray, NewArrayAndFirstGrowths)
     EXPECT_EQ(a.Capacity(), 1);
 }
 
+// Reserving keeps the size and the elements; an empty array gets exactly the room asked for
+// (the old trick of growing and shrinking the size lost it, since a size of 0 frees), a growing
+// one at least doubles, and additions within the room reallocate nothing.
+TEST(WQOArray, ReserveMakesRoomWithoutChangingTheSize)
+{
+    PtrProbe a;
+    ASSERT_TRUE(a.Reserve(100000));
+    EXPECT_EQ(a.GetSize(), 0);
+    EXPECT_EQ(a.Capacity(), 100000);
+    for (int i = 0; i < 100000; ++i) a.Add(P(i % 16));
+    EXPECT_EQ(a.Capacity(), 100000);
+    EXPECT_EQ(a.GetAt(99999), P(99999 % 16));
+
+    PtrProbe b;
+    b.Add(P(1));
+    b.Add(P(2));
+    ASSERT_EQ(b.Capacity(), 5);
+    EXPECT_TRUE(b.Reserve(3));
+    EXPECT_EQ(b.Capacity(), 5);
+    EXPECT_TRUE(b.Reserve(6));
+    EXPECT_EQ(b.Capacity(), 10);
+    EXPECT_TRUE(b.Reserve(40));
+    EXPECT_EQ(b.Capacity(), 40);
+    EXPECT_EQ(Contents(b), "1 2 ");
+    EXPECT_EQ(b.GrowBy(), 0);
+    // The reserved slots become elements as growing within the storage makes them: null.
+    b.SetSize(4);
+    EXPECT_EQ(Contents(b), "1 2 0 0 ");
+    EXPECT_EQ(b.Capacity(), 40);
+}
+
 TEST(WQOArray, AutomaticStepFollowsTheElementCount)
 {
     struct Case

@@ -54,7 +54,7 @@ TEST_F(WQFBlockFaultTest, HostileBinaryCounts)
          szTooSmall},
         {"huge element group count", false,
          [](BinaryWriter& w) {
-             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(100000);
+             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1000000);
              w.Int(0).Int(-1).Int(255).Int(5).Int(0).Int(-999);
          },
          "smaller than the element groups its header announces"},
@@ -81,7 +81,7 @@ TEST_F(WQFBlockFaultTest, HostileBinaryCounts)
          "Polyhedron elements cannot be stored in *ELEMENTS"},
         {"huge element group count, compressed", true,
          [](BinaryWriter& w) {
-             w.Int(1007).Int(1).Int(124).Int(12).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(100000);
+             w.Int(1007).Int(1).Int(124).Int(12).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(1000000);
              w.Int(0).Int(-1).Int(255).Int(-1).Int(5).Int(0).Int(-999);
          },
          szTooSmall},

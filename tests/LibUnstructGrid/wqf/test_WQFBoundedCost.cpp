@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -11,9 +12,12 @@
 
 #include "WQFBlockRoundTrip.h"
 #include "WQOCompress.h"
+#include "WQOWQFCrossections.h"
+#include "WQOLegacyAPIProperties.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOWQFOstrixStateInfoBlock.h"
+#include "WQOWQFPropertiesBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
@@ -64,13 +68,12 @@ private:
 
 constexpr size_t kMiB = 1024 * 1024;
 
-// A bzip2 stream of iSize zero bytes.
-std::vector<unsigned char> CompressedZeros(int iSize)
+// A bzip2 stream of the bytes, which repeat a short pattern.
+std::vector<unsigned char> Compressed(const std::vector<unsigned char>& aubBytes)
 {
-    const std::vector<unsigned char> aubZeros(static_cast<size_t>(iSize), 0);
-    std::vector<unsigned char> aubPacked(static_cast<size_t>(iSize) / 10 + 1024);
+    std::vector<unsigned char> aubPacked(aubBytes.size() / 10 + 1024);
     unsigned uiLen = static_cast<unsigned>(aubPacked.size());
-    EXPECT_TRUE(WQCompressBuffer(aubPacked.data(), &uiLen, aubZeros.data(), static_cast<unsigned>(iSize)));
+    EXPECT_TRUE(WQCompressBuffer(aubPacked.data(), &uiLen, aubBytes.data(), static_cast<unsigned>(aubBytes.size())));
     aubPacked.resize(uiLen);
     return aubPacked;
 }
@@ -133,31 +136,6 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
         {"geometry steps: data section beyond the file", false,
          [](BinaryWriter& w) { w.Int(1008).Int(1).Int(92).Int(40000000).C80("g").Int(200000).Int(1).Int(-999); },
          szBeyondFile},
-        // Records that take several times their bytes in memory, more than a block may hold, in
-        // compressed sections that could hold them (never decompressed).
-        {"cross sections: 100,001", true,
-         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(8).Int(100001).Int(1200012).Bytes("BZh9", 4).Int(-999); },
-         "Too many cross sections in block (at most 100000).\nBlock Type: *CROSSECTIONS. ID: 1"},
-        {"element groups: 100,001", true,
-         [](BinaryWriter& w) {
-             w.Int(1007).Int(1).Int(124).Int(8).Int(1).C80("").Float(-1).Float(-1).Float(-1).Int(0).Int(100001);
-             w.Int(0).Int(1).Int(255).Int(800008).Bytes("BZh9", 4).Int(-999);
-         },
-         "Too many element groups in block (at most 100000).\nBlock Type: *ELEMENTS. ID: 1"},
-        {"set item blocks: 100,001", true,
-         [](BinaryWriter& w) {
-             w.Int(1033).Int(1).Int(112).Int(8).Int(1).C80("").Int(4).Int(0).Int(100001).Int(-1).Int(0);
-             w.Int(1200012).Bytes("BZh9", 4).Int(-999);
-         },
-         "Too many item blocks in block (at most 100000).\nBlock Type: *SET. ID: 1"},
-        {"states: 100,001", true,
-         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(8).Int(100001).Int(10000100).Bytes("BZh9", 4).Int(-999); },
-         "Too many states in block (at most 100000).\nBlock Type: *OSTRIXSTATEINFO. ID: 1"},
-        {"property values: 100,001", true,
-         [](BinaryWriter& w) {
-             w.Int(1030).Int(1).Int(20).Int(8).Int(500).Int(100001).Int(4).Int(2000020).Bytes("BZh9", 4).Int(-999);
-         },
-         "Too many property values in block (at most 100000).\nBlock Type: *PROPERTIES. ID: 1"},
     };
     for (const HostileBinaryCase& c : cases)
     {
@@ -172,52 +150,121 @@ TEST_F(WQFBoundedCostTest, BinaryCountsTheFileDoesNotHoldAreRefusedBeforeAnythin
     }
 }
 
-// Steps are counted once the data section shows it holds them: 100,001 zero steps of a geometry
-// block in a compressed section of 10 MB are refused before any step is made.
-TEST_F(WQFBoundedCostTest, StepsBeyondTheRecordLimitAreRefusedBeforeTheyAreMade)
+// A compressed section holds as many records as its decompressed bytes do, whatever the size of
+// the file: for each kind, records of zeros that fill their section whole are read, and one byte
+// less is refused before anything is made for the count.
+TEST_F(WQFBoundedCostTest, CompressedRecordsAreBoundedByTheirDecompressedBytes)
 {
-    constexpr int kSteps = 100001;
-    constexpr int kSectionSize = 104 * kSteps;
-    const std::vector<unsigned char> aubPacked = CompressedZeros(kSectionSize);
-    const std::string sPath = BinaryFixture("steps.wqf", false, true, [&](BinaryWriter& w) {
-        w.Int(1008).Int(1).Int(92).Int(4 + static_cast<int>(aubPacked.size())).C80("g").Int(kSteps);
-        w.Int(kSectionSize).Bytes(aubPacked.data(), aubPacked.size()).Int(-999);
+    struct Kind
+    {
+        const char* szName;
+        int iRecordBytes;
+        // The block's code, ID and header record, for a data section of that size.
+        std::function<void(BinaryWriter&, int iDataSize)> header;
+        // The records of zeros but for what a record must hold to be read.
+        std::function<std::vector<unsigned char>(int iNumRecords)> records;
+    };
+    auto zeros = [](int iRecordBytes) {
+        return [=](int n) { return std::vector<unsigned char>(static_cast<size_t>(n) * iRecordBytes, 0); };
+    };
+    // Records that start with their own size.
+    auto sized = [](int iRecordBytes) {
+        return [=](int n) {
+            std::vector<unsigned char> aub(static_cast<size_t>(n) * iRecordBytes, 0);
+            for (int i = 0; i < n; ++i) std::memcpy(&aub[static_cast<size_t>(i) * iRecordBytes], &iRecordBytes, 4);
+            return aub;
+        };
+    };
+    constexpr int kCount = 120000;
+    const Kind kinds[] = {
+        {"cross sections", 12, [](BinaryWriter& w, int d) { w.Int(1028).Int(1).Int(12).Int(d).Int(kCount); }, sized(12)},
+        {"states", 100, [](BinaryWriter& w, int d) { w.Int(1031).Int(1).Int(12).Int(d).Int(kCount); }, sized(100)},
+        {"steps", 104, [](BinaryWriter& w, int d) { w.Int(1008).Int(1).Int(92).Int(d).C80("g").Int(kCount); }, zeros(104)},
+        {"set item blocks", 12,
+         [](BinaryWriter& w, int d) { w.Int(1033).Int(1).Int(112).Int(d).Int(1).C80("").Int(4).Int(1).Int(kCount).Int(-1).Int(0); },
+         sized(12)},
+    };
+    for (const Kind& kind : kinds)
+    {
+        for (const int iShort : {0, 1})
+        {
+            SCOPED_TRACE(std::string(kind.szName) + (iShort ? ", one byte short" : ", whole"));
+            ClearMessages();
+            std::vector<unsigned char> aubSection = kind.records(kCount);
+            aubSection.resize(aubSection.size() - iShort);
+            const int iSectionSize = static_cast<int>(aubSection.size());
+            const std::vector<unsigned char> aubPacked = Compressed(aubSection);
+            const std::string sPath = BinaryFixture("records.wqf", false, true, [&](BinaryWriter& w) {
+                kind.header(w, 4 + static_cast<int>(aubPacked.size()));
+                w.Int(iSectionSize).Bytes(aubPacked.data(), aubPacked.size()).Int(-999);
+            });
+            ASSERT_LT(ReadText(sPath).size(), static_cast<size_t>(kCount));
+            AllocationMeter meter;
+            const bool bRead = ParseAndRead(sPath);
+            EXPECT_EQ(iShort == 0, bRead) << AllMessages();
+            if (iShort)
+            {
+                EXPECT_TRUE(Logged("The data section is smaller than the items its header announces.")) << AllMessages();
+                // The section and bzip2's own 3.6 MB; nothing for the records.
+                EXPECT_LT(meter.Total(), static_cast<size_t>(iSectionSize) + 5 * kMiB);
+            }
+        }
+    }
+}
+
+// A record of a compressed section may stand for many times its bytes in memory: a file whose
+// cross sections would take more than the decompression bound (256 MiB for a small file) leaves
+// beside its sections is refused before they are made, though its section of 12-byte records
+// decompresses to far less.
+TEST_F(WQFBoundedCostTest, RecordsOfCompressedSectionsCountTheirMemoryAgainstTheBound)
+{
+    // Counted at twice their size, for what the allocator adds.
+    const int iCount = static_cast<int>((128LL << 20) / static_cast<long long>(sizeof(WQFCrossectionData))) + 1;
+    std::vector<unsigned char> aubSection(static_cast<size_t>(iCount) * 12, 0);
+    for (int i = 0; i < iCount; ++i) aubSection[static_cast<size_t>(i) * 12] = 12;
+    const std::vector<unsigned char> aubPacked = Compressed(aubSection);
+    const std::string sPath = BinaryFixture("sections.wqf", false, true, [&](BinaryWriter& w) {
+        w.Int(1028).Int(1).Int(12).Int(4 + static_cast<int>(aubPacked.size())).Int(iCount);
+        w.Int(static_cast<int>(aubSection.size())).Bytes(aubPacked.data(), aubPacked.size()).Int(-999);
     });
     AllocationMeter meter;
     EXPECT_FALSE(ParseAndRead(sPath));
-    EXPECT_LE(meter.Largest(), static_cast<size_t>(kSectionSize));
-    // The section and bzip2's own 3.6 MB; the steps would take 14 MB more.
-    EXPECT_LT(meter.Total(), static_cast<size_t>(kSectionSize) + 5 * kMiB);
-    EXPECT_TRUE(Logged("Too many steps in block (at most 100000).\nBlock Type: *OSTRIXGEOMETRY. ID: 1")) << AllMessages();
+    EXPECT_LT(meter.Total(), aubSection.size() + 5 * kMiB);
+    EXPECT_TRUE(Logged("The records of the compressed data sections of the file, at twice their memory together with what "
+                       "the sections decompress to, take more than the decompression bound of 268435456 bytes (4096 times "
+                       "the size of the file, at least 256 MiB). For a trusted file the bound can be raised with "
+                       "WQFParser::SetDecompressionBound.\nBlock Type: *CROSSECTIONS. ID: 1"))
+        << AllMessages();
 }
 
-// A file of more bytes than the limit has records may hold one record per byte: 150,000 states
-// written by the writer (about 4 bytes a state compressed) read whole, where the same count in a
-// small file of compressed zeros is refused (the hostile counts above).
-TEST_F(WQFBoundedCostTest, ALargerFileHoldsARecordPerByte)
+// The reader's case: 150,000 property values of one constant, compressed into a file of far fewer
+// bytes than values, read whole with every value as written.
+TEST_F(WQFBoundedCostTest, AWellCompressedPropertyBlockReadsWhole)
 {
-    constexpr int kStates = 150000;
+    constexpr int kValues = 150000;
     const std::string sPath = WriteBlocks(wqftest::Form::Compressed, [&](WQFParser* p) {
-        auto* pStates = new WQFOstrixStateInfoBlock(p, 1);
-        for (int i = 1; i <= kStates; ++i)
-        {
-            auto* pInfo = new WQFOstrixStateInfo;
-            pInfo->iStateID = i;
-            pInfo->iStep = i;
-            pInfo->sName = WQString(u"State");
-            pInfo->fReferenceValue = 0.001f * static_cast<float>(i);
-            pStates->AddStateInfo(pInfo);
-        }
-        p->AddBlock(pStates);
+        auto* pBlock = new WQFPropertiesBlock(p, 1);
+        WQLegacyPropertyGroupAPI* pGroup = pBlock->GetPropertyGroup();
+        pGroup->SetClassType(WQ_CT_VIEW_SETTINGS);
+        pGroup->SetContext(0, 7);
+        for (int i = 0; i < kValues; ++i) pGroup->SetFloat(1 + i % 1000, 0.25f, false);
+        p->AddBlock(pBlock);
     });
-    ASSERT_GT(ReadText(sPath).size(), static_cast<size_t>(kStates));
+    ASSERT_LT(ReadText(sPath).size(), static_cast<size_t>(kValues));
     std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
     ASSERT_TRUE(pParser) << AllMessages();
-    auto* pStates = dynamic_cast<WQFOstrixStateInfoBlock*>(pParser->GetBlock(0));
-    ASSERT_NE(nullptr, pStates);
-    ASSERT_TRUE(pStates->ReadBlock()) << AllMessages();
-    ASSERT_EQ(kStates, pStates->GetNumStateInfos());
-    EXPECT_EQ(kStates, pStates->GetStateInfo(kStates - 1)->iStateID);
+    auto* pBlock = dynamic_cast<WQFPropertiesBlock*>(pParser->GetBlock(0));
+    ASSERT_NE(nullptr, pBlock);
+    ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
+    const WQLegacyPropertyGroupAPI* pGroup = pBlock->GetPropertyGroup();
+    ASSERT_EQ(kValues, pGroup->GetNumValues());
+    int iUnequal = 0;
+    for (int i = 0; i < kValues; ++i)
+    {
+        const WQPropertyValue* pValue = pGroup->GetValueByIndex(i);
+        if (pValue->GetID() != 1 + i % 1000 || pValue->GetFloat() != 0.25f) ++iUnequal;
+    }
+    EXPECT_EQ(0, iUnequal);
 }
 
 // Twelve steps list ID 11 and the range 1-1500 twelve times: the lists are read, and the

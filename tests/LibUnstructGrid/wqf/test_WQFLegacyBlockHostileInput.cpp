@@ -28,7 +28,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
          },
          "Illegal result block count in step 1"},
         {"cross sections: huge count", false,
-         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(4).Int(100000).Int(0).Int(-999); }, szTooSmall},
+         [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(4).Int(1000000).Int(0).Int(-999); }, szTooSmall},
         {"cross sections: negative count", false,
          [](BinaryWriter& w) { w.Int(1028).Int(1).Int(12).Int(0).Int(-3).Int(-999); }, szNegative},
         {"cross sections: huge parameter count", false,
@@ -60,7 +60,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
          [](BinaryWriter& w) { w.Int(1029).Int(1).Int(12).Int(12).Int(1).Int(2000000000).Bytes("BZh91AY&", 8).Int(-999); },
          "The compressed data section decompresses to 2000000000 bytes"},
         {"state info: huge count", false,
-         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(4).Int(100000).Int(0).Int(-999); }, szTooSmall},
+         [](BinaryWriter& w) { w.Int(1031).Int(1).Int(12).Int(4).Int(1000000).Int(0).Int(-999); }, szTooSmall},
         {"state info: record of 99 bytes", false,
          [](BinaryWriter& w) {
              w.Int(1031).Int(1).Int(12).Int(112).Int(1).Int(99).Int(0).Int(1).Int(1).C80("").Float(0);
@@ -75,7 +75,7 @@ TEST_F(WQFLegacyBlockHostileInputTest, BinaryBlocks)
          "Illegal header size found."},
         {"set: huge item block count", false,
          [](BinaryWriter& w) {
-             w.Int(1033).Int(1).Int(112).Int(12).Int(1).C80("").Int(4).Int(0).Int(100000).Int(-1).Int(0);
+             w.Int(1033).Int(1).Int(112).Int(12).Int(1).C80("").Int(4).Int(0).Int(1000000).Int(-1).Int(0);
              w.Int(12).Int(1).Int(0).Int(-999);
          },
          szTooSmall},

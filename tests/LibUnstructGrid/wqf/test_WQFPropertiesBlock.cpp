@@ -237,7 +237,7 @@ TEST_F(WQFPropertiesBlockTest, BrokenRecords)
          "Illegal payload size of property 1"},
         {"negative payload", true, [&](BinaryWriter& w) { block(w, 101, 8, 1, {1, 5, 16, -4, 1, 6}); },
          "Illegal payload size of property 1"},
-        {"more values than data", true, [&](BinaryWriter& w) { block(w, 101, 8, 100000, {1, 5}); },
+        {"more values than data", true, [&](BinaryWriter& w) { block(w, 101, 8, 1000000, {1, 5}); },
          "The data section is smaller than the items its header announces."},
         {"property ID -1", true, [&](BinaryWriter& w) { block(w, 101, 8, 1, {1, 5, 16, 4, -1, 1, 0}); },
          "Illegal property ID -1"},
