@@ -499,7 +499,7 @@ TEST_F(WQFBoundedCostTest, AVeryCompressibleLatticeIsReadUnderARaisedBound)
         p->AddBlock(pSteps);
     });
     // *RESULTS of 64,000 vectors per node, as the writer writes them.
-    const std::vector<unsigned char> aubZeros = CompressedZeros(kSection);
+    const std::vector<unsigned char> aubZeros = Compressed(std::vector<unsigned char>(static_cast<size_t>(kSection)));
     BinaryWriter w(false);
     for (int s = 1; s <= kSteps; ++s)
     {
