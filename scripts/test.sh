@@ -1,52 +1,84 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the sanitizer test tree and runs every test.
-set -euo pipefail
+# Sets up the machine, builds the sanitizer test tree and runs every test. Every stage runs even
+# after an earlier one failed; the script ends naming each stage that failed.
+set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" || exit 1
 
 build="${TOV_TEST_BUILD_DIR:-$root/build-test}"
-# Clones in other folders of the same machine share the compiler cache. The compiler's own
-# dependency output stands in for a second preprocessor run on every cache miss.
+# Clones in other folders of the same machine share the compiler cache: paths under the clone are
+# hashed relative to it, and so is the build folder, which ccache otherwise hashes whole when
+# compiling with debug information (the debug information of a cached object then names the
+# folder of the clone that compiled it first). The compiler's own dependency output stands in for
+# a second preprocessor run on every cache miss.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
-jobs="$(nproc)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DTOV_SANITIZE=ON -DTOV_BUILD_TESTS=ON -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >/dev/null
-cmake --build "$build" --parallel "$jobs"
+jobs="${TOV_JOBS:-$(nproc)}"
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The GoogleTest entries run their tests in an order shuffled with a seed drawn for each run and
-# printed here, so that no test leans on what an earlier one left behind; TOV_TEST_SEED=N repeats
-# the order of a run, TOV_TEST_SEED=0 keeps file order.
-export TOV_TEST_SEED="${TOV_TEST_SEED:-$(((RANDOM * 32768 + RANDOM) % 99999 + 1))}"
-if [ "$TOV_TEST_SEED" -gt 0 ] 2>/dev/null; then
-  echo "tests: shuffled with seed $TOV_TEST_SEED (TOV_TEST_SEED=$TOV_TEST_SEED bash scripts/test.sh repeats the order)"
+failed=()
+stage_failed() {
+  failed+=("$1")
+  echo "test.sh: FAILED: $1" >&2
+}
+
+# ---- Sanitizer tree: GoogleTest tests, the other checks and the C# clients ----
+# The build goes on past a failing file, so that what did build still runs (a test binary that
+# did not build shows as its own failing test).
+mkdir -p "$build"
+if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DTOV_SANITIZE=ON -DTOV_BUILD_TESTS=ON -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >"$build/configure.log" 2>&1; then
+  cat "$build/configure.log"
+  stage_failed "sanitizer tree configure"
+elif ! cmake --build "$build" --parallel "$jobs" -- -k 0; then
+  stage_failed "sanitizer tree build"
 fi
-status=0
-# The GoogleTest entries carry a limit of their own (tests/CMakeLists.txt) that leaves each time to
-# print its verdict; this one is for the other entries.
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 300 || status=$?
-# Totals over the GoogleTest entries, from the summary line each prints last.
-tests=0 entries=0
-while read -r _ count _; do
-  tests=$((tests + count)) entries=$((entries + 1))
-done < <(grep -E '^gtest_entry: [0-9]+ tests?: ' "$build/Testing/Temporary/LastTest.log" || true)
-echo "tests: $tests GoogleTest tests in $entries entries"
-if [ "$status" -ne 0 ]; then exit "$status"; fi
+if [ -f "$build/CTestTestfile.cmake" ]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # One run for both, so that the clients share the cores with the GoogleTest tests; the failed
+  # tests tell the stages apart. A run that fails without a failed test (a test binary that could
+  # not list its tests, say) fails the first.
+  failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed_list"
+  if ! ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --no-tests=error --timeout 300; then
+    if [ ! -s "$failed_list" ] || grep -qv ':binding\.csharp\.' "$failed_list"; then
+      stage_failed "sanitizer tests (GoogleTest and export checks)"
+    fi
+    if [ -s "$failed_list" ] && grep -q ':binding\.csharp\.' "$failed_list"; then stage_failed "C# clients"; fi
+  fi
+else
+  stage_failed "sanitizer tests and C# clients: not run, the tree was not configured"
+fi
 
-# Fuzz targets: a clang tree of their own (libFuzzer), each target run for a bounded time. The
-# corpus starts from the seed inputs the targets write themselves, all kept even where one adds no
-# coverage over a smaller one, so that mutations start from every kind of entry. The tree is built
-# without optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
-if command -v clang++ >/dev/null 2>&1; then
+# ---- Fuzz targets: a clang tree of their own (libFuzzer) ----
+# Each target first runs every input kept in tests/fuzz/regressions/<target>/ whole, one process
+# per input so that a failure names it, then runs for a bounded time. The corpus of the timed run
+# starts from the seed inputs the targets write themselves and from those kept inputs, all kept
+# even where one adds no coverage over a smaller one, so that mutations start from every kind of
+# entry (seeds are cut to 1 MiB there, hence the whole runs). The tree is built without
+# optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
+fuzz_targets=(fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy)
+if ! command -v clang++ >/dev/null 2>&1; then
+  stage_failed "fuzzing: clang++ not installed"
+else
   fuzz_build="${TOV_FUZZ_BUILD_DIR:-$build-fuzz}"
   fuzz_time="${TOV_FUZZ_SECONDS:-30}"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  mkdir -p "$fuzz_build"
+  if ! CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
-        -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >/dev/null
-  cmake --build "$fuzz_build" --parallel "$jobs" --target fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy
-  for target in fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy; do
+        -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >"$fuzz_build/configure.log" 2>&1; then
+    cat "$fuzz_build/configure.log"
+    stage_failed "fuzz tree configure"
+  elif ! cmake --build "$fuzz_build" --parallel "$jobs" --target "${fuzz_targets[@]}" -- -k 0; then
+    stage_failed "fuzz tree build"
+  fi
+  for target in "${fuzz_targets[@]}"; do
+    binary="$fuzz_build/tests/fuzz/$target"
+    if [ ! -x "$binary" ]; then
+      stage_failed "fuzzing $target: not built"
+      continue
+    fi
     # A legacy file of a few kilobytes may decompress to 256 MiB. The slowest such input known (45 kB,
     # 128 element blocks whose 2 MiB sections repeat one hexahedron) takes about 200 s here and 70 s
     # optimised, most of both in bzip2 compressing the copy, which runs as fast in either build;
@@ -55,16 +87,33 @@ if command -v clang++ >/dev/null 2>&1; then
     # than 400 s, or one that asks for a quarter gigabyte at once, is a fault.
     limits=(-rss_limit_mb=2048 -timeout=20)
     if [ "$target" = fuzz_wqf_legacy ]; then limits=(-rss_limit_mb=1024 -malloc_limit_mb=256 -timeout=400); fi
+    regressions=()
+    kept="$root/tests/fuzz/regressions/$target"
+    if [ -d "$kept" ]; then
+      regressions=("$kept")
+      for input in "$kept"/*; do
+        [ -f "$input" ] || continue
+        log="$fuzz_build/$target.regression.log"
+        if ! "$binary" "${limits[@]}" -artifact_prefix="$fuzz_build/" "$input" >"$log" 2>&1; then
+          tail -n 60 "$log"
+          stage_failed "fuzzing $target: kept input ${input#"$root/"}"
+        fi
+      done
+    fi
     corpus="$fuzz_build/corpus/$target"
     mkdir -p "$corpus"
     echo "fuzz: $target for ${fuzz_time}s"
-    regressions=()
-    if [ -d "$root/tests/fuzz/regressions/$target" ]; then regressions=("$root/tests/fuzz/regressions/$target"); fi
-    TOV_FUZZ_SEED_DIR="$corpus" "$fuzz_build/tests/fuzz/$target" -max_total_time="$fuzz_time" -keep_seed=1 \
-        "${limits[@]}" -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1 || {
-      tail -n 60 "$fuzz_build/$target.log"; exit 1; }
+    if ! TOV_FUZZ_SEED_DIR="$corpus" "$binary" -max_total_time="$fuzz_time" -keep_seed=1 \
+        "${limits[@]}" -artifact_prefix="$fuzz_build/" "$corpus" "${regressions[@]}" >"$fuzz_build/$target.log" 2>&1; then
+      tail -n 60 "$fuzz_build/$target.log"
+      stage_failed "fuzzing $target (log: $fuzz_build/$target.log)"
+    fi
   done
-else
-  echo "fuzz: clang++ not installed, fuzz targets not run" >&2
+fi
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  echo "test.sh: ${#failed[@]} stage(s) failed:" >&2
+  for stage in "${failed[@]}"; do echo "  $stage" >&2; done
   exit 1
 fi
+echo "test.sh: every stage passed"
