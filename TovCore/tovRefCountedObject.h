@@ -35,6 +35,23 @@ protected:
     // For a constructor that throws once this base is built: the language then destroys the
     // half-built object, which is no direct destruction, so it takes the deletion mark.
     void abandonConstruction();
+    // Runs a constructor's body; when it throws, the private part it made goes with the
+    // half-built object, which takes the deletion mark, and the exception goes on.
+    template <typename Part, typename Body>
+    void constructOrAbandon(Part*& part, Body&& body)
+    {
+        try
+        {
+            body();
+        }
+        catch (...)
+        {
+            delete part;
+            part = nullptr;
+            abandonConstruction();
+            throw;
+        }
+    }
 
 private:
     std::atomic<std::int32_t> m_refCount;

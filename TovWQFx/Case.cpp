@@ -12,8 +12,8 @@ namespace wqfx {
 // cut off from the file, so it can neither reach the archive nor outlive the file's container.
 Case::Case(File* file, const Str& name, int caseId, int databaseId) : m_private(nullptr)
 {
-    try
-    {
+    // The destructor does not run for an object that was never built.
+    constructOrAbandon(m_private, [&] {
         m_private = new CasePrivate(file, name, caseId, databaseId);
         if (!m_private->isAccepted()) return;
         if (!file->m_private->addCase(this))
@@ -21,21 +21,13 @@ Case::Case(File* file, const Str& name, int caseId, int databaseId) : m_private(
             TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance. (case id %1).").arg(caseId));
             m_private->detachFile();
         }
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never built.
-        delete m_private;
-        m_private = nullptr;
-        abandonConstruction();
-        throw;
-    }
+    });
 }
 
 Case::Case(File* file, int caseIndex) : m_private(nullptr)
 {
-    try
-    {
+    // The destructor does not run for an object that was never built.
+    constructOrAbandon(m_private, [&] {
         m_private = new CasePrivate(file, caseIndex);
         if (!m_private->isAccepted())
         {
@@ -47,15 +39,7 @@ Case::Case(File* file, int caseIndex) : m_private(nullptr)
             TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance."));
             m_private->detachFile();
         }
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never built.
-        delete m_private;
-        m_private = nullptr;
-        abandonConstruction();
-        throw;
-    }
+    });
 }
 
 Case::~Case()

@@ -11,8 +11,8 @@ namespace wqfx {
 
 Database::Database(File* file, const Str& name, int databaseId) : m_private(nullptr)
 {
-    try
-    {
+    // The destructor does not run for an object that was never built.
+    constructOrAbandon(m_private, [&] {
         m_private = new DatabasePrivate(file, name, databaseId);
         if (!file) return;
         // A database its checks rejected stays out of the file: it would block the file's close.
@@ -26,21 +26,13 @@ Database::Database(File* file, const Str& name, int databaseId) : m_private(null
             TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance. (Database id %1).").arg(databaseId));
             m_private->detachFile();
         }
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never built.
-        delete m_private;
-        m_private = nullptr;
-        abandonConstruction();
-        throw;
-    }
+    });
 }
 
 Database::Database(File* file, int databaseId) : m_private(nullptr)
 {
-    try
-    {
+    // The destructor does not run for an object that was never built.
+    constructOrAbandon(m_private, [&] {
         m_private = new DatabasePrivate(file, databaseId);
         if (!file) return;
         if (!m_private->m_accepted)
@@ -53,15 +45,7 @@ Database::Database(File* file, int databaseId) : m_private(nullptr)
             TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance."));
             m_private->detachFile();
         }
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never built.
-        delete m_private;
-        m_private = nullptr;
-        abandonConstruction();
-        throw;
-    }
+    });
 }
 
 Database::~Database()

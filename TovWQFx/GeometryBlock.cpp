@@ -27,19 +27,11 @@ std::string invalidGeometryIndex(size_t geometryIndex, size_t geometryCount)
 
 GeometryBlock::GeometryBlock(size_t geometryCountPerState) : Block(1), m_private(nullptr)
 {
-    try
-    {
+    // The destructor does not run for an object that was never built.
+    constructOrAbandon(m_private, [&] {
         m_private = new GeometryBlockPrivate(checkedGeometryCount(geometryCountPerState));
         TOV_PARAM_ASSERT(geometryCountPerState > 0, "geometryCountPerState cannot be 0");
-    }
-    catch (...)
-    {
-        // The destructor does not run for an object that was never built.
-        delete m_private;
-        m_private = nullptr;
-        abandonConstruction();
-        throw;
-    }
+    });
 }
 
 GeometryBlock::GeometryBlock(WQFxGeometryBlock* block, int blockId)

@@ -10,15 +10,10 @@ namespace wqfx {
 
 GeometryInfoBlock::GeometryInfoBlock(size_t geometryCountPerState) : Block(1), m_private(nullptr)
 {
-    try
-    {
+    // The destructor does not run for an object that was never built.
+    constructOrAbandon(m_private, [&] {
         m_private = new GeometryInfoBlockPrivate(checkedGeometryCount(geometryCountPerState));
-    }
-    catch (...)
-    {
-        abandonConstruction();
-        throw;
-    }
+    });
 }
 
 GeometryInfoBlock::GeometryInfoBlock(WQFxGeometryInfoBlock* block, int blockId)

@@ -580,19 +580,6 @@ using tov::wqfx::GeometryBlock;
 using tov::wqfx::NodeBlock;
 using tov::wqfx::StateInfoBlock;
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> folderNames(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    return names;
-}
-
 enum class Missing
 {
     NOTHING,

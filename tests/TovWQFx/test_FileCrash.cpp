@@ -35,19 +35,6 @@ const char BLOCK_WRITTEN = 'b', CLOSING = 'c', CLOSED = 'd', FAILED = 'x';
 const int NODES = 1 << 18;  // 3 MB of coordinates, 1 MB per state
 const int STATES = 4;
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::set<std::string> folderNames(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
-    return names;
-}
-
 // The child's side: each phase is announced and waits for the parent's go-ahead.
 class Announcer
 {
