@@ -236,8 +236,7 @@ bool WQFBlock::CheckCount(int iCount, const char* szWhat)
 bool WQFBlock::CheckRecordMemory(long long llBytes)
 {
     if (!m_pParser->IsCompressed()) return true;
-    // Twice their size: each record is a heap object or holds some, and the allocator adds to each.
-    const WQString sRefusal = m_pParser->CountRecordMemory(m_dataPosition, 2 * llBytes);
+    const WQString sRefusal = m_pParser->CountRecordMemory(m_dataPosition, WQF_RECORD_MEMORY_FACTOR * llBytes);
     return sRefusal.IsEmpty() || WQF_BLOCK_REPORT(sRefusal);
 }
 

@@ -41,12 +41,15 @@ typedef std::int64_t WQFFilePosition;
 // WQF_INFLATE_MINIMUM bytes; one section to 1 / WQF_INFLATE_SECTION_SHARE of the bound, since a
 // block may hold twice the bytes of its section (floats widened to doubles). The "a-b" ranges of
 // the ID lists of an input may name WQF_RANGE_IDS_PER_BYTE IDs per byte of it, at least
-// WQF_RANGE_ID_MINIMUM.
+// WQF_RANGE_ID_MINIMUM. In a compressed input the records its blocks make count
+// WQF_RECORD_MEMORY_FACTOR times their memory against the same bound, beside what the sections
+// decompress to: each record is a heap object or holds some, and the allocator adds to each.
 constexpr long long WQF_INFLATE_FACTOR = 4096;
 constexpr long long WQF_INFLATE_MINIMUM = 256LL << 20;
 constexpr long long WQF_INFLATE_SECTION_SHARE = 2;
 constexpr long long WQF_RANGE_IDS_PER_BYTE = 4;
 constexpr long long WQF_RANGE_ID_MINIMUM = 250000;
+constexpr long long WQF_RECORD_MEMORY_FACTOR = 2;
 
 class WQFParser
 {
