@@ -145,11 +145,11 @@ TEST_F(FileTest, MissingFilesAreNotOpened)
     PtrRef<File> file(new File);
     EXPECT_FALSE(file->open(strPath("missing.wqfx")));
     EXPECT_TRUE(logged("Error opening file.")) << log();
-    EXPECT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
     clearLog();
     EXPECT_FALSE(file->openForAppend(strPath("missing.wqfx")));
     EXPECT_TRUE(logged("Error creating file.")) << log();
-    EXPECT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
 }
 
 TEST_F(FileTest, CompressionLevelIsClamped)
@@ -497,7 +497,7 @@ TEST_F(FileTest, ACloseAfterAnOpenThatFailedPartWayWritesNothing)
     EXPECT_TRUE(logged("Error reading database (index 0) from file.")) << log();
     EXPECT_EQ(1u, file->databaseCount());
     clearLog();
-    EXPECT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
     EXPECT_TRUE(log().empty()) << log();
     EXPECT_EQ(1u, file->databaseCount());
     EXPECT_EQ(nullptr, file->database(0));
