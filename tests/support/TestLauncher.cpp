@@ -14,7 +14,7 @@
 // its output holds that test's own "[       OK ]" line once, "[  PASSED  ] 1 test." once and no
 // "[  FAILED  ]" line; and no sanitizer report or forked child's exit appears in the output. It is
 // skipped (status 77, and the line kSkipLine) only when the same holds with the test itself
-// reporting skipped. Anything else fails (status 1), the last line naming the test and why. A test
+// reporting skipped; GoogleTest's own skip lines are passed on as "[  skipped ]". Anything else fails (status 1), the last line naming the test and why. A test
 // still running at its limit is stopped with every process it started.
 #include <tinyxml.h>
 
@@ -43,8 +43,13 @@ namespace {
 
 constexpr int kSkipped = 77;
 constexpr const char* kPrefix = "test launcher: ";
-// CTest's skip expression asks for this line; the launcher keeps it out of what the test prints.
-constexpr const char* kSkipLine = "test launcher: the test skipped";
+// CTest's GoogleTest module gives every test the skip expression "[  SKIPPED ]", which CTest
+// checks before anything else, and adds to rather than replaces: so that only the launcher's
+// verdict can skip a test, that marker in what the test prints is passed on in lower case, and
+// the launcher prints it in this line only.
+constexpr const char* kSkipLine = "test launcher: [  SKIPPED ] the test skipped";
+constexpr const char* kSkipMarker = "[  SKIPPED ]";
+constexpr const char* kSkipPassedOn = "[  skipped ]";
 
 struct Options
 {
@@ -237,8 +242,8 @@ Ended relay(pid_t pid, int readFd, int limitSeconds, OutputScan& scan)
     char buffer[65536];
     auto flushLine = [&](std::string line) {
         scan.take(line);
-        // A test cannot skip itself through its output: only this launcher prints the skip line.
-        if (line.find(kSkipLine) != std::string::npos) line.replace(line.find(kSkipLine), 4, "TEST");
+        for (size_t at = line.find(kSkipMarker); at != std::string::npos; at = line.find(kSkipMarker, at))
+            line.replace(at, std::strlen(kSkipPassedOn), kSkipPassedOn);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     };
