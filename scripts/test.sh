@@ -51,7 +51,8 @@ if [ -f "$build/CTestTestfile.cmake" ]; then
     fi
     if [ -s "$failed_list" ] && grep -q ':binding\.csharp\.' "$failed_list"; then stage_failed "C# clients"; fi
   fi
-  if ! ctest --test-dir "$build" -N -L '^csharp$' | grep -q 'binding\.csharp\.'; then
+  # grep reads the whole listing: with -q it would end the pipe early, and pipefail fail it.
+  if ! ctest --test-dir "$build" -N -L '^csharp$' | grep 'binding\.csharp\.' >/dev/null; then
     stage_failed "C# clients: none is registered (tests/binding/csharp/CMakeLists.txt not configured?)"
   fi
 else
