@@ -89,6 +89,8 @@ Options parseOptions(int argc, char** argv)
             usage(("unknown option " + arg).c_str());
     }
     for (; i < argc; ++i) options.command.emplace_back(argv[i]);
+    // A test given a longer limit of its own (tests/CMakeLists.txt) has it in its environment.
+    if (const char* own = std::getenv("TOV_TEST_SECONDS")) options.limitSeconds = std::atoi(own);
     if (options.work.empty()) usage("no --work folder");
     if (options.command.empty()) usage("no test binary");
     // The binary runs in a folder of its own.
