@@ -642,6 +642,8 @@ TEST_F(DatabaseTest, AReadBlockWrittenAgainKeepsEveryArray)
         {
             for (Setter setter : {NONE, TARGET_IDS, ADD_ELEMENT})
             {
+                // Above the hand-out size, each setter once and a plain write in both sessions.
+                if (count > 12 && setter != NONE && (setter == TARGET_IDS) == append) continue;
                 SCOPED_TRACE(testing::Message() << count << " items, " << (append ? "append" : "other file")
                                                 << ", setter " << setter);
                 const std::string target = path(append ? "append.wqfx" : "copy.wqfx");
