@@ -122,9 +122,8 @@ TEST_F(WQFSectionLimitsTest, ADataSectionSizeTheFileCannotHoldIsRefusedInEveryFo
 // One section may decompress to half the caller's bound, up to what the format's int size field
 // holds: a section of more than 1 GiB is read under a bound of LLONG_MAX and refused, naming its
 // block and the limit, under 2 GiB. The set block reads its section in the first pass.
-// Decompressing the 1 GiB takes 25 s on an idle core and more than the suite's two minutes on a
-// loaded one: run it with --gtest_also_run_disabled_tests.
-TEST_F(WQFSectionLimitsTest, DISABLED_TheCapOnOneSectionFollowsTheBoundUpToTheFormatsLimit)
+// Decompressing the 1 GiB takes 25 s on an idle core, hence its longer limit.
+TEST_F(WQFSectionLimitsTest, TheCapOnOneSectionFollowsTheBoundUpToTheFormatsLimit)
 {
     constexpr long long kInflated = (1LL << 30) + 16;
     const std::vector<unsigned char> aubStream = FromHex(kGibSetSection);
