@@ -102,7 +102,7 @@ else
   # Every folder of kept inputs belongs to a target: a misspelt one would never be replayed.
   for kept in "$root"/tests/fuzz/regressions/*; do
     name="$(basename "$kept")"
-    if [ ! -d "$kept" ] || ! printf '%s\n' "${fuzz_targets[@]}" | grep -qxF -- "$name"; then
+    if [ ! -d "$kept" ] || ! printf '%s\n' "${fuzz_targets[@]}" | grep -xF -- "$name" >/dev/null; then
       stage_failed "fuzzing: tests/fuzz/regressions/$name names no fuzz target"
     fi
   done
