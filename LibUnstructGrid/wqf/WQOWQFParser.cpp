@@ -72,6 +72,7 @@ void WQFParser::CloseStreams()
 void WQFParser::Reset()
 {
     RVK_ASSERT(m_pBlockDB);
+    ReportRepairedTexts();
     m_pBlockDB->Clear();
     CloseStreams();
     m_llRangeIDs = 0;
@@ -352,7 +353,9 @@ bool WQFParser::ParseBlocks(WQProgress* pProgress)
         WQFBlock* pBlock = CreateBlock(type, iID);
         if (!pBlock) return false;
         WQFBlock::AddRefBlock(pBlock);
-        if (!pBlock->ParseBlock())
+        const bool bParsed = pBlock->ParseBlock();
+        ReportRepairedTexts();
+        if (!bParsed)
         {
             WQF_LOG_ERROR(m_pLogger, rvk::String("Error parsing block. Type: %1 ID: %2").arg(static_cast<int>(type)).arg(iID));
             WQFBlock::ReleaseBlock(pBlock);

@@ -186,6 +186,8 @@ bool WQFParser::GetFilePosition(WQFFilePosition* pPosition)
 int WQFParser::SetFilePosition(WQFFilePosition position)
 {
     RVK_ASSERT(m_pInFile);
+    // Another block's reading starts: what the last one repaired is reported before.
+    ReportRepairedTexts();
     if (!m_bBinary) m_bLineUnread = false;
     return WQSetFilePosition(m_pInFile, position) ? 0 : -1;
 }
@@ -378,6 +380,7 @@ bool WQFParser::ReadOneVector(WQVector* pVec)
 bool WQFParser::ReadC80(char* pszText)
 {
     RVK_ASSERT(pszText);
+    NoteTextPlace();
     return ReadRaw(pszText, 80, nullptr, u"Error reading C80 string from file");
 }
 
@@ -386,6 +389,7 @@ bool WQFParser::ReadC80AsString(WQString* psText, bool* pEOF)
     RVK_ASSERT(psText);
     char szField[81];
     bool bEOF = false;
+    NoteTextPlace();
     if (!ReadRaw(szField, 80, pEOF ? &bEOF : nullptr, u"Error reading C80 string from file"))
     {
         if (pEOF) *pEOF = false;
@@ -411,15 +415,44 @@ WQString WQFParser::DecodeText(const char* szText)
     const std::u16string text = rvk::String::decodeUtf8Lenient(szText, std::strlen(szText), &uiReplaced);
     if (uiReplaced > 0)
     {
-        WQFFilePosition position = 0;
-        const rvk::String sPlace = m_bBinary ? rvk::String("before byte %1").arg(GetFilePosition(&position) ? position : 0)
-                                             : rvk::String("in line %1").arg(m_iLineNumber);
-        WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': text %2 is not valid UTF-8, %3 invalid sequence(s) read as U+FFFD.")
-                                       .arg(m_sFileName.ToRvkString())
-                                       .arg(sPlace)
-                                       .arg(static_cast<unsigned long long>(uiReplaced)));
+        // One warning per block: a small file may hold millions of such texts.
+        if (m_llRepairedTexts++ == 0)
+        {
+            if (!m_bBinary)
+                m_sFirstRepairPlace = "in line " + std::to_string(m_iLineNumber);
+            else if (m_bInDataBlock)
+                m_sFirstRepairPlace = "at offset " + std::to_string(m_llTextPlace) + " of the data section at byte " +
+                                      std::to_string(m_dataBlockPosition);
+            else
+                m_sFirstRepairPlace = "at byte " + std::to_string(m_llTextPlace);
+        }
+        m_ullRepairedSequences += uiReplaced;
     }
     return WQString(text.c_str());
+}
+
+void WQFParser::NoteTextPlace()
+{
+    if (m_bInDataBlock)
+        m_llTextPlace = m_iDataBlockPos;
+    else if (!GetFilePosition(&m_llTextPlace))
+        m_llTextPlace = -1;
+}
+
+void WQFParser::ReportRepairedTexts()
+{
+    if (m_llRepairedTexts == 0) return;
+    const rvk::String sTexts = m_llRepairedTexts == 1 ? rvk::String("text %1").arg(rvk::String(m_sFirstRepairPlace.c_str()))
+                                                      : rvk::String("%1 texts of a block, the first %2,")
+                                                            .arg(m_llRepairedTexts)
+                                                            .arg(rvk::String(m_sFirstRepairPlace.c_str()));
+    WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': %2 is not valid UTF-8, %3 invalid sequence(s) read as U+FFFD.")
+                                   .arg(m_sFileName.ToRvkString())
+                                   .arg(sTexts)
+                                   .arg(m_ullRepairedSequences));
+    m_llRepairedTexts = 0;
+    m_ullRepairedSequences = 0;
+    m_sFirstRepairPlace.clear();
 }
 
 bool WQFParser::ReadBytes(unsigned char* pubData, int iNumBytes)
@@ -559,6 +592,7 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQStr
     RVK_ASSERT(!InDataBlock());
     RVK_ASSERT(iDataSize != -1);
     if (iDataSize < 1) return true;
+    if (!GetFilePosition(&m_dataBlockPosition)) m_dataBlockPosition = 0;
 
     bool bOK = false;
     int iUncompressed = 0;
@@ -626,6 +660,7 @@ void WQFParser::FinishReadDataBlock()
     if (!m_bBinary) return;
     RVK_ASSERT(InDataBlock());
     RVK_ASSERT(m_bReadingDataBlock == 1);
+    ReportRepairedTexts();
     m_bInDataBlock = false;
     if (m_aubDataBlock.GetNumAllocated() > KEEP_READ_BUFFER_SIZE)
         m_aubDataBlock.Free();
