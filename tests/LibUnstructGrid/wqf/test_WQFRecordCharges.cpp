@@ -165,10 +165,9 @@ std::vector<Kind> Kinds()
                  for (int i = 0; i < kNumRecords; ++i)
                  {
                      auto* pGroup = new WQFElementBlockGroup;
-                     pGroup->elementType = WQFEM_LINES;
+                     pGroup->elementType = WQFEM_HEXAHEDRONS;
                      pGroup->iNumElements = 1;
-                     pGroup->aiNodes.Append(1);
-                     pGroup->aiNodes.Append(2);
+                     for (int k = 0; k < 8; ++k) pGroup->aiNodes.Append(k);
                      pBlock->AddElementGroup(pGroup);
                  }
                  return pBlock;
