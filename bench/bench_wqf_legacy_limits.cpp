@@ -9,7 +9,7 @@
 // - a small file of cross sections that would take ten times the bound in memory;
 // - for each kind of record a block may hold many of (property values, states, result and
 //   geometry steps, cross sections, element groups, set item blocks, plot series and variables,
-//   transformation steps, matrices of a step), one compressed block of
+//   transformation steps, viewpoints, matrices of a step), one compressed block of
 //   100,000 and one of 1,000,000 such records, so that the time per record of both shows
 //   whether reading costs in proportion to the count.
 //
@@ -385,6 +385,20 @@ bool WriteRecords(const std::string& sKind, const std::string& sPath, int n)
                              },
                              &dInflated);
     }
+    if (sKind == "viewpoints")
+    {
+        // Neither: n named steps of three vectors each, by hand.
+        Bytes section;
+        for (int i = 1; i <= n; ++i)
+        {
+            section.Int(i).Zeros(80).Float(0);
+            for (int k = 0; k < 9; ++k) section.Float(k % 4 == 0 ? 1.0f : 0.0f);
+        }
+        double dInflated = 0;
+        return WriteHandMade(sPath, 1, section.v,
+                             [n](Bytes& w, int iID, int iDataSize) { w.Int(1014).Int(iID).Int(92).Int(iDataSize).Zeros(80).Int(n); },
+                             &dInflated);
+    }
     if (sKind == "matrices of a step")
     {
         // The transformation block has no writer: one step of n identity matrices, by hand.
@@ -407,7 +421,7 @@ int ReportRecords(const std::string& sBase, bool bKeep)
 {
     const char* aszKinds[] = {"property values", "states",          "steps",          "geometry steps",
                               "cross sections",  "element groups",  "set item blocks", "plot series",
-                              "plot variables",  "transformation steps", "matrices of a step"};
+                              "plot variables",  "transformation steps", "viewpoints", "matrices of a step"};
     for (const char* szKind : aszKinds)
     {
         double adNanos[2] = {0, 0};

@@ -464,6 +464,8 @@ int WQFOstrixGeometryBlock::GetNumIFSBlocks(int iStepIndex) const
 int WQFOstrixGeometryBlock::GetGeometryIDs(WQIntArray* piGeometryIDs) const
 {
     RVK_ASSERT(piGeometryIDs);
+    const int iNeeded = piGeometryIDs->GetNumItems() + GetNumSteps();
+    if (GetNumSteps() > 0 && piGeometryIDs->GetNumAllocated() < iNeeded) piGeometryIDs->Resize(iNeeded, -1, false);
     for (int i = 0; i < GetNumSteps(); ++i) piGeometryIDs->Append(m_apSteps[i]->GetGeometryID());
     return GetNumSteps();
 }

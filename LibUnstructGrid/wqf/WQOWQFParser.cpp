@@ -87,6 +87,7 @@ void WQFParser::Reset()
     m_bLineUnread = false;
     m_bSkipBlockVerification = true;
     m_iLineNumber = 0;
+    m_lineAtPosition.clear();
     m_llNumBytesRead = 0;
     m_bCompressed = false;
     m_bBinary = false;
@@ -108,6 +109,7 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     m_llRecordMemory = 0;
     m_llBlockIDsRevision = -1;
     m_iLineNumber = 0;
+    m_lineAtPosition.clear();
     m_bLineUnread = false;
     return m_pInFile != nullptr;
 }

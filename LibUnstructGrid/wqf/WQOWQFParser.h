@@ -270,4 +270,6 @@ private:
     WQFFilePosition m_llTextPlace = -1;
     // The input position of the open data section.
     WQFFilePosition m_dataBlockPosition = 0;
+    // The number of the line read last at each position a text file's blocks start from.
+    std::map<WQFFilePosition, int> m_lineAtPosition;
 };

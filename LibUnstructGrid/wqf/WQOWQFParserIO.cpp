@@ -88,6 +88,7 @@ bool WQFParser::ReadLine(WQString* psString)
     {
         if (!std::fgets(szBuffer, LINE_BUFFER_SIZE, m_pInFile))
         {
+            ReportRepairedTexts();
             m_sLine = WQString(u"");
             *psString = m_sLine;
             if (std::feof(m_pInFile)) return true;
@@ -95,6 +96,8 @@ bool WQFParser::ReadLine(WQString* psString)
             return false;
         }
         ++m_iLineNumber;
+        // A line of a keyword starts the next block: the texts of the last one are reported.
+        if (szBuffer[0] == '*') ReportRepairedTexts();
         DropCarriageReturn(szBuffer);
         m_sLine = DecodeText(szBuffer);
         if (m_sLine.IsBlank()) continue;
@@ -180,7 +183,10 @@ bool WQFParser::WriteFormatted(const char16_t* szFormat, ...)
 bool WQFParser::GetFilePosition(WQFFilePosition* pPosition)
 {
     if (!m_pInFile || !pPosition) return false;
-    return WQGetFilePosition(m_pInFile, pPosition);
+    if (!WQGetFilePosition(m_pInFile, pPosition)) return false;
+    // A text file's reading seeks back to positions taken here: their lines keep the numbering.
+    if (!m_bBinary) m_lineAtPosition[*pPosition] = m_iLineNumber;
+    return true;
 }
 
 int WQFParser::SetFilePosition(WQFFilePosition position)
@@ -188,7 +194,12 @@ int WQFParser::SetFilePosition(WQFFilePosition position)
     RVK_ASSERT(m_pInFile);
     // Another block's reading starts: what the last one repaired is reported before.
     ReportRepairedTexts();
-    if (!m_bBinary) m_bLineUnread = false;
+    if (!m_bBinary)
+    {
+        m_bLineUnread = false;
+        const auto it = m_lineAtPosition.find(position);
+        if (it != m_lineAtPosition.end()) m_iLineNumber = it->second;
+    }
     return WQSetFilePosition(m_pInFile, position) ? 0 : -1;
 }
 
@@ -442,11 +453,12 @@ void WQFParser::NoteTextPlace()
 void WQFParser::ReportRepairedTexts()
 {
     if (m_llRepairedTexts == 0) return;
-    const rvk::String sTexts = m_llRepairedTexts == 1 ? rvk::String("text %1").arg(rvk::String(m_sFirstRepairPlace.c_str()))
-                                                      : rvk::String("%1 texts of a block, the first %2,")
+    const rvk::String sPlace(m_sFirstRepairPlace.c_str());
+    const rvk::String sTexts = m_llRepairedTexts == 1 ? rvk::String("text %1 is not valid UTF-8").arg(sPlace)
+                                                      : rvk::String("%1 texts of a block are not valid UTF-8, the first %2")
                                                             .arg(m_llRepairedTexts)
-                                                            .arg(rvk::String(m_sFirstRepairPlace.c_str()));
-    WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': %2 is not valid UTF-8, %3 invalid sequence(s) read as U+FFFD.")
+                                                            .arg(sPlace);
+    WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': %2, %3 invalid sequence(s) read as U+FFFD.")
                                    .arg(m_sFileName.ToRvkString())
                                    .arg(sTexts)
                                    .arg(m_ullRepairedSequences));
