@@ -7,10 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 
 build="${TOV_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target TorvaneModelKitCore_impl TorvaneModelKitWQFx_impl
-mkdir -p "$build/examples/managed"
-mcs -nologo -warnaserror -out:"$build/examples/managed/Example.exe" \
-    "$root/examples/managed/Example.cs" "$root/examples/managed/TorvaneModelKit.cs"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=ON >/dev/null
+cmake --build "$build" --parallel "$(nproc)" --target TorvaneModelKitCore_impl TorvaneModelKitWQFx_impl tov_managed_example
 LD_LIBRARY_PATH="$build/binding/core:$build/binding/wqfx${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
     mono "$build/examples/managed/Example.exe" "$@"
