@@ -834,6 +834,8 @@ int WQFStepBlockBase::GetStepNumbers(WQIntArray* paiStepNumbers) const
 {
     RVK_ASSERT(paiStepNumbers);
     const int n = GetNumSteps();
+    const int iNeeded = paiStepNumbers->GetNumItems() + n;
+    if (n > 0 && paiStepNumbers->GetNumAllocated() < iNeeded) paiStepNumbers->Resize(iNeeded, -1, false);
     for (int i = 0; i < n; ++i) paiStepNumbers->Append(GetStep(i)->iStepNumber);
     return n;
 }

@@ -73,6 +73,7 @@ void WQFParser::CloseStreams()
 void WQFParser::Reset()
 {
     RVK_ASSERT(m_pBlockDB);
+    ReportRepairedTexts();
     m_pBlockDB->Clear();
     CloseStreams();
     ResetBudgets();
@@ -82,6 +83,7 @@ void WQFParser::Reset()
     m_bLineUnread = false;
     m_bSkipBlockVerification = true;
     m_iLineNumber = 0;
+    m_lineAtPosition.clear();
     m_llNumBytesRead = 0;
     m_bCompressed = false;
     m_bBinary = false;
@@ -97,6 +99,7 @@ bool WQFParser::OpenInput(const WQString& sFileName)
     m_pInFile = rvk::File::fopen(Text(sFileName), rvk::String("rb"));
     ResetBudgets();
     m_iLineNumber = 0;
+    m_lineAtPosition.clear();
     m_bLineUnread = false;
     return m_pInFile != nullptr;
 }
@@ -398,6 +401,7 @@ bool WQFParser::ParseBlocks(WQProgress* pProgress)
             WQFBlock::ReleaseBlock(pBlock);
             throw;
         }
+        ReportRepairedTexts();
         if (!bParsedBlock)
         {
             WQF_LOG_ERROR(m_pLogger, rvk::String("Error parsing block. Type: %1 ID: %2").arg(static_cast<int>(type)).arg(iID));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "WQOByteArray.h"
@@ -192,6 +193,8 @@ public:
     // Text of the file, converted in the current locale. Bytes the locale refuses are read as
     // UTF-8, each invalid subpart as U+FFFD with a warning naming the place: the text is kept.
     WQString DecodeText(const char* szText);
+    // The one warning about the texts repaired since the last one (those of a block), if any.
+    void ReportRepairedTexts();
     bool ReadBytes(unsigned char* pubData, int iNumBytes);
     // Runs of values at once, swapped as single reads would be.
     bool ReadInts(int* piValues, int iNumValues);
@@ -226,6 +229,8 @@ public:
 
 private:
     bool ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError);
+    // Keeps where the text read next lies, for a warning about it.
+    void NoteTextPlace();
     bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
     bool OpenInput(const WQString& sFileName);
     // The budgets of ranges, sections and records belong to one input.
@@ -281,4 +286,15 @@ private:
     std::vector<int> m_aiBlockIDs;
     long long m_llBlockIDsRevision = -1;
     rvk::ref<rvk::Logger> m_pLogger;
+    // Texts not valid UTF-8 since the last warning about them: how many, their invalid
+    // sequences, and the place of the first.
+    long long m_llRepairedTexts = 0;
+    unsigned long long m_ullRepairedSequences = 0;
+    std::string m_sFirstRepairPlace;
+    // Where the text decoded next was read: its offset in the open data section, else its input position.
+    WQFFilePosition m_llTextPlace = -1;
+    // The input position of the open data section.
+    WQFFilePosition m_dataBlockPosition = 0;
+    // The number of the line read last at each position a text file's blocks start from.
+    std::map<WQFFilePosition, int> m_lineAtPosition;
 };

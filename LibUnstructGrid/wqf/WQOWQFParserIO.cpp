@@ -89,6 +89,7 @@ bool WQFParser::ReadLine(WQString* psString)
     {
         if (!std::fgets(szBuffer, LINE_BUFFER_SIZE, m_pInFile))
         {
+            ReportRepairedTexts();
             m_sLine = WQString(u"");
             *psString = m_sLine;
             if (std::feof(m_pInFile)) return true;
@@ -96,6 +97,8 @@ bool WQFParser::ReadLine(WQString* psString)
             return false;
         }
         ++m_iLineNumber;
+        // A line of a keyword starts the next block: the texts of the last one are reported.
+        if (szBuffer[0] == '*') ReportRepairedTexts();
         DropCarriageReturn(szBuffer);
         m_sLine = DecodeText(szBuffer);
         if (m_sLine.IsBlank()) continue;
@@ -181,13 +184,23 @@ bool WQFParser::WriteFormatted(const char16_t* szFormat, ...)
 bool WQFParser::GetFilePosition(WQFFilePosition* pPosition)
 {
     if (!m_pInFile || !pPosition) return false;
-    return WQGetFilePosition(m_pInFile, pPosition);
+    if (!WQGetFilePosition(m_pInFile, pPosition)) return false;
+    // A text file's reading seeks back to positions taken here: their lines keep the numbering.
+    if (!m_bBinary) m_lineAtPosition[*pPosition] = m_iLineNumber;
+    return true;
 }
 
 int WQFParser::SetFilePosition(WQFFilePosition position)
 {
     RVK_ASSERT(m_pInFile);
-    if (!m_bBinary) m_bLineUnread = false;
+    // Another block's reading starts: what the last one repaired is reported before.
+    ReportRepairedTexts();
+    if (!m_bBinary)
+    {
+        m_bLineUnread = false;
+        const auto it = m_lineAtPosition.find(position);
+        if (it != m_lineAtPosition.end()) m_iLineNumber = it->second;
+    }
     return WQSetFilePosition(m_pInFile, position) ? 0 : -1;
 }
 
@@ -385,6 +398,7 @@ bool WQFParser::ReadOneVector(WQVector* pVec)
 bool WQFParser::ReadC80(char* pszText)
 {
     RVK_ASSERT(pszText);
+    NoteTextPlace();
     return ReadRaw(pszText, 80, nullptr, u"Error reading C80 string from file");
 }
 
@@ -393,6 +407,7 @@ bool WQFParser::ReadC80AsString(WQString* psText, bool* pEOF)
     RVK_ASSERT(psText);
     char szField[81];
     bool bEOF = false;
+    NoteTextPlace();
     if (!ReadRaw(szField, 80, pEOF ? &bEOF : nullptr, u"Error reading C80 string from file"))
     {
         if (pEOF) *pEOF = false;
@@ -418,15 +433,45 @@ WQString WQFParser::DecodeText(const char* szText)
     const std::u16string text = rvk::String::decodeUtf8Lenient(szText, std::strlen(szText), &uiReplaced);
     if (uiReplaced > 0)
     {
-        WQFFilePosition position = 0;
-        const rvk::String sPlace = m_bBinary ? rvk::String("before byte %1").arg(GetFilePosition(&position) ? position : 0)
-                                             : rvk::String("in line %1").arg(m_iLineNumber);
-        WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': text %2 is not valid UTF-8, %3 invalid sequence(s) read as U+FFFD.")
-                                       .arg(m_sFileName.ToRvkString())
-                                       .arg(sPlace)
-                                       .arg(static_cast<unsigned long long>(uiReplaced)));
+        // One warning per block: a small file may hold millions of such texts.
+        if (m_llRepairedTexts++ == 0)
+        {
+            if (!m_bBinary)
+                m_sFirstRepairPlace = "in line " + std::to_string(m_iLineNumber);
+            else if (m_bInDataBlock)
+                m_sFirstRepairPlace = "at offset " + std::to_string(m_llTextPlace) + " of the data section at byte " +
+                                      std::to_string(m_dataBlockPosition);
+            else
+                m_sFirstRepairPlace = "at byte " + std::to_string(m_llTextPlace);
+        }
+        m_ullRepairedSequences += uiReplaced;
     }
     return WQString(text.c_str());
+}
+
+void WQFParser::NoteTextPlace()
+{
+    if (m_bInDataBlock)
+        m_llTextPlace = m_iDataBlockPos;
+    else if (!GetFilePosition(&m_llTextPlace))
+        m_llTextPlace = -1;
+}
+
+void WQFParser::ReportRepairedTexts()
+{
+    if (m_llRepairedTexts == 0) return;
+    const rvk::String sPlace(m_sFirstRepairPlace.c_str());
+    const rvk::String sTexts = m_llRepairedTexts == 1 ? rvk::String("text %1 is not valid UTF-8").arg(sPlace)
+                                                      : rvk::String("%1 texts of a block are not valid UTF-8, the first %2")
+                                                            .arg(m_llRepairedTexts)
+                                                            .arg(sPlace);
+    WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': %2, %3 invalid sequence(s) read as U+FFFD.")
+                                   .arg(m_sFileName.ToRvkString())
+                                   .arg(sTexts)
+                                   .arg(m_ullRepairedSequences));
+    m_llRepairedTexts = 0;
+    m_ullRepairedSequences = 0;
+    m_sFirstRepairPlace.clear();
 }
 
 bool WQFParser::ReadBytes(unsigned char* pubData, int iNumBytes)
@@ -566,6 +611,8 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQStr
     // A read that failed on its values left its block open; this block's section takes its place.
     CloseReadDataBlock();
     RVK_ASSERT(!InDataBlock());
+    // Texts decoded from the section are placed by their offset from its start.
+    if (!GetFilePosition(&m_dataBlockPosition)) m_dataBlockPosition = 0;
     WQString sRefusal;
     const bool bOK = LoadDataSection(iDataSize, piUncompressedSize, &sRefusal);
     if (bOK) return true;
@@ -652,6 +699,7 @@ void WQFParser::FinishReadDataBlock()
     if (!m_bBinary) return;
     RVK_ASSERT(InDataBlock());
     RVK_ASSERT(m_bReadingDataBlock == 1);
+    ReportRepairedTexts();
     m_bInDataBlock = false;
     if (m_aubDataBlock.GetNumAllocated() > KEEP_READ_BUFFER_SIZE)
         m_aubDataBlock.Free();
