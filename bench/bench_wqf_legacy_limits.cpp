@@ -19,39 +19,30 @@
 //
 // With "keep" the files stay in the directory (to run them through other builds); "records" runs
 // the record counts alone; "read" parses and reads the files given instead.
-#include "WQOLegacyAPIProperties.h"
-#include "WQOWQF2DPlotBlock.h"
-#include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOLinAlgebra.h"
-#include "WQOWQFCrossections.h"
-#include "WQOWQFElementBlock.h"
 #include "WQOWQFNodeBlock.h"
-#include "WQOWQFOstrixStateInfoBlock.h"
-#include "WQOWQFPropertiesBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
-#include "WQOWQFSetBlock.h"
-
-#include <bzlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "BenchSupport.h"
+#include "WQFRecordKinds.h"
 
 namespace {
 
 using bench::Clock;
 using bench::PeakMiB;
 using bench::Seconds;
+using wqfkinds::Bytes;
+using wqfkinds::WriteHandMade;
 
 long long FileSize(const std::string& sPath)
 {
@@ -165,67 +156,6 @@ bool WriteLattice(const std::string& sPath, int iSide, int iNumSteps, double* pd
 
 // ---- hand-made files ----
 
-struct Bytes
-{
-    std::vector<unsigned char> v;
-    Bytes& Int(int i)
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(&i);
-        v.insert(v.end(), p, p + 4);
-        return *this;
-    }
-    Bytes& Float(float f)
-    {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(&f);
-        v.insert(v.end(), p, p + 4);
-        return *this;
-    }
-    Bytes& Raw(const std::vector<unsigned char>& b)
-    {
-        v.insert(v.end(), b.begin(), b.end());
-        return *this;
-    }
-    Bytes& Zeros(size_t n)
-    {
-        v.insert(v.end(), n, 0);
-        return *this;
-    }
-};
-
-std::vector<unsigned char> Compress(const std::vector<unsigned char>& aubIn)
-{
-    std::vector<unsigned char> aubOut(aubIn.size() + aubIn.size() / 10 + 1024);
-    unsigned uiLen = static_cast<unsigned>(aubOut.size());
-    if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(aubOut.data()), &uiLen,
-                                 const_cast<char*>(reinterpret_cast<const char*>(aubIn.data())),
-                                 static_cast<unsigned>(aubIn.size()), 9, 0, 30) != BZ_OK)
-        return {};
-    aubOut.resize(uiLen);
-    return aubOut;
-}
-
-// A compressed binary file of iNumBlocks blocks that share one data section: header(w, ID,
-// data size) writes a block's code, ID and header record.
-bool WriteHandMade(const std::string& sPath, int iNumBlocks, const std::vector<unsigned char>& aubSection,
-                   const std::function<void(Bytes&, int, int)>& header, double* pdInflated)
-{
-    const std::vector<unsigned char> aubPacked = Compress(aubSection);
-    if (aubPacked.empty()) return false;
-    Bytes file;
-    file.Int(231272).Int(-160871).Int(251271).Int(2).Int(4).Int(1);
-    for (int i = 1; i <= iNumBlocks; ++i)
-    {
-        header(file, i, 4 + static_cast<int>(aubPacked.size()));
-        file.Int(static_cast<int>(aubSection.size())).Raw(aubPacked).Int(-999);
-    }
-    FILE* pFile = std::fopen(sPath.c_str(), "wb");
-    if (!pFile) return false;
-    const bool bOK = std::fwrite(file.v.data(), 1, file.v.size(), pFile) == file.v.size();
-    std::fclose(pFile);
-    *pdInflated = static_cast<double>(aubSection.size()) * iNumBlocks;
-    return bOK;
-}
-
 // *NODES record: size, data size, with IDs, node count.
 auto NodesHeader(int iNumNodes)
 {
@@ -251,168 +181,25 @@ auto ElementsHeader()
 
 // ---- many records of one kind ----
 
-// A compressed file of one block that add(parser) makes and writes.
-bool WriteOneBlock(const std::string& sPath, const std::function<WQFBlock*(WQFParser*)>& make)
-{
-    WQFParser parser(WQString(""));
-    parser.SetOutputFileName(WQString(sPath.c_str()));
-    if (!parser.CreateOutputFile(true, true)) return false;
-    WQFBlock* pBlock = make(&parser);
-    parser.AddBlock(pBlock);
-    return pBlock->WriteBlock() && parser.CloseOutputFile();
-}
-
+// A compressed file of n records of the kind.
 bool WriteRecords(const std::string& sKind, const std::string& sPath, int n)
 {
-    if (sKind == "property values")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFPropertiesBlock(p, 1);
-            WQLegacyPropertyGroupAPI* pGroup = pBlock->GetPropertyGroup();
-            pGroup->SetClassType(WQ_CT_VIEW_SETTINGS);
-            pGroup->SetContext(0, 1);
-            for (int i = 0; i < n; ++i) pGroup->SetFloat(1 + i % 100, 0.5f, false);
-            return pBlock;
-        });
-    if (sKind == "states")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFOstrixStateInfoBlock(p, 1);
-            for (int i = 1; i <= n; ++i)
-            {
-                auto* pInfo = new WQFOstrixStateInfo;
-                pInfo->iStateID = i;
-                pInfo->iStep = i;
-                pInfo->sName = WQString(u"State");
-                pBlock->AddStateInfo(pInfo);
-            }
-            return pBlock;
-        });
-    if (sKind == "steps")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFOstrixScalarBlock(p, 1);
-            pBlock->SetName(WQString(u"Pressure"));
-            for (int i = 1; i <= n; ++i)
-            {
-                auto* pStep = new WQFResultStepInfo;
-                pStep->iStepNumber = i;
-                pStep->iStateID = i;
-                pStep->aiResultBlockIDs.Append(1);
-                pBlock->AddStep(pStep);
-            }
-            return pBlock;
-        });
-    if (sKind == "cross sections")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFCrossections(p, 1);
-            pBlock->SetNumCrossections(n);
-            WQFloatArray afRadius;
-            afRadius.Append(0.01f);
-            afRadius.Append(0.002f);
-            for (int i = 0; i < n; ++i)
-            {
-                pBlock->SetType(8, i);
-                pBlock->SetParameters(afRadius, i);
-            }
-            return pBlock;
-        });
-    if (sKind == "element groups")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFElementBlock(p, 1);
-            pBlock->SetNodeBlockID(1);
-            pBlock->SetNodeMapping(1);
-            for (int i = 0; i < n; ++i)
-            {
-                auto* pGroup = new WQFElementBlockGroup;
-                pGroup->elementType = WQFEM_HEXAHEDRONS;
-                pGroup->iNumElements = 1;
-                for (int k = 0; k < 8; ++k) pGroup->aiNodes.Append(k);
-                pBlock->AddElementGroup(pGroup);
-            }
-            return pBlock;
-        });
-    if (sKind == "set item blocks")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFSetBlock(p, 1);
-            pBlock->SetName(WQString(u"Set"));
-            pBlock->SetItemsSpecifiedAsIDs(true);
-            for (int i = 1; i <= n; ++i)
-            {
-                auto* pItem = new WQFSetBlockItem;
-                pItem->iBlockID = i;
-                pItem->aiValues.Append(1);
-                pBlock->AddItemBlock(pItem);
-            }
-            return pBlock;
-        });
-    if (sKind == "geometry steps")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQFOstrixGeometryBlock(p, 1);
-            for (int i = 1; i <= n; ++i)
-            {
-                auto* pStep = new WQFOstrixGeometryStep;
-                pStep->iStepNumber = i;
-                pStep->aiElementBlockIDs.Append(1);
-                pBlock->AddStep(pStep);
-            }
-            return pBlock;
-        });
-    if (sKind == "plot series")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQF2DPlotSeriesBlock(p, 1);
-            pBlock->SetNumSeries(n);
-            for (int i = 0; i < n; ++i) pBlock->AddPoint(i, 1.0f, 2.0f);
-            return pBlock;
-        });
+    using namespace wqfkinds;
+    auto written = [&](const std::function<WQFBlock*(WQFParser*)>& make) { return WriteOneBlock(sPath, true, make); };
+    if (sKind == "property values") return written([&](WQFParser* p) { return PropertyValues(p, n); });
+    if (sKind == "states") return written([&](WQFParser* p) { return States(p, n, u"State"); });
+    if (sKind == "steps") return written([&](WQFParser* p) { return ResultSteps(p, n); });
+    if (sKind == "cross sections") return written([&](WQFParser* p) { return Crossections(p, n, {0.01f, 0.002f}); });
+    if (sKind == "element groups") return written([&](WQFParser* p) { return ElementGroups(p, n); });
+    if (sKind == "set item blocks") return written([&](WQFParser* p) { return SetItems(p, n); });
+    if (sKind == "geometry steps") return written([&](WQFParser* p) { return GeometrySteps(p, n, 1); });
+    if (sKind == "plot series") return written([&](WQFParser* p) { return PlotSeries(p, n, PlotFill::OneValueEach); });
     if (sKind == "plot variables")
-        return WriteOneBlock(sPath, [&](WQFParser* p) {
-            auto* pBlock = new WQF2DPlotDataBlock(p, 1);
-            pBlock->SetNumVariables(n);
-            pBlock->AddRow();
-            return pBlock;
-        });
-    if (sKind == "transformation steps")
-    {
-        // No writer either: n steps of one identity matrix each, by hand.
-        Bytes section;
-        for (int i = 1; i <= n; ++i)
-        {
-            section.Int(i).Zeros(80).Float(0).Int(1).Int(0);
-            for (int r = 0; r < 12; ++r) section.Float(r % 5 == 0 ? 1.0f : 0.0f);
-        }
-        double dInflated = 0;
-        return WriteHandMade(sPath, 1, section.v,
-                             [n](Bytes& w, int iID, int iDataSize) {
-                                 w.Int(1013).Int(iID).Int(96).Int(iDataSize).Zeros(80).Int(0).Int(n);
-                             },
-                             &dInflated);
-    }
-    if (sKind == "viewpoints")
-    {
-        // Neither: n named steps of three vectors each, by hand.
-        Bytes section;
-        for (int i = 1; i <= n; ++i)
-        {
-            section.Int(i).Zeros(80).Float(0);
-            for (int k = 0; k < 9; ++k) section.Float(k % 4 == 0 ? 1.0f : 0.0f);
-        }
-        double dInflated = 0;
-        return WriteHandMade(sPath, 1, section.v,
-                             [n](Bytes& w, int iID, int iDataSize) { w.Int(1014).Int(iID).Int(92).Int(iDataSize).Zeros(80).Int(n); },
-                             &dInflated);
-    }
-    if (sKind == "matrices of a step")
-    {
-        // The transformation block has no writer: one step of n identity matrices, by hand.
-        Bytes section;
-        section.Int(1).Zeros(80).Float(0).Int(n).Int(0);
-        for (int i = 0; i < n; ++i)
-            for (int r = 0; r < 12; ++r) section.Float(r % 5 == 0 ? 1.0f : 0.0f);
-        double dInflated = 0;
-        return WriteHandMade(sPath, 1, section.v,
-                             [](Bytes& w, int iID, int iDataSize) {
-                                 w.Int(1013).Int(iID).Int(96).Int(iDataSize).Zeros(80).Int(0).Int(1);
-                             },
-                             &dInflated);
-    }
+        return written([&](WQFParser* p) { return PlotVariables(p, n, PlotFill::OneValueEach); });
+    // The rest have no writer: by hand.
+    if (sKind == "transformation steps") return WriteTransformationSteps(sPath, true, n, 1);
+    if (sKind == "viewpoints") return WriteViewpoints(sPath, true, n);
+    if (sKind == "matrices of a step") return WriteTransformationSteps(sPath, true, 1, n);
     return false;
 }
 
@@ -496,8 +283,8 @@ int main(int argc, char** argv)
         const int iNodes = (8 << 20) / 12;
         const std::string sPath = sBase + "zeros-nodes.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, 32, std::vector<unsigned char>(12 * static_cast<size_t>(iNodes), 0), NodesHeader(iNodes),
-                           &dInflated))
+        if (!WriteHandMade(sPath, true, 32, std::vector<unsigned char>(12 * static_cast<size_t>(iNodes), 0),
+                           NodesHeader(iNodes), &dInflated))
             return 1;
         Report("zeros-nodes", sPath, dInflated);
     }
@@ -508,7 +295,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < iValues; ++i) section.Float(static_cast<float>(1 + i % 3));
         const std::string sPath = sBase + "pattern-results.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, 256, section.v, ScalarHeader(iValues), &dInflated)) return 1;
+        if (!WriteHandMade(sPath, true, 256, section.v, ScalarHeader(iValues), &dInflated)) return 1;
         Report("pattern-results", sPath, dInflated);
     }
     {
@@ -520,7 +307,7 @@ int main(int argc, char** argv)
             for (int k = 1; k <= 8; ++k) section.Int(k);
         const std::string sPath = sBase + "pattern-elements.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, 128, section.v, ElementsHeader(), &dInflated)) return 1;
+        if (!WriteHandMade(sPath, true, 128, section.v, ElementsHeader(), &dInflated)) return 1;
         Report("pattern-elements", sPath, dInflated);
     }
     {
@@ -531,7 +318,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < iSections; ++i) section.Int(12).Int(8).Int(0);
         const std::string sPath = sBase + "records-crossections.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, 2, section.v,
+        if (!WriteHandMade(sPath, true, 2, section.v,
                            [=](Bytes& w, int iID, int iDataSize) { w.Int(1028).Int(iID).Int(12).Int(iDataSize).Int(iSections); },
                            &dInflated))
             return 1;

@@ -50,32 +50,21 @@ std::vector<unsigned char> CompressedZeros(const std::vector<unsigned char>& aub
     return aubOut;
 }
 
-// A bzip2 stream of the item record {12, 5, 0} followed by zeros, 1 GiB and 16 bytes in all;
-// made once, as compressing the zeros takes longer than the test.
-const char kGibSetSection[] =
-    "425a683931415926535923b8f7a3057e3a4000c2040008200050669a09aa4f53b115012d84920aabdd42a025f3141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653590e09e2df015f8e4000c00000082"
-    "00030804d4642a025a90a80973141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592"
-    "653590e09e2df015f8e4000c0000008200030804d4642a025a90a80973141592653592fc96b8f008a534400c00000800"
-    "008200030cc0529a651224362a244878bb9229c2848179584670";
+// A bzip2 stream of the item record {12, 5, 0} followed by zeros, 1 GiB and 16 bytes in all, in
+// hex: the stream header and first block, 22 blocks of zeros alike to the bit, a last shorter one
+// and the stream's end; made once, as compressing the zeros takes longer than the test.
+std::string GibSetSectionHex()
+{
+    std::string sHex = "425a683931415926535923b8f7a3057e3a4000c2040008200050669a09aa4f53b115012d84920aabdd42a025f";
+    for (int i = 0; i < 22; ++i) sHex += "3141592653590e09e2df015f8e4000c0000008200030804d4642a025a90a8097";
+    return sHex + "3141592653592fc96b8f008a534400c00000800008200030cc0529a651224362a244878bb9229c2848179584670";
+}
 
-std::vector<unsigned char> FromHex(const char* szHex)
+std::vector<unsigned char> FromHex(const std::string& sHex)
 {
     std::vector<unsigned char> aub;
-    for (const char* p = szHex; p[0] && p[1]; p += 2)
-        aub.push_back(static_cast<unsigned char>(std::stoi(std::string(p, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < sHex.size(); i += 2)
+        aub.push_back(static_cast<unsigned char>(std::stoi(sHex.substr(i, 2), nullptr, 16)));
     return aub;
 }
 
@@ -126,7 +115,7 @@ TEST_F(WQFSectionLimitsTest, ADataSectionSizeTheFileCannotHoldIsRefusedInEveryFo
 TEST_F(WQFSectionLimitsTest, TheCapOnOneSectionFollowsTheBoundUpToTheFormatsLimit)
 {
     constexpr long long kInflated = (1LL << 30) + 16;
-    const std::vector<unsigned char> aubStream = FromHex(kGibSetSection);
+    const std::vector<unsigned char> aubStream = FromHex(GibSetSectionHex());
     const std::string sPath = BinaryFixture("gib.wqf", false, true, [&](BinaryWriter& w) {
         SetHeader(w, 4 + static_cast<int>(aubStream.size()), 1);
         CompressedSection(w, kInflated, aubStream);
