@@ -328,6 +328,14 @@ bool CasePrivate::addImage(const Str& name, Image* image)
                                .arg(m_caseId));
         return false;
     }
+    if (Convert::holdsLoneSurrogate(name))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Invalid image name '%1'. An image name must not hold a surrogate without its "
+                                       "pair. (case id %2)")
+                               .arg(name.toStdWString())
+                               .arg(m_caseId));
+        return false;
+    }
     if (m_caseDocument.isNull())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Case document did not exist, call create() before if using delayed writing."));
@@ -422,6 +430,12 @@ bool CasePrivate::writeToFile()
     root->setAttributeString("WQFxProperties", "WQFxProperties.xml");
     root->setAttributeString("FullDatabase", "true");
 
+    if (Convert::holdsNul(m_description))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("The case description cannot be stored: it holds a NUL character. (case id %1)")
+                               .arg(m_caseId));
+        return false;
+    }
     if (!m_description.isEmpty())
     {
         rvk::XmlElement* description = root->firstChildElement("Description");

@@ -36,6 +36,9 @@ public:
     static WQFEMReferenceType referenceValueTypeFromBinaryId(StateInfoBlock::ReferenceValueType referenceType);
 
     static WQString toWQString(const Str& text);
+    // A surrogate without its partner: such a text cannot name an entry or a file.
+    static bool holdsLoneSurrogate(const Str& text);
+    static bool holdsNul(const Str& text);
     static Str toStr(const WQString& text);
 
 private:

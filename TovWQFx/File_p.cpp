@@ -284,6 +284,14 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is NULL."));
         RVK_ASSERT(!filename.isEmpty());
     }
+    // Such a name would reach the file system as other bytes than the caller's, or cut short.
+    if (Convert::holdsNul(filename) || Convert::holdsLoneSurrogate(filename))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("File name '%1' cannot be used: it holds a NUL character or a surrogate "
+                                       "without its pair.")
+                               .arg(filename.toStdWString()));
+        return false;
+    }
 
     m_settings = settings;
     m_readOnly = false;
@@ -529,9 +537,21 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
                                        "or control characters."));
         return false;
     }
+    if (Convert::holdsLoneSurrogate(name))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file name '%1' cannot be stored: it holds a surrogate without its pair.")
+                               .arg(name.toStdWString()));
+        return false;
+    }
     if (content.isEmpty())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Given file content string was empty."));
+        return false;
+    }
+    if (Convert::holdsNul(content))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file content of '%1' cannot be stored: it holds a NUL character.")
+                               .arg(name.toStdWString()));
         return false;
     }
 
