@@ -287,8 +287,9 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
     // Such a name would reach the file system as other bytes than the caller's, or cut short.
     if (Convert::holdsNul(filename) || Convert::holdsLoneSurrogate(filename))
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("File name '%1' cannot be used: it holds a NUL character or a surrogate "
-                                       "without its pair.")
+        // The name goes last: a log line ends at its NUL.
+        TOV_WQFX_LOG_ERROR(rvk::String("File name cannot be used, it holds a NUL character or a surrogate without "
+                                       "its pair: '%1'")
                                .arg(filename.toStdWString()));
         return false;
     }
