@@ -113,6 +113,8 @@ CasePrivate::CasePrivate(File* file, const Str& name, int caseId, int databaseId
         TOV_WQFX_LOG_ERROR(rvk::String("Given case id was negative. (case id %1).").arg(caseId));
         return;
     }
+    WQString storedName;
+    if (!Convert::toStoredText(name, rvk::String("name of case %1").arg(caseId), storedName)) return;
     if (databaseId < 0)
     {
         TOV_WQFX_LOG_ERROR(
@@ -200,7 +202,8 @@ WQString CasePrivate::entryName(const char16_t* fileName) const
 
 void CasePrivate::setName(const Str& name)
 {
-    m_name = name;
+    WQString storedName;
+    if (Convert::toStoredText(name, rvk::String("name of case %1").arg(m_caseId), storedName)) m_name = name;
 }
 
 void CasePrivate::setDescription(const Str& text)

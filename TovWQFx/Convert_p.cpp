@@ -199,6 +199,17 @@ WQString Convert::toWQString(const Str& text)
     return WQString(units.c_str());
 }
 
+bool Convert::toStoredText(const Str& text, const rvk::String& what, WQString& stored)
+{
+    if (holdsNul(text))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("The %1 cannot be stored: it holds a NUL character.").arg(what));
+        return false;
+    }
+    stored = toWQString(text);
+    return true;
+}
+
 bool Convert::holdsLoneSurrogate(const Str& text)
 {
     const std::u16string units = text.toStdWString();

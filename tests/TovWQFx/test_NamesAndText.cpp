@@ -2,20 +2,40 @@
 // the reader accepts is written back as it was read.
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "Case.h"
+#include "Database.h"
 #include "File.h"
+#include "GeometryBlock.h"
+#include "GeometryInfoBlock.h"
+#include "ResultBlock.h"
+#include "StateInfoBlock.h"
+#include "TransformationResultBlock.h"
 #include "WqfxTestSupport.h"
 #include "tovImage.h"
+#include "tovPropertySet.h"
 #include "tovRefCountedObject.h"
+#include "tovVariant.h"
 
 using tov::Image;
+using tov::PropertySet;
+using tov::PropertySetCollection;
 using tov::PtrRef;
 using tov::Str;
+using tov::Variant;
 using tov::wqfx::Case;
+using tov::wqfx::Database;
 using tov::wqfx::File;
+using tov::wqfx::Block;
 using tov::wqfx::FileSettings;
+using tov::wqfx::GeometryBlock;
+using tov::wqfx::GeometryInfoBlock;
+using tov::wqfx::ResultBlock;
+using tov::wqfx::StateInfoBlock;
+using tov::wqfx::TransformationResultBlock;
 
 namespace {
 
@@ -75,14 +95,138 @@ TEST_F(NamesAndTextTest, CreateRefusesAFileNameThatCannotReachTheFileSystem)
     }
 }
 
-TEST_F(NamesAndTextTest, TextWithANulIsRefusedNotCut)
+// Every text the lower layer stores ends at a NUL: a text holding one is refused at the call
+// that passes it, and what was there before stays.
+TEST_F(NamesAndTextTest, TextWithANulIsRefusedAtItsCallNotCut)
+{
+    const std::string archive = path("nul.wqfx");
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+    std::vector<PtrRef<Database>> databases;
+    std::vector<PtrRef<Case>> cases;
+    PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 1));
+    PtrRef<StateInfoBlock> states(new StateInfoBlock());
+    PtrRef<GeometryInfoBlock> parts(new GeometryInfoBlock(1));
+    PtrRef<ResultBlock> result(new ResultBlock(3, ResultBlock::SCALAR, ResultBlock::NODE_MAPPING));
+    PtrRef<TransformationResultBlock> transformation(new TransformationResultBlock(5));
+    int nextId = 10;
+
+    struct Field
+    {
+        const char* what;
+        // Passes the text; true when the call took it.
+        std::function<bool(const Str&)> pass;
+        // The text held for the field now (the last one that was taken).
+        std::function<Str()> held;
+    };
+    const std::vector<Field> fields = {
+        {"database name",
+         [&](const Str& text) {
+             const size_t before = file->databaseCount();
+             databases.push_back(PtrRef<Database>(new Database(file.get(), text, nextId++)));
+             return file->databaseCount() > before;
+         },
+         [&] { return file->database(file->databaseCount() - 1)->name(); }},
+        {"case name",
+         [&](const Str& text) {
+             const size_t before = file->fileCaseCount();
+             cases.push_back(PtrRef<Case>(new Case(file.get(), text, nextId++, 1)));
+             return file->fileCaseCount() > before;
+         },
+         [&] { return file->fileCase(file->fileCaseCount() - 1)->name(); }},
+        {"case name set later",
+         [&](const Str& text) {
+             view->setName(text);
+             return view->name() == text;
+         },
+         [&] { return view->name(); }},
+        {"state name", [&](const Str& text) { return states->addStateInfo(nextId++, text, 0.5f, StateInfoBlock::TIME); },
+         [&] { return states->stateName(states->stateCount() - 1); }},
+        {"group name", [&](const Str& text) { return states->addGroupInfo(nextId++, text, {}); },
+         [&] { return states->groupName(states->groupCount() - 1); }},
+        {"part name",
+         [&](const Str& text) {
+             const size_t before = parts->partCount(0);
+             parts->addPartInfo(0, nextId++, text);
+             return parts->partCount(0) > before;
+         },
+         [&] { return parts->partName(0, parts->partCount(0) - 1); }},
+        {"result name",
+         [&](const Str& text) {
+             result->setName(text);
+             return result->name() == text;
+         },
+         [&] { return result->name(); }},
+        {"transformation result name",
+         [&](const Str& text) {
+             transformation->setName(text);
+             return transformation->name() == text;
+         },
+         [&] { return transformation->name(); }},
+        {"user text content",
+         [&](const Str& text) { return file->addUserTextFile(Str("notes"), text); },
+         [&] { return file->userTextFileContent(0); }},
+        {"property value",
+         [&](const Str& text) {
+             PtrRef<PropertySetCollection> properties(new PropertySetCollection());
+             PtrRef<PropertySet> overlay(new PropertySet(Str("overlay_image")));
+             overlay->setValue(Str("image_name"), Variant(text));
+             properties->addPropertySet(overlay.get());
+             return view->setProperties(properties.get());
+         },
+         nullptr},
+    };
+    const Str nul(std::u16string(u"A\0B", 3));
+    for (const Field& field : fields)
+    {
+        SCOPED_TRACE(field.what);
+        clearLog();
+        ASSERT_TRUE(field.pass(Str("AB"))) << log();
+        EXPECT_FALSE(field.pass(nul));
+        EXPECT_TRUE(logged("NUL character")) << log();
+        if (field.held)
+        {
+            EXPECT_EQ(field.held(), Str("AB"));
+        }
+    }
+    Database* model = databases.front().get();
+    EXPECT_TRUE(model->writeBlock(states.get())) << log();
+    PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+    ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
+    EXPECT_TRUE(model->writeBlock(geometry.get())) << log();
+    EXPECT_TRUE(model->writeBlock(parts.get())) << log();
+    clearLog();
+    EXPECT_TRUE(file->close()) << log();
+    // The collection held by the case was refused again at the close, and left out.
+    EXPECT_TRUE(logged("NUL character")) << log();
+
+    file = new File();
+    ASSERT_TRUE(file->open(Str(archive)));
+    ASSERT_EQ(file->databaseCount(), 1u);
+    model = file->database(0);
+    EXPECT_EQ(model->name(), Str("AB"));
+    ASSERT_EQ(file->fileCaseCount(), 2u);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(file->fileCase(i)->name(), Str("AB"));
+    EXPECT_EQ(file->userTextFileContent(0), Str("AB"));
+    PtrRef<Block> block = model->blockById(Block::STATE_INFO, 1);
+    const StateInfoBlock* readStates = dynamic_cast<StateInfoBlock*>(block.get());
+    ASSERT_TRUE(readStates);
+    ASSERT_EQ(readStates->stateCount(), 1u);
+    EXPECT_EQ(readStates->stateName(0), Str("AB"));
+    ASSERT_EQ(readStates->groupCount(), 1u);
+    EXPECT_EQ(readStates->groupName(0), Str("AB"));
+    block = model->blockById(Block::GEOMETRY_INFO, 1);
+    const GeometryInfoBlock* readParts = dynamic_cast<GeometryInfoBlock*>(block.get());
+    ASSERT_TRUE(readParts);
+    ASSERT_EQ(readParts->partCount(0), 1u);
+    EXPECT_EQ(readParts->partName(0, 0), Str("AB"));
+}
+
+// The description is refused when it is written, at the close.
+TEST_F(NamesAndTextTest, ADescriptionWithANulFailsTheClose)
 {
     PtrRef<File> file(new File());
     ASSERT_TRUE(file->create(strPath("nul.wqfx"), FileSettings()));
-    EXPECT_FALSE(file->addUserTextFile(Str("notes"), Str(std::u16string(u"A\0B", 3))));
-    EXPECT_TRUE(logged("NUL character")) << log();
-
-    clearLog();
     PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 1));
     view->setDescription(Str(std::u16string(u"A\0B", 3)));
     EXPECT_FALSE(file->close());
