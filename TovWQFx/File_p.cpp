@@ -44,6 +44,16 @@ bool isSafeEntryName(const Str& name)
     return true;
 }
 
+// The file system would see the name only up to the NUL: another file than the caller's.
+bool refusesNulInFileName(const Str& fileName)
+{
+    if (!Convert::holdsNul(fileName)) return false;
+    // The name goes last: a log line ends at its NUL.
+    TOV_WQFX_LOG_ERROR(
+        rvk::String("File name cannot be used, it holds a NUL character: '%1'").arg(fileName.toStdWString()));
+    return true;
+}
+
 int clampedLevel(int level)
 {
     if (level < 0) return 0;
@@ -351,6 +361,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
 
     endLeftOpenContainer(true, true);
     clearRegistries();
+    if (refusesNulInFileName(fileName)) return false;
 
     m_wqfxAccess = new WQFxAccess();
     RVK_ASSERT(m_wqfxAccess);
@@ -384,6 +395,7 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is empty."));
         RVK_ASSERT(!filename.isEmpty());
     }
+    if (refusesNulInFileName(filename)) return false;
 
     m_readOnly = false;
 

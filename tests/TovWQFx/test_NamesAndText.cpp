@@ -95,6 +95,29 @@ TEST_F(NamesAndTextTest, CreateRefusesAFileNameThatCannotReachTheFileSystem)
     }
 }
 
+// Cut at the NUL, the name would be that of another file, here one that exists.
+TEST_F(NamesAndTextTest, OpenAndAppendRefuseAFileNameHoldingANul)
+{
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->create(strPath("a"), FileSettings()));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("kept")));
+        ASSERT_TRUE(file->close());
+    }
+    const std::string before = fileBytes(path("a"));
+    const std::string folder = m_dir.string() + "/";
+    const Str name(std::u16string(folder.begin(), folder.end()) + std::u16string(u"a\0b.wqfx", 8));
+    for (bool append : {false, true})
+    {
+        SCOPED_TRACE(append ? "openForAppend" : "open");
+        clearLog();
+        PtrRef<File> file(new File());
+        EXPECT_FALSE(append ? file->openForAppend(name) : file->open(name));
+        EXPECT_TRUE(logged("cannot be used, it holds a NUL character")) << log();
+    }
+    EXPECT_EQ(fileBytes(path("a")), before);
+}
+
 // Every text the lower layer stores ends at a NUL: a text holding one is refused at the call
 // that passes it, and what was there before stays.
 TEST_F(NamesAndTextTest, TextWithANulIsRefusedAtItsCallNotCut)
