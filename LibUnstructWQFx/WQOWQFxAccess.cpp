@@ -121,15 +121,10 @@ WQFxAccess::WQFxAccess()
 
 WQFxAccess::~WQFxAccess()
 {
+    // Only Close commits: an owner that lets go of an open writing session keeps the file as it was.
     try
     {
-        Close();
-    }
-    catch (const std::exception& e)
-    {
-        if (m_logger.notNull() && m_logger->isErrorEnabled())
-            LogError(rvk::String("Error closing file: ") + rvk::String(e.what()), __FILE__, __PRETTY_FUNCTION__,
-                     __LINE__);
+        Discard();
     }
     catch (...)
     {

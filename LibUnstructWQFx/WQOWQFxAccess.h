@@ -81,6 +81,7 @@ public:
     };
 
     WQFxAccess();
+    // An archive still open is discarded, as by Discard: only Close commits a session.
     virtual ~WQFxAccess();
 
     WQFxAccess(const WQFxAccess&) = delete;

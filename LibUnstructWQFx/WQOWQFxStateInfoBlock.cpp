@@ -155,6 +155,7 @@ bool WQFxStateInfoBlock::WriteBlock()
         WQFX_BLOCK_LOG_ERROR(rvk::String("File write error"));
         return false;
     }
+    m_aiWrittenPendingGroups = m_aiPendingGroups;
     return true;
 }
 
@@ -166,6 +167,6 @@ void WQFxStateInfoBlock::Clear()
         m_apStateInfo[i] = nullptr;
     }
     m_apStateInfo.SetSize(0, -1);
-    m_aiPendingGroups.clear();
+    m_aiPendingGroups = m_aiWrittenPendingGroups;
     m_bRead = false;
 }

@@ -62,7 +62,8 @@ public:
 
     // Groups that listed states the block does not hold yet: state ID to the group that listed
     // it last, for a state added later. Shared by everyone who fills the block; not stored in
-    // the file, and dropped with the records by Clear.
+    // the file. Clear keeps what the block held when it was last written, whose groups are in
+    // the file, and drops the rest with the records.
     std::map<int, int>& GetPendingGroups() { return m_aiPendingGroups; }
     const std::map<int, int>& GetPendingGroups() const { return m_aiPendingGroups; }
 
@@ -73,4 +74,5 @@ public:
 private:
     WQOArray<WQFxStateInfo*, WQFxStateInfo*> m_apStateInfo;
     std::map<int, int> m_aiPendingGroups;
+    std::map<int, int> m_aiWrittenPendingGroups;
 };

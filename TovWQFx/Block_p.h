@@ -8,29 +8,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "WQOArray.h"
 #include "rvkSystem.h"
 #include "WQOWQFxBlock.h"
 
 namespace tov {
 namespace wqfx {
-
-// Run by the private part of each block kind on the lower block it wraps: takes its reference.
-// A lookup wraps the same lower block in a new public block at every call.
-void holdLowerBlock(WQFxBlock* block);
-
-// Run by the private part of each block kind when it goes: the last wrapper of the lower block
-// makes it drop its loaded data (read again at the next lookup), while one that leaves others
-// leaves them their data; then the kind's reference goes. Never throws: a failed check below has
-// been logged already.
-void releaseLowerBlock(WQFxBlock* block);
-
-template <typename LowerBlock>
-void releaseLowerBlock(LowerBlock*& block)
-{
-    releaseLowerBlock(static_cast<WQFxBlock*>(block));
-    block = nullptr;
-}
 
 // Large arrays of a block read from its file are handed to the caller rather than copied beside
 // the block's own (see WQFxBlock::MarkHandedOver): the block's storage goes once the copy is

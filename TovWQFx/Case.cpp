@@ -3,24 +3,19 @@
 #include "Case_p.h"
 #include "File.h"
 #include "File_p.h"
-#include "Log_p.h"
+#include "Registration_p.h"
 
 namespace tov {
 namespace wqfx {
 
-// Only a case whose checks passed is registered; one the file refuses (its id is taken) is
-// cut off from the file, so it can neither reach the archive nor outlive the file's container.
 Case::Case(File* file, const Str& name, int caseId, int databaseId) : m_private(nullptr)
 {
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
         m_private = new CasePrivate(file, name, caseId, databaseId);
-        if (!m_private->isAccepted()) return;
-        if (!file->m_private->addCase(this))
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance. (case id %1).").arg(caseId));
-            m_private->detachFile();
-        }
+        registerOrDetach(
+            *m_private, m_private->isAccepted(), [&] { return file->m_private->addCase(this); },
+            [&] { return rvk::String("Could not register case instance. (case id %1).").arg(caseId); });
     });
 }
 
@@ -29,16 +24,9 @@ Case::Case(File* file, int caseIndex) : m_private(nullptr)
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
         m_private = new CasePrivate(file, caseIndex);
-        if (!m_private->isAccepted())
-        {
-            m_private->detachFile();
-            return;
-        }
-        if (!file->m_private->addCase(this))
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Could not register case instance."));
-            m_private->detachFile();
-        }
+        registerOrDetach(
+            *m_private, m_private->isAccepted(), [&] { return file->m_private->addCase(this); },
+            [] { return rvk::String("Could not register case instance."); });
     });
 }
 

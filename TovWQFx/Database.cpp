@@ -4,6 +4,7 @@
 #include "File.h"
 #include "File_p.h"
 #include "Log_p.h"
+#include "Registration_p.h"
 #include "rvkAssert.h"
 
 namespace tov {
@@ -14,18 +15,9 @@ Database::Database(File* file, const Str& name, int databaseId) : m_private(null
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
         m_private = new DatabasePrivate(file, name, databaseId);
-        if (!file) return;
-        // A database its checks rejected stays out of the file: it would block the file's close.
-        if (!m_private->m_accepted)
-        {
-            m_private->detachFile();
-            return;
-        }
-        if (!file->m_private->addDatabase(this))
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance. (Database id %1).").arg(databaseId));
-            m_private->detachFile();
-        }
+        registerOrDetach(
+            *m_private, m_private->m_accepted, [&] { return file->m_private->addDatabase(this); },
+            [&] { return rvk::String("Could not register database instance. (Database id %1).").arg(databaseId); });
     });
 }
 
@@ -34,17 +26,9 @@ Database::Database(File* file, int databaseId) : m_private(nullptr)
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
         m_private = new DatabasePrivate(file, databaseId);
-        if (!file) return;
-        if (!m_private->m_accepted)
-        {
-            m_private->detachFile();
-            return;
-        }
-        if (!file->m_private->addDatabase(this))
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Could not register database instance."));
-            m_private->detachFile();
-        }
+        registerOrDetach(
+            *m_private, m_private->m_accepted, [&] { return file->m_private->addDatabase(this); },
+            [] { return rvk::String("Could not register database instance."); });
     });
 }
 

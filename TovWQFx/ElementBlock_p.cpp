@@ -55,27 +55,20 @@ void logTooMany(int blockId)
 }  // namespace
 
 ElementBlockPrivate::ElementBlockPrivate(int blockId, bool hasElementIds, bool referNodesByIds)
-    : m_elementBlock(nullptr), m_hasElementIds(hasElementIds)
+    : m_elementBlock(new WQFxElementBlock(nullptr, blockId)), m_hasElementIds(hasElementIds)
 {
-    m_elementBlock = new WQFxElementBlock(nullptr, blockId);
     RVK_ASSERT(m_elementBlock);
-    holdLowerBlock(m_elementBlock);
     m_elementBlock->SetMapToNodeIDs(referNodesByIds);
 }
 
-ElementBlockPrivate::ElementBlockPrivate(WQFxElementBlock* block) : m_elementBlock(nullptr), m_hasElementIds(false)
+ElementBlockPrivate::ElementBlockPrivate(WQFxElementBlock* block) : m_elementBlock(block), m_hasElementIds(false)
 {
     RVK_ASSERT(block);
-    m_elementBlock = block;
-    holdLowerBlock(m_elementBlock);
     // What the file holds decides whether added elements carry ids.
     m_hasElementIds = m_elementBlock->HasIDs();
 }
 
-ElementBlockPrivate::~ElementBlockPrivate()
-{
-    releaseLowerBlock(m_elementBlock);
-}
+ElementBlockPrivate::~ElementBlockPrivate() = default;
 
 WQFxElementBlockGroup* ElementBlockPrivate::group(size_t groupIndex) const
 {

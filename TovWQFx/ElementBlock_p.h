@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "ElementBlock.h"
 #include "WQOFEMElement.h"
 
@@ -44,9 +45,6 @@ public:
                      const int* elementIds, size_t idCount);
 
 private:
-    ElementBlockPrivate(const ElementBlockPrivate&) = delete;
-    ElementBlockPrivate& operator=(const ElementBlockPrivate&) = delete;
-
     // Takes the group over; false, with the group freed, when the lower block refuses it.
     bool addGroup(WQFxElementBlockGroup* group);
     // Node positions are stored one-based: each must lie in [0, INT_MAX - 1]. Node ids pass.
@@ -54,7 +52,7 @@ private:
     bool appendElements(WQFEMElementType type, const int* elementNodes, size_t nodeIndexCount,
                         const int* elementIds, size_t idCount);
 
-    WQFxElementBlock* m_elementBlock;
+    LowerBlockRef<WQFxElementBlock> m_elementBlock;
     bool m_hasElementIds;
 };
 

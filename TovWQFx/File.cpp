@@ -26,7 +26,7 @@ File::~File()
     try
     {
         // Writes nothing: a file is complete only once close has succeeded.
-        m_private->endLeftOpenContainer(false, true);
+        m_private->discardUnclosed();
     }
     catch (...)
     {

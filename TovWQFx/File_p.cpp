@@ -44,14 +44,34 @@ bool isSafeEntryName(const Str& name)
     return true;
 }
 
-// The file system would see the name only up to the NUL: another file than the caller's.
-bool refusesNulInFileName(const Str& fileName)
+// The file system would see the name only up to a NUL: another file than the caller's. A created
+// file's name must also become stored text, which a surrogate without its pair cannot.
+bool refusesFileName(const Str& fileName, bool created)
 {
-    if (!Convert::holdsNul(fileName)) return false;
+    const char* held = nullptr;
+    if (Convert::holdsNul(fileName))
+        held = "a NUL character";
+    else if (created && Convert::holdsLoneSurrogate(fileName))
+        held = "a surrogate without its pair";
+    if (!held) return false;
     // The name goes last: a log line ends at its NUL.
-    TOV_WQFX_LOG_ERROR(
-        rvk::String("File name cannot be used, it holds a NUL character: '%1'").arg(fileName.toStdWString()));
+    TOV_WQFX_LOG_ERROR(rvk::String("File name cannot be used, it holds %1: '%2'").arg(rvk::String(held)).arg(fileName.toStdWString()));
     return true;
+}
+
+// A failure whose message was logged where it happened.
+const char* const ALREADY_REPORTED = "";
+
+void logClosedNow()
+{
+    TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
+}
+
+void logDiscarded()
+{
+    // Only a close that succeeds may give the target what a session wrote.
+    TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. What was written to it is discarded: the file stays as it "
+                                   "was before it was created or opened for appending."));
 }
 
 int clampedLevel(int level)
@@ -71,16 +91,6 @@ FilePrivate::FilePrivate(File* owner)
 FilePrivate::~FilePrivate()
 {
     // The owner ends the container before; one left here goes without committing anything.
-    if (m_wqfxAccess)
-    {
-        try
-        {
-            m_wqfxAccess->Discard();
-        }
-        catch (...)
-        {
-        }
-    }
     delete m_wqfxAccess;
     m_wqfxAccess = nullptr;
 }
@@ -178,75 +188,53 @@ void FilePrivate::discardAccess()
     // Detached while the archive is still open: blocks the client holds read back what they
     // handed out before the archive goes.
     detachContainers();
-    try
-    {
-        m_wqfxAccess->Discard();
-    }
-    catch (...)
-    {
-    }
     delete m_wqfxAccess;
     m_wqfxAccess = nullptr;
 }
 
-void FilePrivate::endLeftOpenContainer(bool commitFirst, bool logNotClosed)
+void FilePrivate::discardUnclosed()
 {
     if (!m_wqfxAccess) return;
-    if (!m_readOnly && commitFirst)
+    if (m_readOnly) logClosedNow();
+    else logDiscarded();
+    discardAccess();
+}
+
+bool FilePrivate::commitOrDiscard()
+{
+    if (!m_wqfxAccess) return true;
+    if (!m_readOnly)
     {
         try
         {
-            if (close())
-            {
-                if (logNotClosed) TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
-                return;
-            }
+            if (close()) return true;
         }
         catch (...)
         {
         }
+        logDiscarded();
     }
-    if (m_readOnly)
-    {
-        if (logNotClosed) TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. It is closed now."));
-    }
-    else
-    {
-        // Only a close that succeeds may give the target what a session wrote.
-        TOV_WQFX_LOG_ERROR(rvk::String("File was not closed. What was written to it is discarded: the file stays as "
-                                       "it was before it was created or opened for appending."));
-    }
+    const bool kept = m_readOnly;
     discardAccess();
+    return kept;
 }
 
-bool FilePrivate::applyPassword(const Str& password, bool forAppend)
+const char* FilePrivate::applyPassword(const Str& password, bool forAppend)
 {
+    const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
     if (!password.isEmpty())
     {
-        if (!m_wqfxAccess->SetPassword(Convert::toWQString(password)))
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String(forAppend ? "Error creating file." : "Error opening file."));
-            discardAccess();
-            return false;
-        }
+        if (!m_wqfxAccess->SetPassword(Convert::toWQString(password))) return failed;
         if (m_wqfxAccess->IsEncrypted() && m_wqfxAccess->FileExists(WQString(MAIN_DOCUMENT)) &&
             !m_wqfxAccess->HasMainDocument())
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Could not read the file with the given password."));
-            discardAccess();
-            return false;
-        }
-        return true;
+            return "Could not read the file with the given password.";
+        return nullptr;
     }
+    // Entries added in the clear would leak the data of an encrypted file.
     if (m_wqfxAccess->IsEncrypted())
-    {
-        // Entries added in the clear would leak the data of an encrypted file.
-        TOV_WQFX_LOG_ERROR(rvk::String(forAppend ? "The file is encrypted. A password is needed to append to it."
-                                                 : "The file is encrypted. A password is needed to open it."));
-        discardAccess();
-        return false;
-    }
-    return true;
+        return forAppend ? "The file is encrypted. A password is needed to append to it."
+                         : "The file is encrypted. A password is needed to open it.";
+    return nullptr;
 }
 
 bool FilePrivate::readDatabasesAndCases()
@@ -283,10 +271,27 @@ bool FilePrivate::readDatabasesAndCases()
     return true;
 }
 
+const char* FilePrivate::startCreate(const Str& filename)
+{
+    if (!m_wqfxAccess->Open(Convert::toWQString(filename), WQ_ZIP_CREATE)) return "Error creating file.";
+    if (m_wqfxAccess->IsClosed()) return "Unknown error while creating the WQFx file.";
+
+    m_wqfxAccess->SetZipOptions(clampedLevel(m_settings.compressionLevel), 7, 65536, 65536);
+    if (!m_settings.password.isEmpty() && !m_wqfxAccess->SetPassword(Convert::toWQString(m_settings.password)))
+        return "Error creating file.";
+    m_wqfxAccess->SetCreateDigitalSignature(m_settings.createDigitalSignature);
+
+    rvk::ref<rvk::XmlDocument> mainDocument = m_wqfxAccess->CreateMainDocument(
+        Convert::toWQString(m_settings.applicationName), Convert::toWQString(m_settings.vendorName), nullptr);
+    if (mainDocument.isNull() || !m_wqfxAccess->WriteXmlFile(WQString(MAIN_DOCUMENT), *mainDocument, false))
+        return "Error creating file.";
+    return nullptr;
+}
+
 bool FilePrivate::create(const Str& filename, const FileSettings& settings)
 {
     assertInitialized();
-    endLeftOpenContainer(true, false);
+    commitOrDiscard();
     clearRegistries();
 
     if (filename.isEmpty())
@@ -294,60 +299,44 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is NULL."));
         RVK_ASSERT(!filename.isEmpty());
     }
-    // Such a name would reach the file system as other bytes than the caller's, or cut short.
-    if (Convert::holdsNul(filename) || Convert::holdsLoneSurrogate(filename))
-    {
-        // The name goes last: a log line ends at its NUL.
-        TOV_WQFX_LOG_ERROR(rvk::String("File name cannot be used, it holds a NUL character or a surrogate without "
-                                       "its pair: '%1'")
-                               .arg(filename.toStdWString()));
-        return false;
-    }
+    if (refusesFileName(filename, true)) return false;
 
     m_settings = settings;
     m_readOnly = false;
 
     m_wqfxAccess = new WQFxAccess();
     RVK_ASSERT(m_wqfxAccess);
-    if (!m_wqfxAccess->Open(Convert::toWQString(filename), WQ_ZIP_CREATE))
-    {
-        m_wqfxAccess->Close();
-        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
-        return false;
-    }
-    if (m_wqfxAccess->IsClosed())
-    {
-        TOV_WQFX_LOG_ERROR(rvk::String("Unknown error while creating the WQFx file."));
-        return false;
-    }
+    const char* failure = startCreate(filename);
+    if (!failure) return true;
+    // Nothing of a create that failed reaches the target, and nothing stays open.
+    discardAccess();
+    TOV_WQFX_LOG_ERROR(rvk::String(failure));
+    return false;
+}
 
-    m_wqfxAccess->SetZipOptions(clampedLevel(m_settings.compressionLevel), 7, 65536, 65536);
+const char* FilePrivate::startOpen(const Str& fileName, const Str& password, bool forAppend)
+{
+    const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
+    if (!m_wqfxAccess->Open(Convert::toWQString(fileName), forAppend ? WQ_ZIP_READ_WRITE : WQ_ZIP_READ_ONLY))
+        return failed;
+    if (m_wqfxAccess->IsClosed()) return "Unknown error while opening the WQFx file.";
+    if (const char* refused = applyPassword(password, forAppend)) return refused;
 
-    // A create that fails past this point drops its session: the target stays as it was.
-    if (!m_settings.password.isEmpty() && !m_wqfxAccess->SetPassword(Convert::toWQString(m_settings.password)))
-    {
-        m_wqfxAccess->Discard();
-        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
-        return false;
-    }
+    // A file without its main document holds nothing this object could show or add to.
+    rvk::ref<rvk::XmlDocument> mainDocument = rvk::XmlDocument::create();
+    if (!m_wqfxAccess->ReadAndValidateMainDocumentFile(mainDocument.p())) return failed;
 
-    m_wqfxAccess->SetCreateDigitalSignature(m_settings.createDigitalSignature);
-
-    rvk::ref<rvk::XmlDocument> mainDocument = m_wqfxAccess->CreateMainDocument(
-        Convert::toWQString(m_settings.applicationName), Convert::toWQString(m_settings.vendorName), nullptr);
-    if (mainDocument.isNull())
+    if (forAppend)
     {
-        m_wqfxAccess->Discard();
-        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
-        return false;
+        m_wqfxAccess->SetOverwriteExisting();
+        // A file that carries a digital signature gets a new one at close.
+        bool isSigned = false;
+        if (!m_wqfxAccess->GetFileDetails(nullptr, &isSigned, nullptr, nullptr)) isSigned = false;
+        m_wqfxAccess->SetCreateDigitalSignature(isSigned);
     }
-    if (!m_wqfxAccess->WriteXmlFile(WQString(MAIN_DOCUMENT), *mainDocument, false))
-    {
-        m_wqfxAccess->Discard();
-        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
-        return false;
-    }
-    return true;
+    // The failing database has said which it was.
+    if (!readDatabasesAndCases()) return ALREADY_REPORTED;
+    return nullptr;
 }
 
 bool FilePrivate::open(const Str& fileName, const Str& password)
@@ -359,35 +348,24 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
         return false;
     }
 
-    endLeftOpenContainer(true, true);
+    if (m_wqfxAccess && commitOrDiscard()) logClosedNow();
     clearRegistries();
-    if (refusesNulInFileName(fileName)) return false;
+    if (refusesFileName(fileName, false)) return false;
 
     m_wqfxAccess = new WQFxAccess();
     RVK_ASSERT(m_wqfxAccess);
-    // Read-only from the start, so that a close after an open that failed part-way runs no
-    // final writes against the read-only container.
+    // Read-only from the start: nothing of a failed open is ever written.
     m_readOnly = true;
-    if (!m_wqfxAccess->Open(Convert::toWQString(fileName), WQ_ZIP_READ_ONLY))
-    {
-        m_wqfxAccess->Close();
-        TOV_WQFX_LOG_ERROR(rvk::String("Error opening file."));
-        return false;
-    }
-    if (m_wqfxAccess->IsClosed())
-    {
-        TOV_WQFX_LOG_ERROR(rvk::String("Unknown error while opening the WQFx file."));
-        return false;
-    }
-    if (!applyPassword(password, false)) return false;
-
-    return readDatabasesAndCases();
+    const char* failure = startOpen(fileName, password, false);
+    if (!failure) return true;
+    endFailedOpen(failure);
+    return false;
 }
 
 bool FilePrivate::openForAppend(const Str& filename, const Str& password)
 {
     assertInitialized();
-    endLeftOpenContainer(true, false);
+    commitOrDiscard();
     clearRegistries();
 
     if (filename.isEmpty())
@@ -395,33 +373,49 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is empty."));
         RVK_ASSERT(!filename.isEmpty());
     }
-    if (refusesNulInFileName(filename)) return false;
+    if (refusesFileName(filename, false)) return false;
 
     m_readOnly = false;
 
     m_wqfxAccess = new WQFxAccess();
     RVK_ASSERT(m_wqfxAccess);
-    if (!m_wqfxAccess->Open(Convert::toWQString(filename), WQ_ZIP_READ_WRITE))
+    const char* failure = startOpen(filename, password, true);
+    if (!failure) return true;
+    endFailedOpen(failure);
+    return false;
+}
+
+void FilePrivate::endFailedOpen(const char* failure)
+{
+    // Nothing stays open: the objects read so far leave the registries and the session goes
+    // without writing anything.
+    dropReadObjects();
+    discardAccess();
+    if (failure != ALREADY_REPORTED) TOV_WQFX_LOG_ERROR(rvk::String(failure));
+}
+
+void FilePrivate::dropReadObjects()
+{
+    for (size_t i = 0; i < m_databases.size(); ++i)
     {
-        m_wqfxAccess->Close();
-        TOV_WQFX_LOG_ERROR(rvk::String("Error creating file."));
-        return false;
+        Database* database = m_databases.at(i);
+        if (database && database->m_private->isExisting())
+        {
+            database->m_private->detachFile();
+            m_databases[i] = nullptr;
+            database->release();
+        }
     }
-    if (m_wqfxAccess->IsClosed())
+    for (size_t i = 0; i < m_cases.size(); ++i)
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Unknown error while opening the WQFx file."));
-        return false;
+        Case* fileCase = m_cases.at(i);
+        if (fileCase && fileCase->m_private->isExisting())
+        {
+            fileCase->m_private->detachFile();
+            m_cases[i] = nullptr;
+            fileCase->release();
+        }
     }
-    if (!applyPassword(password, true)) return false;
-
-    m_wqfxAccess->SetOverwriteExisting();
-
-    // A file that carries a digital signature gets a new one at close.
-    bool isSigned = false;
-    if (!m_wqfxAccess->GetFileDetails(nullptr, &isSigned, nullptr, nullptr)) isSigned = false;
-    m_wqfxAccess->SetCreateDigitalSignature(isSigned);
-
-    return readDatabasesAndCases();
 }
 
 bool FilePrivate::close()
@@ -452,27 +446,7 @@ bool FilePrivate::close()
         }
     }
 
-    // Objects read from the file are dropped from the registries; the entries stay, as nulls.
-    for (size_t i = 0; i < m_databases.size(); ++i)
-    {
-        Database* database = m_databases.at(i);
-        if (database && database->m_private->isExisting())
-        {
-            database->m_private->detachFile();
-            m_databases[i] = nullptr;
-            database->release();
-        }
-    }
-    for (size_t i = 0; i < m_cases.size(); ++i)
-    {
-        Case* fileCase = m_cases.at(i);
-        if (fileCase && fileCase->m_private->isExisting())
-        {
-            fileCase->m_private->detachFile();
-            m_cases[i] = nullptr;
-            fileCase->release();
-        }
-    }
+    dropReadObjects();
 
     // The container is closed afterwards even when committing it failed: a second close has
     // nothing left to write and must not report success. A writing session that an archive

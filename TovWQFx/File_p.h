@@ -31,9 +31,11 @@ public:
     Str userTextFileContent(size_t index) const;
     bool addUserTextFile(const Str& name, const Str& content);
 
-    // Ends a container the client left open. With commitFirst a writable session is closed and
-    // kept when that succeeds; otherwise, or when it fails, nothing it wrote reaches the file.
-    void endLeftOpenContainer(bool commitFirst, bool logNotClosed);
+    // Ends a session the client left open before the object begins another: a writing session
+    // is committed when its close succeeds and discarded otherwise. True unless it was discarded.
+    bool commitOrDiscard();
+    // Ends a session the client left open without writing anything: the target stays as it was.
+    void discardUnclosed();
     // Cuts every registered object off this file and drops the file's references.
     void clearRegistries();
 
@@ -44,10 +46,19 @@ public:
     bool m_readOnly;
 
 private:
+    // The steps of a begin after the access object is made; the message of the step that
+    // failed, null when all went well.
+    const char* startCreate(const Str& filename);
+    const char* startOpen(const Str& fileName, const Str& password, bool forAppend);
     // The databases and cases that the main document lists; false when a database fails.
     bool readDatabasesAndCases();
-    // Sets the caller's password, or refuses an encrypted archive without one.
-    bool applyPassword(const Str& password, bool forAppend);
+    // Sets the caller's password, or refuses an encrypted archive without one; the message of
+    // the refusal, null when accepted.
+    const char* applyPassword(const Str& password, bool forAppend);
+    // After a begin failed: nothing stays open, and the objects read so far are dropped.
+    void endFailedOpen(const char* failure);
+    // Objects read from the file leave the registries; their entries stay, as nulls.
+    void dropReadObjects();
     // Ends the container without committing it and lets the access object go.
     void discardAccess();
     // The container is about to go: the registered databases let go of it.

@@ -12,25 +12,19 @@
 namespace tov {
 namespace wqfx {
 
-GeometryBlockPrivate::GeometryBlockPrivate(size_t geometryCountPerState) : m_geometryBlock(nullptr)
+GeometryBlockPrivate::GeometryBlockPrivate(size_t geometryCountPerState)
+    : m_geometryBlock(new WQFxGeometryBlock(nullptr, 1))
 {
-    m_geometryBlock = new WQFxGeometryBlock(nullptr, 1);
     RVK_ASSERT(m_geometryBlock);
     m_geometryBlock->SetGeometryCountPerState(static_cast<int>(geometryCountPerState));
-    holdLowerBlock(m_geometryBlock);
 }
 
-GeometryBlockPrivate::GeometryBlockPrivate(WQFxGeometryBlock* block) : m_geometryBlock(nullptr)
+GeometryBlockPrivate::GeometryBlockPrivate(WQFxGeometryBlock* block) : m_geometryBlock(block)
 {
     RVK_ASSERT(block);
-    m_geometryBlock = block;
-    holdLowerBlock(m_geometryBlock);
 }
 
-GeometryBlockPrivate::~GeometryBlockPrivate()
-{
-    releaseLowerBlock(m_geometryBlock);
-}
+GeometryBlockPrivate::~GeometryBlockPrivate() = default;
 
 WQFxGeometryState* GeometryBlockPrivate::stateForId(int stateId)
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "GeometryBlock.h"
 
 class WQFxGeometryState;
@@ -28,15 +29,12 @@ public:
     bool checkValidity() const;
 
 private:
-    GeometryBlockPrivate(const GeometryBlockPrivate&) = delete;
-    GeometryBlockPrivate& operator=(const GeometryBlockPrivate&) = delete;
-
     // The record of exactly that state id, appended when missing; null when the block refuses it.
     WQFxGeometryState* stateForId(int stateId);
     // Null, after logging, when the block layer yields no record.
     const WQFxGeometryState* stateAt(size_t stateIndex) const;
 
-    WQFxGeometryBlock* m_geometryBlock;
+    LowerBlockRef<WQFxGeometryBlock> m_geometryBlock;
 };
 
 }  // namespace wqfx

@@ -18,20 +18,14 @@ GeometryInfoBlockPrivate::GeometryInfoBlockPrivate(size_t geometryCountPerState)
 {
     RVK_ASSERT(m_geoInfoBlock);
     m_geoInfoBlock->SetGeometryCountPerState(static_cast<int>(geometryCountPerState));
-    holdLowerBlock(m_geoInfoBlock);
 }
 
-GeometryInfoBlockPrivate::GeometryInfoBlockPrivate(WQFxGeometryInfoBlock* block) : m_geoInfoBlock(nullptr)
+GeometryInfoBlockPrivate::GeometryInfoBlockPrivate(WQFxGeometryInfoBlock* block) : m_geoInfoBlock(block)
 {
     RVK_ASSERT(block);
-    m_geoInfoBlock = block;
-    holdLowerBlock(m_geoInfoBlock);
 }
 
-GeometryInfoBlockPrivate::~GeometryInfoBlockPrivate()
-{
-    releaseLowerBlock(m_geoInfoBlock);
-}
+GeometryInfoBlockPrivate::~GeometryInfoBlockPrivate() = default;
 
 size_t GeometryInfoBlockPrivate::geometryCountPerState() const
 {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "LowerBlockRef_p.h"
 #include "GeometryInfoBlock.h"
 
 class WQFxGeometryInfoBlock;
@@ -29,12 +30,9 @@ public:
     void addPartInfo(size_t geometryIndex, int partId, const Str& partName, bool boundaryCondition);
 
 private:
-    GeometryInfoBlockPrivate(const GeometryInfoBlockPrivate&) = delete;
-    GeometryInfoBlockPrivate& operator=(const GeometryInfoBlockPrivate&) = delete;
-
     WQFxPartInfo partInfo(size_t geometryIndex, size_t partIndex) const;
 
-    WQFxGeometryInfoBlock* m_geoInfoBlock;
+    LowerBlockRef<WQFxGeometryInfoBlock> m_geoInfoBlock;
 };
 
 }  // namespace wqfx

@@ -22,22 +22,16 @@ NodeBlockPrivate::NodeBlockPrivate(int blockId, bool withNodeIds)
     : m_nodeBlock(new WQFxNodeBlock(nullptr, blockId)), m_withNodeIds(withNodeIds), m_blockId(blockId)
 {
     RVK_ASSERT(m_nodeBlock);
-    holdLowerBlock(m_nodeBlock);
 }
 
 NodeBlockPrivate::NodeBlockPrivate(WQFxNodeBlock* block, int blockId)
-    : m_nodeBlock(nullptr), m_withNodeIds(false), m_blockId(blockId)
+    : m_nodeBlock(block), m_withNodeIds(false), m_blockId(blockId)
 {
     RVK_ASSERT(block);
-    m_nodeBlock = block;
-    holdLowerBlock(m_nodeBlock);
     m_withNodeIds = m_nodeBlock->HasIDs();
 }
 
-NodeBlockPrivate::~NodeBlockPrivate()
-{
-    releaseLowerBlock(m_nodeBlock);
-}
+NodeBlockPrivate::~NodeBlockPrivate() = default;
 
 size_t NodeBlockPrivate::nodeCount() const
 {

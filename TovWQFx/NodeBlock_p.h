@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "NodeBlock.h"
 
 class WQFxNodeBlock;
@@ -30,13 +31,10 @@ public:
     bool addNode(const Vec3f& node, int nodeId);
 
 private:
-    NodeBlockPrivate(const NodeBlockPrivate&) = delete;
-    NodeBlockPrivate& operator=(const NodeBlockPrivate&) = delete;
-
     // False, with a message, for a count the lower block cannot hold or ids too few for it.
     bool checkCounts(size_t nodeCount, size_t idCount) const;
 
-    WQFxNodeBlock* m_nodeBlock;
+    LowerBlockRef<WQFxNodeBlock> m_nodeBlock;
     bool m_withNodeIds;
     int m_blockId;
 };

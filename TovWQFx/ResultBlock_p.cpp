@@ -64,19 +64,14 @@ ResultBlockPrivate::ResultBlockPrivate(int blockId, ResultBlock::ResultType type
 
     m_wqfxResultBlock->SetResultMapping(Convert::apiResultMappingTypeFromBinaryId(mapping));
     m_wqfxResultBlock->SetResultType(Convert::apiResultTypeFromBinaryId(type));
-    holdLowerBlock(m_wqfxResultBlock);
 }
 
 ResultBlockPrivate::ResultBlockPrivate(WQFxResultBlock* block) : m_wqfxResultBlock(block)
 {
     RVK_ASSERT(block);
-    holdLowerBlock(m_wqfxResultBlock);
 }
 
-ResultBlockPrivate::~ResultBlockPrivate()
-{
-    releaseLowerBlock(m_wqfxResultBlock);
-}
+ResultBlockPrivate::~ResultBlockPrivate() = default;
 
 Str ResultBlockPrivate::name() const
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "ResultBlock.h"
 
 namespace tov {
@@ -38,10 +39,7 @@ public:
     bool setResultValuesBlocks(const std::vector<int>& resultValuesBlockIds, size_t blockCount, int stateId);
 
 private:
-    ResultBlockPrivate(const ResultBlockPrivate&) = delete;
-    ResultBlockPrivate& operator=(const ResultBlockPrivate&) = delete;
-
-    WQFxResultBlock* m_wqfxResultBlock;
+    LowerBlockRef<WQFxResultBlock> m_wqfxResultBlock;
 };
 
 }  // namespace wqfx

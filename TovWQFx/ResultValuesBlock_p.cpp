@@ -25,7 +25,6 @@ ResultValuesBlockPrivate::ResultValuesBlockPrivate(int blockId, ResultValuesBloc
     : m_mapToItemIds(mapToItemIds), m_resultValuesBlock(new WQFxResultValuesBlock(nullptr, blockId))
 {
     RVK_ASSERT(m_resultValuesBlock);
-    holdLowerBlock(m_resultValuesBlock);
 
     if (dimension != ResultValuesBlock::SCALAR1D && dimension != ResultValuesBlock::VECTOR3D &&
         dimension != ResultValuesBlock::TENSOR6D)
@@ -40,14 +39,10 @@ ResultValuesBlockPrivate::ResultValuesBlockPrivate(WQFxResultValuesBlock* block)
     : m_mapToItemIds(false), m_resultValuesBlock(block)
 {
     RVK_ASSERT(block);
-    holdLowerBlock(m_resultValuesBlock);
     m_mapToItemIds = m_resultValuesBlock->HasIDs();
 }
 
-ResultValuesBlockPrivate::~ResultValuesBlockPrivate()
-{
-    releaseLowerBlock(m_resultValuesBlock);
-}
+ResultValuesBlockPrivate::~ResultValuesBlockPrivate() = default;
 
 int ResultValuesBlockPrivate::mapToBlockId() const
 {

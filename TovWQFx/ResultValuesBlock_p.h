@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "ResultValuesBlock.h"
 
 namespace tov {
@@ -31,11 +32,8 @@ public:
     bool checkValidity(int blockId) const;
 
 private:
-    ResultValuesBlockPrivate(const ResultValuesBlockPrivate&) = delete;
-    ResultValuesBlockPrivate& operator=(const ResultValuesBlockPrivate&) = delete;
-
     bool m_mapToItemIds;
-    WQFxResultValuesBlock* m_resultValuesBlock;
+    LowerBlockRef<WQFxResultValuesBlock> m_resultValuesBlock;
 };
 
 }  // namespace wqfx

@@ -20,20 +20,14 @@ namespace wqfx {
 StateInfoBlockPrivate::StateInfoBlockPrivate() : m_wqfxStateInfoBlock(new WQFxStateInfoBlock(nullptr, 1))
 {
     RVK_ASSERT(m_wqfxStateInfoBlock);
-    holdLowerBlock(m_wqfxStateInfoBlock);
 }
 
-StateInfoBlockPrivate::StateInfoBlockPrivate(WQFxStateInfoBlock* block) : m_wqfxStateInfoBlock(nullptr)
+StateInfoBlockPrivate::StateInfoBlockPrivate(WQFxStateInfoBlock* block) : m_wqfxStateInfoBlock(block)
 {
     RVK_ASSERT(block);
-    m_wqfxStateInfoBlock = block;
-    holdLowerBlock(m_wqfxStateInfoBlock);
 }
 
-StateInfoBlockPrivate::~StateInfoBlockPrivate()
-{
-    releaseLowerBlock(m_wqfxStateInfoBlock);
-}
+StateInfoBlockPrivate::~StateInfoBlockPrivate() = default;
 
 const WQFxStateInfo* StateInfoBlockPrivate::record(size_t index, bool group) const
 {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "StateInfoBlock.h"
 
 class WQFxStateInfo;
@@ -38,15 +39,12 @@ public:
     bool hasStates() const { return stateCount() > 0; }
 
 private:
-    StateInfoBlockPrivate(const StateInfoBlockPrivate&) = delete;
-    StateInfoBlockPrivate& operator=(const StateInfoBlockPrivate&) = delete;
-
     // The index-th record of the kind (states or groups), or null.
     const WQFxStateInfo* record(size_t index, bool group) const;
     // Logs the missing index; null when there is no such state.
     const WQFxStateInfo* stateRecord(size_t stateIndex) const;
 
-    WQFxStateInfoBlock* m_wqfxStateInfoBlock;
+    LowerBlockRef<WQFxStateInfoBlock> m_wqfxStateInfoBlock;
 };
 
 }  // namespace wqfx

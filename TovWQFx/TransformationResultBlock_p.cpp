@@ -26,7 +26,6 @@ TransformationResultBlockPrivate::TransformationResultBlockPrivate(int blockId)
     : m_wqfxTransformationResultBlock(new WQFxTransformationResultsBlock(nullptr, blockId))
 {
     RVK_ASSERT(m_wqfxTransformationResultBlock);
-    holdLowerBlock(m_wqfxTransformationResultBlock);
     // Set once here; a later result id leaves the name alone.
     m_wqfxTransformationResultBlock->SetName(WQString::Format("Transformation result %d", blockId));
 }
@@ -35,13 +34,9 @@ TransformationResultBlockPrivate::TransformationResultBlockPrivate(WQFxTransform
     : m_wqfxTransformationResultBlock(block)
 {
     RVK_ASSERT(block);
-    holdLowerBlock(m_wqfxTransformationResultBlock);
 }
 
-TransformationResultBlockPrivate::~TransformationResultBlockPrivate()
-{
-    releaseLowerBlock(m_wqfxTransformationResultBlock);
-}
+TransformationResultBlockPrivate::~TransformationResultBlockPrivate() = default;
 
 Str TransformationResultBlockPrivate::name() const
 {

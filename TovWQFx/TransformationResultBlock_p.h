@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LowerBlockRef_p.h"
 #include "TransformationResultBlock.h"
 
 namespace tov {
@@ -34,10 +35,7 @@ public:
                                              size_t numBlocks, int stateId);
 
 private:
-    TransformationResultBlockPrivate(const TransformationResultBlockPrivate&) = delete;
-    TransformationResultBlockPrivate& operator=(const TransformationResultBlockPrivate&) = delete;
-
-    WQFxTransformationResultsBlock* m_wqfxTransformationResultBlock;
+    LowerBlockRef<WQFxTransformationResultsBlock> m_wqfxTransformationResultBlock;
 };
 
 }  // namespace wqfx

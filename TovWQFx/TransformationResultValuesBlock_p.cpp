@@ -15,7 +15,6 @@ TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(i
     : m_wqfxTransformationResultValuesBlock(new WQFxTransformationResultValuesBlock(nullptr, blockId))
 {
     RVK_ASSERT(m_wqfxTransformationResultValuesBlock);
-    holdLowerBlock(m_wqfxTransformationResultValuesBlock);
 }
 
 TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(
@@ -23,14 +22,9 @@ TransformationResultValuesBlockPrivate::TransformationResultValuesBlockPrivate(
     : m_wqfxTransformationResultValuesBlock(block)
 {
     RVK_ASSERT(block);
-    holdLowerBlock(m_wqfxTransformationResultValuesBlock);
 }
 
-TransformationResultValuesBlockPrivate::~TransformationResultValuesBlockPrivate()
-{
-    // Its lower block keeps the matrix and the target when cleared: they are the whole block.
-    releaseLowerBlock(m_wqfxTransformationResultValuesBlock);
-}
+TransformationResultValuesBlockPrivate::~TransformationResultValuesBlockPrivate() = default;
 
 int TransformationResultValuesBlockPrivate::mapToBlockId(Block::BlockType* blockType) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LowerBlockRef_p.h"
 #include "TransformationResultValuesBlock.h"
 
 namespace tov {
@@ -27,10 +28,8 @@ public:
     bool checkValidity(int blockId) const;
 
 private:
-    TransformationResultValuesBlockPrivate(const TransformationResultValuesBlockPrivate&) = delete;
-    TransformationResultValuesBlockPrivate& operator=(const TransformationResultValuesBlockPrivate&) = delete;
-
-    WQFxTransformationResultValuesBlock* m_wqfxTransformationResultValuesBlock;
+    // Keeps the matrix and the target when the last wrapper clears it: they are the whole block.
+    LowerBlockRef<WQFxTransformationResultValuesBlock> m_wqfxTransformationResultValuesBlock;
 };
 
 }  // namespace wqfx

@@ -7,8 +7,9 @@
 // - three hand-made files of a few kilobytes whose many compressed sections of a short repeating
 //   pattern decompress to the bound of a small file (256 MiB in all, at most 128 MiB a section);
 // - a small file of cross sections that would take ten times the bound in memory;
-// - for each kind of record a block may hold many of (property values, states, steps, cross
-//   sections, element groups, set item blocks, matrices of a step), one compressed block of
+// - for each kind of record a block may hold many of (property values, states, result and
+//   geometry steps, cross sections, element groups, set item blocks, plot series and variables,
+//   transformation steps, viewpoints, matrices of a step), one compressed block of
 //   100,000 and one of 1,000,000 such records, so that the time per record of both shows
 //   whether reading costs in proportion to the count.
 //
@@ -19,6 +20,8 @@
 // With "keep" the files stay in the directory (to run them through other builds); "records" runs
 // the record counts alone; "read" parses and reads the files given instead.
 #include "WQOLegacyAPIProperties.h"
+#include "WQOWQF2DPlotBlock.h"
+#include "WQOWQFOstrixGeometryBlock.h"
 #include "WQOLinAlgebra.h"
 #include "WQOWQFCrossections.h"
 #include "WQOWQFElementBlock.h"
@@ -340,6 +343,62 @@ bool WriteRecords(const std::string& sKind, const std::string& sPath, int n)
             }
             return pBlock;
         });
+    if (sKind == "geometry steps")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQFOstrixGeometryBlock(p, 1);
+            for (int i = 1; i <= n; ++i)
+            {
+                auto* pStep = new WQFOstrixGeometryStep;
+                pStep->iStepNumber = i;
+                pStep->aiElementBlockIDs.Append(1);
+                pBlock->AddStep(pStep);
+            }
+            return pBlock;
+        });
+    if (sKind == "plot series")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQF2DPlotSeriesBlock(p, 1);
+            pBlock->SetNumSeries(n);
+            for (int i = 0; i < n; ++i) pBlock->AddPoint(i, 1.0f, 2.0f);
+            return pBlock;
+        });
+    if (sKind == "plot variables")
+        return WriteOneBlock(sPath, [&](WQFParser* p) {
+            auto* pBlock = new WQF2DPlotDataBlock(p, 1);
+            pBlock->SetNumVariables(n);
+            pBlock->AddRow();
+            return pBlock;
+        });
+    if (sKind == "transformation steps")
+    {
+        // No writer either: n steps of one identity matrix each, by hand.
+        Bytes section;
+        for (int i = 1; i <= n; ++i)
+        {
+            section.Int(i).Zeros(80).Float(0).Int(1).Int(0);
+            for (int r = 0; r < 12; ++r) section.Float(r % 5 == 0 ? 1.0f : 0.0f);
+        }
+        double dInflated = 0;
+        return WriteHandMade(sPath, 1, section.v,
+                             [n](Bytes& w, int iID, int iDataSize) {
+                                 w.Int(1013).Int(iID).Int(96).Int(iDataSize).Zeros(80).Int(0).Int(n);
+                             },
+                             &dInflated);
+    }
+    if (sKind == "viewpoints")
+    {
+        // Neither: n named steps of three vectors each, by hand.
+        Bytes section;
+        for (int i = 1; i <= n; ++i)
+        {
+            section.Int(i).Zeros(80).Float(0);
+            for (int k = 0; k < 9; ++k) section.Float(k % 4 == 0 ? 1.0f : 0.0f);
+        }
+        double dInflated = 0;
+        return WriteHandMade(sPath, 1, section.v,
+                             [n](Bytes& w, int iID, int iDataSize) { w.Int(1014).Int(iID).Int(92).Int(iDataSize).Zeros(80).Int(n); },
+                             &dInflated);
+    }
     if (sKind == "matrices of a step")
     {
         // The transformation block has no writer: one step of n identity matrices, by hand.
@@ -360,8 +419,9 @@ bool WriteRecords(const std::string& sKind, const std::string& sPath, int n)
 // The time per record of 100,000 and of 1,000,000 records of each kind.
 int ReportRecords(const std::string& sBase, bool bKeep)
 {
-    const char* aszKinds[] = {"property values", "states",          "steps",          "cross sections",
-                              "element groups",  "set item blocks", "matrices of a step"};
+    const char* aszKinds[] = {"property values", "states",          "steps",          "geometry steps",
+                              "cross sections",  "element groups",  "set item blocks", "plot series",
+                              "plot variables",  "transformation steps", "viewpoints", "matrices of a step"};
     for (const char* szKind : aszKinds)
     {
         double adNanos[2] = {0, 0};
@@ -372,7 +432,8 @@ int ReportRecords(const std::string& sBase, bool bKeep)
             std::replace(sName.begin(), sName.end(), ' ', '-');
             const std::string sPath = sBase + sName + ".wqf";
             if (!WriteRecords(szKind, sPath, aiCounts[k])) return 1;
-            const ReadResult r = ReadInChild(sPath);
+            // Under a raised bound, so that kinds the default refuses at a million are timed too.
+            const ReadResult r = ReadInChild(sPath, 4LL << 30);
             adNanos[k] = 1e9 * r.dSeconds / aiCounts[k];
             std::printf("%s: %d in a %.1f kB file; %d of %d blocks read in %.3f s (%.0f ns each), peak memory %.0f MiB\n",
                         szKind, aiCounts[k], FileSize(sPath) / 1e3, r.iNumRead, r.iNumBlocks, r.dSeconds, adNanos[k],

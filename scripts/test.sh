@@ -15,6 +15,8 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 jobs="${TOV_JOBS:-$(nproc)}"
+# A shard of a run selects only some tests; the test launcher clears every GTEST_ variable as well.
+unset GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX GTEST_SHARD_STATUS_FILE
 
 failed=()
 stage_failed() {
@@ -23,6 +25,8 @@ stage_failed() {
 }
 
 # ---- Sanitizer tree: GoogleTest tests, the other checks and the C# clients ----
+# How a test's verdict is reached: tests/support/TestLauncher.cpp; what configure checks:
+# cmake/TestTreeChecks.cmake.
 # The build goes on past a failing file, so that what did build still runs (a test binary that
 # did not build shows as its own failing test).
 mkdir -p "$build"
@@ -47,8 +51,25 @@ if [ -f "$build/CTestTestfile.cmake" ]; then
     fi
     if [ -s "$failed_list" ] && grep -q ':binding\.csharp\.' "$failed_list"; then stage_failed "C# clients"; fi
   fi
+  # grep reads the whole listing: with -q it would end the pipe early, and pipefail fail it.
+  if ! ctest --test-dir "$build" -N -L '^csharp$' | grep 'binding\.csharp\.' >/dev/null; then
+    stage_failed "C# clients: none is registered (tests/binding/csharp/CMakeLists.txt not configured?)"
+  fi
 else
   stage_failed "sanitizer tests and C# clients: not run, the tree was not configured"
+fi
+
+# ---- Optimised tree: what the README's first command builds and runs ----
+# The example, every benchmark and the managed example, as scripts/run-example.sh builds them, with
+# warnings as errors; the example must pass its own check.
+release="${TOV_RELEASE_BUILD_DIR:-$build-release}"
+mkdir -p "$release"
+if ! TOV_BUILD_DIR="$release" TOV_WERROR=ON TOV_JOBS="$jobs" bash "$root/scripts/run-example.sh" \
+      >"$release/ci.log" 2>&1; then
+  tail -n 60 "$release/ci.log"
+  stage_failed "optimised tree: build or example (log: $release/ci.log)"
+elif [ ! -f "$release/examples/managed/Example.exe" ]; then
+  stage_failed "optimised tree: the managed example was not built"
 fi
 
 # ---- Fuzz targets: a clang tree of their own (libFuzzer) ----
@@ -58,7 +79,7 @@ fi
 # even where one adds no coverage over a smaller one, so that mutations start from every kind of
 # entry (seeds are cut to 1 MiB there, hence the whole runs). The tree is built without
 # optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
-fuzz_targets=(fuzz_wqfx_file fuzz_wqfx_entry fuzz_wqf_legacy)
+# The targets are those tests/fuzz/CMakeLists.txt defines (the configure writes their list).
 if ! command -v clang++ >/dev/null 2>&1; then
   stage_failed "fuzzing: clang++ not installed"
 else
@@ -70,9 +91,21 @@ else
         -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >"$fuzz_build/configure.log" 2>&1; then
     cat "$fuzz_build/configure.log"
     stage_failed "fuzz tree configure"
+  fi
+  fuzz_targets=()
+  if [ -s "$fuzz_build/fuzz-targets.txt" ]; then mapfile -t fuzz_targets <"$fuzz_build/fuzz-targets.txt"; fi
+  if [ "${#fuzz_targets[@]}" -eq 0 ]; then
+    stage_failed "fuzzing: the fuzz tree lists no fuzz target"
   elif ! cmake --build "$fuzz_build" --parallel "$jobs" --target "${fuzz_targets[@]}" -- -k 0; then
     stage_failed "fuzz tree build"
   fi
+  # Every folder of kept inputs belongs to a target: a misspelt one would never be replayed.
+  for kept in "$root"/tests/fuzz/regressions/*; do
+    name="$(basename "$kept")"
+    if [ ! -d "$kept" ] || ! printf '%s\n' "${fuzz_targets[@]}" | grep -xF -- "$name" >/dev/null; then
+      stage_failed "fuzzing: tests/fuzz/regressions/$name names no fuzz target"
+    fi
+  done
   for target in "${fuzz_targets[@]}"; do
     binary="$fuzz_build/tests/fuzz/$target"
     if [ ! -x "$binary" ]; then

@@ -67,11 +67,18 @@ bool WQDecompressExact(const unsigned char* pSrc, unsigned uiSrcLen, int iExpect
     RVK_ASSERT(paubOut);
     // Storage already there is reused; the output never grows beyond what the stream yields.
     paubOut->SetNumItems(0);
-    if (!pSrc || uiSrcLen == 0 || iExpectedSize < 1 || iExpectedSize > WQ_MAX_DECOMPRESSED_SIZE) return false;
+    if (!pSrc || uiSrcLen == 0 || iExpectedSize < 1) return false;
 
     bz_stream stream;
     std::memset(&stream, 0, sizeof(stream));
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) return false;
+
+    // The stream's own state is released whatever ends the decompression.
+    struct StreamEnd
+    {
+        bz_stream* pStream;
+        ~StreamEnd() { BZ2_bzDecompressEnd(pStream); }
+    } streamEnd{&stream};
 
     int iCapacity = std::min(iExpectedSize, std::max(INITIAL_DECOMPRESS_CAPACITY, paubOut->GetNumAllocated()));
     if (paubOut->GetNumAllocated() >= iCapacity)
@@ -110,7 +117,6 @@ bool WQDecompressExact(const unsigned char* pSrc, unsigned uiSrcLen, int iExpect
         if (iResult != BZ_OK) break;
         if (iProduced == 0 && stream.avail_in == uiInBefore) break;  // stalled: the input ended early
     }
-    BZ2_bzDecompressEnd(&stream);
 
     if (iResult != BZ_STREAM_END || bTooLong || iWritten != iExpectedSize)
     {

@@ -4,10 +4,6 @@
 
 #include "WQOByteArray.h"
 
-// No single data section is allowed to decompress into more than this; a larger announced size
-// is refused before anything is allocated.
-constexpr int WQ_MAX_DECOMPRESSED_SIZE = 1 << 30;
-
 // Block size 9, work factor 30. *puiDstLen: capacity on entry, compressed length on success.
 // *pbOutputFull tells whether a failure came from a too small output.
 bool WQCompressBuffer(unsigned char* pDst, unsigned* puiDstLen, const unsigned char* pSrc, unsigned uiSrcLen,
@@ -18,8 +14,9 @@ bool WQDecompressBuffer(unsigned char* pDst, unsigned* puiDstLen, const unsigned
 
 // Decompresses one stream that must yield exactly iExpectedSize bytes into *paubOut. The output
 // grows with what the stream really yields, so a false size in a file never allocates more than
-// the stream produces (and never more than WQ_MAX_DECOMPRESSED_SIZE). False, with *paubOut
-// empty, for a corrupt stream, one that yields more or fewer bytes, or a size out of range.
+// the stream produces. False, with *paubOut empty, for a corrupt stream, one that yields more or
+// fewer bytes, or a size below 1. A failed allocation (std::bad_alloc) reaches the caller, the
+// stream's own memory released.
 bool WQDecompressExact(const unsigned char* pSrc, unsigned uiSrcLen, int iExpectedSize, WQUbyteArray* paubOut);
 
 // Output sized to 4 x input (at least 64 bytes); its item count is the compressed length.

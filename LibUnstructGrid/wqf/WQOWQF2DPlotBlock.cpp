@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -17,6 +18,19 @@ constexpr int SERIES_RECORD_BYTES = 96;
 constexpr int VARIABLE_RECORD_BYTES = 84;
 // The parser reads lines into a buffer of 8192 characters, its end included.
 constexpr int MAX_LINE_LENGTH = 8191;
+
+// A series as made: its two point arrays, colour, and name and unit empty.
+constexpr long long SERIES_MEMORY = 2 * static_cast<long long>(sizeof(WQFloatArray)) + static_cast<long long>(sizeof(WQFloatColor)) +
+                                    2 * (static_cast<long long>(sizeof(WQString)) + WQFTextHeap(0));
+// A variable as made: its value array, kind, and name and unit empty.
+constexpr long long VARIABLE_MEMORY = static_cast<long long>(sizeof(WQFloatArray)) + static_cast<long long>(sizeof(int)) +
+                                      2 * (static_cast<long long>(sizeof(WQString)) + WQFTextHeap(0));
+
+// What an array of n values takes beyond the n values the data section held.
+constexpr long long ValuesOverhead(long long n)
+{
+    return WQFArrayHeap<float>(n) - 4 * n;
+}
 
 const char16_t* const kAxisDirectives[6] = {u"%XAXIS_MIN", u"%XAXIS_MAX", u"%XAXIS_UNIT",
                                             u"%YAXIS_MIN", u"%YAXIS_MAX", u"%YAXIS_UNIT"};
@@ -280,7 +294,8 @@ bool WQF2DPlotSeriesBlock::ReadBlock()
     {
         if (!SkipHeader()) return false;
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(static_cast<long long>(SERIES_RECORD_BYTES) * m_iNumSeries);
+        long long llMemory = SERIES_MEMORY * m_iNumSeries;
+        bool bOK = CheckDataBlockHolds(static_cast<long long>(SERIES_RECORD_BYTES) * m_iNumSeries) && CheckRecordMemory(llMemory);
         if (bOK) CreateSeries();
         std::vector<float> afPoints;
         for (int s = 0; bOK && s < m_iNumSeries; ++s)
@@ -294,6 +309,12 @@ bool WQF2DPlotSeriesBlock::ReadBlock()
             {
                 bOK = WQF_BLOCK_REPORT(WQString(u"Illegal point count in series ") + WQString::FromInt(s + 1));
                 break;
+            }
+            llMemory += WQFTextHeap(m_aSeriesNames[s].Length()) - WQFTextHeap(0) + 2 * ValuesOverhead(n);
+            if ((s + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || s + 1 == m_iNumSeries || n > WQF_RECORD_CHARGE_INTERVAL)
+            {
+                bOK = CheckRecordMemory(llMemory);
+                if (!bOK) break;
             }
             afPoints.resize(2 * static_cast<size_t>(n));
             bOK = m_pParser->ReadFloats(afPoints.data(), 2 * n);
@@ -656,6 +677,8 @@ bool WQF2DPlotDataBlock::ReadBinary()
     const long long llValues = static_cast<long long>(m_iNumVariables) * m_iNumValues;
     // More values than an int counts cannot be in a data section; 4 times as many could overflow.
     bool bOK = CheckDataBlockHolds(llValues > 0x7FFFFFFF ? -1 : VARIABLE_RECORD_BYTES * static_cast<long long>(m_iNumVariables) + 4 * llValues);
+    long long llMemory = (VARIABLE_MEMORY + ValuesOverhead(m_iNumValues)) * m_iNumVariables;
+    bOK = bOK && CheckRecordMemory(llMemory);
     if (bOK)
     {
         m_aValues.assign(static_cast<size_t>(m_iNumVariables), WQFloatArray());
@@ -665,7 +688,12 @@ bool WQF2DPlotDataBlock::ReadBinary()
         for (WQFloatArray& afValues : m_aValues)
             if (m_iNumValues > 0) afValues.Allocate(m_iNumValues, -1, true);
     }
-    for (int v = 0; bOK && v < m_iNumVariables; ++v) bOK = m_pParser->ReadC80AsString(&m_aVariableNames[v]);
+    for (int v = 0; bOK && v < m_iNumVariables; ++v)
+    {
+        bOK = m_pParser->ReadC80AsString(&m_aVariableNames[v]);
+        llMemory += WQFTextHeap(m_aVariableNames[v].Length()) - WQFTextHeap(0);
+        if (bOK && ((v + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || v + 1 == m_iNumVariables)) bOK = CheckRecordMemory(llMemory);
+    }
     if (bOK) bOK = m_pParser->ReadInts(m_aiVariableTypes.GetPtr(), m_iNumVariables);
     // Only once the data section is known to hold the rows.
     std::vector<float> afRow(bOK ? static_cast<size_t>(m_iNumVariables) : 0);
@@ -683,6 +711,9 @@ bool WQF2DPlotDataBlock::ReadBinary()
 bool WQF2DPlotDataBlock::ReadAscii()
 {
     m_aValues.assign(static_cast<size_t>(m_iNumVariables), WQFloatArray());
+    // The first pass counted the rows: room for them at once.
+    if (m_iNumValues > 0)
+        for (WQFloatArray& afValues : m_aValues) afValues.Allocate(m_iNumValues, -1, false);
     m_aVariableNames.Free();
     m_aVariableUnits.Free();
     m_aiVariableTypes.Free();
@@ -744,6 +775,9 @@ bool WQF2DPlotDataBlock::ReadAscii()
         m_aiVariableTypes.GetNumItems() > m_iNumVariables)
         return WQF_BLOCK_REPORT(WQString(u"More names, kinds or units than variables in block."));
     // Lists the file leaves short get their defaults, so that every variable has all three.
+    if (m_aVariableNames.GetNumItems() < m_iNumVariables) m_aVariableNames.Resize(m_iNumVariables, -1, false);
+    if (m_aVariableUnits.GetNumItems() < m_iNumVariables) m_aVariableUnits.Resize(m_iNumVariables, -1, false);
+    if (m_aiVariableTypes.GetNumItems() < m_iNumVariables) m_aiVariableTypes.Resize(m_iNumVariables, -1, false);
     while (m_aVariableNames.GetNumItems() < m_iNumVariables) m_aVariableNames.Append(WQString(u""));
     while (m_aVariableUnits.GetNumItems() < m_iNumVariables) m_aVariableUnits.Append(WQString(u""));
     while (m_aiVariableTypes.GetNumItems() < m_iNumVariables) m_aiVariableTypes.Append(0);

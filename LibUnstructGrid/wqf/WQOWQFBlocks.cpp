@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -191,8 +192,7 @@ bool WQFBlock::SkipDataSection(int iDataSize)
     if (iDataSize < 0 || iDataSize > m_pParser->GetRemainingInputSize())
         return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
     int iSkip = iDataSize;
-    const bool bDecompressed = m_blockType != WQF_BLOCK_TRANSFORMATIONRESULT && m_blockType != WQF_BLOCK_UNKNOWN;
-    if (bDecompressed && m_pParser->IsCompressed() && iDataSize >= 4)
+    if (DecompressesDataSection() && m_pParser->IsCompressed() && iDataSize >= 4)
     {
         // What the section decompresses to counts now, so that a file beyond the bound is refused
         // before any block of it is read.
@@ -266,9 +266,12 @@ bool WQFBlock::CheckHeaderCount(int iCount, const char* szWhat, long long llMinB
 
 bool WQFBlock::StartDataBlock(int* piNumBytes)
 {
+    // Sizes come from the header record: the file decides them.
+    if (!m_pParser->IsAsciiFile() && (m_iDataSize < 0 || m_iDataSize > m_pParser->GetRemainingInputSize()))
+        return WQF_BLOCK_REPORT(WQString(u"Illegal data section size found."));
     WQString sRefusal;
     if (m_pParser->StartReadDataBlock(m_iDataSize, piNumBytes, &sRefusal)) return true;
-    if (!sRefusal.IsEmpty()) WQF_BLOCK_REPORT(sRefusal);
+    if (!sRefusal.IsEmpty()) return WQF_BLOCK_REPORT(sRefusal);
     WQF_BLOCK_LOG_ERROR(rvk::String("Error reading start of data block"));
     return false;
 }
@@ -536,6 +539,37 @@ bool ReadItemRows(WQFParser* pParser, T* pData, int iNumValuesPerItem, int iNumI
 
 constexpr int CHUNK_ITEMS = 4096;
 
+// Sizes the array to n items, keeping storage that is large enough.
+template <class Array>
+void SizeForItems(Array* pArray, int n)
+{
+    if (pArray->GetNumAllocated() < n) pArray->Allocate(n, -1, true);
+    pArray->SetNumItems(n);
+}
+
+// Sizes the arrays for a block's values: false when there is no memory for them, which under a
+// raised decompression bound the file may ask for.
+template <class Array>
+bool SizeForValues(Array* pValues, int iNumValues, WQIntArray* paiIDs, int iNumItems)
+{
+    try
+    {
+        SizeForItems(pValues, iNumValues);
+        if (paiIDs) SizeForItems(paiIDs, iNumItems);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+}
+
+WQString NoMemoryForValues(long long llBytes)
+{
+    return WQString(u"Not enough memory for the values of the block: ") + WQString(std::to_string(llBytes).c_str()) +
+           WQString(u" bytes could not be allocated.");
+}
+
 }  // namespace
 
 bool WQFBlock::ReadData(int* piData, int iNumValuesPerItem, int iNumItems, int* piIDs)
@@ -557,17 +591,11 @@ bool WQFBlock::ReadData(WQIntArray* paiData, int iNumValuesPerItem, int iNumItem
         return WQF_BLOCK_REPORT(WQString(u"No values in block. Cannot read block"));
     const long long llNumValues = static_cast<long long>(iNumValuesPerItem) * iNumItems;
     if (llNumValues > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many values in block."));
-    if (!CheckDataBlockHolds(4 * (llNumValues + (paiIDs ? iNumItems : 0)))) return false;
-    if (paiData->GetNumAllocated() < llNumValues) paiData->Allocate(static_cast<int>(llNumValues), -1, true);
-    paiData->SetNumItems(static_cast<int>(llNumValues));
-    int* piIDs = nullptr;
-    if (paiIDs)
-    {
-        if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
-        paiIDs->SetNumItems(iNumItems);
-        piIDs = paiIDs->GetPtr();
-    }
-    return ReadData(paiData->GetPtr(), iNumValuesPerItem, iNumItems, piIDs);
+    const long long llBytes = 4 * (llNumValues + (paiIDs ? iNumItems : 0));
+    if (!CheckDataBlockHolds(llBytes)) return false;
+    if (!SizeForValues(paiData, static_cast<int>(llNumValues), paiIDs, iNumItems))
+        return WQF_BLOCK_REPORT(NoMemoryForValues(llBytes));
+    return ReadData(paiData->GetPtr(), iNumValuesPerItem, iNumItems, paiIDs ? paiIDs->GetPtr() : nullptr);
 }
 
 bool WQFBlock::ReadData(WQFloatArray* pafData, int iNumValuesPerItem, int iNumItems, WQIntArray* paiIDs)
@@ -578,14 +606,10 @@ bool WQFBlock::ReadData(WQFloatArray* pafData, int iNumValuesPerItem, int iNumIt
         return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
     const long long llNumValues = static_cast<long long>(iNumValuesPerItem) * iNumItems;
     if (llNumValues > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many values in block."));
-    if (!CheckDataBlockHolds(4 * (llNumValues + (paiIDs ? iNumItems : 0)))) return false;
-    if (pafData->GetNumAllocated() < llNumValues) pafData->Allocate(static_cast<int>(llNumValues), -1, true);
-    pafData->SetNumItems(static_cast<int>(llNumValues));
-    if (paiIDs)
-    {
-        if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
-        paiIDs->SetNumItems(iNumItems);
-    }
+    const long long llBytes = 4 * (llNumValues + (paiIDs ? iNumItems : 0));
+    if (!CheckDataBlockHolds(llBytes)) return false;
+    if (!SizeForValues(pafData, static_cast<int>(llNumValues), paiIDs, iNumItems))
+        return WQF_BLOCK_REPORT(NoMemoryForValues(llBytes));
     return ReadItemRows(m_pParser, pafData->GetPtr(), iNumValuesPerItem, iNumItems,
                         paiIDs ? paiIDs->GetPtr() : nullptr, -1, WQ_UNDEFINED_FLOAT);
 }
@@ -596,13 +620,9 @@ bool WQFBlock::ReadData(WQVectorArray* paData, int iNumItems, WQIntArray* paiIDs
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
     if (iNumItems <= 0) return WQF_BLOCK_REPORT(WQString(u"No nodes in block. Cannot read block"));
     if (!CheckDataBlockHolds((paiIDs ? 16LL : 12LL) * iNumItems)) return false;
-    if (paData->GetNumAllocated() < iNumItems) paData->Allocate(iNumItems, -1, true);
-    paData->SetNumItems(iNumItems);
-    if (paiIDs)
-    {
-        if (paiIDs->GetNumAllocated() < iNumItems) paiIDs->Allocate(iNumItems, -1, true);
-        paiIDs->SetNumItems(iNumItems);
-    }
+    if (!SizeForValues(paData, iNumItems, paiIDs, iNumItems))
+        return WQF_BLOCK_REPORT(
+            NoMemoryForValues(static_cast<long long>(sizeof(WQVector) + (paiIDs ? sizeof(int) : 0)) * iNumItems));
     WQVector* pVectors = paData->GetPtr();
     if (!m_pParser->IsAsciiFile())
     {
@@ -814,6 +834,8 @@ int WQFStepBlockBase::GetStepNumbers(WQIntArray* paiStepNumbers) const
 {
     RVK_ASSERT(paiStepNumbers);
     const int n = GetNumSteps();
+    const int iNeeded = paiStepNumbers->GetNumItems() + n;
+    if (n > 0 && paiStepNumbers->GetNumAllocated() < iNeeded) paiStepNumbers->Resize(iNeeded, -1, false);
     for (int i = 0; i < n; ++i) paiStepNumbers->Append(GetStep(i)->iStepNumber);
     return n;
 }

@@ -34,6 +34,9 @@ public:
     virtual bool WriteBlock() = 0;
     virtual int GetNumItems() = 0;
     virtual void FreeData() = 0;
+    // Whether a compressed file's data section of the block is a compressed stream, which starts
+    // with what it decompresses to; a block whose section is stored as it is says no.
+    virtual bool DecompressesDataSection() const { return true; }
 
     int GetID() const { return m_iID; }
     void SetID(int iID) { m_iID = iID; }
@@ -59,10 +62,8 @@ protected:
     bool StoreDataPosition();
     bool SeekToDataPosition();
     bool SkipHeader();
-    // Passes over the data section to the end marker. In a compressed file a section that the
-    // block decompresses starts with what it decompresses to, which is counted here: every
-    // section but the transformation result's matrix, stored as it is, and an unknown block's,
-    // which nothing reads.
+    // Passes over the data section to the end marker. In a compressed file what a section that
+    // the block decompresses (DecompressesDataSection) decompresses to is counted here.
     bool SkipDataSection(int iDataSize);
     bool ValidateHeaderSize(int iSize, int iMinSize);
     bool WriteBlockHeader();
@@ -85,7 +86,8 @@ protected:
     // (reported) when the data section would reach beyond the end of the file.
     bool CheckDataSectionInFile(int iDataSize);
     // Loads the block's data section (binary files), giving the bytes it holds; a failure is
-    // logged, a section beyond the decompression bound refused with the block named.
+    // logged, a section of a size the file cannot hold, beyond the decompression bound or
+    // beyond the memory there is refused with the block named, in one message.
     bool StartDataBlock(int* piNumBytes = nullptr);
     // After the data values: finishes the data block, puts its stored size into the record
     // (its second int), writes the record, the data block and the block end.
@@ -141,6 +143,8 @@ public:
     bool WriteBlock() override { return false; }
     int GetNumItems() override { return m_iHeaderSize + m_iDataSize; }
     void FreeData() override {}
+    // Nothing reads the section.
+    bool DecompressesDataSection() const override { return false; }
 
     WQFBlockType GetOriginalType() const { return m_originalType; }
 

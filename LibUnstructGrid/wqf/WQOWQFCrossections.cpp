@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -281,10 +282,16 @@ bool WQFCrossections::ReadBlock()
             return true;
         }
         if (!StartDataBlock()) return false;
-        bool bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumCrossections) * MIN_SECTION_BYTES) &&
-                   CheckRecordMemory(static_cast<long long>(m_iNumCrossections) * sizeof(WQFCrossectionData));
+        // The sections as made; their parameters are added as they are read.
+        long long llMemory = static_cast<long long>(m_iNumCrossections) * static_cast<long long>(sizeof(WQFCrossectionData));
+        bool bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumCrossections) * MIN_SECTION_BYTES) && CheckRecordMemory(llMemory);
         if (bOK) m_aCrossections.resize(static_cast<size_t>(m_iNumCrossections));
-        for (size_t i = 0; bOK && i < m_aCrossections.size(); ++i) bOK = ReadBinarySection(&m_aCrossections[i]);
+        for (size_t i = 0; bOK && i < m_aCrossections.size(); ++i)
+        {
+            bOK = ReadBinarySection(&m_aCrossections[i]);
+            llMemory += WQFArrayHeap<float>(m_aCrossections[i].afParameters.GetNumAllocated());
+            if (bOK && ((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_aCrossections.size())) bOK = CheckRecordMemory(llMemory);
+        }
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;
         m_bRead = true;

@@ -2,6 +2,7 @@
 #include "WQOWQFDirections.h"
 
 #include "WQOLinAlgebra.h"
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 WQFDirections::WQFDirections(WQFParser* pParser, int iID) : WQFBlock(pParser, iID), m_iNumDirections(0)
@@ -69,7 +70,11 @@ bool WQFDirections::ReadBlock()
         if (m_iNumDirections > 0)
         {
             if (!StartDataBlock()) return false;
-            const bool bOK = ReadData(&m_aDirections, m_iNumDirections, nullptr);
+            // A direction of 12 bytes in the section becomes a vector of 24: the array is a
+            // record of its own, charged whole.
+            const long long llDirections = m_iNumDirections;
+            const bool bOK = CheckDataBlockHolds(12 * llDirections) && CheckRecordMemory(WQFArrayHeap<WQVector>(llDirections)) &&
+                             ReadData(&m_aDirections, m_iNumDirections, nullptr);
             if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
             if (!bOK) return false;
         }

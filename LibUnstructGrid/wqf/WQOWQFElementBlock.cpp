@@ -6,6 +6,7 @@
 #include "WQOFEMElements.h"
 #include "WQOUtils.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -284,10 +285,12 @@ bool WQFElementBlock::ReadBlock()
         }
         if (!StartDataBlock()) return false;
         bool bOK = true;
+        // The groups as made; what their arrays take beyond the values of the section is added
+        // as they are read.
+        long long llMemory = static_cast<long long>(m_iNumHeaderGroups) * WQFPointedRecord<WQFElementBlockGroup>();
         if (m_apElementGroups.GetSize() == 0)
         {
-            if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES) ||
-                !CheckRecordMemory(static_cast<long long>(m_iNumHeaderGroups) * (sizeof(WQFElementBlockGroup) + sizeof(void*))))
+            if (!CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderGroups) * MIN_GROUP_BYTES) || !CheckRecordMemory(llMemory))
                 bOK = false;
             else
                 AddEmptyGroups(m_iNumHeaderGroups);
@@ -314,6 +317,10 @@ bool WQFElementBlock::ReadBlock()
             pGroup->elementType = WQFElementTypeFromCode(iCode);
             pGroup->iNumElements = iCount;
             bOK = ReadElements(pGroup);
+            for (const WQIntArray* paiValues : {&pGroup->aiNodes, &pGroup->aiElementIDs})
+                llMemory += WQFArrayHeap<int>(paiValues->GetNumAllocated()) - 4LL * paiValues->GetNumItems();
+            if (bOK && ((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_apElementGroups.GetSize()))
+                bOK = CheckRecordMemory(llMemory);
         }
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;

@@ -5,6 +5,7 @@
 
 #include "WQOWQFElementBlock.h"
 #include "WQOWQFIndexedFaceSetBlock.h"
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -192,6 +193,8 @@ void WQFOstrixGeometryBlock::MakeGeometryIDsUnique()
 {
     const int n = m_apSteps.GetSize();
     WQIntArray aiIDs;
+    // Room for all at once: appending one by one copies the array again every 1024 items.
+    if (n > 0) aiIDs.Allocate(n, -1, false);
     bool bAllNegative = true;
     for (int i = 0; i < n; ++i)
     {
@@ -221,10 +224,12 @@ bool WQFOstrixGeometryBlock::ReadBlock()
         if (!SkipHeader()) return false;
         if (!StartDataBlock()) return false;
         bool bOK = true;
+        // A step as made, with its empty name; names and ID lists are added as they are read.
+        const long long llEmptyStep = WQFPointedRecord<WQFOstrixGeometryStep>() + WQFTextHeap(0);
+        long long llMemory = llEmptyStep * m_iNumHeaderSteps;
         if (m_apSteps.GetSize() == 0)
         {
-            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) &&
-                  CheckRecordMemory(static_cast<long long>(m_iNumHeaderSteps) * (sizeof(WQFOstrixGeometryStep) + sizeof(void*)));
+            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) && CheckRecordMemory(llMemory);
             if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)
@@ -262,6 +267,10 @@ bool WQFOstrixGeometryBlock::ReadBlock()
                 pStep->aiIFSBlockIDs.Allocate(iNumIFS, -1, true);
                 bOK = m_pParser->ReadInts(pStep->aiIFSBlockIDs.GetPtr(), iNumIFS);
             }
+            llMemory += WQFTextHeap(pStep->sStepName.Length()) - WQFTextHeap(0) + WQFArrayHeap<int>(iNumElements) +
+                        WQFArrayHeap<int>(iNumIFS);
+            if (bOK && ((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_apSteps.GetSize()))
+                bOK = CheckRecordMemory(llMemory);
         }
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;
@@ -455,6 +464,8 @@ int WQFOstrixGeometryBlock::GetNumIFSBlocks(int iStepIndex) const
 int WQFOstrixGeometryBlock::GetGeometryIDs(WQIntArray* piGeometryIDs) const
 {
     RVK_ASSERT(piGeometryIDs);
+    const int iNeeded = piGeometryIDs->GetNumItems() + GetNumSteps();
+    if (GetNumSteps() > 0 && piGeometryIDs->GetNumAllocated() < iNeeded) piGeometryIDs->Resize(iNeeded, -1, false);
     for (int i = 0; i < GetNumSteps(); ++i) piGeometryIDs->Append(m_apSteps[i]->GetGeometryID());
     return GetNumSteps();
 }

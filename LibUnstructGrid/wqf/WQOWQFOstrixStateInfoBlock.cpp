@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -143,8 +144,10 @@ bool WQFOstrixStateInfoBlock::ParseBlock()
 
 bool WQFOstrixStateInfoBlock::ReadBinaryRecords()
 {
-    if (!CheckDataBlockHolds(static_cast<long long>(m_iNumStates) * MIN_STATE_RECORD_SIZE) ||
-        !CheckRecordMemory(static_cast<long long>(m_iNumStates) * (sizeof(WQFOstrixStateInfo) + sizeof(void*))))
+    // A state as made, with its empty name; names are added as they are read.
+    const long long llEmptyState = WQFPointedRecord<WQFOstrixStateInfo>() + WQFTextHeap(0);
+    long long llMemory = llEmptyState * m_iNumStates;
+    if (!CheckDataBlockHolds(static_cast<long long>(m_iNumStates) * MIN_STATE_RECORD_SIZE) || !CheckRecordMemory(llMemory))
         return false;
     // Room for every state at once: the array's own step stops growing at 1024.
     m_apStateInfo.Reserve(m_apStateInfo.GetSize() + m_iNumStates);
@@ -180,6 +183,8 @@ bool WQFOstrixStateInfoBlock::ReadBinaryRecords()
         pInfo->iStep = record.iStep;
         pInfo->sName = m_pParser->DecodeText(szName);
         if (pInfo->sName.IsNull()) pInfo->sName = WQString(u"");
+        llMemory += WQFTextHeap(pInfo->sName.Length()) - WQFTextHeap(0);
+        if (((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_iNumStates) && !CheckRecordMemory(llMemory)) return false;
         pInfo->fReferenceValue = record.fReferenceValue;
         pInfo->iReferenceType = record.iReferenceType;
         pInfo->bGroup = record.iGroup != 0;

@@ -3,6 +3,7 @@
 #include "WQOWQFParser.h"
 
 #include <algorithm>
+#include <new>
 
 #include "WQOFile.h"
 #include "WQOProgress.h"
@@ -72,20 +73,17 @@ void WQFParser::CloseStreams()
 void WQFParser::Reset()
 {
     RVK_ASSERT(m_pBlockDB);
+    ReportRepairedTexts();
     m_pBlockDB->Clear();
     CloseStreams();
-    m_llRangeIDs = 0;
-    m_inflatedSections.clear();
-    m_llInflatedBytes = 0;
-    m_recordMemory.clear();
-    m_llRecordMemory = 0;
-    m_llBlockIDsRevision = -1;
+    ResetBudgets();
     m_llDecompressionBound = 0;
     m_sFileName = WQString();
     m_bParsed = false;
     m_bLineUnread = false;
     m_bSkipBlockVerification = true;
     m_iLineNumber = 0;
+    m_lineAtPosition.clear();
     m_llNumBytesRead = 0;
     m_bCompressed = false;
     m_bBinary = false;
@@ -99,16 +97,21 @@ bool WQFParser::OpenInput(const WQString& sFileName)
 {
     if (m_pInFile) std::fclose(m_pInFile);
     m_pInFile = rvk::File::fopen(Text(sFileName), rvk::String("rb"));
-    // The budgets of ranges and decompressed sections belong to one input.
+    ResetBudgets();
+    m_iLineNumber = 0;
+    m_lineAtPosition.clear();
+    m_bLineUnread = false;
+    return m_pInFile != nullptr;
+}
+
+void WQFParser::ResetBudgets()
+{
     m_llRangeIDs = 0;
-    m_inflatedSections.clear();
-    m_llInflatedBytes = 0;
+    m_parsedSections = SectionLedger();
+    m_readSections = SectionLedger();
     m_recordMemory.clear();
     m_llRecordMemory = 0;
     m_llBlockIDsRevision = -1;
-    m_iLineNumber = 0;
-    m_bLineUnread = false;
-    return m_pInFile != nullptr;
 }
 
 bool WQFParser::OpenAndCheckHeader(const WQString& sFileName, const char* szOpenError)
@@ -293,7 +296,35 @@ WQString WQFParser::GetPositionText()
 //--------------------------------------------------------------------------------------------------
 // First pass
 
+namespace {
+
+// A raised decompression bound lets a file ask for more memory than there is: that is a refusal
+// of the file, never an exception for the caller.
+template <typename F>
+bool RefusingWithoutMemory(rvk::ref<rvk::Logger> logger, F&& call)
+{
+    try
+    {
+        return call();
+    }
+    catch (const std::bad_alloc&)
+    {
+        WQF_LOG_ERROR(logger, rvk::String("Not enough memory to read the WQF file"));
+        return false;
+    }
+}
+
+}  // namespace
+
 bool WQFParser::ParseFile(WQProgress* pProgress)
+{
+    if (RefusingWithoutMemory(m_pLogger, [&] { return ParseFileUnguarded(pProgress); })) return true;
+    m_bParsed = false;
+    CloseReadDataBlock();
+    return false;
+}
+
+bool WQFParser::ParseFileUnguarded(WQProgress* pProgress)
 {
     if (m_sFileName.IsEmpty())
     {
@@ -325,6 +356,14 @@ bool WQFParser::ParseBlocks(WQProgress* pProgress)
         return false;
     }
 
+    // Sections passed from here on are counted as the file's, against the bound of the parse.
+    struct FirstPass
+    {
+        bool& bFlag;
+        explicit FirstPass(bool& b) : bFlag(b) { bFlag = true; }
+        ~FirstPass() { bFlag = false; }
+    } firstPass(m_bFirstPass);
+
     const std::int64_t iLength = WQGetFileLength(m_pInFile);
     if (pProgress) pProgress->SetMessage(WQString(u"Parsing WQF file..."));
     int iLastPercent = -1;
@@ -352,7 +391,18 @@ bool WQFParser::ParseBlocks(WQProgress* pProgress)
         WQFBlock* pBlock = CreateBlock(type, iID);
         if (!pBlock) return false;
         WQFBlock::AddRefBlock(pBlock);
-        if (!pBlock->ParseBlock())
+        bool bParsedBlock = false;
+        try
+        {
+            bParsedBlock = pBlock->ParseBlock();
+        }
+        catch (...)
+        {
+            WQFBlock::ReleaseBlock(pBlock);
+            throw;
+        }
+        ReportRepairedTexts();
+        if (!bParsedBlock)
         {
             WQF_LOG_ERROR(m_pLogger, rvk::String("Error parsing block. Type: %1 ID: %2").arg(static_cast<int>(type)).arg(iID));
             WQFBlock::ReleaseBlock(pBlock);
@@ -574,6 +624,13 @@ bool WQFParser::VerifyBlocks(WQProgress* pProgress)
 }
 
 bool WQFParser::ReadBlocks()
+{
+    if (RefusingWithoutMemory(m_pLogger, [&] { return ReadBlocksUnguarded(); })) return true;
+    CloseReadDataBlock();
+    return false;
+}
+
+bool WQFParser::ReadBlocksUnguarded()
 {
     WQFBlockType type = WQF_BLOCK_UNKNOWN;
     int iID = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "WQOByteArray.h"
@@ -39,7 +40,8 @@ typedef std::int64_t WQFFilePosition;
 // What a small input may stand for. Without a bound set by the caller the compressed data
 // sections of an input may decompress to WQF_INFLATE_FACTOR times its size in all, at least
 // WQF_INFLATE_MINIMUM bytes; one section to 1 / WQF_INFLATE_SECTION_SHARE of the bound, since a
-// block may hold twice the bytes of its section (floats widened to doubles). The "a-b" ranges of
+// block may hold twice the bytes of its section (floats widened to doubles), and never beyond
+// WQF_MAX_SECTION_SIZE, what the int size fields of the format can hold. The "a-b" ranges of
 // the ID lists of an input may name WQF_RANGE_IDS_PER_BYTE IDs per byte of it, at least
 // WQF_RANGE_ID_MINIMUM. In a compressed input the records its blocks make count
 // WQF_RECORD_MEMORY_FACTOR times their memory against the same bound, beside what the sections
@@ -47,6 +49,7 @@ typedef std::int64_t WQFFilePosition;
 constexpr long long WQF_INFLATE_FACTOR = 4096;
 constexpr long long WQF_INFLATE_MINIMUM = 256LL << 20;
 constexpr long long WQF_INFLATE_SECTION_SHARE = 2;
+constexpr long long WQF_MAX_SECTION_SIZE = 0x7FFFFFFF;
 constexpr long long WQF_RANGE_IDS_PER_BYTE = 4;
 constexpr long long WQF_RANGE_ID_MINIMUM = 250000;
 constexpr long long WQF_RECORD_MEMORY_FACTOR = 2;
@@ -92,6 +95,8 @@ public:
     // Bytes read since the reset. Nothing resets it between the values of the data sections, so
     // it counts in 64 bits: a file of more than 2 GiB passes through it.
     void ResetByteCounter() { m_llNumBytesRead = 0; }
+    // Starts the counter at a value: a test's way to a counter of more than 2 GiB.
+    void StartByteCounterAt(std::int64_t llCount) { m_llNumBytesRead = llCount; }
     int GetByteCounter() const { return m_llNumBytesRead < 0x7FFFFFFF ? static_cast<int>(m_llNumBytesRead) : 0x7FFFFFFF; }
     int GetLineNumber() const { return m_iLineNumber; }
     rvk::Logger* GetLogger() const { return const_cast<rvk::Logger*>(m_pLogger.p()); }
@@ -159,19 +164,22 @@ public:
     void ReturnRangeIDs(long long llCount);
     long long GetRangeIDBudget();
     // The decompression bound of the input (SetDecompressionBound) and one section's share of
-    // it: a few bytes of compressed zeros stand for any size. Sections are counted by the
-    // position of their data section as the first pass passes them, so that a file beyond the
-    // bound is refused whole; each counts once, however often it is read.
+    // it, at most WQF_MAX_SECTION_SIZE: a few bytes of compressed zeros stand for any size.
+    // Sections are counted by the position of their data section, each once however often it is
+    // read. The first pass counts every section it passes, so that a file beyond the bound is
+    // refused whole; reading counts the sections it loads apart from those, against the bound in
+    // force then, so that a bound lowered after parsing decides for each block by what is read.
     long long GetInflatedBytesBudget();
     long long GetInflatedSectionLimit();
     // Counts the section at that position; an empty text when it fits, else the refusal naming
     // the limit it exceeds and how the bound is raised.
     WQString CountInflatedSection(WQFFilePosition position, int iInflatedSize);
     // The memory the records of a compressed file's blocks take, by the data position of their
-    // block: together with what the sections decompress to no more than the bound above, since
-    // a few bytes of a section may stand for a record of a hundred bytes (a cross section), and
-    // many small objects cost more than their size. Each block counts once, with what it holds
-    // now; an empty text when it fits, else the refusal.
+    // block: together with what the sections decompress to (those the first pass passed while
+    // it runs, those loaded since when reading) no more than the bound above, since a few bytes
+    // of a section may stand for a record of a hundred bytes (a cross section), and many small
+    // objects cost more than their size. Each block counts once, with what it holds now; an
+    // empty text when it fits, else the refusal.
     WQString CountRecordMemory(WQFFilePosition position, long long llBytes);
     // The bound in force, where it comes from and how a trusted file gets more, for the refusals.
     WQString DescribeDecompressionBound();
@@ -185,6 +193,8 @@ public:
     // Text of the file, converted in the current locale. Bytes the locale refuses are read as
     // UTF-8, each invalid subpart as U+FFFD with a warning naming the place: the text is kept.
     WQString DecodeText(const char* szText);
+    // The one warning about the texts repaired since the last one (those of a block), if any.
+    void ReportRepairedTexts();
     bool ReadBytes(unsigned char* pubData, int iNumBytes);
     // Runs of values at once, swapped as single reads would be.
     bool ReadInts(int* piValues, int iNumValues);
@@ -201,8 +211,10 @@ public:
     // Vectors as three floats each.
     bool WriteVectors(const WQVector* pVectors, int iNumVectors);
 
-    // Data-block buffer (binary files). A section beyond the decompression bound is refused with
-    // its refusal logged, or put into *psRefusal when one is given, for the block to report.
+    // Data-block buffer (binary files). A section beyond the decompression bound, of a negative
+    // size, or one there is no memory for is refused with its refusal logged, or put into
+    // *psRefusal when one is given, for the block to report: one message either way. A read
+    // block that a failed read left open is closed first.
     bool StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQString* psRefusal = nullptr);
     void FinishReadDataBlock();
     int GetDataBlockSize() const { return m_aubDataBlock.GetNumItems(); }
@@ -217,8 +229,19 @@ public:
 
 private:
     bool ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError);
+    // Keeps where the text read next lies, for a warning about it.
+    void NoteTextPlace();
     bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
     bool OpenInput(const WQString& sFileName);
+    // The budgets of ranges, sections and records belong to one input.
+    void ResetBudgets();
+    bool ParseFileUnguarded(WQProgress* pProgress);
+    bool ReadBlocksUnguarded();
+    // Closes a read block that a failed read left open.
+    void CloseReadDataBlock();
+    // StartReadDataBlock but for its message: false with *psRefusal empty when the section could
+    // not be read, else with the refusal.
+    bool LoadDataSection(int iDataSize, int* piUncompressedSize, WQString* psRefusal);
     // Opens the input and reads its header; szOpenError is logged with the name when it cannot
     // be opened.
     bool OpenAndCheckHeader(const WQString& sFileName, const char* szOpenError);
@@ -245,9 +268,16 @@ private:
     int m_bReadingDataBlock;
     bool m_bCompressed;
     long long m_llRangeIDs = 0;
-    // Decompressed sizes by the input position of their section, and their sum.
-    std::map<WQFFilePosition, int> m_inflatedSections;
-    long long m_llInflatedBytes = 0;
+    // Decompressed sizes by the input position of their section, and their sum: those the first
+    // pass passed, and those loaded when reading.
+    struct SectionLedger
+    {
+        std::map<WQFFilePosition, int> sizes;
+        long long llBytes = 0;
+    };
+    SectionLedger m_parsedSections;
+    SectionLedger m_readSections;
+    bool m_bFirstPass = false;
     long long m_llDecompressionBound = 0;
     std::map<WQFFilePosition, long long> m_recordMemory;
     long long m_llRecordMemory = 0;
@@ -256,4 +286,15 @@ private:
     std::vector<int> m_aiBlockIDs;
     long long m_llBlockIDsRevision = -1;
     rvk::ref<rvk::Logger> m_pLogger;
+    // Texts not valid UTF-8 since the last warning about them: how many, their invalid
+    // sequences, and the place of the first.
+    long long m_llRepairedTexts = 0;
+    unsigned long long m_ullRepairedSequences = 0;
+    std::string m_sFirstRepairPlace;
+    // Where the text decoded next was read: its offset in the open data section, else its input position.
+    WQFFilePosition m_llTextPlace = -1;
+    // The input position of the open data section.
+    WQFFilePosition m_dataBlockPosition = 0;
+    // The number of the line read last at each position a text file's blocks start from.
+    std::map<WQFFilePosition, int> m_lineAtPosition;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "WQOCompress.h"
@@ -88,6 +89,7 @@ bool WQFParser::ReadLine(WQString* psString)
     {
         if (!std::fgets(szBuffer, LINE_BUFFER_SIZE, m_pInFile))
         {
+            ReportRepairedTexts();
             m_sLine = WQString(u"");
             *psString = m_sLine;
             if (std::feof(m_pInFile)) return true;
@@ -95,6 +97,8 @@ bool WQFParser::ReadLine(WQString* psString)
             return false;
         }
         ++m_iLineNumber;
+        // A line of a keyword starts the next block: the texts of the last one are reported.
+        if (szBuffer[0] == '*') ReportRepairedTexts();
         DropCarriageReturn(szBuffer);
         m_sLine = DecodeText(szBuffer);
         if (m_sLine.IsBlank()) continue;
@@ -180,13 +184,23 @@ bool WQFParser::WriteFormatted(const char16_t* szFormat, ...)
 bool WQFParser::GetFilePosition(WQFFilePosition* pPosition)
 {
     if (!m_pInFile || !pPosition) return false;
-    return WQGetFilePosition(m_pInFile, pPosition);
+    if (!WQGetFilePosition(m_pInFile, pPosition)) return false;
+    // A text file's reading seeks back to positions taken here: their lines keep the numbering.
+    if (!m_bBinary) m_lineAtPosition[*pPosition] = m_iLineNumber;
+    return true;
 }
 
 int WQFParser::SetFilePosition(WQFFilePosition position)
 {
     RVK_ASSERT(m_pInFile);
-    if (!m_bBinary) m_bLineUnread = false;
+    // Another block's reading starts: what the last one repaired is reported before.
+    ReportRepairedTexts();
+    if (!m_bBinary)
+    {
+        m_bLineUnread = false;
+        const auto it = m_lineAtPosition.find(position);
+        if (it != m_lineAtPosition.end()) m_iLineNumber = it->second;
+    }
     return WQSetFilePosition(m_pInFile, position) ? 0 : -1;
 }
 
@@ -216,7 +230,7 @@ long long WQFParser::GetInflatedBytesBudget()
 
 long long WQFParser::GetInflatedSectionLimit()
 {
-    return GetInflatedBytesBudget() / WQF_INFLATE_SECTION_SHARE;
+    return std::min(GetInflatedBytesBudget() / WQF_INFLATE_SECTION_SHARE, WQF_MAX_SECTION_SIZE);
 }
 
 WQString WQFParser::DescribeDecompressionBound()
@@ -237,12 +251,17 @@ WQString WQFParser::CountInflatedSection(WQFFilePosition position, int iInflated
                WQString(u" bytes, more than the ") + Decimal(GetInflatedSectionLimit()) +
                WQString(u" bytes one section of the file may decompress to, 1/") + Decimal(WQF_INFLATE_SECTION_SHARE) +
                WQString(u" of ") + DescribeDecompressionBound();
-    const auto it = m_inflatedSections.find(position);
-    const long long llOthers = m_llInflatedBytes - (it == m_inflatedSections.end() ? 0 : it->second);
+    SectionLedger& ledger = m_bFirstPass ? m_parsedSections : m_readSections;
+    const auto it = ledger.sizes.find(position);
+    const long long llOthers = ledger.llBytes - (it == ledger.sizes.end() ? 0 : it->second);
     if (iInflatedSize > GetInflatedBytesBudget() - llOthers)
         return WQString(u"The compressed data sections of the file decompress to more than ") + DescribeDecompressionBound();
-    m_inflatedSections[position] = iInflatedSize;
-    m_llInflatedBytes = llOthers + iInflatedSize;
+    if (iInflatedSize > GetInflatedBytesBudget() - llOthers - m_llRecordMemory)
+        return WQString(u"The compressed data sections of the file, together with the records of its blocks at twice "
+                        u"their memory, take more than ") +
+               DescribeDecompressionBound();
+    ledger.sizes[position] = iInflatedSize;
+    ledger.llBytes = llOthers + iInflatedSize;
     return WQString();
 }
 
@@ -250,7 +269,8 @@ WQString WQFParser::CountRecordMemory(WQFFilePosition position, long long llByte
 {
     const auto it = m_recordMemory.find(position);
     const long long llOthers = m_llRecordMemory - (it == m_recordMemory.end() ? 0 : it->second);
-    if (llBytes > GetInflatedBytesBudget() - m_llInflatedBytes - llOthers)
+    const long long llSections = (m_bFirstPass ? m_parsedSections : m_readSections).llBytes;
+    if (llBytes > GetInflatedBytesBudget() - llSections - llOthers)
         return WQString(u"The records of the compressed data sections of the file, at twice their memory together with "
                         u"what the sections decompress to, take more than ") +
                DescribeDecompressionBound();
@@ -378,6 +398,7 @@ bool WQFParser::ReadOneVector(WQVector* pVec)
 bool WQFParser::ReadC80(char* pszText)
 {
     RVK_ASSERT(pszText);
+    NoteTextPlace();
     return ReadRaw(pszText, 80, nullptr, u"Error reading C80 string from file");
 }
 
@@ -386,6 +407,7 @@ bool WQFParser::ReadC80AsString(WQString* psText, bool* pEOF)
     RVK_ASSERT(psText);
     char szField[81];
     bool bEOF = false;
+    NoteTextPlace();
     if (!ReadRaw(szField, 80, pEOF ? &bEOF : nullptr, u"Error reading C80 string from file"))
     {
         if (pEOF) *pEOF = false;
@@ -411,15 +433,45 @@ WQString WQFParser::DecodeText(const char* szText)
     const std::u16string text = rvk::String::decodeUtf8Lenient(szText, std::strlen(szText), &uiReplaced);
     if (uiReplaced > 0)
     {
-        WQFFilePosition position = 0;
-        const rvk::String sPlace = m_bBinary ? rvk::String("before byte %1").arg(GetFilePosition(&position) ? position : 0)
-                                             : rvk::String("in line %1").arg(m_iLineNumber);
-        WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': text %2 is not valid UTF-8, %3 invalid sequence(s) read as U+FFFD.")
-                                       .arg(m_sFileName.ToRvkString())
-                                       .arg(sPlace)
-                                       .arg(static_cast<unsigned long long>(uiReplaced)));
+        // One warning per block: a small file may hold millions of such texts.
+        if (m_llRepairedTexts++ == 0)
+        {
+            if (!m_bBinary)
+                m_sFirstRepairPlace = "in line " + std::to_string(m_iLineNumber);
+            else if (m_bInDataBlock)
+                m_sFirstRepairPlace = "at offset " + std::to_string(m_llTextPlace) + " of the data section at byte " +
+                                      std::to_string(m_dataBlockPosition);
+            else
+                m_sFirstRepairPlace = "at byte " + std::to_string(m_llTextPlace);
+        }
+        m_ullRepairedSequences += uiReplaced;
     }
     return WQString(text.c_str());
+}
+
+void WQFParser::NoteTextPlace()
+{
+    if (m_bInDataBlock)
+        m_llTextPlace = m_iDataBlockPos;
+    else if (!GetFilePosition(&m_llTextPlace))
+        m_llTextPlace = -1;
+}
+
+void WQFParser::ReportRepairedTexts()
+{
+    if (m_llRepairedTexts == 0) return;
+    const rvk::String sPlace(m_sFirstRepairPlace.c_str());
+    const rvk::String sTexts = m_llRepairedTexts == 1 ? rvk::String("text %1 is not valid UTF-8").arg(sPlace)
+                                                      : rvk::String("%1 texts of a block are not valid UTF-8, the first %2")
+                                                            .arg(m_llRepairedTexts)
+                                                            .arg(sPlace);
+    WQF_LOG_WARNING(m_pLogger, rvk::String("WQF file '%1': %2, %3 invalid sequence(s) read as U+FFFD.")
+                                   .arg(m_sFileName.ToRvkString())
+                                   .arg(sTexts)
+                                   .arg(m_ullRepairedSequences));
+    m_llRepairedTexts = 0;
+    m_ullRepairedSequences = 0;
+    m_sFirstRepairPlace.clear();
 }
 
 bool WQFParser::ReadBytes(unsigned char* pubData, int iNumBytes)
@@ -556,20 +608,44 @@ int WQFParser::GetDataBlockRemaining() const
 bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQString* psRefusal)
 {
     if (!m_bBinary) return true;
+    // A read that failed on its values left its block open; this block's section takes its place.
+    CloseReadDataBlock();
     RVK_ASSERT(!InDataBlock());
-    RVK_ASSERT(iDataSize != -1);
-    if (iDataSize < 1) return true;
+    // Texts decoded from the section are placed by their offset from its start.
+    if (!GetFilePosition(&m_dataBlockPosition)) m_dataBlockPosition = 0;
+    WQString sRefusal;
+    const bool bOK = LoadDataSection(iDataSize, piUncompressedSize, &sRefusal);
+    if (bOK) return true;
+    m_aubDataBlock.SetNumItems(0);
+    // One message: the refusal, or the failure to read.
+    if (sRefusal.IsEmpty())
+        WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading data section of a block into memory"));
+    else if (psRefusal)
+        *psRefusal = sRefusal;
+    else
+        WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
+    return false;
+}
 
-    bool bOK = false;
-    int iUncompressed = 0;
+bool WQFParser::LoadDataSection(int iDataSize, int* piUncompressedSize, WQString* psRefusal)
+{
+    if (iDataSize < 0)
+    {
+        *psRefusal = WQString(u"Illegal data section size found.");
+        return false;
+    }
+    if (iDataSize < 1) return true;
     // Never allocate for bytes the file does not hold.
-    if (iDataSize <= GetRemainingInputSize())
+    if (iDataSize > GetRemainingInputSize()) return false;
+
+    int iUncompressed = iDataSize;
+    long long llWanted = iDataSize;
+    try
     {
         if (!m_bCompressed)
         {
             SizeBuffer(&m_aubDataBlock, iDataSize);
-            bOK = ReadBytes(m_aubDataBlock.GetPtr(), iDataSize);
-            iUncompressed = iDataSize;
+            if (!ReadBytes(m_aubDataBlock.GetPtr(), iDataSize)) return false;
         }
         else
         {
@@ -578,40 +654,32 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQStr
             int iSizeField = 0;
             if (!GetFilePosition(&position) || !ReadOneInt(&iSizeField)) return false;
             const int iPayload = iDataSize - 4;
-            if (iPayload < 1)
-            {
-                bOK = false;
-            }
-            else if (iSizeField < 0)
+            if (iPayload < 1) return false;
+            if (iSizeField < 0)
             {
                 SizeBuffer(&m_aubDataBlock, iPayload);
-                bOK = ReadBytes(m_aubDataBlock.GetPtr(), iPayload);
+                if (!ReadBytes(m_aubDataBlock.GetPtr(), iPayload)) return false;
                 iUncompressed = iPayload;
             }
             else
             {
-                // Counted by the first pass already, unless the section was not passed there.
-                const WQString sRefusal = CountInflatedSection(position, iSizeField);
-                bOK = sRefusal.IsEmpty();
-                if (!bOK && psRefusal)
-                    *psRefusal = sRefusal;
-                else if (!bOK)
-                    WQF_LOG_ERROR(m_pLogger, sRefusal.ToRvkString());
-                if (bOK)
-                {
-                    WQUbyteArray aubPayload;
-                    aubPayload.Allocate(iPayload, -1, true);
-                    bOK = ReadBytes(aubPayload.GetPtr(), iPayload) &&
-                          WQDecompressExact(aubPayload.GetPtr(), static_cast<unsigned>(iPayload), iSizeField, &m_aubDataBlock);
-                }
+                *psRefusal = CountInflatedSection(position, iSizeField);
+                if (!psRefusal->IsEmpty()) return false;
                 iUncompressed = iSizeField;
+                llWanted = static_cast<long long>(iPayload) + iSizeField;
+                WQUbyteArray aubPayload;
+                aubPayload.Allocate(iPayload, -1, true);
+                if (!ReadBytes(aubPayload.GetPtr(), iPayload) ||
+                    !WQDecompressExact(aubPayload.GetPtr(), static_cast<unsigned>(iPayload), iSizeField, &m_aubDataBlock))
+                    return false;
             }
         }
     }
-    if (!bOK)
+    catch (const std::bad_alloc&)
     {
-        m_aubDataBlock.SetNumItems(0);
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading data section of a block into memory"));
+        m_aubDataBlock.Free();
+        *psRefusal = WQString(u"Not enough memory for the data section: ") + Decimal(llWanted) +
+                     WQString(u" bytes could not be allocated.");
         return false;
     }
     if (piUncompressedSize) *piUncompressedSize = iUncompressed;
@@ -621,11 +689,17 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQStr
     return true;
 }
 
+void WQFParser::CloseReadDataBlock()
+{
+    if (m_bInDataBlock && m_bReadingDataBlock == 1) FinishReadDataBlock();
+}
+
 void WQFParser::FinishReadDataBlock()
 {
     if (!m_bBinary) return;
     RVK_ASSERT(InDataBlock());
     RVK_ASSERT(m_bReadingDataBlock == 1);
+    ReportRepairedTexts();
     m_bInDataBlock = false;
     if (m_aubDataBlock.GetNumAllocated() > KEEP_READ_BUFFER_SIZE)
         m_aubDataBlock.Free();
@@ -675,7 +749,10 @@ bool WQFParser::FinishWriteDataBlock(int* piWrittenDataSize)
     }
     else
     {
-        unsigned uiCapacity = static_cast<unsigned>(static_cast<float>(n) * 1.1f);
+        // The stored size, with the size field in front, is an int of the format.
+        constexpr long long llMaxStored = WQF_MAX_SECTION_SIZE - 4;
+        unsigned uiCapacity = static_cast<unsigned>(
+            std::min<long long>(static_cast<long long>(static_cast<float>(n) * 1.1f), llMaxStored));
         WQUbyteArray aubCompressed;
         aubCompressed.Allocate(static_cast<int>(uiCapacity), -1, true);
         bool bOutputFull = false;
@@ -688,10 +765,13 @@ bool WQFParser::FinishWriteDataBlock(int* piWrittenDataSize)
                 DiscardWriteDataBlock();
                 return false;
             }
-            const long long llCapacity = 4LL * n;
-            if (llCapacity > 0x7FFFFFFF)
+            const long long llCapacity = std::min(4LL * n, llMaxStored);
+            if (uiCapacity >= llCapacity)
             {
-                WQF_LOG_ERROR(m_pLogger, rvk::String("Error compressing block after resize"));
+                WQF_LOG_ERROR(m_pLogger, rvk::String("The compressed data section of %1 bytes takes more than the %2 "
+                                                     "bytes a data section of the format can hold")
+                                             .arg(n)
+                                             .arg(static_cast<int>(llMaxStored)));
                 DiscardWriteDataBlock();
                 return false;
             }

@@ -8,6 +8,7 @@
 #include "WQOLegacyAPIPropDoc.h"
 #include "WQOLegacyAPIProperties.h"
 #include "WQOLinAlgebra.h"
+#include "WQOWQFRecordMemory.h"
 #include "rvkAssert.h"
 
 namespace {
@@ -259,7 +260,7 @@ bool WQFPropertiesBlock::ReadBlock()
     if (!SeekToDataPosition() || !SkipHeader()) return false;
     if (!StartDataBlock()) return false;
     bool bOK = ReadContexts() && CheckDataBlockHolds(static_cast<long long>(m_iNumValues) * VALUE_RECORD_SIZE) &&
-               CheckRecordMemory(static_cast<long long>(m_iNumValues) * (sizeof(WQPropertyValue) + sizeof(void*)));
+               CheckRecordMemory(static_cast<long long>(m_iNumValues) * WQFPointedRecord<WQPropertyValue>());
     // The data holds the values: room for all at once, where the group would grow 1024 at a time.
     if (bOK) m_pProperties->ReserveValues(m_iNumValues);
     for (int i = 0; bOK && i < m_iNumValues; ++i) bOK = ReadValue();

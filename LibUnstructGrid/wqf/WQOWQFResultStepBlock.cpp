@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "WQOWQFRecordMemory.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFStepCursor.h"
 #include "rvkAssert.h"
@@ -163,10 +164,12 @@ bool WQFResultStepBlock::ReadBlock()
         if (!SkipHeader()) return false;
         if (!StartDataBlock()) return false;
         bool bOK = true;
+        // A step as made, with its empty name; names and ID lists are added as they are read.
+        const long long llEmptyStep = WQFPointedRecord<WQFResultStepInfo>() + WQFTextHeap(0);
+        long long llMemory = llEmptyStep * m_iNumHeaderSteps;
         if (m_apSteps.GetSize() == 0)
         {
-            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) &&
-                  CheckRecordMemory(static_cast<long long>(m_iNumHeaderSteps) * (sizeof(WQFResultStepInfo) + sizeof(void*)));
+            bOK = CheckDataBlockHolds(static_cast<long long>(m_iNumHeaderSteps) * MIN_STEP_BYTES) && CheckRecordMemory(llMemory);
             if (bOK) AppendPlaceholderSteps(&m_apSteps, m_iNumHeaderSteps);
         }
         for (int i = 0; bOK && i < m_apSteps.GetSize(); ++i)
@@ -190,6 +193,9 @@ bool WQFResultStepBlock::ReadBlock()
                 pStep->aiResultBlockIDs.Allocate(n, -1, true);
                 bOK = m_pParser->ReadInts(pStep->aiResultBlockIDs.GetPtr(), n);
             }
+            llMemory += WQFTextHeap(pStep->sStepName.Length()) - WQFTextHeap(0) + WQFArrayHeap<int>(n);
+            if (bOK && ((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_apSteps.GetSize()))
+                bOK = CheckRecordMemory(llMemory);
         }
         if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
         if (!bOK) return false;

@@ -1,6 +1,7 @@
 // The per-step result block ID lists of *OSTRIXVISIBILITY and *OSTRIXPOSITIONRESULT.
 #include "WQOWQFStepIDListBlock.h"
 
+#include "WQOWQFRecordMemory.h"
 #include "WQOWQFStepCursor.h"
 
 #define WQF_LIST_REPORT(message) this->ReportError((message), ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__))
@@ -131,8 +132,11 @@ template <class Base>
 bool WQFStepIDListBlock<Base>::ReadBinarySteps()
 {
     if (!this->StartDataBlock()) return false;
+    // A step as made, with its empty name and its count; names and ID lists are added as they are read.
+    const long long llEmptyStep = static_cast<long long>(sizeof(WQFResultStepInfo) + sizeof(int)) + WQFTextHeap(0);
+    long long llMemory = llEmptyStep * m_iNumSteps;
     bool bOK = this->CheckDataBlockHolds(static_cast<long long>(STEP_RECORD_BYTES) * m_iNumSteps) &&
-               this->CheckRecordMemory(static_cast<long long>(sizeof(WQFResultStepInfo)) * m_iNumSteps);
+               this->CheckRecordMemory(llMemory);
     if (bOK)
     {
         m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFResultStepInfo());
@@ -156,6 +160,8 @@ bool WQFStepIDListBlock<Base>::ReadBinarySteps()
             step.aiResultBlockIDs.Allocate(n, -1, true);
             bOK = m_pParser->ReadInts(step.aiResultBlockIDs.GetPtr(), n);
         }
+        llMemory += WQFTextHeap(step.sStepName.Length()) - WQFTextHeap(0) + WQFArrayHeap<int>(n);
+        if (bOK && ((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_iNumSteps)) bOK = this->CheckRecordMemory(llMemory);
     }
     if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
     if (!bOK) return false;

@@ -1,6 +1,7 @@
 // The *TRANSFORMATIONS, *VIEWPOINTS and *OSTRIXCOMMANDS blocks of the legacy result file.
 #include "WQOWQFTransformationBlock.h"
 
+#include "WQOWQFRecordMemory.h"
 #include "WQOWQFStepCursor.h"
 #include "rvkAssert.h"
 
@@ -10,6 +11,18 @@ namespace {
 // transformation step, or the three vectors of a viewpoint step).
 constexpr int TRANSFORMATION_STEP_BYTES = 96;
 constexpr int VIEWPOINT_STEP_BYTES = 124;
+
+// A transformation step as read: each of its two lists holds a node and a map even when empty.
+long long TransformationStepMemory(int iNameLength, long long llNumElementItems, long long llNumIFSItems)
+{
+    return static_cast<long long>(sizeof(WQFTransformationStep)) + WQFTextHeap(iNameLength) +
+           WQFDequeHeap<WQFTransformationItem>(llNumElementItems) + WQFDequeHeap<WQFTransformationItem>(llNumIFSItems);
+}
+
+long long ViewpointStepMemory(int iNameLength)
+{
+    return static_cast<long long>(sizeof(WQFViewpointStep)) + WQFTextHeap(iNameLength);
+}
 
 const char16_t* const kMatrixLines = u"A matrix needs four lines of three values.";
 
@@ -155,7 +168,8 @@ bool WQFTransformationBlock::ReadAscii()
 bool WQFTransformationBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    long long llMemory = static_cast<long long>(sizeof(WQFTransformationStep)) * m_iNumSteps;
+    const long long llEmptyStep = TransformationStepMemory(0, 0, 0);
+    long long llMemory = llEmptyStep * m_iNumSteps;
     bool bOK = CheckDataBlockHolds(static_cast<long long>(TRANSFORMATION_STEP_BYTES) * m_iNumSteps) && CheckRecordMemory(llMemory);
     if (bOK) m_aSteps.assign(static_cast<size_t>(m_iNumSteps), WQFTransformationStep());
     const long long llItemBytes = m_bWithID ? 52 : 48;
@@ -174,7 +188,7 @@ bool WQFTransformationBlock::ReadBinary()
             bOK = WQF_BLOCK_REPORT(WQString(u"Illegal transformation count in step ") + WQString::FromInt(step.iStepNumber));
             break;
         }
-        llMemory += static_cast<long long>(sizeof(WQFTransformationItem)) * (static_cast<long long>(iNumElementItems) + iNumIFSItems);
+        llMemory += TransformationStepMemory(step.sStepName.Length(), iNumElementItems, iNumIFSItems) - llEmptyStep;
         if (!CheckRecordMemory(llMemory))
         {
             bOK = false;
@@ -319,8 +333,9 @@ bool WQFViewpointBlock::ReadAscii()
 bool WQFViewpointBlock::ReadBinary()
 {
     if (!StartDataBlock()) return false;
-    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps) &&
-               CheckRecordMemory(static_cast<long long>(sizeof(WQFViewpointStep)) * m_iNumSteps);
+    const long long llEmptyStep = ViewpointStepMemory(0);
+    long long llMemory = llEmptyStep * m_iNumSteps;
+    bool bOK = CheckDataBlockHolds(static_cast<long long>(VIEWPOINT_STEP_BYTES) * m_iNumSteps) && CheckRecordMemory(llMemory);
     if (bOK) ResetSteps(&m_aSteps, m_iNumSteps);
     for (int i = 0; bOK && i < m_iNumSteps; ++i)
     {
@@ -328,6 +343,9 @@ bool WQFViewpointBlock::ReadBinary()
         bOK = m_pParser->ReadOneInt(&step.iStepNumber) && m_pParser->ReadC80AsString(&step.sStepName) &&
               m_pParser->ReadOneFloat(&step.fStepTime) && m_pParser->ReadOneVector(&step.eye) &&
               m_pParser->ReadOneVector(&step.referencePoint) && m_pParser->ReadOneVector(&step.up);
+        if (!bOK) break;
+        llMemory += ViewpointStepMemory(step.sStepName.Length()) - llEmptyStep;
+        if ((i + 1) % WQF_RECORD_CHARGE_INTERVAL == 0 || i + 1 == m_iNumSteps) bOK = CheckRecordMemory(llMemory);
     }
     if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
     if (!bOK) return false;

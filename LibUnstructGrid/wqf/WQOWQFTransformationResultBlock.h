@@ -19,6 +19,8 @@ public:
     bool WriteBlock() override;
     int GetNumItems() override { return 1; }
     void FreeData() override;
+    // The matrix is stored as it is, compressed file or not.
+    bool DecompressesDataSection() const override { return false; }
 
     // Null when there is none.
     const WQMatrix4* GetMatrix() const { return m_pMatrix.get(); }

@@ -1069,19 +1069,23 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
     case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
     default: WQZipThrowError(ZIP_ER_INVAL);
     }
-    WQZipRemoveStalePartials(sPath);
+    // A commit through a symbolic link replaces the file it names and keeps the link.
+    const std::string sTarget = eMode == OPEN_READ_ONLY ? sPath : WQZipResolveLinks(sPath);
+    WQZipRemoveStalePartials(sTarget);
 
     zip_error_t error;
     zip_error_init(&error);
     // A writable session never changes the file before its commit replaces it whole.
     zip_source_t* pSource = eMode == OPEN_READ_ONLY
                                 ? zip_source_file_create(sPath.c_str(), 0, -1, &error)
-                                : WQZipCreateReplacingSource(sPath, eMode == OPEN_READ_WRITE, &error);
+                                : WQZipCreateReplacingSource(sTarget, eMode == OPEN_READ_WRITE, &error);
     zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
     if (!pZip)
     {
         if (pSource) zip_source_free(pSource);
-        std::string sText = zip_error_strerror(&error);
+        std::string sText = !pSource && zip_error_code_zip(&error) == ZIP_ER_INUSE
+                                ? "The file '" + sPath + "' is being written by another session."
+                                : zip_error_strerror(&error);
         zip_error_fini(&error);
         throw WQZipException(sText);
     }

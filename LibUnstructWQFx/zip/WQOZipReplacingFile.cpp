@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,32 @@ bool WriteAll(int iFd, const unsigned char* pData, size_t uiLength, uint64_t uiO
     return true;
 }
 
+enum class LockResult
+{
+    LOCKED,
+    UNSUPPORTED,  // the file system keeps no such locks: a single writer goes on without
+    HELD          // another session holds it
+};
+
+LockResult LockForSession(int iFd)
+{
+    int iResult;
+    do
+        iResult = ::flock(iFd, LOCK_EX | LOCK_NB);
+    while (iResult != 0 && errno == EINTR);
+    if (iResult == 0) return LockResult::LOCKED;
+    return errno == EWOULDBLOCK ? LockResult::HELD : LockResult::UNSUPPORTED;
+}
+
+// Whether the path still names the file open as iFd: a writer that committed meanwhile put a
+// new file in its place, whose lock is the one that counts.
+bool StillNamed(int iFd, const std::string& sPath)
+{
+    struct stat stOpen, stNamed;
+    return ::fstat(iFd, &stOpen) == 0 && ::stat(sPath.c_str(), &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
+           stOpen.st_ino == stNamed.st_ino;
+}
+
 struct ReplacingFile
 {
     std::string m_sPath;
@@ -73,6 +100,10 @@ struct ReplacingFile
     time_t m_tModified = 0;
     bool m_bHadMode = false;
     mode_t m_mode = 0;
+    // The file as it was, held open for the session's lock when it is not read; -1 when none.
+    int m_iLockFd = -1;
+    // There was no file at the open: the commit must not replace one another writer made since.
+    bool m_bNoReplace = false;
 
     // The new archive: unnamed, or named m_sPartialPath while it is written.
     int m_iWriteFd = -1;
@@ -86,6 +117,7 @@ struct ReplacingFile
     {
         DropNewFile();
         if (m_iReadFd >= 0) ::close(m_iReadFd);
+        if (m_iLockFd >= 0) ::close(m_iLockFd);
         zip_error_fini(&m_error);
     }
 
@@ -205,7 +237,7 @@ struct ReplacingFile
                 return false;
             }
         }
-        if (::rename(sNamed.c_str(), m_sPath.c_str()) != 0)
+        if (Rename(sNamed) != 0)
         {
             const int iError = errno;
             ::unlink(sNamed.c_str());
@@ -217,6 +249,53 @@ struct ReplacingFile
         m_iWriteFd = -1;
         m_aBuffer.clear();
         return true;
+    }
+
+    int Rename(const std::string& sNamed) const
+    {
+        if (m_bNoReplace)
+        {
+            const int iResult = ::renameat2(AT_FDCWD, sNamed.c_str(), AT_FDCWD, m_sPath.c_str(), RENAME_NOREPLACE);
+            if (iResult == 0 || (errno != EINVAL && errno != ENOSYS)) return iResult;
+        }
+        return ::rename(sNamed.c_str(), m_sPath.c_str());
+    }
+
+    // Opens the file as it is now and takes the session's lock on it; false with the error set
+    // when another session holds it or it cannot be opened. bMustExist false: a missing file is
+    // no error (nothing to lock then).
+    bool OpenLocked(bool bMustExist, int* piFd)
+    {
+        for (int iTry = 0; iTry < 100; ++iTry)
+        {
+            int iFd = ::open(m_sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (iFd < 0)
+            {
+                if (bMustExist)
+                {
+                    Fail(errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, errno);
+                    return false;
+                }
+                // A create may replace a file it cannot read: it just has nothing to lock.
+                m_bNoReplace = errno == ENOENT;
+                return true;
+            }
+            const LockResult eLock = LockForSession(iFd);
+            if (eLock == LockResult::HELD)
+            {
+                ::close(iFd);
+                Fail(ZIP_ER_INUSE, 0);
+                return false;
+            }
+            if (eLock == LockResult::UNSUPPORTED || StillNamed(iFd, m_sPath))
+            {
+                *piFd = iFd;
+                return true;
+            }
+            ::close(iFd);
+        }
+        Fail(ZIP_ER_INUSE, 0);
+        return false;
     }
 
     zip_int64_t Seek(uint64_t* puiPosition, uint64_t uiLength, void* pArgs, zip_uint64_t uiArgsLength)
@@ -348,14 +427,16 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     }
     if (bReadExisting)
     {
-        int iFd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (iFd < 0) return fail(errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, errno);
-        pFile->m_iReadFd = iFd;
+        if (!pFile->OpenLocked(true, &pFile->m_iReadFd))
+            return fail(zip_error_code_zip(&pFile->m_error), zip_error_code_system(&pFile->m_error));
+        const int iFd = pFile->m_iReadFd;
         if (::fstat(iFd, &st) != 0) return fail(ZIP_ER_READ, errno);
         pFile->m_uiReadSize = static_cast<uint64_t>(st.st_size);
         pFile->m_tModified = st.st_mtime;
     }
-    else if (!pFile->OpenNewFile())
+    else if (!pFile->OpenLocked(false, &pFile->m_iLockFd))
+        return fail(zip_error_code_zip(&pFile->m_error), zip_error_code_system(&pFile->m_error));
+    if (!bReadExisting && !pFile->OpenNewFile())
     {
         // Reported as the file itself not opening: its folder cannot take it.
         const int iSystem = zip_error_code_system(&pFile->m_error);
@@ -391,4 +472,21 @@ void WQZipRemoveStalePartials(const std::string& sPath)
         ::close(iFd);
     }
     ::closedir(pDir);
+}
+
+std::string WQZipResolveLinks(const std::string& sPath)
+{
+    std::string sResolved = sPath;
+    // As many links as the system itself follows in one path.
+    for (int iLink = 0; iLink < 40; ++iLink)
+    {
+        struct stat st;
+        if (::lstat(sResolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> aTarget(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t iLength = ::readlink(sResolved.c_str(), aTarget.data(), aTarget.size());
+        if (iLength <= 0 || static_cast<size_t>(iLength) >= aTarget.size()) break;
+        const std::string sTarget(aTarget.data(), static_cast<size_t>(iLength));
+        sResolved = sTarget[0] == '/' ? sTarget : DirectoryOf(sResolved) + "/" + sTarget;
+    }
+    return sResolved;
 }

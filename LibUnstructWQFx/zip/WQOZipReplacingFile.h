@@ -20,7 +20,17 @@ extern const unsigned char WQZIP_EMPTY_ARCHIVE[22];
 
 // bReadExisting false: a new archive that does not read the file (which may exist). Creates the
 // new file at once, so a folder that cannot be written fails here. Null with the error set.
+// One writer at a time: the source holds an advisory lock (flock) on the file it replaces until
+// it is freed, and fails with ZIP_ER_INUSE while another session holds it, in this process or
+// another; where the file system has no such locks the session goes on without one. A session
+// that found no file does not replace one that appeared meanwhile: its commit fails instead.
+// sPath is the file itself, not a symbolic link to it (WQZipResolveLinks).
 zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExisting, zip_error_t* pError);
+
+// The file a path names once symbolic links in its last component are followed, so that a
+// commit replaces the file and keeps the link; the path itself when it is no link. A link to a
+// file that does not exist yet names that file.
+std::string WQZipResolveLinks(const std::string& sPath);
 
 // Removes the unfinished new files of dead writers from the folder of sPath. Never throws.
 void WQZipRemoveStalePartials(const std::string& sPath);

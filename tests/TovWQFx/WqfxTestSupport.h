@@ -20,6 +20,11 @@
 #include <sys/wait.h>
 
 #include "ConsoleCapture.h"
+#include "Database.h"
+#include "ElementBlock.h"
+#include "GeometryBlock.h"
+#include "NodeBlock.h"
+#include "StateInfoBlock.h"
 #include "tovStr.h"
 
 class WqfxTest : public ::testing::Test
@@ -86,6 +91,40 @@ inline WqfxCommandResult runCommand(const std::string& command)
     const int status = pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+// Pieces of the models the database and file tests write; a block refused fails the test. Written
+// blocks are held by reference as a client holds them.
+
+// Node block 1 of three nodes, and element block 2 of one triangle over them.
+inline void writeNodesAndElements(tov::wqfx::Database* database)
+{
+    using namespace tov::wqfx;
+    tov::PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+    ASSERT_TRUE(nodes->setNodes(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+    ASSERT_TRUE(database->writeBlock(nodes.get()));
+    tov::PtrRef<ElementBlock> elements(new ElementBlock(2, false, false));
+    elements->setNodeBlockId(1);
+    ASSERT_TRUE(elements->addElements(ElementBlock::TRIANGLES, std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(database->writeBlock(elements.get()));
+}
+
+// The two blocks a new database needs before its file can be closed: one state, and one geometry
+// over the element block.
+inline void writeStateInfo(tov::wqfx::Database* database)
+{
+    using namespace tov::wqfx;
+    tov::PtrRef<StateInfoBlock> states(new StateInfoBlock);
+    ASSERT_TRUE(states->addStateInfo(1, tov::Str(), 0.5f, StateInfoBlock::TIME));
+    ASSERT_TRUE(database->writeBlock(states.get()));
+}
+
+inline void writeGeometry(tov::wqfx::Database* database, int elementBlockId = 2)
+{
+    using namespace tov::wqfx;
+    tov::PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+    ASSERT_TRUE(geometry->setElementBlocks(0, {elementBlockId}, {}));
+    ASSERT_TRUE(database->writeBlock(geometry.get()));
 }
 
 // The bytes of a file, empty when it cannot be read.

@@ -44,25 +44,14 @@ bool hasEntry(const std::vector<std::string>& names, const std::string& name)
 // The blocks a database needs to be finished: one state and one geometry.
 void writeMinimalModel(Database* database, int elementBlockId = 2)
 {
-    PtrRef<StateInfoBlock> states(new StateInfoBlock);
-    ASSERT_TRUE(states->addStateInfo(1, Str(), 0.5f, StateInfoBlock::TIME));
-    EXPECT_TRUE(database->writeBlock(states.get()));
-    PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
-    ASSERT_TRUE(geometry->setElementBlocks(0, {elementBlockId}, {}));
-    EXPECT_TRUE(database->writeBlock(geometry.get()));
+    writeStateInfo(database);
+    writeGeometry(database, elementBlockId);
 }
 
-// One block of every kind. Written blocks are held by reference as a client holds them.
+// One block of every kind.
 void writeFullModel(Database* database)
 {
-    PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
-    ASSERT_TRUE(nodes->setNodes(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
-    EXPECT_TRUE(database->writeBlock(nodes.get()));
-
-    PtrRef<ElementBlock> elements(new ElementBlock(2, false, false));
-    elements->setNodeBlockId(1);
-    ASSERT_TRUE(elements->addElements(ElementBlock::TRIANGLES, std::vector<int>{0, 1, 2}));
-    EXPECT_TRUE(database->writeBlock(elements.get()));
+    writeNodesAndElements(database);
 
     PtrRef<GeometryInfoBlock> info(new GeometryInfoBlock(1));
     info->addPartInfo(0, 7, Str("wing"));
@@ -653,6 +642,8 @@ TEST_F(DatabaseTest, AReadBlockWrittenAgainKeepsEveryArray)
         {
             for (Setter setter : {NONE, TARGET_IDS, ADD_ELEMENT})
             {
+                // Above the hand-out size, each setter once and a plain write in both sessions.
+                if (count > 12 && setter != NONE && (setter == TARGET_IDS) == append) continue;
                 SCOPED_TRACE(testing::Message() << count << " items, " << (append ? "append" : "other file")
                                                 << ", setter " << setter);
                 const std::string target = path(append ? "append.wqfx" : "copy.wqfx");

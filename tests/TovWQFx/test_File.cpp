@@ -145,11 +145,11 @@ TEST_F(FileTest, MissingFilesAreNotOpened)
     PtrRef<File> file(new File);
     EXPECT_FALSE(file->open(strPath("missing.wqfx")));
     EXPECT_TRUE(logged("Error opening file.")) << log();
-    EXPECT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
     clearLog();
     EXPECT_FALSE(file->openForAppend(strPath("missing.wqfx")));
     EXPECT_TRUE(logged("Error creating file.")) << log();
-    EXPECT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
 }
 
 TEST_F(FileTest, CompressionLevelIsClamped)
@@ -497,7 +497,7 @@ TEST_F(FileTest, ACloseAfterAnOpenThatFailedPartWayWritesNothing)
     EXPECT_TRUE(logged("Error reading database (index 0) from file.")) << log();
     EXPECT_EQ(1u, file->databaseCount());
     clearLog();
-    EXPECT_TRUE(file->close());
+    EXPECT_FALSE(file->close());
     EXPECT_TRUE(log().empty()) << log();
     EXPECT_EQ(1u, file->databaseCount());
     EXPECT_EQ(nullptr, file->database(0));
@@ -587,30 +587,10 @@ enum class Missing
     GEOMETRY
 };
 
-void writeStateInfo(Database* database)
-{
-    PtrRef<StateInfoBlock> states(new StateInfoBlock);
-    ASSERT_TRUE(states->addStateInfo(1, Str(), 0.5f, StateInfoBlock::TIME));
-    ASSERT_TRUE(database->writeBlock(states.get()));
-}
-
-void writeGeometry(Database* database)
-{
-    PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
-    ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
-    ASSERT_TRUE(database->writeBlock(geometry.get()));
-}
-
 // Nodes and elements, then the state-info and geometry blocks but for the one left out.
 void writeModel(Database* database, Missing missing)
 {
-    PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
-    ASSERT_TRUE(nodes->setNodes(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
-    ASSERT_TRUE(database->writeBlock(nodes.get()));
-    PtrRef<ElementBlock> elements(new ElementBlock(2, false, false));
-    elements->setNodeBlockId(1);
-    ASSERT_TRUE(elements->addElements(ElementBlock::TRIANGLES, std::vector<int>{0, 1, 2}));
-    ASSERT_TRUE(database->writeBlock(elements.get()));
+    ASSERT_NO_FATAL_FAILURE(writeNodesAndElements(database));
     if (missing != Missing::STATE_INFO)
     {
         ASSERT_NO_FATAL_FAILURE(writeStateInfo(database));

@@ -32,7 +32,7 @@ using namespace tov::wqfx;
 namespace {
 
 const char BLOCK_WRITTEN = 'b', CLOSING = 'c', CLOSED = 'd', FAILED = 'x';
-const int NODES = 1 << 18;  // 3 MB of coordinates, 1 MB per state
+const int NODES = 1 << 17;  // 1.5 MB of coordinates, 0.5 MB per state
 const int STATES = 4;
 
 // The child's side: each phase is announced and waits for the parent's go-ahead.

@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 #include <vector>
 
 #include <clocale>
@@ -27,10 +29,23 @@
 
 namespace {
 
+// The legacy reader refuses bad content by answering false: no exception, a failed assertion
+// included, may leave it for any input, so every one is a finding.
 template <typename F>
 bool guarded(F&& call)
 {
-    return fuzz::underOracle("the legacy reader", std::forward<F>(call));
+    try
+    {
+        return static_cast<bool>(call());
+    }
+    catch (const std::exception& e)
+    {
+        fuzz::escaped("the legacy reader", typeid(e).name(), e.what());
+    }
+    catch (...)
+    {
+        fuzz::escaped("the legacy reader", "an exception of unknown type", "");
+    }
 }
 
 WQString Name(const std::string& s) { return WQString(s.c_str()); }

@@ -1,8 +1,8 @@
-// Linked into every test binary: the process says how it ended, as the last thing it prints.
-// CTest checks a test's exit status or a pass expression over its output, never both, so the pass
-// expression asks for GoogleTest's pass line followed by this line with status 0 (tests/CMakeLists.txt).
-// The line is printed after the program's static destructors; a process ended through _exit, a
-// signal or a sanitizer's halt prints none.
+// Linked into every test binary: the process says that it reached the end of its exit handlers,
+// as the last thing it prints. The test launcher (TestLauncher.cpp) judges the real exit status
+// itself, and asks for this line as well: an _exit from a static destructor ends the process with
+// the status it was given and skips what runs after it, LeakSanitizer's check among them.
+// A forked child that ends through exit() (not _exit, see ForkedChild.h) says so, and fails its test.
 #include <cstdio>
 #include <cstdlib>
 

@@ -458,18 +458,18 @@ TEST_F(WQFBoundedCostTest, CompressedSectionsBeyondTheBoundAreRefusedBeforeAnyBl
         if (!c.sMessage.empty()) { EXPECT_TRUE(Logged(c.sMessage)) << AllMessages(); }
     }
 
-    // A bound lowered after the first pass refuses the section when it is read, naming the
-    // block in the refusal: the line that the data section could not be read names none.
+    // A bound lowered after the first pass refuses the section when it is read, in one message
+    // naming the block.
     ClearMessages();
     WQFParser parser(W(BinaryFixture("bound.wqf", false, true, nodes({kMiB128 + 1}))));
     parser.SetDecompressionBound(kGiB);
     ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
     parser.SetDecompressionBound(0);
+    ClearMessages();
     EXPECT_FALSE(parser.GetBlock(WQF_BLOCK_NODES, 1)->ReadBlock());
+    EXPECT_EQ(1u, Messages().size()) << AllMessages();
     EXPECT_TRUE(Logged("The compressed data section decompresses to 134217729 bytes")) << AllMessages();
     EXPECT_TRUE(Logged(sRaise + " ID: 1")) << AllMessages();
-    EXPECT_NE(Messages().end(), std::find(Messages().begin(), Messages().end(), "Error reading start of data block"))
-        << AllMessages();
     // Reset gives the default bound back.
     parser.SetDecompressionBound(kGiB);
     parser.Reset();

@@ -361,8 +361,11 @@ TEST_F(WQFParserTest, CompressedSectionsStoreSmallPayloadsAndBoundTheRest)
         int iSizeField;
         int iPayloadBytes;
         bool bCorrupt;
+        // A refusal is logged alone, in place of the failure to read.
+        const char* szMessage = "Error reading data section of a block into memory";
     } cases[] = {
-        {"huge announced size", 2000000000, int(uiLen), false},
+        {"huge announced size", 2000000000, int(uiLen), false,
+         "The compressed data section decompresses to 2000000000 bytes, more than the 134217728 bytes"},
         {"larger announced size", 10001, int(uiLen), false},
         {"smaller announced size", 9999, int(uiLen), false},
         {"short stream", 10000, int(uiLen) / 2, false},
@@ -386,7 +389,7 @@ TEST_F(WQFParserTest, CompressedSectionsStoreSmallPayloadsAndBoundTheRest)
         EXPECT_FALSE(reader.StartReadDataBlock(4 + c.iPayloadBytes, nullptr));
         EXPECT_FALSE(reader.InDataBlock());
         EXPECT_EQ(0, reader.GetDataBlockSize());
-        EXPECT_TRUE(Logged("Error reading data section of a block into memory")) << AllMessages();
+        EXPECT_TRUE(Logged(c.szMessage)) << AllMessages();
     }
 }
 

@@ -111,7 +111,8 @@ TEST(WQCompress, BuffersAndArrays)
     EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, 2999));
     EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, 3001));
     EXPECT_EQ(0, aubBack.GetNumItems());
-    EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, WQ_MAX_DECOMPRESSED_SIZE + 1));
+    // The largest size the format holds, announced for a short stream: nothing beyond what it yields.
+    EXPECT_FALSE(WQDecompressArray(aubPacked, &aubBack, 0x7FFFFFFF));
     WQUbyteArray aubEmpty;
     EXPECT_TRUE(WQDecompressArray(aubEmpty, &aubBack, 0));
     ASSERT_TRUE(WQDecompressArrayInPlace(&aubPacked, 3000));
