@@ -55,7 +55,8 @@ bool refusesFileName(const Str& fileName, bool created)
         held = "a surrogate without its pair";
     if (!held) return false;
     // The name goes last: a log line ends at its NUL.
-    TOV_WQFX_LOG_ERROR(rvk::String("File name cannot be used, it holds %1: '%2'").arg(rvk::String(held)).arg(fileName.toStdWString()));
+    TOV_WQFX_LOG_ERROR(
+        rvk::String("File name cannot be used, it holds %1: '%2'").arg(rvk::String(held)).arg(fileName.toStdWString()));
     return true;
 }
 
