@@ -24,7 +24,7 @@ public:
     bool open(const char* mode)
     {
         RVK_ASSERT(m_filePtr == NULL);
-        m_filePtr = std::fopen(m_fileName.toUtf8().ptr(), mode);
+        m_filePtr = std::fopen(m_fileName.toSystemBytes().c_str(), mode);
         return m_filePtr != NULL;
     }
 

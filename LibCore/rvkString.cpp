@@ -567,6 +567,100 @@ std::u16string String::decodeUtf8Lenient(const char* str, size_t length, size_t*
     return out;
 }
 
+namespace {
+
+constexpr char16_t ESCAPED_BYTE_BASE = 0xDC00;
+
+void appendUtf8(std::string& out, std::uint32_t value)
+{
+    if (value < 0x80)
+    {
+        out.push_back(static_cast<char>(value));
+    }
+    else if (value < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+    else if (value < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+}
+
+}  // namespace
+
+String String::fromSystemBytes(const char* str, size_t length)
+{
+    if (!str) return String();
+    if (length == npos) length = std::strlen(str);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(str);
+    std::u16string out;
+    out.reserve(length);
+    size_t i = 0;
+    while (i < length)
+    {
+        size_t subpart = 0;
+        const size_t n = wellFormedLength(p + i, length - i, &subpart);
+        // An encoded surrogate is not UTF-8 to the system: its bytes are kept one by one.
+        const bool surrogate = n == 3 && p[i] == 0xED && p[i + 1] >= 0xA0;
+        if (n == 0 || surrogate)
+        {
+            out.push_back(static_cast<char16_t>(ESCAPED_BYTE_BASE + p[i]));
+            ++i;
+            continue;
+        }
+        const std::u16string units = decodeUtf8Lenient(str + i, n);
+        out.append(units);
+        i += n;
+    }
+    return String(std::move(out));
+}
+
+std::string String::toSystemBytes() const
+{
+    std::string out;
+    out.reserve(m_string.size());
+    const size_t count = m_string.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::uint32_t unit = m_string[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && m_string[i + 1] >= 0xDC00 && m_string[i + 1] <= 0xDFFF)
+        {
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(m_string[i + 1]) - 0xDC00));
+            ++i;
+        }
+        else if (unit >= ESCAPED_BYTE_BASE + 0x80 && unit <= ESCAPED_BYTE_BASE + 0xFF)
+        {
+            out.push_back(static_cast<char>(unit - ESCAPED_BYTE_BASE));
+        }
+        else
+        {
+            appendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+bool String::isValidUtf8(const char* str, size_t length)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(str);
+    size_t i = 0;
+    size_t subpart = 0;
+    size_t n = 0;
+    while (i < length && (n = wellFormedLength(p + i, length - i, &subpart)) > 0) i += n;
+    return i == length;
+}
+
 size_t String::repairUtf8(std::string& bytes)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());

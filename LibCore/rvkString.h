@@ -95,6 +95,16 @@ public:
     static std::u16string decodeUtf8Lenient(const char* str, size_t length, size_t* replaced = nullptr);
     // The same replacement in place on UTF-8 bytes (U+FFFD as EF BF BD); returns the count.
     static size_t repairUtf8(std::string& bytes);
+    // True when repairUtf8 would replace nothing.
+    static bool isValidUtf8(const char* str, size_t length);
+
+    // Paths and variables of the system are bytes, UTF-8 only by custom. Decoded, each byte that
+    // is not part of a well-formed sequence (encoded surrogates included) becomes the lone unit
+    // U+DC00 + byte; toSystemBytes turns those back into their bytes and encodes the rest as
+    // UTF-8 (a pair as one four-byte sequence), so a path read from the system reaches it again
+    // as the bytes it was. A length of npos reads up to the terminating zero.
+    static String fromSystemBytes(const char* str, size_t length = npos);
+    std::string toSystemBytes() const;
 
     String toLower() const;
     String toUpper() const;

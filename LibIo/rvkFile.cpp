@@ -9,18 +9,18 @@ namespace rvk {
 
 FILE* File::fopen(const String& fileName, const String& mode)
 {
-    return std::fopen(fileName.toUtf8().ptr(), mode.toUtf8().ptr());
+    return std::fopen(fileName.toSystemBytes().c_str(), mode.toSystemBytes().c_str());
 }
 
 FILE* File::fopenShared(const String& fileName, const String& mode, int shareMode)
 {
     RVK_ASSERT(shareMode == DENY_WRITE || shareMode == DENY_READ || shareMode == DENY_NONE);
-    return std::fopen(fileName.toUtf8().ptr(), mode.toUtf8().ptr());
+    return std::fopen(fileName.toSystemBytes().c_str(), mode.toSystemBytes().c_str());
 }
 
 bool File::remove(const String& fileName)
 {
-    return std::remove(fileName.toUtf8().ptr()) == 0;
+    return std::remove(fileName.toSystemBytes().c_str()) == 0;
 }
 
 String File::tempDirectory()
@@ -28,9 +28,9 @@ String File::tempDirectory()
     static const char* const VARIABLES[] = {"TMP", "TEMP", "USERPROFILE", "WINDIR", "TMPDIR"};
     for (const char* name : VARIABLES)
     {
-        // Set counts, even when empty.
+        // Set counts, even when empty. The value is the system's bytes, whatever they are.
         const char* value = std::getenv(name);
-        if (value) return String::fromUtf8(value);
+        if (value) return String::fromSystemBytes(value);
     }
     return String("/tmp");
 }

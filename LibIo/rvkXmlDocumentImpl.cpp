@@ -1,5 +1,8 @@
 #include "rvkXmlDocumentImpl.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +22,61 @@ namespace {
 // sequence has.
 const size_t LONGEST_UTF8_SEQUENCE = 4;
 
+// XML is UTF-8 unless its declaration names another encoding.
+bool declaresOtherEncoding(const std::string& text)
+{
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    if (text.compare(start, 5, "<?xml") != 0) return false;
+    const size_t end = text.find("?>", start);
+    const size_t key = text.find("encoding", start);
+    if (key == std::string::npos || (end != std::string::npos && key > end)) return false;
+    size_t quote = text.find_first_of("\"'", key);
+    if (quote == std::string::npos || (end != std::string::npos && quote > end)) return false;
+    const size_t close = text.find(text[quote], quote + 1);
+    if (close == std::string::npos) return false;
+    std::string name = text.substr(quote + 1, close - quote - 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name != "utf-8" && name != "utf8";
+}
+
+// A character reference to a code point no text can hold (0, or above U+10FFFF) would cut the
+// text or vanish in the parser: it reads as U+FFFD instead, counted with the repairs.
+size_t replaceUnusableReferences(std::string& text)
+{
+    static const char REPLACEMENT[] = "&#xFFFD;";
+    size_t count = 0;
+    size_t at = text.find("&#");
+    while (at != std::string::npos)
+    {
+        size_t i = at + 2;
+        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+        if (hex) ++i;
+        const size_t digitsFrom = i;
+        std::uint32_t value = 0;
+        for (; i < text.size(); ++i)
+        {
+            const char c = text[i];
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0) break;
+            value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
+        }
+        if (i > digitsFrom && i < text.size() && text[i] == ';' && (value == 0 || value > 0x10FFFF))
+        {
+            text.replace(at, i + 1 - at, REPLACEMENT);
+            ++count;
+            at = text.find("&#", at + sizeof(REPLACEMENT) - 1);
+        }
+        else
+        {
+            at = text.find("&#", at + 2);
+        }
+    }
+    return count;
+}
+
 // The text is outside input. Invalid UTF-8 is replaced before TinyXML sees it, which would
 // otherwise step over a delimiter that follows a cut sequence.
 bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& replaced)
@@ -31,9 +89,11 @@ bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& re
     text.reserve(size + LONGEST_UTF8_SEQUENCE);
     text.assign(bytes, size);
     replaced += String::repairUtf8(text);
+    replaced += replaceUnusableReferences(text);
+    const TiXmlEncoding encoding = declaresOtherEncoding(text) ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8;
     text.append(LONGEST_UTF8_SEQUENCE, '\0');
 
-    parsed.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    parsed.Parse(text.c_str(), nullptr, encoding);
     return !parsed.Error();
 }
 
@@ -69,12 +129,35 @@ void toLineFeeds(std::string& text)
 }
 
 // The stored bytes, with each invalid UTF-8 subpart replaced; replaced counts them. Character
-// references can still make bytes that are not UTF-8.
-std::string validUtf8(const std::string& bytes, size_t& replaced)
+// references can still make bytes that are not UTF-8. Valid text, nearly all, is not copied.
+const std::string& validUtf8(const std::string& bytes, std::string& repaired, size_t& replaced)
 {
-    std::string valid = bytes;
-    replaced += String::repairUtf8(valid);
-    return valid;
+    if (String::isValidUtf8(bytes.data(), bytes.size())) return bytes;
+    repaired = bytes;
+    replaced += String::repairUtf8(repaired);
+    return repaired;
+}
+
+bool holdsNul(const std::string& bytes)
+{
+    return bytes.find('\0') != std::string::npos;
+}
+
+bool holdsNul(const TiXmlNode& node)
+{
+    if (holdsNul(node.ValueStr())) return true;
+    if (const TiXmlElement* element = node.ToElement())
+    {
+        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next())
+        {
+            if (holdsNul(attribute->NameTStr()) || holdsNul(attribute->ValueStr())) return true;
+        }
+    }
+    for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+    {
+        if (holdsNul(*child)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -197,8 +280,7 @@ bool XmlDocumentImpl::saveFile(const String& fileName) const
 
 bool XmlDocumentImpl::saveFileCompact(const String& fileName) const
 {
-    // The file system takes paths as UTF-8.
-    std::ofstream stream(fileName.toUtf8().ptr(), std::ios::out | std::ios::trunc);
+    std::ofstream stream(fileName.toSystemBytes(), std::ios::out | std::ios::trunc);
     if (!stream.is_open())
     {
         return false;
@@ -239,6 +321,12 @@ bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* re
     return copyParsedDocument(parsed, count, replaced);
 }
 
+bool XmlDocumentImpl::holdsNulCharacter(const XmlDocument& document)
+{
+    const XmlDocumentImpl* impl = dynamic_cast<const XmlDocumentImpl*>(&document);
+    return impl && holdsNul(static_cast<const TiXmlNode&>(*impl));
+}
+
 void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
 {
     TiXmlPrinter printer;
@@ -260,7 +348,8 @@ bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t par
     }
 
     size_t count = parseReplaced;
-    XmlElementImpl* root = XmlElementImpl::fromUtf8Name(validUtf8(sourceRoot->ValueStr(), count));
+    std::string repaired;
+    XmlElementImpl* root = XmlElementImpl::fromUtf8Name(validUtf8(sourceRoot->ValueStr(), repaired, count));
     if (!LinkEndChild(root))
     {
         return false;
@@ -276,9 +365,12 @@ bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t par
 
 void XmlDocumentImpl::copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
 {
+    std::string repairedName;
+    std::string repairedValue;
     for (const TiXmlAttribute* attribute = source.FirstAttribute(); attribute; attribute = attribute->Next())
     {
-        target->SetAttribute(validUtf8(attribute->NameTStr(), replaced), validUtf8(attribute->ValueStr(), replaced));
+        target->SetAttribute(validUtf8(attribute->NameTStr(), repairedName, replaced),
+                             validUtf8(attribute->ValueStr(), repairedValue, replaced));
     }
 
     for (const TiXmlNode* node = source.FirstChild(); node; node = node->NextSibling())
@@ -286,12 +378,12 @@ void XmlDocumentImpl::copyAttributesAndTexts(const TiXmlElement& source, XmlElem
         if (node->ToText())
         {
             TiXmlNode* copy = target->InsertEndChild(*node);
-            std::string value = node->ValueStr();
-            const size_t count = String::repairUtf8(value);
-            if (copy && count > 0)
+            const std::string& value = node->ValueStr();
+            if (copy && !String::isValidUtf8(value.data(), value.size()))
             {
-                replaced += count;
-                copy->SetValue(value);
+                std::string repaired = value;
+                replaced += String::repairUtf8(repaired);
+                copy->SetValue(repaired);
             }
         }
     }
@@ -301,7 +393,8 @@ void XmlDocumentImpl::copyChildElements(const TiXmlElement& source, XmlElementIm
 {
     for (const TiXmlElement* child = source.FirstChildElement(); child; child = child->NextSiblingElement())
     {
-        XmlElementImpl* copy = XmlElementImpl::fromUtf8Name(validUtf8(child->ValueStr(), replaced));
+        std::string repaired;
+        XmlElementImpl* copy = XmlElementImpl::fromUtf8Name(validUtf8(child->ValueStr(), repaired, replaced));
         copyAttributesAndTexts(*child, copy, replaced);
         if (!target->LinkEndChild(copy))
         {

@@ -27,6 +27,8 @@ public:
     bool saveFileCompact(const String& fileName) const override;
     bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) override;
     void printToBuffer(Array<unsigned char>& buffer) const override;
+    // True when a name or text of the document holds a NUL character, which XML cannot hold.
+    static bool holdsNulCharacter(const XmlDocument& document);
 
 private:
     // *replaced (when given): the parse's replacements and those the copy makes.

@@ -26,6 +26,7 @@
 #include "rvkPropertyXmlSerializer.h"
 #include "rvkSystem.h"
 #include "rvkXmlDocument.h"
+#include "rvkXmlDocumentImpl.h"
 
 // The message is composed only when the logger would write it.
 #define WQFX_LOG_ERROR(message)                                                       \
@@ -204,17 +205,39 @@ void WQFxAccess::WarnInvalidText(const WQString& sFilename, size_t uiReplaced)
 
 std::string WQFxAccess::ToUtf8(const WQString& sText)
 {
-    int iNumBytes = 0;
-    char* pBytes = WQStringToUtf8Buffer(sText, &iNumBytes);
-    if (!pBytes) return std::string();
-    std::string sResult(pBytes, iNumBytes > 0 ? static_cast<size_t>(iNumBytes - 1) : 0);
-    delete[] pBytes;
-    return sResult;
+    const rvk::CharArray bytes = sText.ToRvkString().toUtf8();
+    return std::string(bytes.ptr(), bytes.size());
+}
+
+std::string WQFxAccess::ToSystemPath(const WQString& sPath)
+{
+    return sPath.ToRvkString().toSystemBytes();
 }
 
 WQString WQFxAccess::FromUtf8(const std::string& sText)
 {
     return WQStringFromUtf8Buffer(sText.data(), static_cast<int>(sText.size()));
+}
+
+bool WQFxAccess::MayBeRepairedName(const WQString& sName)
+{
+    const char16_t* psz = sName.AsWideChar();
+    for (int i = 0; i < sName.Length(); ++i)
+    {
+        if (psz[i] == 0xFFFD || (psz[i] >= 0xD800 && psz[i] <= 0xDFFF)) return true;
+    }
+    return false;
+}
+
+int WQFxAccess::FindByShownName(const WQString& sName) const
+{
+    const WQString sWanted = BackslashName(sName);
+    WQZipEntryInfo info;
+    for (int i = 0; i < m_pZipArchive->GetCount(); ++i)
+    {
+        if (m_pZipArchive->GetFileInfo(i, info) && BackslashName(FromUtf8(info.GetFileName())) == sWanted) return i;
+    }
+    return -1;
 }
 
 bool WQFxAccess::IsWQFxFile(const WQString& sPath)
@@ -224,7 +247,7 @@ bool WQFxAccess::IsWQFxFile(const WQString& sPath)
     try
     {
         WQZipArchive zip;
-        zip.Open(ToUtf8(sPath), WQZipArchive::OPEN_READ_ONLY);
+        zip.Open(ToSystemPath(sPath), WQZipArchive::OPEN_READ_ONLY);
         if (zip.IsClosed() || zip.GetCount() <= 0) return false;
         bool bFound = false;
         for (int i = zip.GetCount() - 1; i >= 0 && !bFound; --i)
@@ -280,15 +303,15 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
         switch (eMode)
         {
             case WQ_ZIP_CREATE:
-                m_pZipArchive->Open(ToUtf8(sPath), WQZipArchive::OPEN_CREATE);
+                m_pZipArchive->Open(ToSystemPath(sPath), WQZipArchive::OPEN_CREATE);
                 m_bReadOnly = false;
                 break;
             case WQ_ZIP_READ_ONLY:
-                m_pZipArchive->Open(ToUtf8(sPath), WQZipArchive::OPEN_READ_ONLY);
+                m_pZipArchive->Open(ToSystemPath(sPath), WQZipArchive::OPEN_READ_ONLY);
                 m_bReadOnly = true;
                 break;
             case WQ_ZIP_READ_WRITE:
-                m_pZipArchive->Open(ToUtf8(sPath), WQZipArchive::OPEN_READ_WRITE);
+                m_pZipArchive->Open(ToSystemPath(sPath), WQZipArchive::OPEN_READ_WRITE);
                 m_bReadOnly = false;
                 break;
             default:
@@ -610,6 +633,7 @@ int WQFxAccess::InternalFindFile(const WQString& sFilename, LogMode eLogMode)
         {
             const int iIndex = m_pZipArchive->FindFile(ToUtf8(sName));
             if (iIndex != -1) return iIndex;
+            if (MayBeRepairedName(sName)) return FindByShownName(sName);
         }
         return -1;
     }
@@ -965,9 +989,6 @@ bool WQFxAccess::ReadDataText(const WQString& sFilename, std::u16string* psText)
         text = rvk::String::decodeUtf8Lenient(pcData, uiTextBytes, &uiReplaced);
         WarnInvalidText(sFilename, uiReplaced);
     }
-    // A decoded zero unit ends the text, as it ends every wide string the text used to pass.
-    const size_t uiZero = text.find(u'\0');
-    if (uiZero != std::u16string::npos) text.resize(uiZero);
     *psText = std::move(text);
     return true;
 }
@@ -1162,6 +1183,12 @@ bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument&
             m_pZipArchive->RemoveFile(iIndex);
         }
 
+        if (rvk::XmlDocumentImpl::holdsNulCharacter(doc))
+        {
+            WQFX_LOG_ERROR(rvk::String("Could not write Xml file '%1': a name or text in it holds a NUL character, "
+                                       "which XML cannot hold.").arg(sFilename.ToRvkString()));
+            return false;
+        }
         rvk::Array<unsigned char> bytes;
         doc.printToBuffer(bytes);
         WQZipMemFile memFile;

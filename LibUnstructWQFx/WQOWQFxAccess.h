@@ -198,9 +198,15 @@ private:
     // Text of an entry that was not valid UTF-8 was read with replacements: one warning per
     // entry while the archive is open.
     void WarnInvalidText(const WQString& sFilename, size_t uiReplaced);
-    // Entry names and paths cross to the archive as UTF-8.
+    // Entry names cross to the archive as UTF-8, each unit on its own as all text is written;
+    // paths reach the file system as the bytes they were read as.
     static std::string ToUtf8(const WQString& sText);
     static WQString FromUtf8(const std::string& sText);
+    static std::string ToSystemPath(const WQString& sPath);
+    // A stored name that was repaired for display, or written with a pair as one sequence, does
+    // not encode back to its bytes: such names are found by comparing what they show.
+    static bool MayBeRepairedName(const WQString& sName);
+    int FindByShownName(const WQString& sName) const;
     // Ends the session after an archive error and reports it after the given text.
     void CloseAfterError(const char* szText, const std::string& sDescription, bool bLog, const char* szFile,
                          const char* szFunction, int iLine);

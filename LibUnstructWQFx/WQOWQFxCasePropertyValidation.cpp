@@ -54,6 +54,18 @@ bool IsLegalValue(const rvk::String& value, const char* pszLegalValues)
     return false;
 }
 
+// The properties entry is XML, which cannot hold a NUL; the text would be cut there.
+bool HoldsNul(const rvk::Variant& value)
+{
+    if (value.type() == rvk::Variant::STRING) return value.getString().toStdWString().find(u'\0') != std::u16string::npos;
+    if (value.type() != rvk::Variant::ARRAY) return false;
+    for (const rvk::Variant& element : value.getArray())
+    {
+        if (HoldsNul(element)) return true;
+    }
+    return false;
+}
+
 bool ValidateSet(const char* pszGroupName, const WQFxPropDefList& definitions, const rvk::PropertySet& propertySet,
                  std::vector<rvk::String>* paMessages)
 {
@@ -89,6 +101,12 @@ bool ValidateSet(const char* pszGroupName, const WQFxPropDefList& definitions, c
                        ComposeMessage("Property %1::%2 has illegal data type. Type is '%3' but should be '%4'.",
                                       {groupName, key, rvk::Variant::typeName(value.type()),
                                        rvk::Variant::typeName(pDef->GetType())}));
+        }
+        else if (HoldsNul(value))
+        {
+            bValid = false;
+            AddMessage(paMessages, ComposeMessage("Property %1::%2 has illegal value: it holds a NUL character.",
+                                                  {groupName, key}));
         }
         else if (pDef->GetType() == rvk::Variant::STRING && pDef->GetLegalValues()[0] != '\0')
         {

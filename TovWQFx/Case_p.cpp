@@ -113,6 +113,8 @@ CasePrivate::CasePrivate(File* file, const Str& name, int caseId, int databaseId
         TOV_WQFX_LOG_ERROR(rvk::String("Given case id was negative. (case id %1).").arg(caseId));
         return;
     }
+    WQString storedName;
+    if (!Convert::toStoredText(name, rvk::String("name of case %1").arg(caseId), storedName)) return;
     if (databaseId < 0)
     {
         TOV_WQFX_LOG_ERROR(
@@ -200,7 +202,8 @@ WQString CasePrivate::entryName(const char16_t* fileName) const
 
 void CasePrivate::setName(const Str& name)
 {
-    m_name = name;
+    WQString storedName;
+    if (Convert::toStoredText(name, rvk::String("name of case %1").arg(m_caseId), storedName)) m_name = name;
 }
 
 void CasePrivate::setDescription(const Str& text)
@@ -328,6 +331,14 @@ bool CasePrivate::addImage(const Str& name, Image* image)
                                .arg(m_caseId));
         return false;
     }
+    if (Convert::holdsLoneSurrogate(name))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Invalid image name '%1'. An image name must not hold a surrogate without its "
+                                       "pair. (case id %2)")
+                               .arg(name.toStdWString())
+                               .arg(m_caseId));
+        return false;
+    }
     if (m_caseDocument.isNull())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Case document did not exist, call create() before if using delayed writing."));
@@ -422,6 +433,12 @@ bool CasePrivate::writeToFile()
     root->setAttributeString("WQFxProperties", "WQFxProperties.xml");
     root->setAttributeString("FullDatabase", "true");
 
+    if (Convert::holdsNul(m_description))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("The case description cannot be stored: it holds a NUL character. (case id %1)")
+                               .arg(m_caseId));
+        return false;
+    }
     if (!m_description.isEmpty())
     {
         rvk::XmlElement* description = root->firstChildElement("Description");

@@ -199,6 +199,36 @@ WQString Convert::toWQString(const Str& text)
     return WQString(units.c_str());
 }
 
+bool Convert::toStoredText(const Str& text, const rvk::String& what, WQString& stored)
+{
+    if (holdsNul(text))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("The %1 cannot be stored: it holds a NUL character.").arg(what));
+        return false;
+    }
+    stored = toWQString(text);
+    return true;
+}
+
+bool Convert::holdsLoneSurrogate(const Str& text)
+{
+    const std::u16string units = text.toStdWString();
+    for (size_t i = 0; i < units.size(); ++i)
+    {
+        const char16_t unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (unit >= 0xD800 && unit <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+
+bool Convert::holdsNul(const Str& text)
+{
+    return text.toStdWString().find(u'\0') != std::u16string::npos;
+}
+
 Str Convert::toStr(const WQString& text)
 {
     return Str(text.AsWideChar());

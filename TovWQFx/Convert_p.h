@@ -10,6 +10,7 @@
 #include "WQOFEMElement.h"
 #include "WQOString.h"
 #include "WQOWQFxBlock.h"
+#include "rvkString.h"
 #include "tovStr.h"
 
 namespace tov {
@@ -36,6 +37,12 @@ public:
     static WQFEMReferenceType referenceValueTypeFromBinaryId(StateInfoBlock::ReferenceValueType referenceType);
 
     static WQString toWQString(const Str& text);
+    // Text bound for the file. The lower layer's strings end at a NUL, so a text holding one is
+    // refused (false, with a message naming what the text is) instead of cut there.
+    static bool toStoredText(const Str& text, const rvk::String& what, WQString& stored);
+    // A surrogate without its partner: such a text cannot name an entry or a file.
+    static bool holdsLoneSurrogate(const Str& text);
+    static bool holdsNul(const Str& text);
     static Str toStr(const WQString& text);
 
 private:

@@ -75,6 +75,8 @@ DatabasePrivate::DatabasePrivate(File* file, const Str& name, int databaseId)
         TOV_WQFX_LOG_ERROR(rvk::String("Given database id was negative. (Database id %1).").arg(databaseId));
         return;
     }
+    WQString storedName;
+    if (!Convert::toStoredText(name, rvk::String("database name (Database id %1)").arg(databaseId), storedName)) return;
     WQFxAccess* wqfxAccess = file->wqfxAccess();
     if (!wqfxAccess)
     {
@@ -89,7 +91,7 @@ DatabasePrivate::DatabasePrivate(File* file, const Str& name, int databaseId)
         return;
     }
     m_wqfxDatabase->SetAsciiData(!file->settings().binary);
-    if (!m_wqfxDatabase->Create(Convert::toWQString(name), databaseId, WQString(u"")))
+    if (!m_wqfxDatabase->Create(storedName, databaseId, WQString(u"")))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error creating database."));
         return;

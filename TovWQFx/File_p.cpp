@@ -44,6 +44,22 @@ bool isSafeEntryName(const Str& name)
     return true;
 }
 
+// The file system would see the name only up to a NUL: another file than the caller's. A created
+// file's name must also become stored text, which a surrogate without its pair cannot.
+bool refusesFileName(const Str& fileName, bool created)
+{
+    const char* held = nullptr;
+    if (Convert::holdsNul(fileName))
+        held = "a NUL character";
+    else if (created && Convert::holdsLoneSurrogate(fileName))
+        held = "a surrogate without its pair";
+    if (!held) return false;
+    // The name goes last: a log line ends at its NUL.
+    TOV_WQFX_LOG_ERROR(
+        rvk::String("File name cannot be used, it holds %1: '%2'").arg(rvk::String(held)).arg(fileName.toStdWString()));
+    return true;
+}
+
 // A failure whose message was logged where it happened.
 const char* const ALREADY_REPORTED = "";
 
@@ -284,6 +300,7 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is NULL."));
         RVK_ASSERT(!filename.isEmpty());
     }
+    if (refusesFileName(filename, true)) return false;
 
     m_settings = settings;
     m_readOnly = false;
@@ -334,6 +351,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
 
     if (m_wqfxAccess && commitOrDiscard()) logClosedNow();
     clearRegistries();
+    if (refusesFileName(fileName, false)) return false;
 
     m_wqfxAccess = new WQFxAccess();
     RVK_ASSERT(m_wqfxAccess);
@@ -356,6 +374,7 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is empty."));
         RVK_ASSERT(!filename.isEmpty());
     }
+    if (refusesFileName(filename, false)) return false;
 
     m_readOnly = false;
 
@@ -506,9 +525,21 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
                                        "or control characters."));
         return false;
     }
+    if (Convert::holdsLoneSurrogate(name))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file name '%1' cannot be stored: it holds a surrogate without its pair.")
+                               .arg(name.toStdWString()));
+        return false;
+    }
     if (content.isEmpty())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Given file content string was empty."));
+        return false;
+    }
+    if (Convert::holdsNul(content))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file content of '%1' cannot be stored: it holds a NUL character.")
+                               .arg(name.toStdWString()));
         return false;
     }
 

@@ -79,9 +79,11 @@ void GeometryInfoBlockPrivate::addPartInfo(size_t geometryIndex, int partId, con
 {
     RVK_ASSERT(m_geoInfoBlock);
     RVK_ASSERT(geometryIndex < geometryCountPerState());
+    WQString storedName;
+    if (!Convert::toStoredText(partName, rvk::String("name of part %1").arg(partId), storedName)) return;
     const int index = static_cast<int>(geometryIndex);
     WQFxGeometryInfo info = m_geoInfoBlock->GetGeometryInfo(index);
-    info.AddPartInfo(partId, Convert::toWQString(partName), boundaryCondition);
+    info.AddPartInfo(partId, storedName, boundaryCondition);
     m_geoInfoBlock->SetGeometryInfo(index, info);
 }
 

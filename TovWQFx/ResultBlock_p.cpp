@@ -80,7 +80,8 @@ Str ResultBlockPrivate::name() const
 
 void ResultBlockPrivate::setName(const Str& name)
 {
-    m_wqfxResultBlock->SetName(Convert::toWQString(name));
+    WQString storedName;
+    if (Convert::toStoredText(name, rvk::String("result block name"), storedName)) m_wqfxResultBlock->SetName(storedName);
 }
 
 int ResultBlockPrivate::resultId() const

@@ -65,6 +65,9 @@ bool StateInfoBlockPrivate::addStateInfo(int stateId, const Str& name, float ref
         return false;
     }
     RVK_ASSERT(stateId >= 0);
+    WQString storedName = WQString::Format("State %d", stateId);
+    if (!name.isEmpty() && !Convert::toStoredText(name, rvk::String("name of state %1").arg(stateId), storedName))
+        return false;
     if (m_wqfxStateInfoBlock->FindStateInfo(stateId))
     {
         TOV_WQFX_LOG_ERROR(
@@ -74,7 +77,7 @@ bool StateInfoBlockPrivate::addStateInfo(int stateId, const Str& name, float ref
 
     std::unique_ptr<WQFxStateInfo> info(new WQFxStateInfo);
     info->m_iID = stateId;
-    info->m_sName = name.isEmpty() ? WQString::Format("State %d", stateId) : Convert::toWQString(name);
+    info->m_sName = storedName;
     info->m_fRefValue = referenceValue;
     info->m_refType = Convert::referenceValueTypeFromBinaryId(referenceValueType);
     // Kept in the lower block, so that a group set up through any lookup of it counts here.
@@ -144,6 +147,9 @@ StateInfoBlock::ReferenceValueType StateInfoBlockPrivate::stateReferenceValueTyp
 bool StateInfoBlockPrivate::addGroupInfo(int groupId, const Str& name, const std::vector<int>& stateIds)
 {
     TOV_PARAM_ASSERT(groupId >= 0, "groupId must be >= 0");
+    WQString storedName = WQString::Format("Group %d", groupId);
+    if (!name.isEmpty() && !Convert::toStoredText(name, rvk::String("name of group %1").arg(groupId), storedName))
+        return false;
     if (m_wqfxStateInfoBlock->FindStateInfo(groupId))
     {
         TOV_WQFX_LOG_ERROR(
@@ -153,7 +159,7 @@ bool StateInfoBlockPrivate::addGroupInfo(int groupId, const Str& name, const std
 
     std::unique_ptr<WQFxStateInfo> info(new WQFxStateInfo);
     info->m_iID = groupId;
-    info->m_sName = name.isEmpty() ? WQString::Format("Group %d", groupId) : Convert::toWQString(name);
+    info->m_sName = storedName;
     info->m_fRefValue = FLT_MAX;
     info->m_refType = WQFEM_REFERENCE_OTHER;
     info->m_iParentID = -1;

@@ -45,7 +45,9 @@ Str TransformationResultBlockPrivate::name() const
 
 void TransformationResultBlockPrivate::setName(const Str& name)
 {
-    m_wqfxTransformationResultBlock->SetName(Convert::toWQString(name));
+    WQString storedName;
+    if (Convert::toStoredText(name, rvk::String("transformation result block name"), storedName))
+        m_wqfxTransformationResultBlock->SetName(storedName);
 }
 
 int TransformationResultBlockPrivate::resultId() const

@@ -56,7 +56,7 @@ size_t LastSeparator(const std::u16string& s)
 
 std::string ToUtf8Path(const char16_t* szFileName)
 {
-    return std::string(rvk::String(szFileName).toUtf8().ptr());
+    return rvk::String(szFileName).toSystemBytes();
 }
 
 }  // namespace

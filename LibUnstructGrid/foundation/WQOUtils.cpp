@@ -196,49 +196,6 @@ bool IsPlainAsciiByte(unsigned char c)
     return c >= 32 && c <= 126;
 }
 
-// UTF-16 to UTF-8; false for a lone surrogate.
-bool EncodeUtf8(const char16_t* psz, int n, std::string* pOut)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        std::uint32_t cp = psz[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF)
-        {
-            if (i + 1 >= n || psz[i + 1] < 0xDC00 || psz[i + 1] > 0xDFFF) return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(psz[i + 1]) - 0xDC00);
-            ++i;
-        }
-        else if (cp >= 0xDC00 && cp <= 0xDFFF)
-        {
-            return false;
-        }
-
-        if (cp < 0x80)
-        {
-            pOut->push_back(static_cast<char>(cp));
-        }
-        else if (cp < 0x800)
-        {
-            pOut->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            pOut->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else if (cp < 0x10000)
-        {
-            pOut->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            pOut->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            pOut->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else
-        {
-            pOut->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            pOut->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            pOut->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            pOut->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes)
@@ -262,9 +219,10 @@ char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes)
         return pcData;
     }
 
-    std::string utf8;
-    utf8.reserve(static_cast<size_t>(n) * 3);
-    if (!EncodeUtf8(psz, n, &utf8) || utf8.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))
+    // The one conversion of text to bytes: each unit on its own, so every text can be written
+    // and a surrogate standing alone comes back as it was read.
+    const rvk::CharArray utf8 = sValue.ToRvkString().toUtf8();
+    if (utf8.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))
     {
         if (piNumBytes) *piNumBytes = -1;
         return nullptr;
@@ -273,7 +231,7 @@ char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes)
     const size_t iBufferSize = static_cast<size_t>(n) * 4 + 1;
     char* pcData = new char[iBufferSize]();
     RVK_ASSERT(pcData != NULL);
-    std::memcpy(pcData, utf8.data(), utf8.size());
+    std::memcpy(pcData, utf8.ptr(), utf8.size());
     if (piNumBytes) *piNumBytes = static_cast<int>(utf8.size()) + 1;
     return pcData;
 }

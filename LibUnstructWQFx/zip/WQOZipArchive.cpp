@@ -573,7 +573,7 @@ struct WQZipArchive::Impl
         std::unique_ptr<WQZipPendingStore> pStore;
         try
         {
-            pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toUtf8().ptr()));
+            pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toSystemBytes()));
             m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(zip_get_num_entries(pZip, 0), 0)));
         }
         catch (...)
@@ -697,10 +697,11 @@ struct WQZipArchive::Impl
     {
         if (!m_pZip) return -1;
         std::string sStored = ToStoredName(sName);
-        zip_int64_t iIndex = zip_name_locate(m_pZip, sStored.c_str(), 0);
+        // Names are matched as the bytes they are stored as, the bytes GetFileInfo reports.
+        zip_int64_t iIndex = zip_name_locate(m_pZip, sStored.c_str(), ZIP_FL_ENC_RAW);
         // Archives written elsewhere may keep backslashes in their names.
         if (iIndex < 0 && sStored.find('/') != std::string::npos)
-            iIndex = zip_name_locate(m_pZip, ToReportedName(sStored).c_str(), 0);
+            iIndex = zip_name_locate(m_pZip, ToReportedName(sStored).c_str(), ZIP_FL_ENC_RAW);
         if (iIndex < 0) return -1;
         return PositionOf(static_cast<zip_uint64_t>(iIndex));
     }
@@ -819,7 +820,7 @@ struct WQZipArchive::Impl
         }
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_pZip, uiIndex, 0, &st) < 0) ThrowArchiveError(m_pZip);
+        if (zip_stat_index(m_pZip, uiIndex, ZIP_FL_ENC_RAW, &st) < 0) ThrowArchiveError(m_pZip);
         info.m_sFileName = (st.valid & ZIP_STAT_NAME) && st.name ? ToReportedName(st.name) : std::string();
         info.m_uiUncompressedSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         info.m_uiCompressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;

@@ -154,12 +154,12 @@ TEST_F(WQFxEntryTest, StringEntriesEndWithOneZeroByte)
     ASSERT_TRUE(m_access.ReadDataString(W("UserData\\plain.txt"), &sRead));
     EXPECT_EQ("xyz", S(sRead));
 
-    // A text that cannot be encoded is refused, not stored as an empty one.
+    // A surrogate without its pair is encoded on its own, as the reader takes it back.
     const char16_t szLone[] = {u'a', 0xD800, 0};
-    ConsoleCapture console;
-    EXPECT_FALSE(m_access.WriteDataString(W("T\\bad.txt"), WQString(szLone)));
-    EXPECT_NE(std::string::npos, console.text().find("Could not write string."));
-    EXPECT_FALSE(m_access.FileExists(W("T\\bad.txt")));
+    ASSERT_TRUE(m_access.WriteDataString(W("T\\lone.txt"), WQString(szLone)));
+    EXPECT_EQ(std::string("a\xED\xA0\x80\0", 5), Stored("T/lone.txt"));
+    ASSERT_TRUE(m_access.ReadDataString(W("T\\lone.txt"), &sRead));
+    EXPECT_TRUE(sRead == WQString(szLone));
 }
 
 TEST_F(WQFxEntryTest, XmlEntriesNeedOverwriteAndMoveToTheEnd)

@@ -204,7 +204,8 @@ TEST_F(WQUtilsTest, Utf8BufferRoundTrips)
         {u"abc", {0x61, 0x62, 0x63, 0x00}},
         {u"\u00e9", {0xC3, 0xA9, 0x00}},
         {u"a\tb", {0x61, 0x09, 0x62, 0x00}},  // a control character takes the UTF-8 branch
-        {u"\u20ac\U0001F600", {0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0x00}},
+        // Each unit on its own, as every text of the system is written.
+        {u"\u20ac\U0001F600", {0xE2, 0x82, 0xAC, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 0x00}},
         {u"", {0x00}},
     };
     for (const Case& c : cases)
@@ -222,12 +223,14 @@ TEST_F(WQUtilsTest, Utf8BufferRoundTrips)
     EXPECT_EQ(0, pNull[0]);
 }
 
-TEST_F(WQUtilsTest, Utf8BufferRefusesLoneSurrogate)
+TEST_F(WQUtilsTest, Utf8BufferKeepsALoneSurrogateAsItIsRead)
 {
     const char16_t text[] = {u'a', 0xD800, u'b', 0};
     int n = 0;
-    EXPECT_EQ(nullptr, WQStringToUtf8Buffer(WQString(text), &n));
-    EXPECT_EQ(-1, n);
+    std::unique_ptr<char[]> p(WQStringToUtf8Buffer(WQString(text), &n));
+    ASSERT_TRUE(p);
+    EXPECT_EQ((std::vector<unsigned char>{0x61, 0xED, 0xA0, 0x80, 0x62, 0x00}), Bytes(p.get(), n));
+    EXPECT_EQ(WQString(text), WQStringFromUtf8Buffer(p.get(), n));
 }
 
 TEST_F(WQUtilsTest, Utf8ReaderStaysWithinGivenBytes)
