@@ -205,11 +205,17 @@ int main(int argc, char** argv)
     const std::string sPlain = sBase + ".raw";
     Clock::time_point t = Clock::now();
     FILE* pFile = std::fopen(sPlain.c_str(), "wb");
+    if (!pFile)
+    {
+        std::fprintf(stderr, "cannot write %s\n", sPlain.c_str());
+        return 1;
+    }
     for (const auto& s : sections) std::fwrite(s.data(), 1, s.size(), pFile);
     std::fclose(pFile);
     const double dFwrite = Seconds(t);
     t = Clock::now();
     pFile = std::fopen(sPlain.c_str(), "rb");
+    if (!pFile) return 1;
     {
         std::vector<std::vector<unsigned char>> back(sections.size());
         for (size_t i = 0; i < sections.size(); ++i)
