@@ -397,26 +397,20 @@ void FilePrivate::endFailedOpen(const char* failure)
 
 void FilePrivate::dropReadObjects()
 {
-    for (size_t i = 0; i < m_databases.size(); ++i)
-    {
-        Database* database = m_databases.at(i);
-        if (database && database->m_private->isExisting())
+    const auto drop = [](auto& registry) {
+        for (auto& entry : registry)
         {
-            database->m_private->detachFile();
-            m_databases[i] = nullptr;
-            database->release();
+            if (entry && entry->m_private->isExisting())
+            {
+                entry->m_private->detachFile();
+                auto* object = entry;
+                entry = nullptr;
+                object->release();
+            }
         }
-    }
-    for (size_t i = 0; i < m_cases.size(); ++i)
-    {
-        Case* fileCase = m_cases.at(i);
-        if (fileCase && fileCase->m_private->isExisting())
-        {
-            fileCase->m_private->detachFile();
-            m_cases[i] = nullptr;
-            fileCase->release();
-        }
-    }
+    };
+    drop(m_databases);
+    drop(m_cases);
 }
 
 bool FilePrivate::close()
