@@ -143,6 +143,35 @@ bool nextMarker(const std::u16string& s, size_t from, size_t& pos, size_t& lengt
     }
 }
 
+constexpr char16_t ESCAPED_BYTE_BASE = 0xDC00;
+
+// One code point as UTF-8; a surrogate unit on its own as three bytes.
+void appendUtf8(std::string& out, std::uint32_t value)
+{
+    if (value < 0x80)
+    {
+        out.push_back(static_cast<char>(value));
+    }
+    else if (value < 0x800)
+    {
+        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+    else if (value < 0x10000)
+    {
+        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+    else
+    {
+        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -386,27 +415,10 @@ std::string String::toStdString() const
 
 CharArray String::toUtf8() const
 {
+    // Each unit on its own, a pair as two sequences: every text can be written and reads back.
     std::string bytes;
     bytes.reserve(m_string.size());
-    for (char16_t unit : m_string)
-    {
-        const unsigned c = unit;
-        if (c < 0x80)
-        {
-            bytes.push_back(static_cast<char>(c));
-        }
-        else if (c < 0x800)
-        {
-            bytes.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            bytes.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            bytes.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            bytes.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (char16_t unit : m_string) appendUtf8(bytes, unit);
     CharArray result;
     result.resize(bytes.size());
     if (!bytes.empty()) std::memcpy(result.ptr(), bytes.data(), bytes.size());
@@ -566,38 +578,6 @@ std::u16string String::decodeUtf8Lenient(const char* str, size_t length, size_t*
     if (replaced) *replaced = count;
     return out;
 }
-
-namespace {
-
-constexpr char16_t ESCAPED_BYTE_BASE = 0xDC00;
-
-void appendUtf8(std::string& out, std::uint32_t value)
-{
-    if (value < 0x80)
-    {
-        out.push_back(static_cast<char>(value));
-    }
-    else if (value < 0x800)
-    {
-        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
-    else if (value < 0x10000)
-    {
-        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
-    else
-    {
-        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
-    }
-}
-
-}  // namespace
 
 String String::fromSystemBytes(const char* str, size_t length)
 {
