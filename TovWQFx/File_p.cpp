@@ -309,9 +309,7 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
     RVK_ASSERT(m_wqfxAccess);
     const char* failure = startCreate(filename);
     if (!failure) return true;
-    // Nothing of a create that failed reaches the target, and nothing stays open.
-    discardAccess();
-    TOV_WQFX_LOG_ERROR(rvk::String(failure));
+    endFailedBegin(failure);
     return false;
 }
 
@@ -359,7 +357,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
     m_readOnly = true;
     const char* failure = startOpen(fileName, password, false);
     if (!failure) return true;
-    endFailedOpen(failure);
+    endFailedBegin(failure);
     return false;
 }
 
@@ -382,14 +380,14 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
     RVK_ASSERT(m_wqfxAccess);
     const char* failure = startOpen(filename, password, true);
     if (!failure) return true;
-    endFailedOpen(failure);
+    endFailedBegin(failure);
     return false;
 }
 
-void FilePrivate::endFailedOpen(const char* failure)
+void FilePrivate::endFailedBegin(const char* failure)
 {
-    // Nothing stays open: the objects read so far leave the registries and the session goes
-    // without writing anything.
+    // Nothing stays open and nothing reaches the target: the objects read so far leave the
+    // registries and the session goes without writing anything.
     dropReadObjects();
     discardAccess();
     if (failure != ALREADY_REPORTED) TOV_WQFX_LOG_ERROR(rvk::String(failure));
