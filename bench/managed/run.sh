@@ -2,14 +2,14 @@
 # Runs bench_wqfx_roundtrip and its managed twin on the same model and prints how much longer
 # the managed client takes, writing and reading (goal: at most 1.3 times the native API).
 #   bench/managed/run.sh BUILD_DIR [directory] [lattice edge]
-# BUILD_DIR is an optimised build with the two libraries and bench_wqfx_roundtrip built.
+# BUILD_DIR is an optimised build of the benchmarks (scripts/run-example.sh's); the two programs
+# are brought up to date there first.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="$1"; shift
-mcs -nologo -warnaserror -out:"$build/BenchRoundtrip.exe" "$here/BenchRoundtrip.cs" "$here/../../examples/managed/TorvaneModelKit.cs"
+cmake --build "$build" --target bench_wqfx_roundtrip bench_managed_roundtrip TorvaneModelKitCore_impl TorvaneModelKitWQFx_impl >/dev/null
 
 native="$("$build/bench/bench_wqfx_roundtrip" "$@")"
-managed="$(LD_LIBRARY_PATH="$build/binding/core:$build/binding/wqfx" mono "$build/BenchRoundtrip.exe" "$@")"
+managed="$(LD_LIBRARY_PATH="$build/binding/core:$build/binding/wqfx" mono "$build/bench/managed/BenchRoundtrip.exe" "$@")"
 echo "$native" | grep -E "^(API write|API read) "
 echo "$managed" | grep -E "^managed (write|read) "
 seconds() { echo "$1" | awk -v key="$2" '$0 ~ "^" key " " { for (i = 1; i <= NF; ++i) if ($(i + 1) == "s") { print $i; exit } }'; }
