@@ -48,9 +48,10 @@ inline std::string readBytes(const std::string& path)
 }
 
 // Runs call: what it returns (true for a call that returns nothing), or false when it refused
-// with a failed assertion.
+// with a failed assertion, for a reader that may refuse that way; any other exception, or a failed
+// assertion where assertionsRefuse is false, is a finding.
 template <typename F>
-bool underOracle(const char* reader, F&& call)
+bool underOracle(const char* reader, F&& call, bool assertionsRefuse = true)
 {
     try
     {
@@ -66,7 +67,7 @@ bool underOracle(const char* reader, F&& call)
     }
     catch (const std::logic_error& e)
     {
-        if (typeid(e) != typeid(std::logic_error)) escaped(reader, typeid(e).name(), e.what());
+        if (!assertionsRefuse || typeid(e) != typeid(std::logic_error)) escaped(reader, typeid(e).name(), e.what());
     }
     catch (const std::exception& e)
     {

@@ -13,12 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <typeinfo>
 #include <vector>
 
 #include <clocale>
@@ -34,18 +32,7 @@ namespace {
 template <typename F>
 bool guarded(F&& call)
 {
-    try
-    {
-        return static_cast<bool>(call());
-    }
-    catch (const std::exception& e)
-    {
-        fuzz::escaped("the legacy reader", typeid(e).name(), e.what());
-    }
-    catch (...)
-    {
-        fuzz::escaped("the legacy reader", "an exception of unknown type", "");
-    }
+    return fuzz::underOracle("the legacy reader", std::forward<F>(call), false);
 }
 
 WQString Name(const std::string& s) { return WQString(s.c_str()); }
