@@ -14,8 +14,9 @@
 // its output holds that test's own "[       OK ]" line once, "[  PASSED  ] 1 test." once and no
 // "[  FAILED  ]" line; and no sanitizer report or forked child's exit appears in the output. It is
 // skipped (status 77, and the line kSkipLine) only when the same holds with the test itself
-// reporting skipped; GoogleTest's own skip lines are passed on as "[  skipped ]". Anything else fails (status 1), the last line naming the test and why. A test
-// still running at its limit is stopped with every process it started.
+// reporting skipped; GoogleTest's own skip lines are passed on as "[  skipped ]". Anything else
+// fails (status 1), the last line naming the test and why. A test still running at its limit is
+// stopped with every process it started.
 #include <tinyxml.h>
 
 #include <algorithm>
