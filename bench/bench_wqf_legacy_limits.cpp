@@ -13,12 +13,14 @@
 //   100,000 and one of 1,000,000 such records, so that the time per record of both shows
 //   whether reading costs in proportion to the count.
 //
-//   bench_wqf_legacy_limits [directory] [keep]
-//   bench_wqf_legacy_limits records [directory] [keep]
+//   bench_wqf_legacy_limits [--smoke] [directory] [keep]
+//   bench_wqf_legacy_limits [--smoke] records [directory] [keep]
 //   bench_wqf_legacy_limits read file...
 //
 // With "keep" the files stay in the directory (to run them through other builds); "records" runs
-// the record counts alone; "read" parses and reads the files given instead.
+// the record counts alone; "read" parses and reads the files given instead. With --smoke every
+// file is written and read at a small size, to show that the program still runs through; its
+// figures then mean nothing.
 #include "WQOLinAlgebra.h"
 #include "WQOWQFNodeBlock.h"
 #include "WQOWQFResultBlock.h"
@@ -43,6 +45,14 @@ using bench::PeakMiB;
 using bench::Seconds;
 using wqfkinds::Bytes;
 using wqfkinds::WriteHandMade;
+
+bool g_bSmoke = false;
+
+// A count, or the small one of a smoke run.
+int Size(int iCount, int iSmokeCount)
+{
+    return g_bSmoke ? iSmokeCount : iCount;
+}
 
 long long FileSize(const std::string& sPath)
 {
@@ -212,7 +222,7 @@ int ReportRecords(const std::string& sBase, bool bKeep)
     for (const char* szKind : aszKinds)
     {
         double adNanos[2] = {0, 0};
-        const int aiCounts[2] = {100000, 1000000};
+        const int aiCounts[2] = {Size(100000, 100), Size(1000000, 1000)};
         for (int k = 0; k < 2; ++k)
         {
             std::string sName = std::string(szKind) + "-" + std::to_string(aiCounts[k]);
@@ -237,6 +247,12 @@ int ReportRecords(const std::string& sBase, bool bKeep)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--smoke")
+    {
+        g_bSmoke = true;
+        --argc;
+        ++argv;
+    }
     if (argc > 1 && std::string(argv[1]) == "records")
         return ReportRecords(std::string(argc > 2 ? argv[2] : "/tmp") + "/bench_wqf_limits_",
                              argc > 3 && std::string(argv[3]) == "keep");
@@ -272,7 +288,7 @@ int main(int argc, char** argv)
         const std::string sPath = sBase + l.szName + ".wqf";
         asFiles.push_back(sPath);
         const Clock::time_point t = Clock::now();
-        if (!WriteLattice(sPath, l.iSide, l.iNumSteps, &dInflated)) return 1;
+        if (!WriteLattice(sPath, Size(l.iSide, 4), Size(l.iNumSteps, 3), &dInflated)) return 1;
         std::printf("%s written in %.1f s\n", l.szName, Seconds(t));
         Report(l.szName, sPath, dInflated, l.llBound);
     }
@@ -280,40 +296,40 @@ int main(int argc, char** argv)
     // Hand-made files at the bound of a small file, 256 MiB in all.
     {
         // 32 node blocks of 8 MiB of zeros each.
-        const int iNodes = (8 << 20) / 12;
+        const int iNodes = Size((8 << 20) / 12, 1000);
         const std::string sPath = sBase + "zeros-nodes.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, true, 32, std::vector<unsigned char>(12 * static_cast<size_t>(iNodes), 0),
+        if (!WriteHandMade(sPath, true, Size(32, 2), std::vector<unsigned char>(12 * static_cast<size_t>(iNodes), 0),
                            NodesHeader(iNodes), &dInflated))
             return 1;
         Report("zeros-nodes", sPath, dInflated);
     }
     {
         // 256 scalar results of 1 MiB, the values 1, 2, 3 over and over.
-        const int iValues = (1 << 20) / 4;
+        const int iValues = Size((1 << 20) / 4, 1000);
         Bytes section;
         for (int i = 0; i < iValues; ++i) section.Float(static_cast<float>(1 + i % 3));
         const std::string sPath = sBase + "pattern-results.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, true, 256, section.v, ScalarHeader(iValues), &dInflated)) return 1;
+        if (!WriteHandMade(sPath, true, Size(256, 2), section.v, ScalarHeader(iValues), &dInflated)) return 1;
         Report("pattern-results", sPath, dInflated);
     }
     {
         // 128 element blocks of 2 MiB, one group of hexahedra over the nodes 1 to 8 each.
-        const int iElements = ((2 << 20) - 20) / 32;
+        const int iElements = Size(((2 << 20) - 20) / 32, 100);
         Bytes section;
         section.Int(20).Int(9).Int(iElements).Int(-1).Int(-1);
         for (int e = 0; e < iElements; ++e)
             for (int k = 1; k <= 8; ++k) section.Int(k);
         const std::string sPath = sBase + "pattern-elements.wqf";
         asFiles.push_back(sPath);
-        if (!WriteHandMade(sPath, true, 128, section.v, ElementsHeader(), &dInflated)) return 1;
+        if (!WriteHandMade(sPath, true, Size(128, 2), section.v, ElementsHeader(), &dInflated)) return 1;
         Report("pattern-elements", sPath, dInflated);
     }
     {
         // 2 cross-section blocks of 128 MiB, 12-byte sections without parameters, each about ten
         // times its bytes in memory: refused, since their memory counts against the bound.
-        const int iSections = (128 << 20) / 12;
+        const int iSections = Size((128 << 20) / 12, 1000);
         Bytes section;
         for (int i = 0; i < iSections; ++i) section.Int(12).Int(8).Int(0);
         const std::string sPath = sBase + "records-crossections.wqf";

@@ -3,15 +3,22 @@
 # tov_check_test_tree runs at the end of the top-level directory, so it sees every target and
 # source wherever in the configure it was added.
 
+# A list property (BUILDSYSTEM_TARGETS, TESTS) of a directory and of its subdirectories.
+function(tov_collect_directory_property directory property variable)
+  set(items ${${variable}})
+  get_property(here DIRECTORY ${directory} PROPERTY ${property})
+  list(APPEND items ${here})
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory ${subdirectories})
+    tov_collect_directory_property(${subdirectory} ${property} items)
+  endforeach()
+  set(${variable} ${items} PARENT_SCOPE)
+endfunction()
+
 # Every build-system target of a directory and its subdirectories.
 function(tov_collect_targets directory variable)
   set(targets ${${variable}})
-  get_property(here DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  list(APPEND targets ${here})
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory ${subdirectories})
-    tov_collect_targets(${subdirectory} targets)
-  endforeach()
+  tov_collect_directory_property(${directory} BUILDSYSTEM_TARGETS targets)
   set(${variable} ${targets} PARENT_SCOPE)
 endfunction()
 
@@ -282,9 +289,32 @@ function(tov_check_fuzz_tree)
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${listed}\n")
 endfunction()
 
+# Every program of bench/ (an executable, or a managed program's target) runs once in CI at a small
+# size: its CTest test of the same name, which scripts/test.sh runs in the optimised tree.
+function(tov_check_bench_tree)
+  set(targets "")
+  tov_collect_targets(${PROJECT_SOURCE_DIR}/bench targets)
+  set(runs "")
+  tov_collect_directory_property(${PROJECT_SOURCE_DIR}/bench TESTS runs)
+  set(unrun "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(EXECUTABLE|UTILITY)$" AND NOT target IN_LIST runs)
+      string(APPEND unrun "\n  ${target}")
+    endif()
+  endforeach()
+  if(unrun)
+    message(FATAL_ERROR "These programs of bench/ have no run at a small size, so CI would build them and "
+                        "never run them (each needs its tov_bench_smoke line in bench/CMakeLists.txt):${unrun}")
+  endif()
+endfunction()
+
 function(tov_check_test_tree)
   if(TOV_BUILD_TESTS)
     tov_check_gtest_tree()
+  endif()
+  if(TOV_BUILD_BENCH)
+    tov_check_bench_tree()
   endif()
   if(TOV_BUILD_FUZZ)
     tov_check_fuzz_tree()

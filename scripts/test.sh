@@ -61,15 +61,27 @@ fi
 
 # ---- Optimised tree: what the README's first command builds and runs ----
 # The example, every benchmark and the managed example, as scripts/run-example.sh builds them, with
-# warnings as errors; the example must pass its own check.
+# warnings as errors; the example must pass its own check. Then every benchmark runs once at a
+# small size (its CTest test in bench/CMakeLists.txt), so that one which no longer runs through
+# fails here, named.
 release="${TOV_RELEASE_BUILD_DIR:-$build-release}"
 mkdir -p "$release"
 if ! TOV_BUILD_DIR="$release" TOV_WERROR=ON TOV_JOBS="$jobs" bash "$root/scripts/run-example.sh" \
       >"$release/ci.log" 2>&1; then
   tail -n 60 "$release/ci.log"
   stage_failed "optimised tree: build or example (log: $release/ci.log)"
-elif [ ! -f "$release/examples/managed/Example.exe" ]; then
-  stage_failed "optimised tree: the managed example was not built"
+else
+  if [ ! -f "$release/examples/managed/Example.exe" ]; then
+    stage_failed "optimised tree: the managed example was not built"
+  fi
+  bench_failed="$release/bench/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$bench_failed"
+  if ! ctest --test-dir "$release/bench" --output-on-failure --parallel "$jobs" --no-tests=error \
+        >"$release/bench.log" 2>&1; then
+    tail -n 60 "$release/bench.log"
+    benchmarks="$(cut -d: -f2- "$bench_failed" 2>/dev/null | paste -sd' ' -)"
+    stage_failed "optimised tree: benchmarks at a small size: ${benchmarks:-none ran} (log: $release/bench.log)"
+  fi
 fi
 
 # ---- Fuzz targets: a clang tree of their own (libFuzzer) ----
@@ -79,18 +91,23 @@ fi
 # even where one adds no coverage over a smaller one, so that mutations start from every kind of
 # entry (seeds are cut to 1 MiB there, hence the whole runs). The tree is built without
 # optimisation: that halves its build, costs the bounded runs some speed and keeps every check.
-# The targets are those tests/fuzz/CMakeLists.txt defines (the configure writes their list).
-if ! command -v clang++ >/dev/null 2>&1; then
-  stage_failed "fuzzing: clang++ not installed"
-else
+# The targets are those tests/fuzz/CMakeLists.txt defines (the configure writes their list); a
+# configure that fails ends the stage, as no list of targets is then known.
+fuzz_stage() {
+  if ! command -v clang++ >/dev/null 2>&1; then
+    stage_failed "fuzzing: clang++ not installed"
+    return
+  fi
   fuzz_build="${TOV_FUZZ_BUILD_DIR:-$build-fuzz}"
   fuzz_time="${TOV_FUZZ_SECONDS:-30}"
   mkdir -p "$fuzz_build"
+  rm -f "$fuzz_build/fuzz-targets.txt"
   if ! CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DTOV_SANITIZE=ON -DTOV_BUILD_FUZZ=ON \
         -DTOV_BUILD_TESTS=OFF -DTOV_BUILD_EXAMPLES=OFF -DTOV_WERROR=ON >"$fuzz_build/configure.log" 2>&1; then
     cat "$fuzz_build/configure.log"
-    stage_failed "fuzz tree configure"
+    stage_failed "fuzz tree configure (so no fuzz target was built or run)"
+    return
   fi
   fuzz_targets=()
   if [ -s "$fuzz_build/fuzz-targets.txt" ]; then mapfile -t fuzz_targets <"$fuzz_build/fuzz-targets.txt"; fi
@@ -142,7 +159,8 @@ else
       stage_failed "fuzzing $target (log: $fuzz_build/$target.log)"
     fi
   done
-fi
+}
+fuzz_stage
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test.sh: ${#failed[@]} stage(s) failed:" >&2
