@@ -3,6 +3,9 @@
 # after an earlier one failed; the script ends naming each stage that failed.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# The checkout before the run (nothing in CI's fresh clone): the end names what the run changed in it.
+checkout_before=""
+if [ -e "$root/.git" ]; then checkout_before="$(git -C "$root" status --porcelain --untracked-files=all 2>/dev/null)"; fi
 bash "$root/scripts/setup.sh" || exit 1
 
 build="${TOV_TEST_BUILD_DIR:-$root/build-test}"
@@ -45,7 +48,10 @@ if [ -f "$build/CTestTestfile.cmake" ]; then
   # not list its tests, say) fails the first.
   failed_list="$build/Testing/Temporary/LastTestsFailed.log"
   rm -f "$failed_list"
-  if ! ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --no-tests=error --timeout 300; then
+  # Its output is kept for the closing lines, which name the tests that did not run.
+  ctest_log="$build/ctest.log"
+  if ! ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --no-tests=error --timeout 300 2>&1 |
+      tee "$ctest_log"; then
     if [ ! -s "$failed_list" ] || grep -qv ':binding\.csharp\.' "$failed_list"; then
       stage_failed "sanitizer tests (GoogleTest and export checks)"
     fi
@@ -161,6 +167,37 @@ fuzz_stage() {
   done
 }
 fuzz_stage
+
+# ---- The checkout: a run leaves it as it was ----
+# Every stage writes into its own build folder, which git ignores, and tests only read what the
+# checkout holds. A file the run added, changed or removed there is named. (Where the checkout had
+# changes of its own before the run, only the lines the run added to git status count.)
+if [ -e "$root/.git" ]; then
+  if ! checkout_after="$(git -C "$root" status --porcelain --untracked-files=all 2>&1)"; then
+    stage_failed "checkout: git status failed: $checkout_after"
+  else
+    changed="$(comm -13 <(printf '%s\n' "$checkout_before" | sort) <(printf '%s\n' "$checkout_after" | sort) | sed '/^$/d')"
+    if [ -n "$changed" ]; then
+      echo "test.sh: the run changed the checkout (git status --porcelain):" >&2
+      printf '%s\n' "$changed" | sed 's/^/  /' >&2
+      stage_failed "the run changed the checkout: $(printf '%s\n' "$changed" | cut -c4- | paste -sd' ' -)"
+    fi
+  fi
+fi
+
+# The tests that did not run are named, and do not fail the run: those the test skipped and those
+# GoogleTest's DISABLED_ keeps from running (CTest's closing list of the sanitizer run names both).
+not_run() {
+  [ -f "${ctest_log:-}" ] || return 0
+  awk -v kind="($1)" '/^The following tests did not run:$/ { listing = 1; next }
+                      listing && /^$/ { listing = 0 }
+                      listing && $NF == kind { sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \([A-Za-z ]+\)$/, ""); print }' "$ctest_log"
+}
+for kind in Skipped Disabled; do
+  mapfile -t names < <(not_run "$kind")
+  echo "test.sh: ${#names[@]} test(s) ${kind,,}${names[*]:+:}"
+  for name in "${names[@]}"; do echo "  $name"; done
+done
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "test.sh: ${#failed[@]} stage(s) failed:" >&2
