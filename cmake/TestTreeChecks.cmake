@@ -167,6 +167,24 @@ function(tov_check_gtest_tree)
                         "tov_add_test_folder line in tests/CMakeLists.txt):${unbuilt}")
   endif()
 
+  # Every executable that links GoogleTest runs through the launcher: run any other way (a plain
+  # add_test, say), a failing test can show as passed.
+  set(unregistered "")
+  foreach(target ${all_targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE" OR target IN_LIST registered)
+      continue()
+    endif()
+    tov_links_gtest(${target} library)
+    if(library)
+      string(APPEND unregistered "\n  ${target} (links ${library})")
+    endif()
+  endforeach()
+  if(unregistered)
+    message(FATAL_ERROR "These executables link GoogleTest but are not test binaries registered through "
+                        "tov_add_gtest (each needs its tov_add_gtest line in place of any add_test):${unregistered}")
+  endif()
+
   # A test runs only from a source of a test binary registered through tov_add_gtest: a library
   # keeps it only while the binary needs another symbol of its object, and an executable run any
   # other way is judged by no one.
@@ -188,24 +206,6 @@ function(tov_check_gtest_tree)
     message(FATAL_ERROR "These sources define GoogleTest tests outside a test binary registered through "
                         "tov_add_gtest, so their tests never run (a test source belongs to the sources of "
                         "such a binary):${misplaced}")
-  endif()
-
-  # Every executable that links GoogleTest runs through the launcher: run any other way (a plain
-  # add_test, say), a failing test can show as passed.
-  set(unregistered "")
-  foreach(target ${all_targets})
-    get_target_property(type ${target} TYPE)
-    if(NOT type STREQUAL "EXECUTABLE" OR target IN_LIST registered)
-      continue()
-    endif()
-    tov_links_gtest(${target} library)
-    if(library)
-      string(APPEND unregistered "\n  ${target} (links ${library})")
-    endif()
-  endforeach()
-  if(unregistered)
-    message(FATAL_ERROR "These executables link GoogleTest but are not test binaries registered through "
-                        "tov_add_gtest (each needs its tov_add_gtest line in place of any add_test):${unregistered}")
   endif()
 
   # Every longer limit names a test of its binary: one left behind by a rename would be dropped
