@@ -72,6 +72,41 @@ elif [ ! -f "$release/examples/managed/Example.exe" ]; then
   stage_failed "optimised tree: the managed example was not built"
 fi
 
+# ---- Installed SDK: a project of its own builds the README's program against it ----
+# The optimised tree is installed into a prefix under it, and each public header installed must
+# compile on its own there. examples/consumer/ finds the package with find_package and builds the
+# program the README shows (its text between the two marker lines), with warnings as errors; the
+# program writes and reads back files of non-ASCII names (one beyond the BMP) with a non-ASCII
+# password, which 7z then tests with that password given as UTF-8.
+sdk="$release/sdk"
+consumer="$release/consumer"
+check_installed_sdk() {
+  rm -rf "$sdk" "$consumer"
+  cmake --install "$release" --prefix "$sdk" || return 1
+  local library header name
+  for library in libTorvaneModelKitCore_impl.so libTorvaneModelKitWQFx_impl.so; do
+    [ -f "$sdk/lib/$library" ] || { echo "$library is not installed in $sdk/lib"; return 1; }
+  done
+  for header in "$sdk"/include/TorvaneModelKit/*/*.h; do
+    printf '#include "%s"\n' "$(basename "$header")" |
+      c++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$sdk/include/TorvaneModelKit/TovCore" \
+          -I"$sdk/include/TorvaneModelKit/TovWQFx" -x c++ - || { echo "$header does not compile on its own"; return 1; }
+  done
+  cmake -S "$root/examples/consumer" -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$sdk" \
+        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" || return 1
+  cmake --build "$consumer" || return 1
+  for name in "Prüfung.wqfx" "Prüfung 📐.wqfx"; do
+    (cd "$consumer" && ./readme_program "$name" "päss") || return 1
+    LC_ALL=C.UTF-8 7z t -p'päss' "$consumer/$name" || return 1
+  done
+}
+if [ ! -f "$release/cmake_install.cmake" ]; then
+  stage_failed "installed SDK: not run, the optimised tree was not configured"
+elif ! check_installed_sdk >"$release/sdk.log" 2>&1; then
+  tail -n 60 "$release/sdk.log"
+  stage_failed "installed SDK: install, consumer build or run (log: $release/sdk.log)"
+fi
+
 # ---- Fuzz targets: a clang tree of their own (libFuzzer) ----
 # Each target first runs every input kept in tests/fuzz/regressions/<target>/ whole, one process
 # per input so that a failure names it, then runs for a bounded time. The corpus of the timed run
