@@ -81,7 +81,7 @@ fi
 sdk="$release/sdk"
 consumer="$release/consumer"
 check_installed_sdk() {
-  rm -rf "$sdk" "$consumer"
+  rm -rf "$sdk" "$consumer" "$consumer-subdirectory"
   cmake --install "$release" --prefix "$sdk" || return 1
   local library header name
   for library in libTorvaneModelKitCore_impl.so libTorvaneModelKitWQFx_impl.so; do
@@ -99,6 +99,17 @@ check_installed_sdk() {
     (cd "$consumer" && ./readme_program "$name" "päss") || return 1
     LC_ALL=C.UTF-8 7z t -p'päss' "$consumer/$name" || return 1
   done
+  # Added with add_subdirectory instead, the SDK brings neither tests nor examples, nor needs
+  # GoogleTest (configured only: its build is the optimised tree's).
+  cmake -S "$root/examples/consumer" -B "$consumer-subdirectory" -G Ninja -DTORVANE_MODEL_KIT_SOURCE_DIR="$root" \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON || return 1
+  local targets
+  targets="$(ninja -C "$consumer-subdirectory" -t targets all)" || return 1
+  if grep -E '^(test_|tov_test_|tov_example|tov_managed_example)[^ ]*:' <<<"$targets"; then
+    echo "add_subdirectory of the SDK builds the targets above"
+    return 1
+  fi
+  grep -q '^readme_program:' <<<"$targets" || { echo "add_subdirectory: no readme_program target"; return 1; }
 }
 if [ ! -f "$release/cmake_install.cmake" ]; then
   stage_failed "installed SDK: not run, the optimised tree was not configured"
