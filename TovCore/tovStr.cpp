@@ -1,7 +1,9 @@
 #include "tovStr.h"
 
+#include <cstring>
 #include <sstream>
 
+#include "rvkAssert.h"
 #include "tovConvert.h"
 #include "tovStr_p.h"
 
@@ -11,6 +13,14 @@ namespace {
 Str fromFramework(const rvk::String& str)
 {
     return Convert::fromRvkString(str);
+}
+
+// The caller's own text: anything but UTF-8 is refused. The message leaves the text out, which
+// may be a password.
+Str decodeStrictUtf8(const char* bytes, size_t length)
+{
+    RVK_ASSERT_MSG(rvk::String::isValidUtf8(bytes, length), "The text given as UTF-8 is not valid UTF-8.");
+    return Str(rvk::String::decodeUtf8(bytes, length));
 }
 }  // namespace
 
@@ -230,6 +240,16 @@ Str Str::arg(float a, int fieldWidth, char format, int precision, char fillChar)
 Str Str::arg(double a, int fieldWidth, char format, int precision, char fillChar) const
 {
     return fromFramework(m_private->m_string.arg(a, fieldWidth, format, precision, Convert::toWChar(fillChar)));
+}
+
+Str Str::fromUtf8(const char* utf8)
+{
+    return decodeStrictUtf8(utf8, utf8 ? std::strlen(utf8) : 0);
+}
+
+Str Str::fromUtf8(const std::string& utf8)
+{
+    return decodeStrictUtf8(utf8.data(), utf8.size());
 }
 
 Str Str::fromPointer(const void* p)

@@ -81,6 +81,15 @@ public:
     Str arg(float a, int fieldWidth = 0, char format = 'g', int precision = -1, char fillChar = ' ') const;
     Str arg(double a, int fieldWidth = 0, char format = 'g', int precision = -1, char fillChar = ' ') const;
 
+    // Text in UTF-8, as a C++ program holds a path or a password: a character beyond the BMP
+    // becomes its surrogate pair and a surrogate encoded on its own stays that unit, so
+    // fromUtf8(s.toUtf8()) == s. Null gives "". Text that is not UTF-8 (a
+    // stray or missing continuation byte, an overlong form, a value above U+10FFFF) is the
+    // caller's error, as for the framework's UTF-8 decoding: it is logged and throws
+    // std::logic_error, and nothing is made of it.
+    static Str fromUtf8(const char* utf8);
+    static Str fromUtf8(const std::string& utf8);  // all the bytes, a 0 byte giving a 0 unit
+
     static Str fromPointer(const void* p);
     static Str fromWideString(const char16_t* str);
     const char16_t* data() const;

@@ -4,7 +4,7 @@
 //   tov_example [FILE] [--password TEXT]
 //
 // FILE defaults to ./example.wqfx. The file is encrypted with the given password, or with the
-// example's demonstration password.
+// example's demonstration password. Both are taken as UTF-8, as the shell passes them.
 
 #include <cmath>
 #include <cstdio>
@@ -164,6 +164,13 @@ PtrRef<Image> makeSnapshot()
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+// Every call that can refuse is checked: a refused step names itself and fails the example.
+bool step(bool done, const char* what)
+{
+    if (!done) std::printf("could not %s\n", what);
+    return done;
+}
+
 bool writeBlock(Database* database, const Block* block, const char* what)
 {
     if (database->writeBlock(block)) return true;
@@ -179,30 +186,32 @@ bool writeResult(Database* database, int blockId, int resultId, ResultBlock::Res
     for (int s = 0; s < 2; ++s)
     {
         PtrRef<ResultValuesBlock> valuesBlock = new ResultValuesBlock(valuesBlockIds[s], dimension, false);
-        valuesBlock->setMapToBlockId(kNodeBlockId, Block::NODES);
-        valuesBlock->setResultValues(values[s]);
-        if (!writeBlock(database, valuesBlock.get(), "result values")) return false;
+        if (!step(valuesBlock->setMapToBlockId(kNodeBlockId, Block::NODES), "map result values to the nodes") ||
+            !step(valuesBlock->setResultValues(values[s]), "set result values") ||
+            !writeBlock(database, valuesBlock.get(), "result values"))
+            return false;
     }
     PtrRef<ResultBlock> result = new ResultBlock(blockId, type, ResultBlock::NODE_MAPPING);
     result->setName(Str(name));
     result->setResultId(resultId);
-    for (int s = 0; s < 2; ++s) result->addResultValuesBlock(valuesBlockIds[s], kStateIds[s]);
+    for (int s = 0; s < 2; ++s)
+        if (!step(result->addResultValuesBlock(valuesBlockIds[s], kStateIds[s]), "add result values to a result")) return false;
     return writeBlock(database, result.get(), "result");
 }
 
-bool writeModel(const Model& model, const std::string& path, const std::string& password)
+bool writeModel(const Model& model, const Str& path, const Str& password)
 {
     FileSettings settings;
     settings.compressionLevel = 5;
     settings.createDigitalSignature = true;
     settings.applicationName = Str("tov_example");
     settings.vendorName = Str("Torvane Model Kit");
-    settings.password = Str(password.c_str());
+    settings.password = password;
 
     PtrRef<File> file = new File();
-    if (!file->create(Str(path.c_str()), settings))
+    if (!file->create(path, settings))
     {
-        std::printf("could not create %s\n", path.c_str());
+        std::printf("could not create %s\n", path.toUtf8().c_str());
         return false;
     }
 
@@ -213,17 +222,16 @@ bool writeModel(const Model& model, const std::string& path, const std::string& 
     bool ok = true;
     {
         PtrRef<NodeBlock> nodes = new NodeBlock(kNodeBlockId, false);
-        nodes->setNodes(model.nodes);
-        ok = ok && writeBlock(database.get(), nodes.get(), "node");
+        ok = ok && step(nodes->setNodes(model.nodes), "set the nodes") && writeBlock(database.get(), nodes.get(), "node");
 
         PtrRef<ElementBlock> elements = new ElementBlock(kElementBlockId, true, false);
         elements->setNodeBlockId(kNodeBlockId);
-        elements->setElements(model.elementTypes, model.elementNodes, model.elementIds);
-        ok = ok && writeBlock(database.get(), elements.get(), "element");
+        ok = ok && step(elements->setElements(model.elementTypes, model.elementNodes, model.elementIds), "set the elements") &&
+             writeBlock(database.get(), elements.get(), "element");
 
         PtrRef<GeometryBlock> geometry = new GeometryBlock(1);
-        geometry->setElementBlocks(0, {kElementBlockId}, {kPartId});
-        ok = ok && writeBlock(database.get(), geometry.get(), "geometry");
+        ok = ok && step(geometry->setElementBlocks(0, {kElementBlockId}, {kPartId}), "set the geometry") &&
+             writeBlock(database.get(), geometry.get(), "geometry");
 
         PtrRef<GeometryInfoBlock> geometryInfo = new GeometryInfoBlock(1);
         geometryInfo->addPartInfo(0, kPartId, Str("Bracket"));
@@ -231,8 +239,9 @@ bool writeModel(const Model& model, const std::string& path, const std::string& 
 
         PtrRef<StateInfoBlock> states = new StateInfoBlock();
         for (int s = 0; s < 2; ++s)
-            states->addStateInfo(kStateIds[s], Str(("Load step " + std::to_string(kStateIds[s])).c_str()), kStateTimes[s],
-                                 StateInfoBlock::TIME);
+            ok = ok && step(states->addStateInfo(kStateIds[s], Str(("Load step " + std::to_string(kStateIds[s])).c_str()),
+                                                 kStateTimes[s], StateInfoBlock::TIME),
+                            "add a state");
         ok = ok && writeBlock(database.get(), states.get(), "state info");
     }
     ok = ok && writeResult(database.get(), kScalarBlockId, kScalarResultId, ResultBlock::SCALAR, "Temperature",
@@ -247,10 +256,11 @@ bool writeModel(const Model& model, const std::string& path, const std::string& 
         for (int s = 0; s < 2; ++s)
         {
             PtrRef<TransformationResultValuesBlock> matrix = new TransformationResultValuesBlock(kMotionValuesBlockIds[s]);
-            matrix->setMapToBlockId(kElementBlockId, Block::ELEMENTS);
+            ok = ok && step(matrix->setMapToBlockId(kElementBlockId, Block::ELEMENTS), "map a transformation to the elements");
             matrix->setMatrix(model.motion[s]);
             ok = ok && writeBlock(database.get(), matrix.get(), "transformation result values");
-            motion->addTransformationResultValuesBlock(kMotionValuesBlockIds[s], kStateIds[s]);
+            ok = ok && step(motion->addTransformationResultValuesBlock(kMotionValuesBlockIds[s], kStateIds[s]),
+                            "add a transformation to its result");
         }
         ok = ok && writeBlock(database.get(), motion.get(), "transformation result");
     }
@@ -272,7 +282,7 @@ bool writeModel(const Model& model, const std::string& path, const std::string& 
 
     if (!file->close())
     {
-        std::printf("could not finish %s\n", path.c_str());
+        std::printf("could not finish %s\n", path.toUtf8().c_str());
         return false;
     }
     return ok;
@@ -516,12 +526,12 @@ void readCase(const Model& model, File* file, Checker& check)
                  "case snapshot");
 }
 
-bool readAndCompare(const Model& model, const std::string& path, const std::string& password)
+bool readAndCompare(const Model& model, const Str& path, const Str& password)
 {
     PtrRef<File> file = new File();
-    if (!file->open(Str(path.c_str()), Str(password.c_str())))
+    if (!file->open(path, password))
     {
-        std::printf("could not open %s\n", path.c_str());
+        std::printf("could not open %s\n", path.toUtf8().c_str());
         return false;
     }
 
@@ -540,7 +550,7 @@ bool readAndCompare(const Model& model, const std::string& path, const std::stri
                      "user text file");
     }
 
-    file->close();
+    check.expect(file->close(), "the file read closes");
     return check.mismatches() == 0;
 }
 
@@ -575,7 +585,10 @@ int run(int argc, char** argv)
     std::printf("result-file component %s started\n", text(WQFxComponent::versionString()).c_str());
 
     const Model model = buildModel();
-    if (!writeModel(model, path, password)) return 1;
+    // The program's own text is UTF-8; fromUtf8 refuses anything else (with an exception).
+    const Str filePath = Str::fromUtf8(path);
+    const Str filePassword = Str::fromUtf8(password);
+    if (!writeModel(model, filePath, filePassword)) return 1;
 
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -583,7 +596,7 @@ int run(int argc, char** argv)
                 "2 results, 1 transformation result, 1 case, 1 user text file\n",
                 path.c_str(), error ? 0ull : static_cast<unsigned long long>(size), model.nodes.size(), model.elementTypes.size());
 
-    if (!readAndCompare(model, path, password))
+    if (!readAndCompare(model, filePath, filePassword))
     {
         std::printf("check FAILED: what was read differs from what was written\n");
         return 1;

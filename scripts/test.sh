@@ -90,6 +90,52 @@ else
   fi
 fi
 
+# ---- Installed SDK: a project of its own builds the README's program against it ----
+# The optimised tree is installed into a prefix under it, and each public header installed must
+# compile on its own there. examples/consumer/ finds the package with find_package and builds the
+# program the README shows (its text between the two marker lines), with warnings as errors; the
+# program writes and reads back files of non-ASCII names (one beyond the BMP) with a non-ASCII
+# password, which 7z then tests with that password given as UTF-8.
+sdk="$release/sdk"
+consumer="$release/consumer"
+check_installed_sdk() {
+  rm -rf "$sdk" "$consumer" "$consumer-subdirectory"
+  cmake --install "$release" --prefix "$sdk" || return 1
+  local library header name
+  for library in libTorvaneModelKitCore_impl.so libTorvaneModelKitWQFx_impl.so; do
+    [ -f "$sdk/lib/$library" ] || { echo "$library is not installed in $sdk/lib"; return 1; }
+  done
+  for header in "$sdk"/include/TorvaneModelKit/*/*.h; do
+    printf '#include "%s"\n' "$(basename "$header")" |
+      c++ -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$sdk/include/TorvaneModelKit/TovCore" \
+          -I"$sdk/include/TorvaneModelKit/TovWQFx" -x c++ - || { echo "$header does not compile on its own"; return 1; }
+  done
+  cmake -S "$root/examples/consumer" -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$sdk" \
+        -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" || return 1
+  cmake --build "$consumer" || return 1
+  for name in "Prüfung.wqfx" "Prüfung 📐.wqfx"; do
+    (cd "$consumer" && ./readme_program "$name" "päss") || return 1
+    LC_ALL=C.UTF-8 7z t -p'päss' "$consumer/$name" || return 1
+  done
+  # Added with add_subdirectory instead, the SDK brings neither tests nor examples, nor needs
+  # GoogleTest (configured only: its build is the optimised tree's).
+  cmake -S "$root/examples/consumer" -B "$consumer-subdirectory" -G Ninja -DTORVANE_MODEL_KIT_SOURCE_DIR="$root" \
+        -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON || return 1
+  local targets
+  targets="$(ninja -C "$consumer-subdirectory" -t targets all)" || return 1
+  if grep -E '^(test_|tov_test_|tov_example|tov_managed_example)[^ ]*:' <<<"$targets"; then
+    echo "add_subdirectory of the SDK builds the targets above"
+    return 1
+  fi
+  grep -q '^readme_program:' <<<"$targets" || { echo "add_subdirectory: no readme_program target"; return 1; }
+}
+if [ ! -f "$release/cmake_install.cmake" ]; then
+  stage_failed "installed SDK: not run, the optimised tree was not configured"
+elif ! check_installed_sdk >"$release/sdk.log" 2>&1; then
+  tail -n 60 "$release/sdk.log"
+  stage_failed "installed SDK: install, consumer build or run (log: $release/sdk.log)"
+fi
+
 # ---- Fuzz targets: a clang tree of their own (libFuzzer) ----
 # Each target first runs every input kept in tests/fuzz/regressions/<target>/ whole, one process
 # per input so that a failure names it, then runs for a bounded time. The corpus of the timed run

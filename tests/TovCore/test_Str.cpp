@@ -206,3 +206,62 @@ TEST(Str, PlaceholderFormatting)
     EXPECT_EQ(plain.arg(1.0), plain);
     EXPECT_EQ(console.text(), "");
 }
+
+TEST(Str, FromUtf8DecodesWhatTheNarrowConstructorWidensByteByByte)
+{
+    struct Case
+    {
+        std::string utf8;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {"Pr\xC3\xBC" "fung.wqfx", u"Pr\u00fcfung.wqfx"},
+        {"p\xC3\xA4ss", u"p\u00e4ss"},
+        {"\xE2\x82\xAC", u"\u20ac"},
+        {"\xF0\x9F\x98\x80.wqfx", u"\U0001F600.wqfx"},     // one sequence beyond the BMP: its pair
+        {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},        // the pair's units encoded one by one
+        {"\xED\xA0\x80", std::u16string(1, char16_t(0xD800))},  // a lone surrogate
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"", u""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Str::fromUtf8(c.utf8).toStdWString(), c.units) << bytes(c.utf8);
+        if (c.utf8.find('\0') == std::string::npos)
+        {
+            EXPECT_EQ(Str::fromUtf8(c.utf8.c_str()).toStdWString(), c.units);
+        }
+        EXPECT_EQ(Str::fromUtf8(Str(c.units).toUtf8()).toStdWString(), c.units) << bytes(c.utf8);
+    }
+    EXPECT_TRUE(Str::fromUtf8(static_cast<const char*>(nullptr)).isEmpty());
+    EXPECT_NE(Str("p\xC3\xA4ss"), Str::fromUtf8("p\xC3\xA4ss"));
+}
+
+TEST(Str, FromUtf8RefusesTextThatIsNotUtf8WithoutLoggingIt)
+{
+    const std::string refused[] = {
+        "p\xE4ss",              // Latin-1
+        "pass\x80",             // a stray continuation byte
+        "pass\xC3",             // a sequence cut short at the end
+        "pa\xE2\x82ss",         // and inside the text
+        "pass\xC0\xAF",         // an overlong form
+        "pass\xF4\x90\x80\x80", // above U+10FFFF
+        "pass\xF8\x88\x80\x80\x80",
+    };
+    for (const std::string& text : refused)
+    {
+        ConsoleCapture console;
+        try
+        {
+            Str::fromUtf8(text);
+            ADD_FAILURE() << "accepted " << bytes(text);
+        }
+        catch (const std::logic_error& e)
+        {
+            EXPECT_NE(std::string(e.what()).find("The text given as UTF-8 is not valid UTF-8."), std::string::npos) << e.what();
+        }
+        EXPECT_NE(console.text().find("The text given as UTF-8 is not valid UTF-8."), std::string::npos) << console.text();
+        EXPECT_EQ(console.text().find(text), std::string::npos) << console.text();
+        EXPECT_THROW(Str::fromUtf8(text.c_str()), std::logic_error) << bytes(text);
+    }
+}

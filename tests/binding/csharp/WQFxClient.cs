@@ -162,6 +162,64 @@ static class WQFxClient
         Callbacks.Check();
     }
 
+    // A path and a password beyond ASCII, as .NET strings: the file is named with the path's UTF-8
+    // bytes (which is how mono's own file calls encode it) and the password is the one an outside
+    // tool takes as UTF-8. Only the path goes beyond the BMP: a password's pair reaches the archive
+    // as its two units.
+    static void WriteAndReadNonAscii(string path, string password)
+    {
+        IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+        IntPtr file = Callbacks.Check(Fx.new_File());
+        using (var secret = new NativeStr(password))
+        using (var name = new NativeStr(path)) {
+            Fx.FileSettings_Password_set(settings, secret);
+            Expect(Callbacks.Check(Fx.File_create(file, name, settings)) == 1, "the file created");
+        }
+        Fx.delete_FileSettings(settings);
+        IntPtr database;
+        using (var name = new NativeStr("Pr\u00fcfung")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
+        IntPtr nodes = Callbacks.Check(Fx.new_NodeBlock(1, 0));
+        IntPtr coordinates = FloatArr(Coordinates);
+        Expect(Callbacks.Check(Fx.NodeBlock_setNodes(nodes, coordinates)) == 1, "the nodes set");
+        Core.delete_FloatArr(coordinates);
+        Write(database, nodes);
+        IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
+        Expect(Fx.ElementBlock_addElementsWithoutIds(elements, 12, HexNodes, 8) == 1, "a hexahedron");
+        Fx.ElementBlock_NodeBlockId_set(elements, 1);
+        Write(database, elements);
+        IntPtr geometry = Callbacks.Check(Fx.new_GeometryBlock(1));
+        Fx.GeometryBlock_addElementBlockForState(geometry, 0, 2, 1, 1);
+        Write(database, geometry);
+        IntPtr states = Callbacks.Check(Fx.new_StateInfoBlock());
+        using (var first = new NativeStr("")) Fx.StateInfoBlock_addStateInfo(states, 1, first, 0.5f, 0);
+        Write(database, states);
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
+        Fx.delete_Database(database);
+
+        Expect(System.IO.File.Exists(path), "a file named with the path's UTF-8 bytes");
+        var start = new ProcessStartInfo("7z", "t \"-p" + password + "\" \"" + path + "\"") {
+            UseShellExecute = false, RedirectStandardOutput = true, RedirectStandardError = true
+        };
+        start.EnvironmentVariables["LC_ALL"] = "C.UTF-8";
+        using (Process p = Process.Start(start)) {
+            string output = p.StandardOutput.ReadToEnd() + p.StandardError.ReadToEnd();
+            p.WaitForExit();
+            Expect(p.ExitCode == 0 && output.Contains("Everything is Ok"), "7z t passes with the password:\n" + output);
+        }
+
+        using (var name = new NativeStr(path))
+        using (var latin1 = new NativeStr("p\u00c3\u00a4ss"))
+        using (var secret = new NativeStr(password)) {
+            Expect(Callbacks.Check(Fx.File_openWithPassword(file, name, latin1)) == 0, "no reading with the UTF-8 bytes taken as Latin-1");
+            Expect(Callbacks.Check(Fx.File_openWithPassword(file, name, secret)) == 1, "the file opened");
+        }
+        Expect(Fx.File_DatabaseCount_get(file) == 1, "one database");
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "closed");
+        Fx.delete_File(file);
+        Callbacks.Check();
+        System.IO.File.Delete(path);
+    }
+
     // A schema-valid property collection, a snapshot and a part texture.
     static void WriteCaseObjects(IntPtr viewCase)
     {
@@ -340,6 +398,11 @@ static class WQFxClient
             Expect(!Run("7z", "t -pwrong \"" + path + "\"").Contains("Everything is Ok"), "a wrong password fails");
         });
         Check("the file reads back with every value", () => ReadModel(path));
+        string folder = System.IO.Path.GetTempPath();
+        string stem = "Pr\u00fcfung_" + Process.GetCurrentProcess().Id;
+        foreach (string name in new[] { stem + ".wqfx", stem + " \U0001F4D0.wqfx" })
+            Check("a non-ASCII path and password: " + name,
+                  () => WriteAndReadNonAscii(System.IO.Path.Combine(folder, name), "p\u00e4ss"));
 
         var failures = new[] {
             new Failure { Name = "null file name", Call = () => Fx.File_open(Fx.new_File(), IntPtr.Zero),
