@@ -246,7 +246,7 @@ TEST_F(WQFxDataArrayTest, AsciiFloatsWithUndefinedValues)
 {
     WQFxDataArrayEntries entries = Entries(true);
     ASSERT_TRUE(entries.WriteDataFloat(W("f"), Floats({0.5f, 3.4028235e38f, 0.0000001f, 1234567.0f})));
-    EXPECT_EQ("0.5\nUNDEF\n1e-07\n1.23457e+06\n", Stored("Database001/f.txt"));
+    EXPECT_EQ("0.5\nUNDEF\n1e-07\n1234567\n", Stored("Database001/f.txt"));
 
     WQFloatArray af;
     ASSERT_TRUE(entries.ReadDataFloat(W("f.txt"), &af, 4));
