@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -506,6 +507,18 @@ TEST(XmlNumberAttributes, ReadBackBitForBit)
         const rvk::Vec3d v = e->getAttributeVec3d("c", rvk::Vec3d(0, 0, 0));
         EXPECT_EQ(bitText(d) + bitText(-d) + bitText(d / 3), bitText(v.x()) + bitText(v.y()) + bitText(v.z())) << i;
     }
+}
+
+TEST(XmlNumberAttributes, NanKeepsItsSign)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    XmlElement* e = document->createRootElement("R", -1, String());
+    e->setAttributeFloat("f", -std::nanf(""));
+    e->setAttributeDouble("d", std::nan(""));
+    const float f = e->getAttributeFloat("f", 0.0f);
+    const double d = e->getAttributeDouble("d", 0.0);
+    EXPECT_TRUE(std::isnan(f) && std::signbit(f));
+    EXPECT_TRUE(std::isnan(d) && !std::signbit(d));
 }
 
 // A float attribute is read as a float: through a double, a text just above the midpoint of
