@@ -4,6 +4,7 @@
 
 #include "rvkAssert.h"
 #include "rvkColor.h"
+#include "rvkNumberText.h"
 #include "rvkPropertySet.h"
 #include "rvkVariant.h"
 #include "rvkVector3.h"
@@ -13,37 +14,16 @@ namespace rvk {
 
 namespace {
 
-// Fifteen significant digits is the written form; a value that fifteen digits would not read
-// back exactly gets the few more digits it needs, so a written set reads back unchanged.
+// Fifteen significant digits (six for a float) is the written form; a value they would not read
+// back exactly gets the shortest text that does, so a written set reads back unchanged.
 String doubleText(double value)
 {
-    for (int precision = 15; precision < 17; ++precision)
-    {
-        String text = String::number(value, 'g', precision);
-        bool ok = false;
-        double readBack = text.toDouble(&ok);
-        if (ok && readBack == value)
-        {
-            return text;
-        }
-    }
-    return String::number(value, 'g', 17);
+    return String(exactNumberText(value, 'g', 15));
 }
 
-// Six significant digits, widened as for doubles up to the nine a float may need.
 String floatText(float value)
 {
-    for (int precision = 6; precision < 9; ++precision)
-    {
-        String text = String::number(value, 'g', precision);
-        bool ok = false;
-        float readBack = text.toFloat(&ok);
-        if (ok && readBack == value)
-        {
-            return text;
-        }
-    }
-    return String::number(value, 'g', 9);
+    return String(exactNumberText(value, 'g', 6));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "rvkNumberText.h"
 #include "rvkNumericLocale.h"
 
 namespace rvk {
@@ -12,18 +13,42 @@ namespace {
 
 const char* const UNDEFINED_TEXT = "Undefined";
 
+// Six significant digits where they read back exactly, else as many as the value needs.
 std::string numberText(double value)
 {
-    return XmlElementImpl::utf8(String::number(value, 'g', -1));
+    return exactNumberText(value, 'g', 6);
 }
 
 std::string numberText(float value)
 {
-    return XmlElementImpl::utf8(String::number(value, 'g', -1));
+    return exactNumberText(value, 'g', 6);
 }
 
-// Three pieces separated by blanks; anything else is not a triple.
-bool splitTriple(const std::string& text, double values[3])
+// Each type is read as itself: a float read through a double may round twice.
+inline double readNumber(const char* text, char** end, double)
+{
+    return strtod_l(text, end, cLocale());
+}
+
+inline float readNumber(const char* text, char** end, float)
+{
+    return strtof_l(text, end, cLocale());
+}
+
+// A number at the start of the text, as the C "%lf" scan reads it; false when there is none.
+template <typename T>
+bool scanNumber(const std::string& text, T& value)
+{
+    char* end = nullptr;
+    const T read = readNumber(text.c_str(), &end, T());
+    if (end == text.c_str()) return false;
+    value = read;
+    return true;
+}
+
+// Three pieces separated by blanks; anything else is not a triple. A piece that is no number is 0.
+template <typename T>
+bool splitTriple(const std::string& text, T values[3])
 {
     std::vector<String> pieces = String(text).split(" ");
     if (pieces.size() != 3)
@@ -32,7 +57,7 @@ bool splitTriple(const std::string& text, double values[3])
     }
     for (int i = 0; i < 3; ++i)
     {
-        values[i] = strtod_l(pieces[i].toAscii().ptr(), nullptr, cLocale());
+        values[i] = readNumber(pieces[i].toAscii().ptr(), nullptr, T());
     }
     return true;
 }
@@ -197,8 +222,7 @@ float XmlElementImpl::getAttributeFloat(const String& name, float defaultValue, 
     }
 
     float value = 0.0f;
-    const CNumericLocaleScope numeric(true);
-    if (QueryFloatAttribute(utf8Name.c_str(), &value) != TIXML_SUCCESS)
+    if (!scanNumber(*text, value))
     {
         return defaultValue;
     }
@@ -224,8 +248,7 @@ double XmlElementImpl::getAttributeDouble(const String& name, double defaultValu
     }
 
     double value = 0.0;
-    const CNumericLocaleScope numeric(true);
-    if (QueryDoubleAttribute(utf8Name, &value) != TIXML_SUCCESS)
+    if (!scanNumber(*text, value))
     {
         return defaultValue;
     }
@@ -264,12 +287,12 @@ Color3f XmlElementImpl::getAttributeColor3f(const String& name, const Color3f& d
 
     if (found) *found = true;
 
-    double v[3];
-    if (!splitTriple(*text, v))
+    float c[3];
+    if (!splitTriple(*text, c))
     {
         return defaultValue;
     }
-    return Color3f(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+    return Color3f(c[0], c[1], c[2]);
 }
 
 void XmlElementImpl::getAttributes(std::vector<String>& names, std::vector<String>& values) const

@@ -22,6 +22,7 @@
 #include "WQOZipArchive.h"
 #include "rvkArray.h"
 #include "rvkAssert.h"
+#include "rvkNumberText.h"
 #include "rvkPropertySet.h"
 #include "rvkPropertyXmlSerializer.h"
 #include "rvkSystem.h"
@@ -1382,11 +1383,17 @@ void WQFxXmlReadIntArray(const rvk::XmlElement* pParent, WQIntArray* paiValues)
 bool WQFxXmlWriteMatrix(rvk::XmlElement* pParent, const WQMatrix4& matrix)
 {
     if (!pParent) return false;
-    // Each row element holds one column of the stored matrix.
+    // Each row element holds one column of the stored matrix: six decimals, or the digits a
+    // value needs to read back exactly.
     for (int k = 0; k < 4; ++k)
     {
-        const WQString sText = WQString::Format("%f %f %f %f", matrix[0][k], matrix[1][k], matrix[2][k], matrix[3][k]);
-        if (!pParent->addChildElement(WQString::Format("Row%d", k + 1), sText)) return false;
+        std::string sText;
+        for (int j = 0; j < 4; ++j)
+        {
+            if (j > 0) sText += ' ';
+            sText += rvk::exactNumberText(matrix[j][k], 'f', 6);
+        }
+        if (!pParent->addChildElement(WQString::Format("Row%d", k + 1), rvk::String(sText))) return false;
     }
     return true;
 }
@@ -1394,7 +1401,7 @@ bool WQFxXmlWriteMatrix(rvk::XmlElement* pParent, const WQMatrix4& matrix)
 bool WQFxXmlReadMatrix(const rvk::XmlElement* pParent, WQMatrix4* pMatrix)
 {
     if (!pParent || !pMatrix) return true;
-    const float fInfinity = std::numeric_limits<float>::infinity();
+    const double dInfinity = std::numeric_limits<double>::infinity();
     for (int k = 0; k < 4; ++k)
     {
         const rvk::XmlElement* pRow = pParent->firstChildElement(WQString::Format("Row%d", k + 1));
@@ -1403,7 +1410,7 @@ bool WQFxXmlReadMatrix(const rvk::XmlElement* pParent, WQMatrix4* pMatrix)
         WQString sWord = sText.GetFirstWord();
         for (int j = 0; j < 4; ++j)
         {
-            (*pMatrix)[j][k] = static_cast<double>(sWord.AsFloat(fInfinity));
+            (*pMatrix)[j][k] = sWord.AsDouble(dInfinity);
             sWord = sText.GetNextWord();
         }
     }

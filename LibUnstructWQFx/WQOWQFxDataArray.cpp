@@ -15,6 +15,7 @@
 #include "WQOVectorArray.h"
 #include "WQOWQFxAccess.h"
 #include "rvkAssert.h"
+#include "rvkNumberText.h"
 #include "rvkNumericLocale.h"
 #include "rvkXmlDocument.h"
 
@@ -76,6 +77,22 @@ const SWriteMessages TENSOR_WRITE = {"Error writing binary tensor data.",
 const SWriteMessages BYTE_WRITE = {"Error writing binary unsigned byte data.",
                                    "Could not open new file for ASCII unsigned byte data.",
                                    "Error writing ASCII unsigned byte value."};
+
+// One line of ASCII floats, each in the shortest text that reads back as it (six significant
+// digits where they do), separated by blanks; the line's length.
+int FormatFloatLine(char* pszLine, int iSize, const float* pfValues, int iNumValues)
+{
+    char* p = pszLine;
+    char* const pLast = pszLine + iSize - 1;  // room for the line feed
+    for (int i = 0; i < iNumValues && p; i++)
+    {
+        if (i > 0) *p++ = ' ';
+        p = rvk::exactNumberChars(p, pLast, pfValues[i], 'g', 6);
+    }
+    RVK_ASSERT(p);
+    *p++ = '\n';
+    return static_cast<int>(p - pszLine);
+}
 
 // The lines of an ASCII entry: split at each line feed; a final line feed starts no further line.
 class CLineReader
@@ -260,8 +277,7 @@ bool WQFxDataArrayEntries::WriteDataFloat(const WQString& sName, const WQFloatAr
     return WriteAsciiEntry(sEntryName, FLOAT_WRITE.szOpen, FLOAT_WRITE.szLine, afData.GetNumItems(),
                            [&](int i, char* pszLine, int iSize) {
                                if (WQIsUndefined(pfData[i])) return std::snprintf(pszLine, static_cast<size_t>(iSize), "UNDEF\n");
-                               return std::snprintf(pszLine, static_cast<size_t>(iSize), "%g\n",
-                                                    static_cast<double>(pfData[i]));
+                               return FormatFloatLine(pszLine, iSize, pfData + i, 1);
                            });
 }
 
@@ -280,9 +296,8 @@ bool WQFxDataArrayEntries::WriteDataVector(const WQString& sName, const WQVector
                                const WQVectorFloat& v = pvData[i];
                                if (WQIsUndefined(v.x) || WQIsUndefined(v.y) || WQIsUndefined(v.z))
                                    return std::snprintf(pszLine, static_cast<size_t>(iSize), "UNDEF\n");
-                               return std::snprintf(pszLine, static_cast<size_t>(iSize), "%g %g %g\n",
-                                                    static_cast<double>(v.x), static_cast<double>(v.y),
-                                                    static_cast<double>(v.z));
+                               const float af[3] = {v.x, v.y, v.z};
+                               return FormatFloatLine(pszLine, iSize, af, 3);
                            });
 }
 
@@ -303,10 +318,7 @@ bool WQFxDataArrayEntries::WriteDataTensor(const WQString& sName, const WQFloatA
                                for (int j = 0; j < 6; j++)
                                    if (WQIsUndefined(pf[j]))
                                        return std::snprintf(pszLine, static_cast<size_t>(iSize), "UNDEF\n");
-                               return std::snprintf(pszLine, static_cast<size_t>(iSize), "%g %g %g %g %g %g\n",
-                                                    static_cast<double>(pf[0]), static_cast<double>(pf[1]),
-                                                    static_cast<double>(pf[2]), static_cast<double>(pf[3]),
-                                                    static_cast<double>(pf[4]), static_cast<double>(pf[5]));
+                               return FormatFloatLine(pszLine, iSize, pf, 6);
                            });
 }
 
@@ -353,7 +365,7 @@ bool WQFxDataArrayEntries::ReadAsciiBytes(const WQString& sEntryName, const char
 }
 
 // The most text one number of an ASCII entry may take, spaces and line break included; the
-// writers need at most 15. The rest allows hand-made files with extra spaces or CR LF line ends.
+// writers need at most 16. The rest allows hand-made files with extra spaces or CR LF line ends.
 const unsigned long long MAX_TEXT_BYTES_PER_VALUE = 64;
 const unsigned long long TEXT_SLACK_BYTES = 4096;
 

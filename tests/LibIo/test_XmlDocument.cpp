@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,7 +94,7 @@ rvk::ref<XmlDocument> sampleDocument()
     return document;
 }
 
-const std::string SAMPLE_BODY = "<WQF xmlns=\"urn:x\" ID=\"7\">\n\t<E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1.23457e+06\" />\n</WQF>\n";
+const std::string SAMPLE_BODY = "<WQF xmlns=\"urn:x\" ID=\"7\">\n\t<E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1234567\" />\n</WQF>\n";
 
 // ---------------------------------------------------------------------------------------------
 // Printing and parsing buffers
@@ -119,7 +121,7 @@ TEST(XmlDocument, PrintsExactBytesAndParsesThemBack)
     EXPECT_EQ(DBL_MAX, e->getAttributeDouble("b", 0.0, &found));
     EXPECT_TRUE(found);
     EXPECT_EQ(0.1, e->getAttributeDouble("a", 0.0));
-    EXPECT_TRUE(rvk::Vec3d(1, 2.5, 1234570) == e->getAttributeVec3d("v", rvk::Vec3d(0, 0, 0)));
+    EXPECT_TRUE(rvk::Vec3d(1, 2.5, 1234567) == e->getAttributeVec3d("v", rvk::Vec3d(0, 0, 0)));
 
     // A cleared document has no declaration left, so the reprint starts at the root.
     EXPECT_EQ(SAMPLE_BODY, printed(*document));
@@ -406,20 +408,31 @@ TEST_F(XmlElementTest, SetterTextForms)
     const Case cases[] = {
         {[](XmlElement* e) { e->setAttributeDouble("x", 0.1); }, "0.1"},
         {[](XmlElement* e) { e->setAttributeDouble("x", 100.0); }, "100"},
-        {[](XmlElement* e) { e->setAttributeDouble("x", 123456.789); }, "123457"},
-        {[](XmlElement* e) { e->setAttributeDouble("x", 1234567.0); }, "1.23457e+06"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 1e6); }, "1e+06"},
         {[](XmlElement* e) { e->setAttributeDouble("x", 0.00001); }, "1e-05"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", -0.0); }, "-0"},
+        // Six digits that would not read back give way to the shortest text that does.
+        {[](XmlElement* e) { e->setAttributeDouble("x", 123456.789); }, "123456.789"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 1234567.0); }, "1234567"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 0.12345678901234); }, "0.12345678901234"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", 5e-324); }, "4.94066e-324"},
         {[](XmlElement* e) { e->setAttributeDouble("x", DBL_MAX); }, "Undefined"},
-        {[](XmlElement* e) { e->setAttributeDouble("x", -DBL_MAX); }, "-1.79769e+308"},
+        {[](XmlElement* e) { e->setAttributeDouble("x", -DBL_MAX); }, "-1.7976931348623157e+308"},
         {[](XmlElement* e) { e->setAttributeFloat("x", FLT_MAX); }, "Undefined"},
-        {[](XmlElement* e) { e->setAttributeFloat("x", -FLT_MAX); }, "-3.40282e+38"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", -FLT_MAX); }, "-3.4028235e+38"},
         {[](XmlElement* e) { e->setAttributeFloat("x", 0.1f); }, "0.1"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", 1.0000001f); }, "1.0000001"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", 0.33333334f); }, "0.33333334"},
+        {[](XmlElement* e) { e->setAttributeFloat("x", 123456.789f); }, "123456.79"},
         {[](XmlElement* e) { e->setAttributeBool("x", true); }, "true"},
         {[](XmlElement* e) { e->setAttributeBool("x", false); }, "false"},
         {[](XmlElement* e) { e->setAttributeInt("x", -42); }, "-42"},
         {[](XmlElement* e) { e->setAttributeInt64("x", -9000000000LL); }, "-9000000000"},
         {[](XmlElement* e) { e->setAttributeVec3d("x", rvk::Vec3d(-1, 0.25, 1e-7)); }, "-1 0.25 1e-07"},
+        {[](XmlElement* e) { e->setAttributeVec3d("x", rvk::Vec3d(1.0 / 3, 2.5, 1e300)); },
+         "0.3333333333333333 2.5 1e+300"},
         {[](XmlElement* e) { e->setAttributeColor3f("x", rvk::Color3f(0.5f, 0.25f, 1.0f)); }, "0.5 0.25 1"},
+        {[](XmlElement* e) { e->setAttributeColor3f("x", rvk::Color3f(0.2f, 1.0f / 3, 1.0f)); }, "0.2 0.33333334 1"},
         {[](XmlElement* e) { e->setAttributeString("x", String()); }, ""},
     };
     for (const Case& c : cases)
@@ -427,6 +440,97 @@ TEST_F(XmlElementTest, SetterTextForms)
         c.set(m_element);
         EXPECT_EQ(c.text, storedText(m_element, "x"));
     }
+}
+
+template <typename T>
+std::string bitText(T value)
+{
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, &value, sizeof(T));
+    std::string text;
+    char hex[3];
+    for (unsigned char c : b)
+    {
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        text += hex;
+    }
+    return text;
+}
+
+// Written, printed, parsed and read: the same bits, in any host locale.
+TEST(XmlNumberAttributes, ReadBackBitForBit)
+{
+    const float floats[] = {0.1f, 1.0000001f, 0.33333334f, 123456.789f, 1e-7f, FLT_MIN, 1e-45f, -1e-40f,
+                            -0.0f, -FLT_MAX, FLT_MAX, 3.0e38f, 16777215.0f};
+    const double doubles[] = {0.1, 123456.789, 1e-7, 0.12345678901234, 1.0 / 3, DBL_MAX, -DBL_MAX, DBL_MIN,
+                              5e-324, -1e-310, -0.0, 1e22, 1e16 + 2, 0.30000000000000004};
+    DecimalCommaLocale locale;
+    ASSERT_DECIMAL_COMMA_LOCALE(locale);
+    rvk::ref<XmlDocument> written = XmlDocument::create();
+    XmlElement* root = written->createRootElement("R", -1, String());
+    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i)
+    {
+        const float f = floats[i];
+        XmlElement* e = root->addChildElement("F", String());
+        e->setAttributeFloat("v", f);
+        e->setAttributeColor3f("c", rvk::Color3f(f, -f, f / 3));
+    }
+    for (size_t i = 0; i < sizeof doubles / sizeof doubles[0]; ++i)
+    {
+        const double d = doubles[i];
+        XmlElement* e = root->addChildElement("D", String());
+        e->setAttributeDouble("v", d);
+        e->setAttributeVec3d("c", rvk::Vec3d(d, -d, d / 3));
+    }
+    rvk::Array<unsigned char> buffer;
+    written->printToBuffer(buffer);
+    const std::string bytes(reinterpret_cast<const char*>(buffer.ptr()), buffer.size());
+    EXPECT_EQ(std::string::npos, bytes.find(',')) << bytes;
+
+    rvk::ref<XmlDocument> read = XmlDocument::create();
+    ASSERT_TRUE(read->parseBuffer(buffer));
+    const XmlElement* e = read->rootElement("R")->firstChildElement("F");
+    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i, e = e->nextSiblingElement("F"))
+    {
+        const float f = floats[i];
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(bitText(f), bitText(e->getAttributeFloat("v", 0.0f))) << i;
+        const rvk::Color3f c = e->getAttributeColor3f("c", rvk::Color3f(0, 0, 0));
+        EXPECT_EQ(bitText(f) + bitText(-f) + bitText(f / 3), bitText(c.r()) + bitText(c.g()) + bitText(c.b())) << i;
+    }
+    e = read->rootElement("R")->firstChildElement("D");
+    for (size_t i = 0; i < sizeof doubles / sizeof doubles[0]; ++i, e = e->nextSiblingElement("D"))
+    {
+        const double d = doubles[i];
+        ASSERT_NE(nullptr, e);
+        EXPECT_EQ(bitText(d), bitText(e->getAttributeDouble("v", 0.0))) << i;
+        const rvk::Vec3d v = e->getAttributeVec3d("c", rvk::Vec3d(0, 0, 0));
+        EXPECT_EQ(bitText(d) + bitText(-d) + bitText(d / 3), bitText(v.x()) + bitText(v.y()) + bitText(v.z())) << i;
+    }
+}
+
+TEST(XmlNumberAttributes, NanKeepsItsSign)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    XmlElement* e = document->createRootElement("R", -1, String());
+    e->setAttributeFloat("f", -std::nanf(""));
+    e->setAttributeDouble("d", std::nan(""));
+    const float f = e->getAttributeFloat("f", 0.0f);
+    const double d = e->getAttributeDouble("d", 0.0);
+    EXPECT_TRUE(std::isnan(f) && std::signbit(f));
+    EXPECT_TRUE(std::isnan(d) && !std::signbit(d));
+}
+
+// A float attribute is read as a float: through a double, a text just above the midpoint of
+// two floats would round to the midpoint first, and then to the even neighbour below.
+TEST(XmlNumberAttributes, FloatTextIsReadAsAFloat)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    XmlElement* e = document->createRootElement("R", -1, String());
+    e->setAttributeString("x", "1.000000059604644775390625000001");
+    e->setAttributeString("c", "1.000000059604644775390625000001 0 0");
+    EXPECT_EQ(bitText(1.00000012f), bitText(e->getAttributeFloat("x", 0.0f)));
+    EXPECT_EQ(bitText(1.00000012f), bitText(e->getAttributeColor3f("c", rvk::Color3f(0, 0, 0)).r()));
 }
 
 TEST_F(XmlElementTest, ExistingAttributeKeepsItsPlace)
@@ -678,7 +782,7 @@ TEST_F(XmlFileTest, SaveFileAndLoadItBack)
     const std::filesystem::path onDisk = m_dir / u8"caf\u00e9.xml";
     ASSERT_TRUE(std::filesystem::exists(onDisk));
     EXPECT_EQ(std::string(DECLARATION) +
-                  "<WQF xmlns=\"urn:x\" ID=\"7\">\n    <E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1.23457e+06\" />\n"
+                  "<WQF xmlns=\"urn:x\" ID=\"7\">\n    <E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1234567\" />\n"
                   "    <S>\xC3\xA9 x </S>\n</WQF>\n",
               fileBytes(onDisk));
     EXPECT_EQ(0, xmllint(onDisk));
@@ -705,7 +809,7 @@ TEST_F(XmlFileTest, SaveFileCompactWritesOneLine)
     const String file = path("compact.xml");
     ASSERT_TRUE(document->saveFileCompact(file));
     EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>"
-              "<WQF xmlns=\"urn:x\" ID=\"7\"><E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1.23457e+06\" /></WQF>",
+              "<WQF xmlns=\"urn:x\" ID=\"7\"><E a=\"0.1\" b=\"Undefined\" v=\"1 2.5 1234567\" /></WQF>",
               fileBytes(m_dir / "compact.xml"));
     EXPECT_EQ(0, xmllint(m_dir / "compact.xml"));
 

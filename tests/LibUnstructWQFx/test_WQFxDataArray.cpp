@@ -1,6 +1,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -242,11 +243,28 @@ TEST_F(WQFxDataArrayTest, AsciiIntLinesFromOtherWriters)
     }
 }
 
+// Each float of a text line reads back as written; a NaN keeps its sign.
+TEST_F(WQFxDataArrayTest, AsciiFloatsReadBackBitForBit)
+{
+    WQFxDataArrayEntries entries = Entries(true);
+    const float af[] = {1.0000001f, 0.33333334f, FLT_MIN, 1e-45f, -0.0f, -FLT_MAX, -std::nanf("")};
+    const size_t n = sizeof af / sizeof af[0];
+    ASSERT_TRUE(entries.WriteDataFloat(W("f"), Floats(std::vector<float>(af, af + n))));
+    EXPECT_EQ("1.0000001\n0.33333334\n1.1754944e-38\n1.4013e-45\n-0\n-3.4028235e+38\n-nan\n",
+              Stored("Database001/f.txt"));
+    WQFloatArray read;
+    ASSERT_TRUE(entries.ReadDataFloat(W("f.txt"), &read, static_cast<int>(n)));
+    for (size_t i = 0; i + 1 < n; ++i)
+        EXPECT_EQ(0, std::memcmp(&af[i], &read[static_cast<int>(i)], sizeof(float))) << i;
+    EXPECT_TRUE(std::isnan(read[static_cast<int>(n - 1)]));
+    EXPECT_TRUE(std::signbit(read[static_cast<int>(n - 1)]));
+}
+
 TEST_F(WQFxDataArrayTest, AsciiFloatsWithUndefinedValues)
 {
     WQFxDataArrayEntries entries = Entries(true);
     ASSERT_TRUE(entries.WriteDataFloat(W("f"), Floats({0.5f, 3.4028235e38f, 0.0000001f, 1234567.0f})));
-    EXPECT_EQ("0.5\nUNDEF\n1e-07\n1.23457e+06\n", Stored("Database001/f.txt"));
+    EXPECT_EQ("0.5\nUNDEF\n1e-07\n1234567\n", Stored("Database001/f.txt"));
 
     WQFloatArray af;
     ASSERT_TRUE(entries.ReadDataFloat(W("f.txt"), &af, 4));
