@@ -614,6 +614,7 @@ struct WQZipArchive::Impl
         m_bReadOnly = false;
         m_bCreated = false;
         m_bChanged = false;
+        m_notes = WQZipSessionNotes();
     }
 
     void Discard()
