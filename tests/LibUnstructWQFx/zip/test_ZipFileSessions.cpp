@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,47 @@ TEST_F(ZipSessionTest, TheCommitSyncsTheFileBeforeItsNameAndTheFolderAfter)
         EXPECT_EQ("replaced", ReadBack(sPath));
         EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
     }
+}
+
+// The same order as the system sees it: this test runs itself again under strace, where it
+// commits one append and returns.
+TEST_F(ZipSessionTest, TheCommitSyncsAsTheSystemSeesIt)
+{
+    if (const char* szTarget = std::getenv("WQZIP_COMMIT_ONCE"))
+    {
+        WQZipArchive zip;
+        zip.Open(szTarget, WQZipArchive::OPEN_READ_WRITE);
+        ASSERT_TRUE(AddText(zip, "A", "traced"));
+        zip.Close();
+        return;
+    }
+    if (RunCommand("command -v strace").iStatus != 0) GTEST_SKIP() << "strace is not installed";
+    const std::string sPath = MakeArchive("a.zip", "first");
+    std::error_code ec;
+    const std::string sSelf = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    ASSERT_FALSE(ec);
+    const std::string sLog = Path("trace.txt");
+    const CommandResult result =
+        // The leak checker does not run under a tracer.
+        RunCommand("WQZIP_COMMIT_ONCE=" + Quote(sPath) + " ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=fsync,fdatasync,renameat2,renameat,rename -o " +
+                   Quote(sLog) + " " + Quote(sSelf) + " --gtest_filter=ZipSessionTest.TheCommitSyncsAsTheSystemSeesIt");
+    ASSERT_EQ(0, result.iStatus) << result.sOutput;
+    EXPECT_EQ("traced", ReadBack(sPath));
+
+    std::vector<std::string> aCalls;
+    std::istringstream trace(ReadFileBytes(sLog));
+    for (std::string sLine; std::getline(trace, sLine);)
+        if (sLine.find("sync(") != std::string::npos || sLine.find("rename") != std::string::npos) aCalls.push_back(sLine);
+    const auto isRename = [&](const std::string& s) { return s.find("\"" + sPath + "\"") != std::string::npos; };
+    const auto isFolderSync = [&](const std::string& s) {
+        return s.find("sync(") != std::string::npos && s.find("<" + m_dir.string() + ">)") != std::string::npos;
+    };
+    const auto rename = std::find_if(aCalls.begin(), aCalls.end(), isRename);
+    ASSERT_NE(aCalls.end(), rename) << ReadFileBytes(sLog);
+    EXPECT_TRUE(std::any_of(aCalls.begin(), rename,
+                            [&](const std::string& s) { return s.find("sync(") != std::string::npos && !isFolderSync(s); }))
+        << ReadFileBytes(sLog);
+    EXPECT_TRUE(std::any_of(rename, aCalls.end(), isFolderSync)) << ReadFileBytes(sLog);
 }
 
 // ---------------------------------------------------------------------------------------------
