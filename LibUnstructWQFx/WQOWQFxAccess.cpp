@@ -1,12 +1,15 @@
 #include "WQOWQFxAccess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "WQOArray.h"
 #include "WQOByteArray.h"
@@ -287,7 +290,9 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
         WQFX_LOG_ERROR(rvk::String("No filename specified."));
         return false;
     }
-    if (eMode != WQ_ZIP_CREATE && !WQCheckFileAccess(sPath.AsWideChar(), 3))
+    // Only a name that leads nowhere is not found; the archive says what else keeps a file from opening.
+    struct stat stFile;
+    if (eMode != WQ_ZIP_CREATE && ::stat(ToSystemPath(sPath).c_str(), &stFile) != 0 && errno == ENOENT)
     {
         WQFX_LOG_ERROR(rvk::String("File not found. '%1'").arg(sPath.ToRvkString()));
         return false;
@@ -332,6 +337,9 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
         WQFX_LOG_ERROR(rvk::String("File still closed after opening it."));
         return false;
     }
+    const std::string sWarning = m_pZipArchive->TakeOpenWarning();
+    if (!sWarning.empty() && m_logger->isWarningEnabled())
+        m_logger->warning(rvk::String::fromUtf8(sWarning.c_str()), rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
     return true;
 }
 

@@ -309,7 +309,7 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
     RVK_ASSERT(m_wqfxAccess);
     const char* failure = startCreate(filename);
     if (!failure) return true;
-    endFailedBegin(failure);
+    endFailedBegin(failure, filename);
     return false;
 }
 
@@ -357,7 +357,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
     m_readOnly = true;
     const char* failure = startOpen(fileName, password, false);
     if (!failure) return true;
-    endFailedBegin(failure);
+    endFailedBegin(failure, fileName);
     return false;
 }
 
@@ -380,17 +380,19 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
     RVK_ASSERT(m_wqfxAccess);
     const char* failure = startOpen(filename, password, true);
     if (!failure) return true;
-    endFailedBegin(failure);
+    endFailedBegin(failure, filename);
     return false;
 }
 
-void FilePrivate::endFailedBegin(const char* failure)
+void FilePrivate::endFailedBegin(const char* failure, const Str& fileName)
 {
     // Nothing stays open and nothing reaches the target: the objects read so far leave the
     // registries and the session goes without writing anything.
     dropReadObjects();
     discardAccess();
-    if (failure != ALREADY_REPORTED) TOV_WQFX_LOG_ERROR(rvk::String(failure));
+    // The name goes last: a log line ends at its NUL.
+    if (failure != ALREADY_REPORTED)
+        TOV_WQFX_LOG_ERROR(rvk::String("%1 File: '%2'").arg(rvk::String(failure)).arg(fileName.toStdWString()));
 }
 
 void FilePrivate::dropReadObjects()

@@ -56,7 +56,7 @@ private:
     // the refusal, null when accepted.
     const char* applyPassword(const Str& password, bool forAppend);
     // After a begin failed: nothing stays open, and the objects read so far are dropped.
-    void endFailedBegin(const char* failure);
+    void endFailedBegin(const char* failure, const Str& fileName);
     // Objects read from the file leave the registries; their entries stay, as nulls.
     void dropReadObjects();
     // Ends the container without committing it and lets the access object go.

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libdeflate-dev libbz2-dev libjpeg-dev libtinyxml-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  unzip p7zip-full libxml2-utils libjpeg-turbo-progs
+  unzip p7zip-full libxml2-utils libjpeg-turbo-progs strace
   mono-mcs mono-runtime
   locales clang libclang-rt-14-dev
   libegl-dev libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri

@@ -528,6 +528,8 @@ struct WQZipArchive::Impl
     bool m_bReadOnly = false;
     bool m_bCreated = false;
     bool m_bChanged = false;
+    // What the file session's source says beyond the library's codes.
+    WQZipSessionNotes m_notes;
 
     // Library indices below this are entries that were in the archive at open; the others were
     // added in this session and live in the pending store.
@@ -612,6 +614,7 @@ struct WQZipArchive::Impl
         m_bReadOnly = false;
         m_bCreated = false;
         m_bChanged = false;
+        m_notes = WQZipSessionNotes();
     }
 
     void Discard()
@@ -625,7 +628,7 @@ struct WQZipArchive::Impl
         bool bWritten = !m_bReadOnly && (m_bCreated || m_bChanged);
         if (zip_close(m_pZip) < 0)
         {
-            std::string sText = zip_strerror(m_pZip);
+            std::string sText = m_notes.sError.empty() ? std::string(zip_strerror(m_pZip)) : m_notes.sError;
             Discard();
             throw WQZipException(sText);
         }
@@ -1069,24 +1072,22 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
     case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
     default: WQZipThrowError(ZIP_ER_INVAL);
     }
-    // A commit through a symbolic link replaces the file it names and keeps the link.
-    const std::string sTarget = eMode == OPEN_READ_ONLY ? sPath : WQZipResolveLinks(sPath);
-    WQZipRemoveStalePartials(sTarget);
-
+    impl.m_notes = WQZipSessionNotes();
     zip_error_t error;
     zip_error_init(&error);
-    // A writable session never changes the file before its commit replaces it whole.
+    // A writable session never changes the file before its commit replaces it whole; a reader
+    // reads the one file it opened, whatever a commit puts under that name meanwhile.
     zip_source_t* pSource = eMode == OPEN_READ_ONLY
-                                ? zip_source_file_create(sPath.c_str(), 0, -1, &error)
-                                : WQZipCreateReplacingSource(sTarget, eMode == OPEN_READ_WRITE, &error);
+                                ? WQZipCreateReadingSource(sPath, &impl.m_notes, &error)
+                                : WQZipCreateReplacingSource(sPath, eMode == OPEN_READ_WRITE, &impl.m_notes, &error);
     zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
     if (!pZip)
     {
         if (pSource) zip_source_free(pSource);
-        std::string sText = !pSource && zip_error_code_zip(&error) == ZIP_ER_INUSE
-                                ? "The file '" + sPath + "' is being written by another session."
-                                : zip_error_strerror(&error);
+        std::string sText = impl.m_notes.sError.empty() ? std::string(zip_error_strerror(&error)) + ": '" + sPath + "'"
+                                                        : impl.m_notes.sError;
         zip_error_fini(&error);
+        impl.m_notes = WQZipSessionNotes();
         throw WQZipException(sText);
     }
     zip_error_fini(&error);
@@ -1140,6 +1141,13 @@ void WQZipArchive::Close()
 void WQZipArchive::CloseAfterException()
 {
     m_pImpl->Discard();
+}
+
+std::string WQZipArchive::TakeOpenWarning()
+{
+    std::string sWarning;
+    sWarning.swap(m_pImpl->m_notes.sWarning);
+    return sWarning;
 }
 
 bool WQZipArchive::IsClosed() const

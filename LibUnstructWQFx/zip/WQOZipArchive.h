@@ -76,8 +76,13 @@ public:
     WQZipArchive(const WQZipArchive&) = delete;
     WQZipArchive& operator=(const WQZipArchive&) = delete;
 
-    // Throws when the archive cannot be opened or, in create mode, the file cannot be created.
+    // Throws when the archive cannot be opened or, in create mode, the file cannot be created;
+    // the message names the path. Writing sessions replace only a regular file (or a name not
+    // there yet), through symbolic links, and lock it for the session.
     void Open(const std::string& sPath, OpenMode eMode);
+    // What the last Open that succeeded had to warn of (a writer the file system could not lock);
+    // empty when nothing. Cleared by the call.
+    std::string TakeOpenWarning();
     // The memory file must outlive the session; a committing Close writes the archive back into it.
     void Open(WQZipMemFile& memFile, OpenMode eMode);
     // Commits the session and closes. A file is replaced whole, by rename, once the new archive

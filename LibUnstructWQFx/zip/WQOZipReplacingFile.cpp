@@ -6,6 +6,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <random>
 #include <stdio.h>
 #include <sys/file.h>
@@ -62,21 +64,57 @@ bool WriteAll(int iFd, const unsigned char* pData, size_t uiLength, uint64_t uiO
     return true;
 }
 
-enum class LockResult
+WQZipSystemCalls s_system = {::flock, ::fsync, ::renameat2};
+
+std::string SystemText(int iError)
+{
+    return std::strerror(iError);
+}
+
+// What a file that is not regular is, for a message.
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISLNK(mode)) return "a loop of symbolic links";
+    return "not a regular file";
+}
+
+std::string NotReplaceable(const std::string& sPath, const std::string& sTarget, const char* szKind)
+{
+    std::string sText = "Cannot write '" + sPath + "': it ";
+    if (sTarget != sPath) sText += "leads to '" + sTarget + "', which ";
+    return sText + "is " + szKind + ", and only a regular file is replaced.";
+}
+
+enum class LockState
 {
     LOCKED,
     UNSUPPORTED,  // the file system keeps no such locks: a single writer goes on without
-    HELD          // another session holds it
+    HELD,         // another session holds it
+    FAILED        // any other error: the lock cannot be trusted, so the begin is refused
+};
+
+struct LockResult
+{
+    LockState eState;
+    int iError;
 };
 
 LockResult LockForSession(int iFd)
 {
     int iResult;
     do
-        iResult = ::flock(iFd, LOCK_EX | LOCK_NB);
+        iResult = s_system.pFlock(iFd, LOCK_EX | LOCK_NB);
     while (iResult != 0 && errno == EINTR);
-    if (iResult == 0) return LockResult::LOCKED;
-    return errno == EWOULDBLOCK ? LockResult::HELD : LockResult::UNSUPPORTED;
+    if (iResult == 0) return {LockState::LOCKED, 0};
+    const int iError = errno;
+    if (iError == EWOULDBLOCK) return {LockState::HELD, iError};
+    if (iError == ENOLCK || iError == EOPNOTSUPP || iError == ENOSYS) return {LockState::UNSUPPORTED, iError};
+    return {LockState::FAILED, iError};
 }
 
 // Whether the path still names the file open as iFd: a writer that committed meanwhile put a
@@ -88,10 +126,152 @@ bool StillNamed(int iFd, const std::string& sPath)
            stOpen.st_ino == stNamed.st_ino;
 }
 
+// Opens an existing file for its lock: for writing, since a file system that emulates flock with
+// record locks (NFS) grants an exclusive lock only there, or for reading when this process may
+// not write the file itself (a local file system locks it all the same).
+int OpenForLock(const std::string& sPath)
+{
+    const int iFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    int iFd = ::open(sPath.c_str(), O_RDWR | iFlags);
+    if (iFd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        iFd = ::open(sPath.c_str(), O_RDONLY | iFlags);
+    return iFd;
+}
+
+// The file a path names once symbolic links in its last component are followed; the path itself
+// when it is no link. A link to a file that does not exist yet names that file. A path still
+// naming a link afterwards is a loop (or a chain longer than the system follows).
+std::string ResolveLinks(const std::string& sPath)
+{
+    std::string sResolved = sPath;
+    for (int iLink = 0; iLink < 40; ++iLink)
+    {
+        struct stat st;
+        if (::lstat(sResolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> aTarget(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t iLength = ::readlink(sResolved.c_str(), aTarget.data(), aTarget.size());
+        if (iLength <= 0 || static_cast<size_t>(iLength) >= aTarget.size()) break;
+        const std::string sTarget(aTarget.data(), static_cast<size_t>(iLength));
+        sResolved = sTarget[0] == '/' ? sTarget : DirectoryOf(sResolved) + "/" + sTarget;
+    }
+    return sResolved;
+}
+
+// Removes the unfinished new files of dead writers from the folder of sPath: those whose lock
+// this process gets. Where the lock cannot be had the file stays, as it may be in use.
+void RemoveStalePartials(const std::string& sPath)
+{
+    const std::string sFolder = DirectoryOf(sPath);
+    DIR* pDir = ::opendir(sFolder.c_str());
+    if (!pDir) return;
+    while (dirent* pEntry = ::readdir(pDir))
+    {
+        const char* szName = pEntry->d_name;
+        if (szName[0] != '.' || !std::strstr(szName, WQZIP_PARTIAL_MARKER)) continue;
+        const std::string sFile = sFolder + "/" + szName;
+        int iFd = ::open(sFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (iFd < 0) continue;
+        // A writer holds its lock until the file has its final name.
+        struct stat stOpen, stNamed;
+        if (LockForSession(iFd).eState == LockState::LOCKED && ::fstat(iFd, &stOpen) == 0 && S_ISREG(stOpen.st_mode) &&
+            ::lstat(sFile.c_str(), &stNamed) == 0 && stNamed.st_dev == stOpen.st_dev && stNamed.st_ino == stOpen.st_ino)
+            ::unlink(sFile.c_str());
+        ::close(iFd);
+    }
+    ::closedir(pDir);
+}
+
+struct ReplacingFile;
+
+// The writing sessions of this process, for a fork: the child's copies of their descriptors
+// would keep the locks, which belong to the open file descriptions, after the parent's sessions
+// end. The child lets go of them before fork returns in the parent, which waits for it.
+struct Sessions
+{
+    std::mutex m_mutex;
+    std::vector<ReplacingFile*> m_apFiles;
+    // The child says through this that it let go; -1 when no session was open at the fork.
+    int m_aiDone[2] = {-1, -1};
+};
+
+Sessions& AllSessions()
+{
+    static Sessions* s_pSessions = new Sessions;  // never destroyed: a fork may come at exit
+    return *s_pSessions;
+}
+
+void BeforeFork()
+{
+    Sessions& sessions = AllSessions();
+    sessions.m_mutex.lock();
+    if (!sessions.m_apFiles.empty() && ::pipe2(sessions.m_aiDone, O_CLOEXEC) != 0)
+        sessions.m_aiDone[0] = sessions.m_aiDone[1] = -1;
+}
+
+void CloseDonePipe(Sessions& sessions)
+{
+    for (int& iFd : sessions.m_aiDone)
+    {
+        if (iFd >= 0) ::close(iFd);
+        iFd = -1;
+    }
+}
+
+void AfterForkInParent()
+{
+    Sessions& sessions = AllSessions();
+    if (sessions.m_aiDone[0] >= 0)
+    {
+        ::close(sessions.m_aiDone[1]);
+        sessions.m_aiDone[1] = -1;
+        // One byte once the child let go, or the end of the pipe when it ended before.
+        char cByte;
+        while (::read(sessions.m_aiDone[0], &cByte, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+    CloseDonePipe(sessions);
+    sessions.m_mutex.unlock();
+}
+
+void AfterForkInChild();
+
+void WatchForks()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild); });
+}
+
+// In a forked child: iFd gets a description of its own on the same file, without the lock;
+// closed (and -1) when there is none to be had. Only calls that are safe after a fork.
+void ReopenWithoutLock(int* piFd)
+{
+    char szPath[32] = "/proc/self/fd/";
+    char szDigits[12];
+    int iDigits = 0;
+    for (unsigned int uiFd = static_cast<unsigned int>(*piFd); iDigits == 0 || uiFd > 0; uiFd /= 10)
+        szDigits[iDigits++] = static_cast<char>('0' + uiFd % 10);
+    size_t uiAt = std::strlen(szPath);
+    while (iDigits > 0) szPath[uiAt++] = szDigits[--iDigits];
+    szPath[uiAt] = '\0';
+    const int iNew = ::open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (iNew >= 0 && ::dup3(iNew, *piFd, O_CLOEXEC) >= 0)
+    {
+        ::close(iNew);
+        return;
+    }
+    if (iNew >= 0) ::close(iNew);
+    ::close(*piFd);
+    *piFd = -1;
+}
+
 struct ReplacingFile
 {
+    // The file as the caller named it, for messages, and the file itself once links are followed.
+    std::string m_sNamedPath;
     std::string m_sPath;
     zip_error_t m_error;
+    WQZipSessionNotes* m_pNotes = nullptr;
 
     // The file as it was; -1 when it is not read.
     int m_iReadFd = -1;
@@ -104,6 +284,8 @@ struct ReplacingFile
     int m_iLockFd = -1;
     // There was no file at the open: the commit must not replace one another writer made since.
     bool m_bNoReplace = false;
+    // This is a forked copy of another process's session: it may read, never write.
+    bool m_bForeign = false;
 
     // The new archive: unnamed, or named m_sPartialPath while it is written.
     int m_iWriteFd = -1;
@@ -113,12 +295,35 @@ struct ReplacingFile
     std::vector<unsigned char> m_aBuffer;
     uint64_t m_uiBufferStart = 0;
 
+    ReplacingFile()
+    {
+        zip_error_init(&m_error);
+        WatchForks();
+        std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
+        AllSessions().m_apFiles.push_back(this);
+    }
+
     ~ReplacingFile()
     {
+        {
+            std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
+            std::vector<ReplacingFile*>& apFiles = AllSessions().m_apFiles;
+            apFiles.erase(std::remove(apFiles.begin(), apFiles.end(), this), apFiles.end());
+        }
         DropNewFile();
         if (m_iReadFd >= 0) ::close(m_iReadFd);
         if (m_iLockFd >= 0) ::close(m_iLockFd);
         zip_error_fini(&m_error);
+    }
+
+    // In the child of a fork: lets go of the lock and of the new file, which stay the parent's.
+    void LeaveToParent()
+    {
+        m_bForeign = true;
+        if (m_iReadFd >= 0) ReopenWithoutLock(&m_iReadFd);
+        if (m_iLockFd >= 0) ReopenWithoutLock(&m_iLockFd);
+        if (m_iWriteFd >= 0) ::close(m_iWriteFd);
+        m_iWriteFd = -1;
     }
 
     int Fail(int iZipError, int iSystemError)
@@ -127,13 +332,19 @@ struct ReplacingFile
         return -1;
     }
 
+    int FailWith(int iZipError, int iSystemError, std::string sMessage)
+    {
+        if (m_pNotes) m_pNotes->sError = std::move(sMessage);
+        return Fail(iZipError, iSystemError);
+    }
+
     bool OpenNewFile()
     {
         const std::string sFolder = DirectoryOf(m_sPath);
         int iFd = ::open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         if (iFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
         {
-            // No unnamed files here: a named one, locked so the next open knows it is in use.
+            // No unnamed files here: a named one, locked so the next begin knows it is in use.
             for (int iTry = 0; iTry < 100 && iFd < 0; ++iTry)
             {
                 std::string sName = PartialName(m_sPath);
@@ -144,11 +355,23 @@ struct ReplacingFile
         }
         if (iFd < 0)
         {
-            Fail(ZIP_ER_TMPOPEN, errno);
+            const int iError = errno;
+            FailWith(ZIP_ER_TMPOPEN, iError,
+                     "Cannot create a file in the folder of '" + m_sNamedPath + "': " + SystemText(iError) + ".");
             return false;
         }
-        ::flock(iFd, LOCK_EX | LOCK_NB);
         m_iWriteFd = iFd;
+        if (!m_sPartialPath.empty())
+        {
+            const LockResult lock = LockForSession(iFd);
+            if (lock.eState == LockState::HELD || lock.eState == LockState::FAILED)
+            {
+                DropNewFile();
+                FailWith(ZIP_ER_TMPOPEN, lock.iError,
+                         "Cannot lock the new file for '" + m_sNamedPath + "': " + SystemText(lock.iError) + ".");
+                return false;
+            }
+        }
         return true;
     }
 
@@ -212,11 +435,20 @@ struct ReplacingFile
         return true;
     }
 
-    // Gives the new file the target's name in one step.
+    // Gives the new file the target's name in one step, once its data is on disk, and syncs the
+    // folder afterwards so that the name is too.
     bool Commit()
     {
+        if (m_pNotes) m_pNotes->sError.clear();
         if (!Flush()) return false;
         if (m_bHadMode) ::fchmod(m_iWriteFd, m_mode);
+        if (s_system.pFsync(m_iWriteFd) != 0)
+        {
+            const int iError = errno;
+            FailWith(ZIP_ER_WRITE, iError,
+                     "Writing '" + m_sNamedPath + "' to disk failed: " + SystemText(iError) + "; the file stays as it was.");
+            return false;
+        }
         std::string sNamed = m_sPartialPath;
         if (sNamed.empty())
         {
@@ -237,28 +469,72 @@ struct ReplacingFile
                 return false;
             }
         }
-        if (Rename(sNamed) != 0)
+        if (!Rename(sNamed))
         {
-            const int iError = errno;
             ::unlink(sNamed.c_str());
-            Fail(ZIP_ER_RENAME, iError);
             return false;
         }
         m_sPartialPath.clear();
         ::close(m_iWriteFd);
         m_iWriteFd = -1;
         m_aBuffer.clear();
-        return true;
+        return SyncFolder();
     }
 
-    int Rename(const std::string& sNamed) const
+    bool SyncFolder()
     {
-        if (m_bNoReplace)
+        const int iFolder = ::open(DirectoryOf(m_sPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int iError = iFolder < 0 ? errno : 0;
+        if (iFolder >= 0)
         {
-            const int iResult = ::renameat2(AT_FDCWD, sNamed.c_str(), AT_FDCWD, m_sPath.c_str(), RENAME_NOREPLACE);
-            if (iResult == 0 || (errno != EINVAL && errno != ENOSYS)) return iResult;
+            if (s_system.pFsync(iFolder) != 0) iError = errno;
+            ::close(iFolder);
         }
-        return ::rename(sNamed.c_str(), m_sPath.c_str());
+        // A file system that cannot sync a folder keeps its names its own way.
+        if (iError == 0 || iError == EINVAL) return true;
+        FailWith(ZIP_ER_WRITE, iError,
+                 "The file '" + m_sNamedPath + "' was replaced, but writing its folder to disk failed: " +
+                     SystemText(iError) + "; it may not survive a power loss.");
+        return false;
+    }
+
+    bool Rename(const std::string& sNamed)
+    {
+        const char* szFrom = sNamed.c_str();
+        const char* szTo = m_sPath.c_str();
+        if (!m_bNoReplace)
+        {
+            if (s_system.pRenameAt2(AT_FDCWD, szFrom, AT_FDCWD, szTo, 0) == 0) return true;
+            Fail(ZIP_ER_RENAME, errno);
+            return false;
+        }
+        if (s_system.pRenameAt2(AT_FDCWD, szFrom, AT_FDCWD, szTo, RENAME_NOREPLACE) == 0) return true;
+        int iError = errno;
+        if (iError == EINVAL || iError == ENOSYS || iError == EOPNOTSUPP)
+        {
+            // No rename that refuses to replace: a second name, which never replaces either.
+            if (::link(szFrom, szTo) == 0)
+            {
+                ::unlink(szFrom);
+                return true;
+            }
+            iError = errno;
+            if (iError != EEXIST)
+            {
+                FailWith(ZIP_ER_RENAME, iError,
+                         "Cannot give '" + m_sNamedPath + "' its name without the risk of replacing a file another "
+                         "session wrote meanwhile: this file system neither renames without replacing nor links (" +
+                             SystemText(iError) + ").");
+                return false;
+            }
+        }
+        if (iError == EEXIST)
+            FailWith(ZIP_ER_EXISTS, iError,
+                     "The file '" + m_sNamedPath + "' was written by another session meanwhile; this session did not "
+                     "replace it.");
+        else
+            Fail(ZIP_ER_RENAME, iError);
+        return false;
     }
 
     // Opens the file as it is now and takes the session's lock on it; false with the error set
@@ -268,33 +544,71 @@ struct ReplacingFile
     {
         for (int iTry = 0; iTry < 100; ++iTry)
         {
-            int iFd = ::open(m_sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            int iFd = OpenForLock(m_sPath);
             if (iFd < 0)
             {
-                if (bMustExist)
+                const int iError = errno;
+                if (iError == ELOOP)
                 {
-                    Fail(errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, errno);
+                    FailWith(ZIP_ER_OPEN, iError, NotReplaceable(m_sNamedPath, m_sPath, "a symbolic link"));
                     return false;
                 }
-                // A create may replace a file it cannot read: it just has nothing to lock.
-                m_bNoReplace = errno == ENOENT;
+                if (bMustExist)
+                {
+                    Fail(iError == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, iError);
+                    return false;
+                }
+                // A create may replace a file it cannot open: it just has nothing to lock.
+                m_bNoReplace = iError == ENOENT;
                 return true;
             }
-            const LockResult eLock = LockForSession(iFd);
-            if (eLock == LockResult::HELD)
+            // What the name held at the begin may have been swapped meanwhile.
+            struct stat st;
+            if (::fstat(iFd, &st) != 0)
             {
+                const int iError = errno;
                 ::close(iFd);
-                Fail(ZIP_ER_INUSE, 0);
+                Fail(ZIP_ER_OPEN, iError);
                 return false;
             }
-            if (eLock == LockResult::UNSUPPORTED || StillNamed(iFd, m_sPath))
+            if (!S_ISREG(st.st_mode))
+            {
+                ::close(iFd);
+                FailWith(ZIP_ER_OPEN, 0, NotReplaceable(m_sNamedPath, m_sPath, KindOf(st.st_mode)));
+                return false;
+            }
+            const LockResult lock = LockForSession(iFd);
+            if (lock.eState == LockState::HELD)
+            {
+                ::close(iFd);
+                FailWith(ZIP_ER_INUSE, 0, "The file '" + m_sNamedPath + "' is being written by another session.");
+                return false;
+            }
+            if (lock.eState == LockState::FAILED)
+            {
+                ::close(iFd);
+                FailWith(ZIP_ER_OPEN, lock.iError,
+                         "Cannot lock '" + m_sNamedPath + "' for writing: " + SystemText(lock.iError) +
+                             "; without the lock another session could write it at the same time.");
+                return false;
+            }
+            if (lock.eState == LockState::UNSUPPORTED)
+            {
+                if (m_pNotes)
+                    m_pNotes->sWarning = "The file system of '" + m_sNamedPath +
+                                         "' keeps no locks: this session writes it without one, so it cannot keep "
+                                         "another writer out.";
+                *piFd = iFd;
+                return true;
+            }
+            if (StillNamed(iFd, m_sPath))
             {
                 *piFd = iFd;
                 return true;
             }
             ::close(iFd);
         }
-        Fail(ZIP_ER_INUSE, 0);
+        FailWith(ZIP_ER_INUSE, 0, "The file '" + m_sNamedPath + "' is being written by another session.");
         return false;
     }
 
@@ -308,6 +622,10 @@ struct ReplacingFile
 
     zip_int64_t Callback(void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
     {
+        if (m_bForeign && (eCommand == ZIP_SOURCE_BEGIN_WRITE || eCommand == ZIP_SOURCE_WRITE ||
+                           eCommand == ZIP_SOURCE_COMMIT_WRITE || eCommand == ZIP_SOURCE_REMOVE))
+            return FailWith(ZIP_ER_INUSE, 0,
+                            "The session on '" + m_sNamedPath + "' was begun by the process this one was forked from.");
         switch (eCommand)
         {
         case ZIP_SOURCE_OPEN:
@@ -405,43 +723,72 @@ zip_int64_t ReplacingFileCallback(void* pUserData, void* pData, zip_uint64_t uiL
     return static_cast<ReplacingFile*>(pUserData)->Callback(pData, uiLength, eCommand);
 }
 
+void AfterForkInChild()
+{
+    Sessions& sessions = AllSessions();
+    for (ReplacingFile* pFile : sessions.m_apFiles) pFile->LeaveToParent();
+    if (sessions.m_aiDone[1] >= 0)
+    {
+        const char cByte = 1;
+        while (::write(sessions.m_aiDone[1], &cByte, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+    CloseDonePipe(sessions);
+    sessions.m_mutex.unlock();
+}
+
 }  // namespace
 
-zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExisting, zip_error_t* pError)
+WQZipSystemCalls& WQZipSystem()
+{
+    return s_system;
+}
+
+zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExisting, WQZipSessionNotes* pNotes,
+                                         zip_error_t* pError)
 {
     ReplacingFile* pFile = new ReplacingFile;
-    zip_error_init(&pFile->m_error);
-    pFile->m_sPath = sPath;
+    pFile->m_pNotes = pNotes;
+    pFile->m_sNamedPath = sPath;
+    pFile->m_sPath = ResolveLinks(sPath);
     auto fail = [&](int iZipError, int iSystemError) -> zip_source_t* {
         zip_error_set(pError, iZipError, iSystemError);
         delete pFile;
         return nullptr;
     };
+    auto failWith = [&](int iZipError, int iSystemError, std::string sMessage) -> zip_source_t* {
+        if (pNotes) pNotes->sError = std::move(sMessage);
+        return fail(iZipError, iSystemError);
+    };
+    auto failAsFile = [&]() {
+        return fail(zip_error_code_zip(&pFile->m_error), zip_error_code_system(&pFile->m_error));
+    };
 
+    // Nothing but a regular file is replaced: a device, a FIFO or a socket would lose its node.
     struct stat st;
-    if (::stat(sPath.c_str(), &st) == 0)
+    if (::lstat(pFile->m_sPath.c_str(), &st) == 0)
     {
-        if (S_ISDIR(st.st_mode)) return fail(ZIP_ER_OPEN, EISDIR);
+        if (!S_ISREG(st.st_mode)) return failWith(ZIP_ER_OPEN, 0, NotReplaceable(sPath, pFile->m_sPath, KindOf(st.st_mode)));
         pFile->m_bHadMode = true;
         pFile->m_mode = st.st_mode & 07777;
     }
+    else if (errno == ELOOP)
+        return failWith(ZIP_ER_OPEN, ELOOP, NotReplaceable(sPath, pFile->m_sPath, "a loop of symbolic links"));
+
+    RemoveStalePartials(pFile->m_sPath);
     if (bReadExisting)
     {
-        if (!pFile->OpenLocked(true, &pFile->m_iReadFd))
-            return fail(zip_error_code_zip(&pFile->m_error), zip_error_code_system(&pFile->m_error));
+        if (!pFile->OpenLocked(true, &pFile->m_iReadFd)) return failAsFile();
         const int iFd = pFile->m_iReadFd;
         if (::fstat(iFd, &st) != 0) return fail(ZIP_ER_READ, errno);
         pFile->m_uiReadSize = static_cast<uint64_t>(st.st_size);
         pFile->m_tModified = st.st_mtime;
     }
     else if (!pFile->OpenLocked(false, &pFile->m_iLockFd))
-        return fail(zip_error_code_zip(&pFile->m_error), zip_error_code_system(&pFile->m_error));
-    if (!bReadExisting && !pFile->OpenNewFile())
-    {
-        // Reported as the file itself not opening: its folder cannot take it.
-        const int iSystem = zip_error_code_system(&pFile->m_error);
-        return fail(ZIP_ER_OPEN, iSystem);
-    }
+        return failAsFile();
+    // Reported as the file itself not opening: its folder cannot take it.
+    if (!bReadExisting && !pFile->OpenNewFile()) return fail(ZIP_ER_OPEN, zip_error_code_system(&pFile->m_error));
 
     zip_source_t* pSource = zip_source_function_create(ReplacingFileCallback, pFile, pError);
     if (!pSource)
@@ -452,41 +799,28 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     return pSource;
 }
 
-void WQZipRemoveStalePartials(const std::string& sPath)
+zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNotes* pNotes, zip_error_t* pError)
 {
-    const std::string sFolder = DirectoryOf(sPath);
-    DIR* pDir = ::opendir(sFolder.c_str());
-    if (!pDir) return;
-    while (dirent* pEntry = ::readdir(pDir))
+    // Non-blocking: a FIFO does not hang the open.
+    const int iFd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (iFd < 0)
     {
-        const char* szName = pEntry->d_name;
-        if (szName[0] != '.' || !std::strstr(szName, WQZIP_PARTIAL_MARKER)) continue;
-        const std::string sFile = sFolder + "/" + szName;
-        int iFd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (iFd < 0) continue;
-        // A writer holds its lock until the file has its final name.
-        struct stat stOpen, stNamed;
-        if (::flock(iFd, LOCK_EX | LOCK_NB) == 0 && ::fstat(iFd, &stOpen) == 0 && S_ISREG(stOpen.st_mode) &&
-            ::lstat(sFile.c_str(), &stNamed) == 0 && stNamed.st_dev == stOpen.st_dev && stNamed.st_ino == stOpen.st_ino)
-            ::unlink(sFile.c_str());
+        const int iError = errno;
+        if (iError == ELOOP && pNotes) pNotes->sError = "Cannot read '" + sPath + "': it is a loop of symbolic links.";
+        zip_error_set(pError, iError == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, iError);
+        return nullptr;
+    }
+    const int iFlags = ::fcntl(iFd, F_GETFL);
+    if (iFlags >= 0) ::fcntl(iFd, F_SETFL, iFlags & ~O_NONBLOCK);
+    std::FILE* pStream = ::fdopen(iFd, "rb");
+    if (!pStream)
+    {
+        zip_error_set(pError, ZIP_ER_OPEN, errno);
         ::close(iFd);
+        return nullptr;
     }
-    ::closedir(pDir);
-}
-
-std::string WQZipResolveLinks(const std::string& sPath)
-{
-    std::string sResolved = sPath;
-    // As many links as the system itself follows in one path.
-    for (int iLink = 0; iLink < 40; ++iLink)
-    {
-        struct stat st;
-        if (::lstat(sResolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        std::vector<char> aTarget(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t iLength = ::readlink(sResolved.c_str(), aTarget.data(), aTarget.size());
-        if (iLength <= 0 || static_cast<size_t>(iLength) >= aTarget.size()) break;
-        const std::string sTarget(aTarget.data(), static_cast<size_t>(iLength));
-        sResolved = sTarget[0] == '/' ? sTarget : DirectoryOf(sResolved) + "/" + sTarget;
-    }
-    return sResolved;
+    // The source takes the stream over; its size comes from the open file, never the name.
+    zip_source_t* pSource = zip_source_filep_create(pStream, 0, -1, pError);
+    if (!pSource) std::fclose(pStream);
+    return pSource;
 }

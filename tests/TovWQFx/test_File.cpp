@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,55 @@ TEST_F(FileTest, MissingFilesAreNotOpened)
     EXPECT_FALSE(file->openForAppend(strPath("missing.wqfx")));
     EXPECT_TRUE(logged("Error creating file.")) << log();
     EXPECT_FALSE(file->close());
+}
+
+// A begin that fails says which file it was, and what kept it from opening.
+TEST_F(FileTest, FailedBeginsNameTheFile)
+{
+    {
+        std::ofstream junk(path("junk.wqfx"), std::ios::binary);
+        junk << "not an archive at all";
+    }
+    ASSERT_EQ(0, ::mkfifo(path("pipe.wqfx").c_str(), 0666));
+    ASSERT_EQ(0, ::symlink(path("loop-b.wqfx").c_str(), path("loop.wqfx").c_str()));
+    ASSERT_EQ(0, ::symlink(path("loop.wqfx").c_str(), path("loop-b.wqfx").c_str()));
+    enum Begin
+    {
+        CREATE,
+        OPEN,
+        APPEND
+    };
+    const struct
+    {
+        Begin begin;
+        std::string name;
+        std::string cause;
+    } cases[] = {
+        {CREATE, "no-such-folder/a.wqfx", "Cannot create a file in the folder of '" + path("no-such-folder/a.wqfx") + "'"},
+        {OPEN, "junk.wqfx", "Not a zip archive: '" + path("junk.wqfx") + "'"},
+        {APPEND, "junk.wqfx", "Not a zip archive: '" + path("junk.wqfx") + "'"},
+        {CREATE, "pipe.wqfx", "Cannot write '" + path("pipe.wqfx") + "': it is a FIFO, and only a regular file is replaced."},
+        {APPEND, "pipe.wqfx", "Cannot write '" + path("pipe.wqfx") + "': it is a FIFO, and only a regular file is replaced."},
+        {CREATE, "loop.wqfx", "a loop of symbolic links, and only a regular file is replaced."},
+        {APPEND, "loop.wqfx", "a loop of symbolic links, and only a regular file is replaced."},
+        {OPEN, "loop.wqfx", "Cannot read '" + path("loop.wqfx") + "': it is a loop of symbolic links."},
+    };
+    const std::set<std::string> before = folderNames(m_dir);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.begin));
+        clearLog();
+        PtrRef<File> file(new File);
+        const Str name = strPath(c.name);
+        EXPECT_FALSE(c.begin == CREATE ? file->create(name, FileSettings())
+                                       : c.begin == OPEN ? file->open(name) : file->openForAppend(name));
+        const char* failure = c.begin == OPEN ? "Error opening file." : "Error creating file.";
+        EXPECT_TRUE(logged(std::string(failure) + " File: '" + path(c.name) + "'")) << log();
+        EXPECT_TRUE(logged(c.cause)) << log();
+        EXPECT_FALSE(logged("File not found.")) << log();
+        EXPECT_FALSE(file->close());
+        EXPECT_EQ(before, folderNames(m_dir));
+    }
 }
 
 TEST_F(FileTest, CompressionLevelIsClamped)

@@ -339,6 +339,9 @@ TEST_F(FileSessionTest, ASecondCreateOfANewFileDoesNotReplaceTheFirst)
     clearLog();
     EXPECT_FALSE(second->close());
     EXPECT_TRUE(logged("Error writing file.")) << log();
+    EXPECT_TRUE(logged("The file '" + archive + "' was written by another session meanwhile; this session did not "
+                       "replace it."))
+        << log();
     EXPECT_EQ("first", notes(archive));
     EXPECT_EQ(std::set<std::string>{"new.wqfx"}, folderNames(m_dir));
 }

@@ -322,8 +322,8 @@ TEST_F(ZipTest, OpenFailuresCarryTheLibraryText)
     };
     WriteFileBytes(Path("garbage.zip"), Incompressible(5000));
     const Case aCases[] = {
-        {Path("missing/new.zip"), WQZipArchive::OPEN_CREATE, "Can't open file"},
-        {m_dir.string(), WQZipArchive::OPEN_CREATE, "Can't open file"},
+        {Path("missing/new.zip"), WQZipArchive::OPEN_CREATE, "Cannot create a file in the folder of '"},
+        {m_dir.string(), WQZipArchive::OPEN_CREATE, "is a folder, and only a regular file is replaced."},
         {Path("absent.zip"), WQZipArchive::OPEN_READ_ONLY, "No such file"},
         {Path("absent.zip"), WQZipArchive::OPEN_READ_WRITE, "No such file"},
         {Path("garbage.zip"), WQZipArchive::OPEN_READ_ONLY, "Not a zip archive"},
@@ -338,7 +338,9 @@ TEST_F(ZipTest, OpenFailuresCarryTheLibraryText)
         }
         catch (const WQZipException& e)
         {
+            // Every message names the file.
             EXPECT_NE(e.GetErrorDescription().find(c.pszText), std::string::npos) << e.GetErrorDescription();
+            EXPECT_NE(e.GetErrorDescription().find("'" + c.sPath + "'"), std::string::npos) << e.GetErrorDescription();
         }
         EXPECT_TRUE(zip.IsClosed());
     }
@@ -371,7 +373,7 @@ TEST_F(ZipTest, OpenFailuresCarryTheLibraryText)
     EXPECT_TRUE(SpoolFiles().empty());
 }
 
-TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextOpen)
+TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextWriter)
 {
     const std::string sPath = Path("a.zip");
     WQZipArchive zip;
@@ -390,8 +392,8 @@ TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextOpen)
     ASSERT_GE(iBusy, 0);
     ASSERT_EQ(::flock(iBusy, LOCK_EX), 0);
 
-    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
-    zip.Close();
+    zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    zip.CloseAfterException();
     EXPECT_FALSE(std::filesystem::exists(sStale));
     EXPECT_TRUE(std::filesystem::exists(sBusy));
     EXPECT_TRUE(std::filesystem::exists(sOther));

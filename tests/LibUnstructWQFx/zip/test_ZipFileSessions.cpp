@@ -1,0 +1,513 @@
+// What a file session guarantees beyond this file system's kindness: its lock holds or refuses on
+// file systems that emulate flock (NFS) or cannot rename without replacing, its commit reaches the
+// disk before and after the rename, it replaces nothing but a regular file, a forked child does
+// not keep its lock, and a reader never loses a race with a commit.
+
+#include "ZipTestSupport.h"
+
+#include "ForkedChild.h"
+#include "WQOZipReplacingFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+namespace {
+
+// The system calls of the sessions, put back as they were when the test ends.
+class SystemCallsOverride
+{
+public:
+    SystemCallsOverride() : m_saved(WQZipSystem()) {}
+    ~SystemCallsOverride() { WQZipSystem() = m_saved; }
+    const WQZipSystemCalls m_saved;
+};
+
+// flock as NFS emulates it: an exclusive lock needs a descriptor open for writing.
+int FlockAsOnNfs(int iFd, int iOperation)
+{
+    if ((iOperation & LOCK_EX) && (::fcntl(iFd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+    {
+        errno = EBADF;
+        return -1;
+    }
+    return ::flock(iFd, iOperation);
+}
+
+// renameat2 of a file system (or kernel) without RENAME_NOREPLACE.
+int RenameWithoutNoReplace(int iFrom, const char* szFrom, int iTo, const char* szTo, unsigned int uiFlags)
+{
+    if (uiFlags & RENAME_NOREPLACE)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(iFrom, szFrom, iTo, szTo, uiFlags);
+}
+
+int s_iLockError = 0;
+int FlockFailing(int, int)
+{
+    errno = s_iLockError;
+    return -1;
+}
+
+std::string OpenError(WQZipArchive& zip, const std::string& sPath, WQZipArchive::OpenMode eMode)
+{
+    try
+    {
+        zip.Open(sPath, eMode);
+    }
+    catch (const WQZipException& e)
+    {
+        return e.GetErrorDescription();
+    }
+    return std::string();
+}
+
+std::string CloseError(WQZipArchive& zip)
+{
+    try
+    {
+        zip.Close();
+    }
+    catch (const WQZipException& e)
+    {
+        return e.GetErrorDescription();
+    }
+    return std::string();
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> aNames;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) aNames.push_back(entry.path().filename());
+    std::sort(aNames.begin(), aNames.end());
+    return aNames;
+}
+
+const WQZipArchive::OpenMode kWriters[] = {WQZipArchive::OPEN_CREATE, WQZipArchive::OPEN_READ_WRITE};
+
+class ZipSessionTest : public ZipTest
+{
+protected:
+    std::string MakeArchive(const std::string& sName, const std::string& sText)
+    {
+        const std::string sPath = Path(sName);
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+        EXPECT_TRUE(AddText(zip, "A", sText));
+        zip.Close();
+        return sPath;
+    }
+
+    std::string ReadBack(const std::string& sPath)
+    {
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        std::string sText = ReadText(zip, "A");
+        zip.Close();
+        return sText;
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The lock
+
+TEST_F(ZipSessionTest, TheLockHoldsWhereFlockNeedsAWritableDescriptor)
+{
+    SystemCallsOverride restore;
+    WQZipSystem().pFlock = FlockAsOnNfs;
+    const std::string sPath = MakeArchive("shared.zip", "first");
+    for (WQZipArchive::OpenMode eFirst : kWriters)
+        for (WQZipArchive::OpenMode eSecond : kWriters)
+        {
+            SCOPED_TRACE(std::to_string(eFirst) + " then " + std::to_string(eSecond));
+            WQZipArchive holder;
+            holder.Open(sPath, eFirst);
+            ASSERT_TRUE(AddText(holder, "A", "holder"));
+            EXPECT_TRUE(holder.TakeOpenWarning().empty());
+            WQZipArchive other;
+            EXPECT_EQ("The file '" + sPath + "' is being written by another session.", OpenError(other, sPath, eSecond));
+            holder.Close();
+            other.Open(sPath, eSecond);
+            ASSERT_TRUE(AddText(other, "A", "next"));
+            other.Close();
+            EXPECT_EQ("next", ReadBack(sPath));
+        }
+
+    // The leftovers of a dead writer are removed under the same rule, a busy one is kept.
+    const std::string sStale = Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    const std::string sBusy = Path(std::string(".c.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
+    WriteFileBytes(sStale, "partial");
+    WriteFileBytes(sBusy, "partial");
+    const int iBusy = ::open(sBusy.c_str(), O_RDWR);
+    ASSERT_EQ(0, ::flock(iBusy, LOCK_EX));
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    zip.CloseAfterException();
+    EXPECT_FALSE(std::filesystem::exists(sStale));
+    EXPECT_TRUE(std::filesystem::exists(sBusy));
+    ::close(iBusy);
+}
+
+TEST_F(ZipSessionTest, OnlyAFileSystemWithoutLocksLetsAWriterGoOnUnlocked)
+{
+    SystemCallsOverride restore;
+    WQZipSystem().pFlock = FlockFailing;
+    const std::string sPath = MakeArchive("a.zip", "first");
+    const struct
+    {
+        int iError;
+        bool bBegins;
+    } aCases[] = {{ENOLCK, true}, {EOPNOTSUPP, true}, {ENOSYS, true}, {EBADF, false}, {EIO, false}, {EACCES, false}};
+    for (const auto& c : aCases)
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            SCOPED_TRACE(std::string(std::strerror(c.iError)) + ", mode " + std::to_string(eMode));
+            s_iLockError = c.iError;
+            WQZipArchive zip;
+            const std::string sError = OpenError(zip, sPath, eMode);
+            if (c.bBegins)
+            {
+                ASSERT_EQ("", sError);
+                const std::string sWarning = zip.TakeOpenWarning();
+                EXPECT_NE(std::string::npos, sWarning.find("keeps no locks")) << sWarning;
+                EXPECT_NE(std::string::npos, sWarning.find(sPath)) << sWarning;
+                EXPECT_TRUE(zip.TakeOpenWarning().empty());
+                ASSERT_TRUE(AddText(zip, "A", "unlocked"));
+                zip.Close();
+                EXPECT_EQ("unlocked", ReadBack(sPath));
+            }
+            else
+            {
+                EXPECT_EQ("Cannot lock '" + sPath + "' for writing: " + std::strerror(c.iError) +
+                              "; without the lock another session could write it at the same time.",
+                          sError);
+                EXPECT_TRUE(zip.IsClosed());
+            }
+        }
+    EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+}
+
+// Two creates of a file that is not there yet have nothing to lock: the second commit must not
+// replace the first, with or without a rename that refuses to replace.
+TEST_F(ZipSessionTest, TheSecondOfTwoCreatesOfANewFileIsRefused)
+{
+    for (bool bNoReplaceRename : {true, false})
+    {
+        SCOPED_TRACE(bNoReplaceRename ? "with RENAME_NOREPLACE" : "without RENAME_NOREPLACE");
+        SystemCallsOverride restore;
+        if (!bNoReplaceRename) WQZipSystem().pRenameAt2 = RenameWithoutNoReplace;
+        const std::string sPath = Path("new.zip");
+        std::filesystem::remove(sPath);
+        WQZipArchive first, second;
+        first.Open(sPath, WQZipArchive::OPEN_CREATE);
+        second.Open(sPath, WQZipArchive::OPEN_CREATE);
+        ASSERT_TRUE(AddText(first, "A", "first"));
+        ASSERT_TRUE(AddText(second, "A", "second"));
+        first.Close();
+        EXPECT_EQ("The file '" + sPath + "' was written by another session meanwhile; this session did not replace it.",
+                  CloseError(second));
+        EXPECT_TRUE(second.IsClosed());
+        EXPECT_EQ("first", ReadBack(sPath));
+        EXPECT_EQ((std::vector<std::string>{"new.zip", "spool"}), FolderNames(m_dir));
+        // Where nothing raced, a create without RENAME_NOREPLACE commits.
+        std::filesystem::remove(sPath);
+        first.Open(sPath, WQZipArchive::OPEN_CREATE);
+        ASSERT_TRUE(AddText(first, "A", "alone"));
+        first.Close();
+        EXPECT_EQ("alone", ReadBack(sPath));
+        EXPECT_EQ((std::vector<std::string>{"new.zip", "spool"}), FolderNames(m_dir));
+    }
+}
+
+// A child forked without exec gets copies of the session's descriptors; it must not keep the
+// lock once the parent's session has ended, nor commit the parent's session itself.
+TEST_F(ZipSessionTest, AChildForkedDuringASessionKeepsNoLock)
+{
+    const std::string sPath = MakeArchive("a.zip", "first");
+    for (WQZipArchive::OpenMode eMode : kWriters)
+        for (bool bCommit : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(eMode) + (bCommit ? ", committed" : ", discarded"));
+            WQZipArchive zip;
+            zip.Open(sPath, eMode);
+            ASSERT_TRUE(AddText(zip, "A", "parent"));
+            int go[2];
+            ASSERT_EQ(0, ::pipe(go));
+            const pid_t child = forkChild([&]() -> int {
+                char byte;
+                if (::read(go[0], &byte, 1) != 1) return 2;
+                // The parent's session is not this process's to commit.
+                return CloseError(zip).empty() ? 1 : 0;
+            });
+            ASSERT_GT(child, 0);
+            if (bCommit) zip.Close();
+            else zip.CloseAfterException();
+
+            // The child still runs: the next writer must begin all the same.
+            WQZipArchive next;
+            EXPECT_EQ("", OpenError(next, sPath, WQZipArchive::OPEN_READ_WRITE));
+            if (!next.IsClosed())
+            {
+                EXPECT_TRUE(AddText(next, "A", "next"));
+                next.Close();
+            }
+            EXPECT_EQ(1, ::write(go[1], "x", 1));
+            EXPECT_EQ(0, waitForChild(child));
+            ::close(go[0]);
+            ::close(go[1]);
+            EXPECT_EQ("next", ReadBack(sPath));
+            EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commit
+
+TEST_F(ZipSessionTest, TheCommitSyncsTheFileBeforeItsNameAndTheFolderAfter)
+{
+    static std::vector<std::string> s_aEvents;
+    static int s_iFailing = 0;  // 1: the file's sync fails, 2: the folder's
+    SystemCallsOverride restore;
+    WQZipSystem().pFsync = [](int iFd) -> int {
+        struct stat st;
+        if (::fstat(iFd, &st) != 0) return -1;
+        const bool bFolder = S_ISDIR(st.st_mode);
+        s_aEvents.push_back((bFolder ? "folder " : "file ") + std::to_string(st.st_ino));
+        if (s_iFailing == (bFolder ? 2 : 1))
+        {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(iFd);
+    };
+    WQZipSystem().pRenameAt2 = [](int iFrom, const char* szFrom, int iTo, const char* szTo, unsigned int uiFlags) {
+        s_aEvents.push_back(std::string("rename ") + szTo);
+        return ::renameat2(iFrom, szFrom, iTo, szTo, uiFlags);
+    };
+    struct stat stFolder;
+    ASSERT_EQ(0, ::stat(m_dir.c_str(), &stFolder));
+    const std::string sFolderSync = "folder " + std::to_string(stFolder.st_ino);
+
+    const std::string sPath = Path("a.zip");
+    for (WQZipArchive::OpenMode eMode : {WQZipArchive::OPEN_CREATE, WQZipArchive::OPEN_CREATE,
+                                         WQZipArchive::OPEN_READ_WRITE})
+    {
+        SCOPED_TRACE(std::to_string(eMode) + (std::filesystem::exists(sPath) ? " over a file" : " of a new file"));
+        s_aEvents.clear();
+        WQZipArchive zip;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "mode " + std::to_string(eMode)));
+        zip.Close();
+        struct stat st;
+        ASSERT_EQ(0, ::stat(sPath.c_str(), &st));
+        EXPECT_EQ((std::vector<std::string>{"file " + std::to_string(st.st_ino), "rename " + sPath, sFolderSync}),
+                  s_aEvents);
+    }
+
+    // A failed sync of the new file fails the commit and leaves the old file; one of the folder
+    // after the rename fails it too, and says that the file was replaced.
+    for (WQZipArchive::OpenMode eMode : kWriters)
+    {
+        SCOPED_TRACE(eMode);
+        const std::string sOld = ReadFileBytes(sPath);
+        s_iFailing = 1;
+        WQZipArchive zip;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "lost"));
+        EXPECT_EQ("Writing '" + sPath + "' to disk failed: " + std::strerror(EIO) + "; the file stays as it was.",
+                  CloseError(zip));
+        EXPECT_TRUE(zip.IsClosed());
+        EXPECT_EQ(sOld, ReadFileBytes(sPath));
+        EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+
+        s_iFailing = 2;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "replaced"));
+        EXPECT_EQ("The file '" + sPath + "' was replaced, but writing its folder to disk failed: " +
+                      std::strerror(EIO) + "; it may not survive a power loss.",
+                  CloseError(zip));
+        s_iFailing = 0;
+        EXPECT_EQ("replaced", ReadBack(sPath));
+        EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+    }
+}
+
+// The same order as the system sees it: this test runs itself again under strace, where it
+// commits one append and returns.
+TEST_F(ZipSessionTest, TheCommitSyncsAsTheSystemSeesIt)
+{
+    if (const char* szTarget = std::getenv("WQZIP_COMMIT_ONCE"))
+    {
+        WQZipArchive zip;
+        zip.Open(szTarget, WQZipArchive::OPEN_READ_WRITE);
+        ASSERT_TRUE(AddText(zip, "A", "traced"));
+        zip.Close();
+        return;
+    }
+    if (RunCommand("command -v strace").iStatus != 0) GTEST_SKIP() << "strace is not installed";
+    const std::string sPath = MakeArchive("a.zip", "first");
+    std::error_code ec;
+    const std::string sSelf = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    ASSERT_FALSE(ec);
+    const std::string sLog = Path("trace.txt");
+    const CommandResult result =
+        // The leak checker does not run under a tracer.
+        RunCommand("WQZIP_COMMIT_ONCE=" + Quote(sPath) + " ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=fsync,fdatasync,renameat2,renameat,rename -o " +
+                   Quote(sLog) + " " + Quote(sSelf) + " --gtest_filter=ZipSessionTest.TheCommitSyncsAsTheSystemSeesIt");
+    ASSERT_EQ(0, result.iStatus) << result.sOutput;
+    EXPECT_EQ("traced", ReadBack(sPath));
+
+    std::vector<std::string> aCalls;
+    std::istringstream trace(ReadFileBytes(sLog));
+    for (std::string sLine; std::getline(trace, sLine);)
+        if (sLine.find("sync(") != std::string::npos || sLine.find("rename") != std::string::npos) aCalls.push_back(sLine);
+    const auto isRename = [&](const std::string& s) { return s.find("\"" + sPath + "\"") != std::string::npos; };
+    const auto isFolderSync = [&](const std::string& s) {
+        return s.find("sync(") != std::string::npos && s.find("<" + m_dir.string() + ">)") != std::string::npos;
+    };
+    const auto rename = std::find_if(aCalls.begin(), aCalls.end(), isRename);
+    ASSERT_NE(aCalls.end(), rename) << ReadFileBytes(sLog);
+    EXPECT_TRUE(std::any_of(aCalls.begin(), rename,
+                            [&](const std::string& s) { return s.find("sync(") != std::string::npos && !isFolderSync(s); }))
+        << ReadFileBytes(sLog);
+    EXPECT_TRUE(std::any_of(rename, aCalls.end(), isFolderSync)) << ReadFileBytes(sLog);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What may be replaced
+
+TEST_F(ZipSessionTest, OnlyARegularFileIsReplaced)
+{
+    struct Target
+    {
+        std::string sName;
+        std::string sLeadsTo;  // the file the message names the path leads to; empty when none is checked
+        const char* szKind;
+        std::function<bool(const std::string&)> make;
+    };
+    std::vector<Target> aTargets = {
+        {"fifo", "", "a FIFO", [](const std::string& s) { return ::mkfifo(s.c_str(), 0666) == 0; }},
+        {"link-to-fifo", Path("fifo"), "a FIFO",
+         [&](const std::string& s) { return ::symlink(Path("fifo").c_str(), s.c_str()) == 0; }},
+        {"socket", "", "a socket",
+         [](const std::string& s) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (s.size() >= sizeof address.sun_path) return false;
+             std::memcpy(address.sun_path, s.c_str(), s.size() + 1);
+             const int iSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bMade = ::bind(iSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(iSocket);
+             return bMade;
+         }},
+        {"loop", "", "a loop of symbolic links",
+         [&](const std::string& s) {
+             return ::symlink(Path("loop-b").c_str(), s.c_str()) == 0 && ::symlink(s.c_str(), Path("loop-b").c_str()) == 0;
+         }},
+    };
+    // A node of the null device, as a target reached through a link to /dev/null would be.
+    if (::geteuid() == 0)
+        aTargets.push_back({"null", "", "a character device",
+                            [](const std::string& s) { return ::mknod(s.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }});
+    else
+        std::printf("not root: no device node is made\n");
+
+    for (const Target& target : aTargets) ASSERT_TRUE(target.make(Path(target.sName))) << target.sName;
+    const std::vector<std::string> aBefore = FolderNames(m_dir);
+    for (const Target& target : aTargets)
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            SCOPED_TRACE(target.sName + ", mode " + std::to_string(eMode));
+            const std::string sPath = Path(target.sName);
+            struct stat stBefore;
+            ASSERT_EQ(0, ::lstat(sPath.c_str(), &stBefore));
+            WQZipArchive zip;
+            const std::string sError = OpenError(zip, sPath, eMode);
+            std::string sText = "Cannot write '" + sPath + "': it ";
+            if (!target.sLeadsTo.empty()) sText += "leads to '" + target.sLeadsTo + "', which ";
+            EXPECT_EQ(0u, sError.find(sText)) << sError;
+            EXPECT_NE(std::string::npos,
+                      sError.find(std::string(target.szKind) + ", and only a regular file is replaced."))
+                << sError;
+            EXPECT_TRUE(zip.IsClosed());
+            struct stat stAfter;
+            ASSERT_EQ(0, ::lstat(sPath.c_str(), &stAfter));
+            EXPECT_EQ(stBefore.st_ino, stAfter.st_ino);
+            EXPECT_EQ(stBefore.st_mode, stAfter.st_mode);
+            EXPECT_EQ(aBefore, FolderNames(m_dir));
+        }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers
+
+TEST_F(ZipSessionTest, AReaderNeverLosesARaceWithACommit)
+{
+    // Archives of very different sizes, so that the size of one read with the other's bytes shows.
+    const std::string sPath = MakeArchive("a.zip", "small");
+    const std::string sLarge = Incompressible(256 * 1024);
+    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const pid_t writer = forkChild([&]() -> int {
+        for (int i = 0; std::chrono::steady_clock::now() < tEnd; ++i)
+        {
+            WQZipArchive zip;
+            zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+            if (!AddText(zip, "A", i % 2 ? "small" : sLarge, 0)) return 1;
+            zip.Close();
+        }
+        return 0;
+    });
+    ASSERT_GT(writer, 0);
+    int iOpens = 0;
+    std::vector<std::string> aFailures;
+    while (std::chrono::steady_clock::now() < tEnd)
+    {
+        WQZipArchive zip;
+        try
+        {
+            zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+            const std::string sText = ReadText(zip, "A");
+            if (sText != "small" && sText != sLarge) aFailures.push_back("wrong content");
+            zip.Close();
+        }
+        catch (const WQZipException& e)
+        {
+            if (aFailures.size() < 5) aFailures.push_back(e.GetErrorDescription());
+            zip.CloseAfterException();
+        }
+        ++iOpens;
+    }
+    EXPECT_EQ(0, waitForChild(writer));
+    EXPECT_GT(iOpens, 0);
+    EXPECT_EQ(std::vector<std::string>{}, aFailures) << iOpens << " opens";
+}
+
+// A reader changes nothing in the folder: the leftovers of dead writers are for writers to remove.
+TEST_F(ZipSessionTest, AReaderLeavesTheFolderAsItIs)
+{
+    const std::string sPath = MakeArchive("a.zip", "first");
+    const std::string sStale = Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    WriteFileBytes(sStale, "partial");
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    zip.Close();
+    EXPECT_TRUE(std::filesystem::exists(sStale));
+    zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    zip.CloseAfterException();
+    EXPECT_FALSE(std::filesystem::exists(sStale));
+}
