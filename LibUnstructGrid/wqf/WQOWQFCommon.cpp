@@ -1,11 +1,24 @@
 // Code maps and records of the legacy result-file format.
 #include "WQOWQFCommon.h"
 
+#include <algorithm>
+
+#include "rvkString.h"
+
+std::string WQFEncodeText(const WQString& sText)
+{
+    if (sText.IsEmpty()) return std::string();
+    WQString sCopy(sText);
+    if (const char* sz = sCopy.AsMultiByte()) return std::string(sz);
+    const rvk::CharArray utf8 = rvk::String(sText.AsWideChar()).toUtf8();
+    return std::string(utf8.ptr(), utf8.size());
+}
+
 void WQFC80::Set(const WQString& sText)
 {
-    char szBuffer[80];
     std::memset(sz, 0, sizeof(sz));
-    if (sText.ToMultiByte(szBuffer, 79)) std::memcpy(sz, szBuffer, 79);
+    const std::string sBytes = WQFEncodeText(sText);
+    std::memcpy(sz, sBytes.data(), std::min<size_t>(sBytes.size(), sizeof(sz) - 1));
 }
 
 WQFEMElementType WQFElementTypeFromCode(int iCode)

@@ -82,6 +82,10 @@ int WQFElementTypeToCode(WQFEMElementType type);
 int WQFCrossSectionTypeFromCode(int iCode);
 int WQFCrossSectionTypeToCode(int iType);
 
+// The bytes a text of the file is written as: the current locale's multibyte form, or UTF-8 when
+// the locale cannot convert the text (as the reader takes bytes the locale refuses).
+std::string WQFEncodeText(const WQString& sText);
+
 // The range (step) that a zero-based state index falls in; see the step blocks.
 int WQFFindRangeIndex(int iIndex, const int* piRangeStarts, int iNumRanges);
 
@@ -93,6 +97,7 @@ int WQFFindRangeIndex(int iIndex, const int* piRangeStarts, int iNumRanges);
 #pragma pack(push, 1)
 
 // Zero-filled 80-byte text field; at most 79 bytes of text so a terminating zero is always there.
+constexpr size_t WQF_C80_TEXT_BYTES = 79;
 struct WQFC80
 {
     char sz[80];

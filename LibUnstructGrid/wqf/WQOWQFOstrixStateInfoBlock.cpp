@@ -281,6 +281,13 @@ bool WQFOstrixStateInfoBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     const int n = m_apStateInfo.GetSize();
     if (n < 1) return WQF_BLOCK_REPORT(WQString(u"No state info in block"));
+    for (int i = 0; i < n; ++i)
+    {
+        const WQFOstrixStateInfo* pInfo = m_apStateInfo[i];
+        if (pInfo && !CheckNameField(pInfo->sName, u"%STATE_NAME",
+                                     WQString(u" of state ") + WQString::FromInt(pInfo->iStateID)))
+            return false;
+    }
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (!m_pParser->IsAsciiFile())

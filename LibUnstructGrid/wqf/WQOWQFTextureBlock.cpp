@@ -108,6 +108,7 @@ bool WQFTextureBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
     if (m_pParser->IsAsciiFile()) return WQF_BLOCK_REPORT(WQString(u"Cannot write ascii texture values"));
+    if (!CheckNameField(m_sName, u"%NAME")) return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pubPixels) return WQF_BLOCK_REPORT(WQString(u"No texture data available"));
     const long long llBytes = GetPixelBytes();
@@ -198,10 +199,11 @@ bool WQFInternalStringBlock::ReadBlock()
     int iNumBytes = 0;
     if (!StartDataBlock(&iNumBytes)) return false;
     std::vector<char> aszText(static_cast<size_t>(iNumBytes) + 1, '\0');
+    m_pParser->NoteTextPlace();
     const bool bOK = iNumBytes == 0 || m_pParser->ReadBytes(reinterpret_cast<unsigned char*>(aszText.data()), iNumBytes);
     if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
     if (!bOK) return false;
-    m_sText = WQString(aszText.data());
+    m_sText = m_pParser->DecodeText(aszText.data());
     if (m_sText.IsNull()) m_sText = WQString(u"");
     m_bRead = true;
     return true;
@@ -213,11 +215,11 @@ bool WQFInternalStringBlock::WriteBlock()
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pParser->IsAsciiFile())
     {
-        WQString sCopy(m_sText);
-        const char* szText = sCopy.AsMultiByte();
-        const int iNumBytes = szText ? static_cast<int>(std::strlen(szText)) : 0;
+        const std::string sBytes = WQFEncodeText(m_sText);
+        if (sBytes.size() > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Text too long for one block"));
+        const int iNumBytes = static_cast<int>(sBytes.size());
         m_pParser->StartWriteDataBlock(iNumBytes);
-        m_pParser->Write(reinterpret_cast<const unsigned char*>(szText), iNumBytes);
+        m_pParser->Write(reinterpret_cast<const unsigned char*>(sBytes.data()), iNumBytes);
         int aiRecord[2] = {8, 0};
         return WriteRecordDataAndEnd(aiRecord, sizeof(aiRecord));
     }
