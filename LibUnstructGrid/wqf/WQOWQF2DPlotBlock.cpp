@@ -32,8 +32,6 @@ constexpr long long ValuesOverhead(long long n)
 
 const char16_t* const kAxisDirectives[6] = {u"%XAXIS_MIN", u"%XAXIS_MAX", u"%XAXIS_UNIT",
                                             u"%YAXIS_MIN", u"%YAXIS_MAX", u"%YAXIS_UNIT"};
-const char* const kAxisFormats[6] = {"%%XAXIS_MIN %f", "%%XAXIS_MAX %f", "%%XAXIS_UNIT %f",
-                                     "%%YAXIS_MIN %f", "%%YAXIS_MAX %f", "%%YAXIS_UNIT %f"};
 const char16_t* const kTypeNames[3] = {u"NONE", u"TIME", u"STEP"};
 
 int AxisDirective(const WQString& sWord)
@@ -400,7 +398,8 @@ bool WQF2DPlotSeriesBlock::WriteAscii()
     for (const auto& name : names)
         if (!name.sText.IsBlank()) WriteLineChecked(WQString(name.szDirective) + name.sText + WQString(u"\""), &bOK);
     for (int i = 0; i < 6; ++i)
-        if (!m_abAutoAxis[i]) WriteLineChecked(WQString::Format(kAxisFormats[i], static_cast<double>(m_afAxis[i])), &bOK);
+        if (!m_abAutoAxis[i])
+            WriteLineChecked(WQString(kAxisDirectives[i]) + WQString(u" ") + WQFFloatString(m_afAxis[i], true), &bOK);
     for (int s = 0; s < m_iNumSeries && bOK; ++s)
     {
         WriteLineChecked(WQString::Format("%%SERIES %d", s + 1), &bOK);
@@ -417,8 +416,10 @@ bool WQF2DPlotSeriesBlock::WriteAscii()
         }
         const int n = GetNumPoints(s);
         for (int i = 0; i < n && bOK; ++i)
-            bOK = m_pParser->WriteLineFormatted("%f %f", static_cast<double>(m_aXValues[static_cast<size_t>(s)][i]),
-                                                static_cast<double>(m_aYValues[static_cast<size_t>(s)][i]));
+            bOK = m_pParser->WriteLine(WQFText()
+                                           .AppendFloat(m_aXValues[static_cast<size_t>(s)][i], " ", true)
+                                           .AppendFloat(m_aYValues[static_cast<size_t>(s)][i], "", true)
+                                           .Get());
     }
     return bOK && WriteBlockEnd();
 }
@@ -916,7 +917,7 @@ bool WQF2DPlotDataBlock::WriteAscii()
     {
         asFields.Free();
         for (int v = 0; v < m_iNumVariables; ++v)
-            asFields.Append(WQString::Format("%f", static_cast<double>(m_aValues[static_cast<size_t>(v)][r])));
+            asFields.Append(WQFFloatString(m_aValues[static_cast<size_t>(v)][r], true));
         bOK = WriteFields(asFields);
     }
     return bOK && WriteBlockEnd();

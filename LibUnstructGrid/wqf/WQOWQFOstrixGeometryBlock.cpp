@@ -386,7 +386,7 @@ bool WQFOstrixGeometryBlock::WriteBlock()
         if (!pStep->sStepName.IsBlank())
             WriteLineChecked(WQString(u"%STEPNAME \"") + pStep->sStepName + WQString(u"\""), &bOK);
         if (!WQIsUndefined(pStep->fStepTime))
-            WriteLineChecked(WQString::Format("%%STEPTIME %g", static_cast<double>(pStep->fStepTime)), &bOK);
+            WriteLineChecked(WQString(u"%STEPTIME ") + WQFFloatString(pStep->fStepTime), &bOK);
         if (pStep->iGeometryID >= 0) WriteLineChecked(WQString::Format("%%GEOMETRY_ID %d", pStep->iGeometryID), &bOK);
         if (pStep->aiIFSBlockIDs.GetNumItems() > 0)
         {

@@ -321,7 +321,7 @@ bool WQFOstrixStateInfoBlock::WriteBlock()
         if (pInfo->iStep > 0) m_pParser->WriteLineFormatted("%%STEP %d", pInfo->iStep);
         if (!pInfo->sName.IsBlank()) m_pParser->WriteLine(WQString(u"%STATE_NAME \"") + pInfo->sName + WQString(u"\""));
         if (!WQIsUndefined(pInfo->fReferenceValue))
-            m_pParser->WriteLineFormatted("%%REF_VALUE %g", static_cast<double>(pInfo->fReferenceValue));
+            m_pParser->WriteLine(WQString(u"%REF_VALUE ") + WQFFloatString(pInfo->fReferenceValue));
         for (const ReferenceTypeRow& row : s_aReferenceTypes)
             if (row.iType == pInfo->iReferenceType) m_pParser->WriteLine(WQString(row.szDirective));
         if (pInfo->bGroup) m_pParser->WriteLine(WQString(u"%GROUP"));

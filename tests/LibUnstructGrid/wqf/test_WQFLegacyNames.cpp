@@ -1,6 +1,10 @@
 // What the legacy writer writes as text: names its form cannot hold are refused before any byte
-// of the block, and names read back as written in any locale.
+// of the block, names read back as written in any locale, and floats written as text read back
+// to the same bits.
+#include <cfloat>
 #include <clocale>
+#include <cmath>
+#include <cstring>
 
 #include "WQFBlockRoundTrip.h"
 
@@ -201,6 +205,136 @@ TEST_F(WQFLegacyNamesTest, NonAsciiNamesReadBackUnderTheCLocale)
         auto* pText = ReadBack<WQFInternalStringBlock>(pParser.get(), WQF_BLOCK_INTERNALSTRING, 5);
         ASSERT_NE(nullptr, pText);
         EXPECT_EQ(sName + WQString(u"\n"), pText->GetText());
+    }
+}
+
+//--------------------------------------------------------------------------------------------------
+// Floats written as text
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+const float kFloats[] = {1.0000001f, 123456.789f, 0.33333334f, 1e-7f, 0.1f, 1.5f, 1e6f, 100000.0f, -0.0f, 0.0f,
+                         FLT_MIN, 1.4e-45f, FLT_MAX, -FLT_MAX, 3.14159274f, -2.71828175f, 16777215.0f, 7.0e-39f};
+
+TEST_F(WQFLegacyNamesTest, StepTimesAndReferenceValuesReadBackBitForBit)
+{
+    const int n = static_cast<int>(sizeof(kFloats) / sizeof(kFloats[0]));
+    for (Form form : wqftest::kAllForms)
+    {
+        SCOPED_TRACE(wqftest::FormName(form));
+        const std::string sPath = WriteBlocks(form, [n](WQFParser* pParser) {
+            auto* pSteps = new WQFOstrixScalarBlock(pParser, 2);
+            auto* pStates = new WQFOstrixStateInfoBlock(pParser, 3);
+            auto* pGeometry = new WQFOstrixGeometryBlock(pParser, 1);
+            for (int i = 0; i < n; ++i)
+            {
+                pSteps->AddStep(NewStep(i + 1, WQString(u""), kFloats[i]));
+                auto* pInfo = new WQFOstrixStateInfo;
+                pInfo->iStateID = i + 1;
+                pInfo->iStep = i + 1;
+                pInfo->fReferenceValue = kFloats[i];
+                pStates->AddStateInfo(pInfo);
+                auto* pStep = new WQFOstrixGeometryStep;
+                pStep->iStepNumber = i + 1;
+                pStep->fStepTime = kFloats[i];
+                pStep->aiElementBlockIDs.Append(4);
+                pGeometry->AddStep(pStep);
+            }
+            for (WQFBlock* pBlock : std::initializer_list<WQFBlock*>{pSteps, pStates, pGeometry})
+                ASSERT_TRUE(pParser->AddBlock(pBlock));
+        });
+        if (form == Form::Ascii)
+        {
+            // Values whose six-digit form is exact keep it.
+            const std::string sText = ReadText(sPath);
+            for (const char* szLine : {"%STEPTIME 0.1\n", "%STEPTIME 1.5\n", "%STEPTIME 1e+06\n", "%STEPTIME 100000\n",
+                                       "%STEPTIME -0\n", "%REF_VALUE 0.1\n", "%STEPTIME 1.0000001\n",
+                                       "%STEPTIME 123456.79\n", "%REF_VALUE -3.4028235e+38\n"})
+                EXPECT_NE(std::string::npos, sText.find(szLine)) << szLine;
+        }
+        std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+        ASSERT_TRUE(pParser) << AllMessages();
+        auto* pSteps = ReadBack<WQFOstrixScalarBlock>(pParser.get(), WQF_BLOCK_OSTRIXSCALAR, 2);
+        auto* pStates = ReadBack<WQFOstrixStateInfoBlock>(pParser.get(), WQF_BLOCK_OSTRIXSTATEINFO, 3);
+        auto* pGeometry = ReadBack<WQFOstrixGeometryBlock>(pParser.get(), WQF_BLOCK_OSTRIXGEOMETRY, 1);
+        ASSERT_TRUE(pSteps && pStates && pGeometry);
+        ASSERT_EQ(n, pSteps->GetNumSteps());
+        ASSERT_EQ(n, pStates->GetNumStateInfos());
+        ASSERT_EQ(n, pGeometry->GetNumSteps());
+        for (int i = 0; i < n; ++i)
+        {
+            SCOPED_TRACE(kFloats[i]);
+            EXPECT_TRUE(SameBits(kFloats[i], pSteps->GetStep(i)->fStepTime)) << pSteps->GetStep(i)->fStepTime;
+            EXPECT_TRUE(SameBits(kFloats[i], pStates->GetStateInfo(i)->fReferenceValue))
+                << pStates->GetStateInfo(i)->fReferenceValue;
+            EXPECT_TRUE(SameBits(kFloats[i], pGeometry->GetStep(i)->fStepTime)) << pGeometry->GetStep(i)->fStepTime;
+        }
+    }
+}
+
+TEST_F(WQFLegacyNamesTest, AsciiDataValuesReadBackBitForBit)
+{
+    const int n = static_cast<int>(sizeof(kFloats) / sizeof(kFloats[0]));
+    const std::string sPath = WriteBlocks(Form::Ascii, [n](WQFParser* pParser) {
+        auto* pNodes = new WQFNodeBlock(pParser, 1);
+        auto* pResults = new WQFResultBlock(pParser, 2);
+        auto* pDirections = new WQFDirections(pParser, 3);
+        auto* pSeries = new WQF2DPlotSeriesBlock(pParser, 4);
+        auto* pTable = new WQF2DPlotDataBlock(pParser, 5);
+        pSeries->SetNumSeries(1);
+        pSeries->SetAxisValue(WQF_XAXIS_MIN, kFloats[0]);
+        pTable->SetNumVariables(2);
+        pNodes->AllocateNodes(n, true);
+        pResults->SetMapping(WQF_RESULTS_PER_NODE);
+        pResults->SetMapToBlockID(1);
+        pResults->AllocateResults(n, false, false);
+        pDirections->SetNumDirections(n);
+        for (int i = 0; i < n; ++i)
+        {
+            const WQVector v(kFloats[i], kFloats[(i + 1) % n], kFloats[(i + 2) % n]);
+            pNodes->AddNode(v, i + 1);
+            pResults->AddResult(kFloats[i], -1);
+            pDirections->SetDirection(i, v);
+            pSeries->AddPoint(0, kFloats[i], kFloats[(i + 1) % n]);
+            pTable->AddRow();
+            pTable->SetVariableValue(0, kFloats[i]);
+            pTable->SetVariableValue(1, kFloats[(i + 1) % n]);
+        }
+        for (WQFBlock* pBlock : std::initializer_list<WQFBlock*>{pNodes, pResults, pDirections, pSeries, pTable})
+            ASSERT_TRUE(pParser->AddBlock(pBlock));
+    });
+    // Directions keep "%f" where it is exact.
+    EXPECT_NE(std::string::npos, ReadText(sPath).find("\n1.500000 1000000.000000 100000.000000\n"));
+    std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+    ASSERT_TRUE(pParser) << AllMessages();
+    auto* pNodes = ReadBack<WQFNodeBlock>(pParser.get(), WQF_BLOCK_NODES, 1);
+    auto* pResults = ReadBack<WQFResultBlock>(pParser.get(), WQF_BLOCK_RESULTS, 2);
+    auto* pDirections = ReadBack<WQFDirections>(pParser.get(), WQF_BLOCK_DIRECTIONS, 3);
+    auto* pSeries = ReadBack<WQF2DPlotSeriesBlock>(pParser.get(), WQF_BLOCK_2DPLOTSERIES, 4);
+    auto* pTable = ReadBack<WQF2DPlotDataBlock>(pParser.get(), WQF_BLOCK_2DPLOTDATA, 5);
+    ASSERT_TRUE(pNodes && pResults && pDirections && pSeries && pTable);
+    ASSERT_EQ(n, pSeries->GetNumPoints(0));
+    ASSERT_EQ(n, pTable->GetVariableValues(0)->GetNumItems());
+    EXPECT_TRUE(SameBits(kFloats[0], pSeries->GetAxisValue(WQF_XAXIS_MIN)));
+    for (int i = 0; i < n; ++i)
+    {
+        SCOPED_TRACE(kFloats[i]);
+        const float afExpected[3] = {kFloats[i], kFloats[(i + 1) % n], kFloats[(i + 2) % n]};
+        const WQVector& node = pNodes->GetNodes()[i];
+        const WQVector& direction = pDirections->GetDirections()[i];
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_TRUE(SameBits(afExpected[k], static_cast<float>(node[k]))) << node[k];
+            EXPECT_TRUE(SameBits(afExpected[k], static_cast<float>(direction[k]))) << direction[k];
+        }
+        EXPECT_TRUE(SameBits(kFloats[i], pResults->GetResults()[i])) << pResults->GetResults()[i];
+        EXPECT_TRUE(SameBits(afExpected[0], (*pSeries->GetXValues(0))[i])) << (*pSeries->GetXValues(0))[i];
+        EXPECT_TRUE(SameBits(afExpected[1], (*pSeries->GetYValues(0))[i])) << (*pSeries->GetYValues(0))[i];
+        EXPECT_TRUE(SameBits(afExpected[0], (*pTable->GetVariableValues(0))[i])) << (*pTable->GetVariableValues(0))[i];
+        EXPECT_TRUE(SameBits(afExpected[1], (*pTable->GetVariableValues(1))[i])) << (*pTable->GetVariableValues(1))[i];
     }
 }
 
