@@ -105,7 +105,10 @@ protected:
         if (szRefusal)
         {
             const std::string sBlockLine = std::string("Block Type: ") + field.szKeyword + ". ID: 2";
-            EXPECT_TRUE(Logged(std::string("The text of ") + field.szField + " ")) << AllMessages();
+            if (*field.szField)
+            {
+                EXPECT_TRUE(Logged(std::string("The text of ") + field.szField + " ")) << AllMessages();
+            }
             EXPECT_TRUE(Logged(szRefusal)) << AllMessages();
             EXPECT_TRUE(Logged(sBlockLine)) << AllMessages();
         }
@@ -206,6 +209,36 @@ TEST_F(WQFLegacyNamesTest, NonAsciiNamesReadBackUnderTheCLocale)
         ASSERT_NE(nullptr, pText);
         EXPECT_EQ(sName + WQString(u"\n"), pText->GetText());
     }
+}
+
+TEST_F(WQFLegacyNamesTest, InternalTextsTheAsciiFormCannotHoldAreRefused)
+{
+    const NameField text = {"", "*INTERNALSTRING",
+                            [](WQFParser* pParser, int iID, const WQString& sText) -> WQFBlock* {
+                                auto* pBlock = new WQFInternalStringBlock(pParser, iID);
+                                pBlock->SetText(sText);
+                                return pBlock;
+                            },
+                            [](WQFBlock* p) { return static_cast<WQFInternalStringBlock*>(p)->GetText(); }};
+    const struct
+    {
+        const char16_t* szText;
+        const char* szRefusal;
+    } cases[] = {
+        {u"a\n*SET 77\n", "Line 2 of the text starts with '*', which an ASCII file reads as the next block."},
+        {u"a\n\nb\n", "Line 2 of the text is blank"},
+        {u"a\n  \t\n", "Line 2 of the text is blank"},
+        {u"; c\n", "Line 1 of the text starts with ';'"},
+        {u"a\u0001\n", "Line 1 of the text holds the control character U+0001"},
+        {u"a\r\nb\n", "Line 1 of the text holds the control character U+000D"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szRefusal);
+        WriteBetweenSets(Form::Ascii, text, WQString(c.szText), c.szRefusal);
+        for (Form form : wqftest::kBinaryForms) WriteBetweenSets(form, text, WQString(c.szText), nullptr);
+    }
+    WriteBetweenSets(Form::Ascii, text, WQString(u"first line \n%second, line,\n"), nullptr);
 }
 
 //--------------------------------------------------------------------------------------------------
