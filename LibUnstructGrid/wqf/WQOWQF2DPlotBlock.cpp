@@ -16,8 +16,6 @@ constexpr int DATA_HEADER_SIZE = 96;
 constexpr int SERIES_RECORD_BYTES = 96;
 // One variable in the binary data section without its values: name and kind.
 constexpr int VARIABLE_RECORD_BYTES = 84;
-// The parser reads lines into a buffer of 8192 characters, its end included.
-constexpr int MAX_LINE_LENGTH = 8191;
 
 // A series as made: its two point arrays, colour, and name and unit empty.
 constexpr long long SERIES_MEMORY = 2 * static_cast<long long>(sizeof(WQFloatArray)) + static_cast<long long>(sizeof(WQFloatColor)) +
@@ -34,8 +32,6 @@ constexpr long long ValuesOverhead(long long n)
 
 const char16_t* const kAxisDirectives[6] = {u"%XAXIS_MIN", u"%XAXIS_MAX", u"%XAXIS_UNIT",
                                             u"%YAXIS_MIN", u"%YAXIS_MAX", u"%YAXIS_UNIT"};
-const char* const kAxisFormats[6] = {"%%XAXIS_MIN %f", "%%XAXIS_MAX %f", "%%XAXIS_UNIT %f",
-                                     "%%YAXIS_MIN %f", "%%YAXIS_MAX %f", "%%YAXIS_UNIT %f"};
 const char16_t* const kTypeNames[3] = {u"NONE", u"TIME", u"STEP"};
 
 int AxisDirective(const WQString& sWord)
@@ -377,6 +373,16 @@ bool WQF2DPlotSeriesBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     // A parsed block whose points are not (or no longer) read has none to write.
     if (m_iNumSeries < 1 || m_aXValues.empty()) return WQF_BLOCK_REPORT(WQString(u"No series in block"));
+    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sXAxisName, u"%XAXIS_NAME") ||
+        !CheckNameField(m_sYAxisName, u"%YAXIS_NAME"))
+        return false;
+    for (int s = 0; s < m_iNumSeries; ++s)
+    {
+        const WQString sOf = WQString(u" of series ") + WQString::FromInt(s + 1);
+        if ((s < m_aSeriesNames.GetNumItems() && !CheckNameField(m_aSeriesNames[s], u"%SERIES_NAME", sOf)) ||
+            (s < m_aSeriesUnits.GetNumItems() && !CheckNameField(m_aSeriesUnits[s], u"%SERIES_UNIT", sOf, false)))
+            return false;
+    }
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     return m_pParser->IsAsciiFile() ? WriteAscii() : WriteBinary();
 }
@@ -392,7 +398,8 @@ bool WQF2DPlotSeriesBlock::WriteAscii()
     for (const auto& name : names)
         if (!name.sText.IsBlank()) WriteLineChecked(WQString(name.szDirective) + name.sText + WQString(u"\""), &bOK);
     for (int i = 0; i < 6; ++i)
-        if (!m_abAutoAxis[i]) WriteLineChecked(WQString::Format(kAxisFormats[i], static_cast<double>(m_afAxis[i])), &bOK);
+        if (!m_abAutoAxis[i])
+            WriteLineChecked(WQString(kAxisDirectives[i]) + WQString(u" ") + WQFFloatString(m_afAxis[i], true), &bOK);
     for (int s = 0; s < m_iNumSeries && bOK; ++s)
     {
         WriteLineChecked(WQString::Format("%%SERIES %d", s + 1), &bOK);
@@ -409,8 +416,10 @@ bool WQF2DPlotSeriesBlock::WriteAscii()
         }
         const int n = GetNumPoints(s);
         for (int i = 0; i < n && bOK; ++i)
-            bOK = m_pParser->WriteLineFormatted("%f %f", static_cast<double>(m_aXValues[static_cast<size_t>(s)][i]),
-                                                static_cast<double>(m_aYValues[static_cast<size_t>(s)][i]));
+            bOK = m_pParser->WriteLine(WQFText()
+                                           .AppendFloat(m_aXValues[static_cast<size_t>(s)][i], " ", true)
+                                           .AppendFloat(m_aYValues[static_cast<size_t>(s)][i], "", true)
+                                           .Get());
     }
     return bOK && WriteBlockEnd();
 }
@@ -802,6 +811,14 @@ bool WQF2DPlotDataBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     if (m_iNumVariables < 1) return WQF_BLOCK_REPORT(WQString(u"No series in block"));
     if (!CheckRows()) return false;
+    if (!CheckNameField(m_sName, u"%NAME")) return false;
+    for (int v = 0; v < m_iNumVariables; ++v)
+    {
+        const WQString sOf = WQString(u" of variable ") + WQString::FromInt(v + 1);
+        if (!CheckNameField(m_aVariableNames[v], u"%VARIABLE_NAMES", sOf) ||
+            (v < m_aVariableUnits.GetNumItems() && !CheckNameField(m_aVariableUnits[v], u"%VARIABLE_UNITS", sOf, false)))
+            return false;
+    }
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     return m_pParser->IsAsciiFile() ? WriteAscii() : WriteBinary();
 }
@@ -842,19 +859,26 @@ WQString WQF2DPlotDataBlock::FieldText(const WQString& sText) const
 bool WQF2DPlotDataBlock::WriteFields(const WQStringArray& asFields)
 {
     // Built in a growing buffer: a line may hold thousands of fields.
+    // Lines are measured in the bytes they are written as, which the line reader counts.
     std::u16string sLine;
+    size_t uiLineBytes = 0;
+    const size_t uiSeparatorBytes = WQFEncodeText(WQString(m_cSeparator)).size();
     for (int i = 0; i < asFields.GetNumItems(); ++i)
     {
         const WQString& sField = asFields[i];
         const char16_t* szField = sField.IsEmpty() ? u"" : sField.AsWideChar();
-        if (i > 0 && sLine.size() + 1 + static_cast<size_t>(sField.Length()) > MAX_LINE_LENGTH)
+        const size_t uiFieldBytes = WQFEncodeText(sField).size();
+        if (i > 0 && uiLineBytes + uiSeparatorBytes + uiFieldBytes > static_cast<size_t>(WQF_MAX_LINE_BYTES))
         {
             if (!m_pParser->WriteLine(WQString(sLine.c_str()))) return false;
             sLine = szField;
+            uiLineBytes = uiFieldBytes;
             continue;
         }
         if (i > 0) sLine += m_cSeparator;
+        if (i > 0) uiLineBytes += uiSeparatorBytes;
         sLine += szField;
+        uiLineBytes += uiFieldBytes;
     }
     return asFields.GetNumItems() == 0 || m_pParser->WriteLine(WQString(sLine.c_str()));
 }
@@ -893,7 +917,7 @@ bool WQF2DPlotDataBlock::WriteAscii()
     {
         asFields.Free();
         for (int v = 0; v < m_iNumVariables; ++v)
-            asFields.Append(WQString::Format("%f", static_cast<double>(m_aValues[static_cast<size_t>(v)][r])));
+            asFields.Append(WQFFloatString(m_aValues[static_cast<size_t>(v)][r], true));
         bOK = WriteFields(asFields);
     }
     return bOK && WriteBlockEnd();

@@ -310,6 +310,57 @@ bool WQFBlock::WriteBlockEnd()
     return m_pParser->WriteLine(WQString(u""));
 }
 
+bool WQFBlock::CheckNameField(const WQString& sText, const char16_t* szDirective, const WQString& sOf,
+                              bool bBinaryField)
+{
+    if (sText.IsEmpty()) return true;
+    const WQString sField = WQString(u"The text of ") + WQString(szDirective) + sOf;
+    const std::string sBytes = WQFEncodeText(sText);
+    if (!m_pParser->IsAsciiFile())
+    {
+        if (!bBinaryField || sBytes.size() <= WQF_C80_TEXT_BYTES) return true;
+        return WQF_BLOCK_REPORT(sField + WQString(u" takes ") + WQString::FromInt(static_cast<int>(sBytes.size())) +
+                                WQString(u" bytes, more than the ") + WQString::FromInt(static_cast<int>(WQF_C80_TEXT_BYTES)) +
+                                WQString(u" a name field of a binary file holds."));
+    }
+    for (int i = 0; i < sText.Length(); ++i)
+    {
+        const char16_t c = sText[i];
+        // Any other control character would make the file read as binary.
+        if (c == u'\n' || c == u'\r')
+            return WQF_BLOCK_REPORT(sField + WQString::Format(" holds a line break (U+%04X), which an ASCII file cannot "
+                                                              "hold in a name.", static_cast<unsigned>(c)));
+        if (c < 0x20 && c != u'\t')
+            return WQF_BLOCK_REPORT(sField + WQString::Format(" holds the control character U+%04X, which an ASCII "
+                                                              "file cannot hold in a name.", static_cast<unsigned>(c)));
+        if (c == u'"')
+            return WQF_BLOCK_REPORT(sField + WQString(u" holds a double quote, which would end the quoted name in "
+                                                      u"an ASCII file."));
+    }
+    if (sBytes.find('\xFF') != std::string::npos)
+        return WQF_BLOCK_REPORT(sField + WQString(u" holds the byte 0xFF in the encoding of the locale, which "
+                                                  u"would make the ASCII file read as binary."));
+    // The directive, a blank and the two quotes.
+    const size_t uiLineBytes = std::char_traits<char16_t>::length(szDirective) + 3 + sBytes.size();
+    if (uiLineBytes > static_cast<size_t>(WQF_MAX_LINE_BYTES))
+        return WQF_BLOCK_REPORT(sField + WQString(u" makes a line of ") + WQString(std::to_string(uiLineBytes).c_str()) +
+                                WQString(u" bytes, more than the ") + WQString::FromInt(WQF_MAX_LINE_BYTES) +
+                                WQString(u" a line of an ASCII file holds."));
+    return true;
+}
+
+bool WQFStepBlockBase::CheckStepNames()
+{
+    for (int i = 0; i < GetNumSteps(); ++i)
+    {
+        const WQFStepInfo* pStep = GetStep(i);
+        if (pStep && !CheckNameField(pStep->sStepName, u"%STEPNAME",
+                                     WQString(u" of step ") + WQString::FromInt(pStep->iStepNumber)))
+            return false;
+    }
+    return true;
+}
+
 bool WQFBlock::WriteLineChecked(const WQString& sLine, bool* pbOK)
 {
     const bool bOK = m_pParser->WriteLine(sLine);

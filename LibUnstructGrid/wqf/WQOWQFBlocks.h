@@ -115,6 +115,13 @@ protected:
     // Per item: [map int] + one vector, or two when pData2 is given.
     bool Read3DData(int* piMap, WQVector* pData1, WQVector* pData2, int iNumItems);
 
+    // Before anything of the block is written: whether the file can hold the text as the field
+    // szDirective names (in an ASCII file quoted on one line after the directive, in a binary
+    // one a field of 79 bytes, or not written there when !bBinaryField). A refusal is reported
+    // with the field, sOf (which of several it is) and the block.
+    bool CheckNameField(const WQString& sText, const char16_t* szDirective, const WQString& sOf = WQString(),
+                        bool bBinaryField = true);
+
     // Writers used by the blocks: a write that fails is remembered, so a block can report the
     // first failure of a run of lines.
     bool WriteLineChecked(const WQString& sLine, bool* pbOK);
@@ -184,6 +191,8 @@ public:
     int FindInsertIndex(int iStepNumber) const;
     // The step that covers a zero-based state index, or -1.
     int FindStepIndexForState(int iStateIndex) const;
+    // CheckNameField for the %STEPNAME of every step.
+    bool CheckStepNames();
 
 protected:
     // Inserts the step in ascending order of step numbers and takes it over; a number already

@@ -242,8 +242,8 @@ bool WQFMaterialBlock::WriteBlock()
                   {"%%EMISSIVE %g %g %g", m_emissive}};
     for (const auto& e : colors)
         if (bOK) bOK = m_pParser->WriteLineFormatted(e.szFormat, e.color.r, e.color.g, e.color.b);
-    if (bOK) bOK = m_pParser->WriteLineFormatted("%%SHININESS %g", m_fShininess);
-    if (bOK) bOK = m_pParser->WriteLineFormatted("%%ALPHA %g", m_fAlpha);
+    if (bOK) bOK = m_pParser->WriteLine(WQString(u"%SHININESS ") + WQFFloatString(m_fShininess));
+    if (bOK) bOK = m_pParser->WriteLine(WQString(u"%ALPHA ") + WQFFloatString(m_fAlpha));
     return bOK;
 }
 

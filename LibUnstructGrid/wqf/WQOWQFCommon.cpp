@@ -1,11 +1,60 @@
 // Code maps and records of the legacy result-file format.
 #include "WQOWQFCommon.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "rvkString.h"
+
+std::string WQFEncodeText(const WQString& sText)
+{
+    if (sText.IsEmpty()) return std::string();
+    WQString sCopy(sText);
+    if (const char* sz = sCopy.AsMultiByte()) return std::string(sz);
+    const rvk::CharArray utf8 = rvk::String(sText.AsWideChar()).toUtf8();
+    return std::string(utf8.ptr(), utf8.size());
+}
+
+namespace {
+
+bool ReadsBackAs(const char* szText, const char* pEnd, float fValue)
+{
+    float fAsFloat = 0.0f;
+    double dAsDouble = 0.0;
+    std::from_chars(szText, pEnd, fAsFloat);
+    std::from_chars(szText, pEnd, dAsDouble);
+    const float fNarrowed = static_cast<float>(dAsDouble);
+    return std::memcmp(&fAsFloat, &fValue, sizeof(float)) == 0 && std::memcmp(&fNarrowed, &fValue, sizeof(float)) == 0;
+}
+
+}  // namespace
+
+std::string WQFFloatText(float fValue, bool bFixed)
+{
+    // Room for "%f" of the float maximum.
+    char szText[64];
+    if (bFixed || !std::isfinite(fValue))
+    {
+        char* pEnd = std::to_chars(szText, szText + sizeof(szText), fValue, std::chars_format::fixed, 6).ptr;
+        if (!std::isfinite(fValue) || ReadsBackAs(szText, pEnd, fValue)) return std::string(szText, pEnd);
+    }
+    for (int iPrecision = 6;; ++iPrecision)
+    {
+        char* pEnd = std::to_chars(szText, szText + sizeof(szText), fValue, std::chars_format::general, iPrecision).ptr;
+        if (iPrecision == 9 || ReadsBackAs(szText, pEnd, fValue)) return std::string(szText, pEnd);
+    }
+}
+
+WQString WQFFloatString(float fValue, bool bFixed)
+{
+    return WQString(WQFFloatText(fValue, bFixed).c_str());
+}
+
 void WQFC80::Set(const WQString& sText)
 {
-    char szBuffer[80];
     std::memset(sz, 0, sizeof(sz));
-    if (sText.ToMultiByte(szBuffer, 79)) std::memcpy(sz, szBuffer, 79);
+    const std::string sBytes = WQFEncodeText(sText);
+    std::memcpy(sz, sBytes.data(), std::min<size_t>(sBytes.size(), sizeof(sz) - 1));
 }
 
 WQFEMElementType WQFElementTypeFromCode(int iCode)

@@ -82,6 +82,17 @@ int WQFElementTypeToCode(WQFEMElementType type);
 int WQFCrossSectionTypeFromCode(int iCode);
 int WQFCrossSectionTypeToCode(int iType);
 
+// The bytes a text of the file is written as: the current locale's multibyte form, or UTF-8 when
+// the locale cannot convert the text (as the reader takes bytes the locale refuses).
+std::string WQFEncodeText(const WQString& sText);
+
+// A float of an ASCII file as text: "%g" ("%f" with bFixed) when that reads back to the same
+// float, else the "%g" form of the least precision from 7 to 9 that does, read as a float or as
+// a double narrowed to one (the readers do both). Not finite values as "%g" writes them.
+std::string WQFFloatText(float fValue, bool bFixed = false);
+// WQFFloatText as a WQString.
+WQString WQFFloatString(float fValue, bool bFixed = false);
+
 // The range (step) that a zero-based state index falls in; see the step blocks.
 int WQFFindRangeIndex(int iIndex, const int* piRangeStarts, int iNumRanges);
 
@@ -93,6 +104,7 @@ int WQFFindRangeIndex(int iIndex, const int* piRangeStarts, int iNumRanges);
 #pragma pack(push, 1)
 
 // Zero-filled 80-byte text field; at most 79 bytes of text so a terminating zero is always there.
+constexpr size_t WQF_C80_TEXT_BYTES = 79;
 struct WQFC80
 {
     char sz[80];
@@ -496,6 +508,19 @@ public:
         for (const char* p = szDigits; p < pEnd; ++p) m_s.push_back(static_cast<char16_t>(*p));
         for (const char* p = szAfter; *p; ++p) m_s.push_back(static_cast<char16_t>(*p));
         return *this;
+    }
+    // WQFFloatText of the value, then szAfter (plain ASCII).
+    WQFText& AppendFloat(float fValue, const char* szAfter = "", bool bFixed = false)
+    {
+        for (char c : WQFFloatText(fValue, bFixed)) m_s.push_back(static_cast<char16_t>(c));
+        for (const char* p = szAfter; *p; ++p) m_s.push_back(static_cast<char16_t>(*p));
+        return *this;
+    }
+    // The three components narrowed to floats, separated by blanks.
+    WQFText& AppendVector(double dX, double dY, double dZ, bool bFixed = false)
+    {
+        AppendFloat(static_cast<float>(dX), " ", bFixed).AppendFloat(static_cast<float>(dY), " ", bFixed);
+        return AppendFloat(static_cast<float>(dZ), "", bFixed);
     }
     bool IsEmpty() const { return m_s.empty(); }
     void Clear() { m_s.clear(); }

@@ -367,7 +367,7 @@ bool WQFCrossections::WriteBlock()
             {
                 WQFText sLine;
                 for (int k = 0; k < iNumParameters; ++k)
-                    sLine += WQString::Format("%f ", static_cast<double>(section.afParameters[k]));
+                    sLine.AppendFloat(section.afParameters[k], " ", true);
                 m_pParser->WriteLine(sLine.Get());
             }
             const int iNumEccentricities = section.GetNumEccentricities();
@@ -378,15 +378,15 @@ bool WQFCrossections::WriteBlock()
                 for (int k = 0; k < iNumEccentricities; ++k)
                 {
                     const WQVector& v = section.aEccentricities[k];
-                    sLine += WQString::Format(k == 0 ? "%g %g %g" : " %g %g %g", v.x, v.y, v.z);
+                    if (k > 0) sLine += WQString(u" ");
+                    sLine.AppendVector(v.x, v.y, v.z);
                 }
                 m_pParser->WriteLine(sLine.Get());
             }
             if (section.HasOffsets())
             {
                 m_pParser->WriteLine(WQString(u"%CENTER_YZ"));
-                m_pParser->WriteLineFormatted("%g %g", static_cast<double>(section.fOffsetY),
-                                              static_cast<double>(section.fOffsetZ));
+                m_pParser->WriteLine(WQFText().AppendFloat(section.fOffsetY, " ").AppendFloat(section.fOffsetZ).Get());
             }
         }
         return WriteBlockEnd();

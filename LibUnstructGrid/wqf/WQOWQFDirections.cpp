@@ -108,7 +108,7 @@ bool WQFDirections::WriteBlock()
     if (m_pParser->IsAsciiFile())
     {
         for (int i = 0; i < n; ++i)
-            m_pParser->WriteLineFormatted("%f %f %f", m_aDirections[i].x, m_aDirections[i].y, m_aDirections[i].z);
+            m_pParser->WriteLine(WQFText().AppendVector(m_aDirections[i].x, m_aDirections[i].y, m_aDirections[i].z, true).Get());
         return WriteBlockEnd();
     }
     if (n > 0x7FFFFFFF / 12) return WQF_BLOCK_REPORT(WQString(u"Too many directions for one block"));

@@ -392,6 +392,8 @@ bool WQFElementBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
     if (m_iNodeBlockID < 0) return WQF_BLOCK_REPORT(WQString(u"No node block defined"));
+    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
+        return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const bool bWithIDs = HasElementIDs();
     const int iOffset = GetWriteOffset();

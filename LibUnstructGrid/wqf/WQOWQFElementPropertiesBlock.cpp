@@ -147,6 +147,7 @@ bool WQFElementPropertiesBlock::WriteBlock()
     const int n = m_aiPropertyIDs.GetNumItems();
     // An empty data section could not be read back.
     if (n < 1) return WQF_BLOCK_REPORT(WQString(u"No property IDs in block"));
+    if (!CheckNameField(m_sName, u"%NAME")) return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (m_pParser->IsAsciiFile())

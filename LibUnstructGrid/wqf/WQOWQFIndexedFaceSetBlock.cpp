@@ -282,6 +282,8 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
 bool WQFIndexedFaceSetBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
+    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
+        return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const int iNumPolygons = m_aiPolygonStarts.GetNumItems();
     const int iNumConnects = m_aiConnects.GetNumItems();

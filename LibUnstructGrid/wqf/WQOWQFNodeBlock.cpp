@@ -140,10 +140,9 @@ bool WQFNodeBlock::WriteBlock()
     for (int i = 0; i < n && bOK; ++i)
     {
         const WQVector& v = m_aNodes[i];
-        if (bWithIDs)
-            bOK = m_pParser->WriteLineFormatted("%d %g %g %g", m_aiIDs[i], v.x, v.y, v.z);
-        else
-            bOK = m_pParser->WriteLineFormatted("%g %g %g", v.x, v.y, v.z);
+        WQFText sLine;
+        if (bWithIDs) sLine.AppendInt(m_aiIDs[i], " ");
+        bOK = m_pParser->WriteLine(sLine.AppendVector(v.x, v.y, v.z).Get());
     }
     // A failed line write (a full disk) fails the block instead of passing unnoticed.
     if (!bOK) return false;

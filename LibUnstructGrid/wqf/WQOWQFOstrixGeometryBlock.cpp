@@ -338,6 +338,9 @@ bool WQFOstrixGeometryBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     const int n = GetNumSteps();
     if (n < 1) return WQF_BLOCK_REPORT(WQString(u"No steps in block"));
+    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false) ||
+        !CheckStepNames())
+        return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (!m_pParser->IsAsciiFile())
@@ -383,7 +386,7 @@ bool WQFOstrixGeometryBlock::WriteBlock()
         if (!pStep->sStepName.IsBlank())
             WriteLineChecked(WQString(u"%STEPNAME \"") + pStep->sStepName + WQString(u"\""), &bOK);
         if (!WQIsUndefined(pStep->fStepTime))
-            WriteLineChecked(WQString::Format("%%STEPTIME %g", static_cast<double>(pStep->fStepTime)), &bOK);
+            WriteLineChecked(WQString(u"%STEPTIME ") + WQFFloatString(pStep->fStepTime), &bOK);
         if (pStep->iGeometryID >= 0) WriteLineChecked(WQString::Format("%%GEOMETRY_ID %d", pStep->iGeometryID), &bOK);
         if (pStep->aiIFSBlockIDs.GetNumItems() > 0)
         {

@@ -281,6 +281,13 @@ bool WQFOstrixStateInfoBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     const int n = m_apStateInfo.GetSize();
     if (n < 1) return WQF_BLOCK_REPORT(WQString(u"No state info in block"));
+    for (int i = 0; i < n; ++i)
+    {
+        const WQFOstrixStateInfo* pInfo = m_apStateInfo[i];
+        if (pInfo && !CheckNameField(pInfo->sName, u"%STATE_NAME",
+                                     WQString(u" of state ") + WQString::FromInt(pInfo->iStateID)))
+            return false;
+    }
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (!m_pParser->IsAsciiFile())
@@ -314,7 +321,7 @@ bool WQFOstrixStateInfoBlock::WriteBlock()
         if (pInfo->iStep > 0) m_pParser->WriteLineFormatted("%%STEP %d", pInfo->iStep);
         if (!pInfo->sName.IsBlank()) m_pParser->WriteLine(WQString(u"%STATE_NAME \"") + pInfo->sName + WQString(u"\""));
         if (!WQIsUndefined(pInfo->fReferenceValue))
-            m_pParser->WriteLineFormatted("%%REF_VALUE %g", static_cast<double>(pInfo->fReferenceValue));
+            m_pParser->WriteLine(WQString(u"%REF_VALUE ") + WQFFloatString(pInfo->fReferenceValue));
         for (const ReferenceTypeRow& row : s_aReferenceTypes)
             if (row.iType == pInfo->iReferenceType) m_pParser->WriteLine(WQString(row.szDirective));
         if (pInfo->bGroup) m_pParser->WriteLine(WQString(u"%GROUP"));

@@ -53,6 +53,9 @@ constexpr long long WQF_MAX_SECTION_SIZE = 0x7FFFFFFF;
 constexpr long long WQF_RANGE_IDS_PER_BYTE = 4;
 constexpr long long WQF_RANGE_ID_MINIMUM = 250000;
 constexpr long long WQF_RECORD_MEMORY_FACTOR = 2;
+// The most bytes of one line of an ASCII file, its line break left out, that the line reader
+// takes as one line; a longer line reads as several.
+constexpr int WQF_MAX_LINE_BYTES = 8191;
 
 class WQFParser
 {
@@ -193,6 +196,8 @@ public:
     // Text of the file, converted in the current locale. Bytes the locale refuses are read as
     // UTF-8, each invalid subpart as U+FFFD with a warning naming the place: the text is kept.
     WQString DecodeText(const char* szText);
+    // Keeps where the text read next lies, for DecodeText's warning about it.
+    void NoteTextPlace();
     // The one warning about the texts repaired since the last one (those of a block), if any.
     void ReportRepairedTexts();
     bool ReadBytes(unsigned char* pubData, int iNumBytes);
@@ -229,8 +234,6 @@ public:
 
 private:
     bool ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError);
-    // Keeps where the text read next lies, for a warning about it.
-    void NoteTextPlace();
     bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
     bool OpenInput(const WQString& sFileName);
     // The budgets of ranges, sections and records belong to one input.

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int LINE_BUFFER_SIZE = 8192;
-
 // A read buffer up to this size is kept for the next data section: fresh pages cost more than
 // the copy itself.
 constexpr int KEEP_READ_BUFFER_SIZE = 64 << 20;
@@ -84,10 +82,10 @@ bool WQFParser::ReadLine(WQString* psString)
         *psString = m_sLine.IsNull() ? WQString(u"") : m_sLine;
         return true;
     }
-    char szBuffer[LINE_BUFFER_SIZE];
+    char szBuffer[WQF_MAX_LINE_BYTES + 1];
     for (;;)
     {
-        if (!std::fgets(szBuffer, LINE_BUFFER_SIZE, m_pInFile))
+        if (!std::fgets(szBuffer, WQF_MAX_LINE_BYTES + 1, m_pInFile))
         {
             ReportRepairedTexts();
             m_sLine = WQString(u"");
@@ -130,11 +128,10 @@ bool WQFParser::Write(const WQString& sText)
 {
     RVK_ASSERT(m_pOutFile);
     if (sText.IsEmpty()) return true;
-    WQString sCopy(sText);
-    const char* sz = sCopy.AsMultiByte();
-    const size_t n = sz ? std::strlen(sz) : 0;
+    const std::string sBytes = WQFEncodeText(sText);
+    const size_t n = sBytes.size();
     if (n == 0) return true;
-    if (std::fwrite(sz, 1, n, m_pOutFile) != n)
+    if (std::fwrite(sBytes.data(), 1, n, m_pOutFile) != n)
     {
         WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing string to WQF file"));
         return false;
@@ -554,9 +551,10 @@ bool WQFParser::Write(const WQVector& vec)
 
 bool WQFParser::WriteC80(WQString sText)
 {
-    char szField[81];
+    char szField[80];
     std::memset(szField, 0, sizeof(szField));
-    sText.ToMultiByte(szField, 80);
+    const std::string sBytes = WQFEncodeText(sText);
+    std::memcpy(szField, sBytes.data(), std::min(sBytes.size(), sizeof(szField)));
     return WriteRaw(szField, 80, u"Error writing C80 string to file");
 }
 

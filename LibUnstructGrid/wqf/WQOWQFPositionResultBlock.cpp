@@ -407,24 +407,26 @@ bool WQFPositionResultBlock::WriteAscii()
     {
         WriteLineChecked(WQString::Format("%%VECTORCOLOR %d %d %d", m_vectorColor.r, m_vectorColor.g, m_vectorColor.b), &bOK);
         if (m_fScalingFactor != 1.0f)
-            WriteLineChecked(WQString::Format("%%SCALINGFACTOR %g", static_cast<double>(m_fScalingFactor)), &bOK);
+            WriteLineChecked(WQString(u"%SCALINGFACTOR ") + WQFFloatString(m_fScalingFactor), &bOK);
     }
     for (int i = 0; i < m_iNumResults && bOK; ++i)
     {
-        WQString sLine = HasIDs() ? WQString::Format("%d ", m_aiIDs[i]) : WQString(u"");
+        WQFText sLine;
+        if (HasIDs()) sLine.AppendInt(m_aiIDs[i], " ");
         const WQVector& p = m_aPositions[i];
-        sLine += WQString::Format("%g %g %g", p.x, p.y, p.z);
+        sLine.AppendVector(p.x, p.y, p.z);
         if (m_iDimension == 1)
-            sLine += WQString::Format(" %g", static_cast<double>(m_afScalarResults[i]));
+            sLine += WQString(u" ") + WQFFloatString(m_afScalarResults[i]);
         else
         {
             const WQVector& v = m_aVectorResults[i];
-            sLine += WQString::Format(" %g %g %g", v.x, v.y, v.z);
+            sLine += WQString(u" ");
+            sLine.AppendVector(v.x, v.y, v.z);
             const int iStyle = m_aiVectorTypes[i];
             if (iStyle != 1)
                 sLine += WQString(u" ") + (WQFIsArrowStyle(iStyle) ? WQFGetKeywordFromArrowStyle(iStyle) : WQString::FromInt(iStyle));
         }
-        bOK = m_pParser->WriteLine(sLine);
+        bOK = m_pParser->WriteLine(sLine.Get());
     }
     return bOK && WriteBlockEnd();
 }
@@ -492,6 +494,9 @@ bool WQFOstrixPositionResultBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
     if (GetNumSteps() < 1) return WQF_BLOCK_REPORT(WQString(u"No steps in block"));
+    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false) ||
+        !CheckStepNames())
+        return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pParser->IsAsciiFile())
     {

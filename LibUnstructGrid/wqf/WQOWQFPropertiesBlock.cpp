@@ -47,9 +47,7 @@ constexpr int VALUE_RECORD_SIZE = 16;
 // The narrow text a string value is stored as.
 std::string NarrowText(const WQPropertyValue& value)
 {
-    WQString sText = value.GetString();
-    const char* sz = sText.IsNull() ? nullptr : sText.AsMultiByte();
-    return sz ? std::string(sz) : std::string();
+    return WQFEncodeText(value.GetString());
 }
 
 int PayloadSize(const WQPropertyValue& value, const ValueTypeRow& row)
@@ -236,13 +234,14 @@ bool WQFPropertiesBlock::ReadValue()
     }
     // The string and the raw bytes: exactly the recorded payload.
     std::vector<unsigned char> aubPayload(static_cast<size_t>(n) + 1, 0);
+    m_pParser->NoteTextPlace();
     if (n > 0 && !m_pParser->ReadBytes(aubPayload.data(), n)) return false;
     if (pRow->iGroupType == WQ_PT_RAW)
     {
         pGroup->GetValue(iProperty, false)->SetRawData(aubPayload.data(), n, WQ_PT_RAW);
         return true;
     }
-    WQString sText(reinterpret_cast<const char*>(aubPayload.data()));
+    WQString sText = m_pParser->DecodeText(reinterpret_cast<const char*>(aubPayload.data()));
     if (sText.IsNull()) sText = WQString(u"");
     return pGroup->SetString(iProperty, sText, false);
 }

@@ -227,15 +227,13 @@ bool WQFResultBlock::WriteBlock()
     WriteLineChecked(WQString(szMapping) + WQString::Format(" #%d", m_iMapToBlockID), &bOK);
     for (int i = 0; i < n && bOK; ++i)
     {
+        WQFText sLine;
+        if (bWithIDs) sLine.AppendInt(m_aiIDs[i], " ");
         if (m_iDimension == 1)
-            bOK = bWithIDs ? m_pParser->WriteLineFormatted("%d %g", m_aiIDs[i], static_cast<double>(m_afResults[i]))
-                           : m_pParser->WriteLineFormatted("%g", static_cast<double>(m_afResults[i]));
+            sLine.AppendFloat(m_afResults[i]);
         else
-        {
-            const WQVector& v = m_aVectorResults[i];
-            bOK = bWithIDs ? m_pParser->WriteLineFormatted("%d %g %g %g", m_aiIDs[i], v.x, v.y, v.z)
-                           : m_pParser->WriteLineFormatted("%g %g %g", v.x, v.y, v.z);
-        }
+            sLine.AppendVector(m_aVectorResults[i].x, m_aVectorResults[i].y, m_aVectorResults[i].z);
+        bOK = m_pParser->WriteLine(sLine.Get());
     }
     if (!bOK) return false;
     return WriteBlockEnd();

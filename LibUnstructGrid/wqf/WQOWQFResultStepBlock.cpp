@@ -245,6 +245,9 @@ bool WQFResultStepBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     const int n = GetNumSteps();
     if (n < 1) return WQF_BLOCK_REPORT(WQString(u"No steps in block"));
+    if (!CheckNameField(m_sName, u"%NAME") ||
+        (WritesDescription() && !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false)) || !CheckStepNames())
+        return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (!m_pParser->IsAsciiFile())

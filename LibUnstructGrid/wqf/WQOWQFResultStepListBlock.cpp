@@ -53,7 +53,7 @@ bool WQFResultStepListBlock::WriteAsciiSteps()
         if (!pStep->sStepName.IsBlank())
             WriteLineChecked(WQString(u"%STEPNAME \"") + pStep->sStepName + WQString(u"\""), &bOK);
         if (!WQIsUndefined(pStep->fStepTime))
-            WriteLineChecked(WQString::Format("%%STEPTIME %g", static_cast<double>(pStep->fStepTime)), &bOK);
+            WriteLineChecked(WQString(u"%STEPTIME ") + WQFFloatString(pStep->fStepTime), &bOK);
         if (bOK && pStep->aiResultBlockIDs.GetNumItems() > 0) bOK = WriteCommaSeparatedList(pStep->aiResultBlockIDs);
     }
     return bOK;

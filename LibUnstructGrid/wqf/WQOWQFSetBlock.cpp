@@ -300,6 +300,7 @@ bool WQFSetBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     const int n = m_apSetBlockItems.GetSize();
     if (n < 1) return WQF_BLOCK_REPORT(WQString(u"No item blocks in block"));
+    if (!CheckNameField(m_sName, u"%NAME")) return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const long long llOffset = m_bItemsSpecifiedAsIDs ? 0 : 1;
 

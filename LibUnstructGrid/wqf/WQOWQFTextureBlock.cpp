@@ -8,6 +8,44 @@
 
 #include "rvkAssert.h"
 
+namespace {
+
+// Why the lines of an ASCII file cannot hold the text as it is (each line is read as the next
+// block's header, a comment or nothing), or an empty text.
+WQString AsciiTextRefusal(const WQString& sText)
+{
+    const int n = sText.Length();
+    int iStart = 0;
+    for (int i = 0, iLine = 1; i <= n; ++i)
+    {
+        const char16_t c = i < n ? sText[i] : u'\n';
+        if (c != u'\n')
+        {
+            if (c == u'\r' || (c < 0x20 && c != u'\t'))
+                return WQString::Format("Line %d of the text holds the control character U+%04X, which an ASCII file "
+                                        "cannot hold.", iLine, static_cast<unsigned>(c));
+            continue;
+        }
+        // The text after its last line break is no line.
+        if (i == n && i == iStart) break;
+        const WQString sLine = sText.Mid(iStart, i - iStart);
+        const WQString sWhere = WQString::Format("Line %d of the text ", iLine);
+        if (sLine.IsBlank()) return sWhere + WQString(u"is blank, which an ASCII file skips.");
+        const char16_t cFirst = sLine[0];
+        if (cFirst == u'*') return sWhere + WQString(u"starts with '*', which an ASCII file reads as the next block.");
+        if (cFirst == u'#' || cFirst == u'!' || cFirst == u';')
+            return sWhere + WQString(u"starts with '") + WQString(cFirst) + WQString(u"', which an ASCII file reads as a comment.");
+        if (WQFEncodeText(sLine).size() > static_cast<size_t>(WQF_MAX_LINE_BYTES))
+            return sWhere + WQString(u"takes more than the ") + WQString::FromInt(WQF_MAX_LINE_BYTES) +
+                   WQString(u" bytes a line of an ASCII file holds.");
+        iStart = i + 1;
+        ++iLine;
+    }
+    return WQString();
+}
+
+}  // namespace
+
 //==================================================================================================
 // WQFTextureBlock
 //==================================================================================================
@@ -108,6 +146,7 @@ bool WQFTextureBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
     if (m_pParser->IsAsciiFile()) return WQF_BLOCK_REPORT(WQString(u"Cannot write ascii texture values"));
+    if (!CheckNameField(m_sName, u"%NAME")) return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pubPixels) return WQF_BLOCK_REPORT(WQString(u"No texture data available"));
     const long long llBytes = GetPixelBytes();
@@ -198,10 +237,11 @@ bool WQFInternalStringBlock::ReadBlock()
     int iNumBytes = 0;
     if (!StartDataBlock(&iNumBytes)) return false;
     std::vector<char> aszText(static_cast<size_t>(iNumBytes) + 1, '\0');
+    m_pParser->NoteTextPlace();
     const bool bOK = iNumBytes == 0 || m_pParser->ReadBytes(reinterpret_cast<unsigned char*>(aszText.data()), iNumBytes);
     if (m_pParser->InDataBlock()) m_pParser->FinishReadDataBlock();
     if (!bOK) return false;
-    m_sText = WQString(aszText.data());
+    m_sText = m_pParser->DecodeText(aszText.data());
     if (m_sText.IsNull()) m_sText = WQString(u"");
     m_bRead = true;
     return true;
@@ -210,14 +250,19 @@ bool WQFInternalStringBlock::ReadBlock()
 bool WQFInternalStringBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
+    if (m_pParser->IsAsciiFile())
+    {
+        const WQString sRefusal = AsciiTextRefusal(m_sText);
+        if (!sRefusal.IsEmpty()) return WQF_BLOCK_REPORT(sRefusal);
+    }
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pParser->IsAsciiFile())
     {
-        WQString sCopy(m_sText);
-        const char* szText = sCopy.AsMultiByte();
-        const int iNumBytes = szText ? static_cast<int>(std::strlen(szText)) : 0;
+        const std::string sBytes = WQFEncodeText(m_sText);
+        if (sBytes.size() > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Text too long for one block"));
+        const int iNumBytes = static_cast<int>(sBytes.size());
         m_pParser->StartWriteDataBlock(iNumBytes);
-        m_pParser->Write(reinterpret_cast<const unsigned char*>(szText), iNumBytes);
+        m_pParser->Write(reinterpret_cast<const unsigned char*>(sBytes.data()), iNumBytes);
         int aiRecord[2] = {8, 0};
         return WriteRecordDataAndEnd(aiRecord, sizeof(aiRecord));
     }

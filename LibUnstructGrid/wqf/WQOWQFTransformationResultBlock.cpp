@@ -145,7 +145,7 @@ bool WQFTransformationResultBlock::WriteBlock()
             WriteLineChecked(WQString::Format("%%IFS_BLOCK_ID #%d", m_iIFSBlockID), &bOK);
         else if (m_iElementBlockID >= 0)
             WriteLineChecked(WQString::Format("%%ELEMENT_BLOCK_ID #%d", m_iElementBlockID), &bOK);
-        for (int r = 0; r < 4 && bOK; ++r) bOK = m_pParser->WriteLineFormatted("%g %g %g", m[r][0], m[r][1], m[r][2]);
+        for (int r = 0; r < 4 && bOK; ++r) bOK = m_pParser->WriteLine(WQFText().AppendVector(m[r][0], m[r][1], m[r][2]).Get());
         return bOK && WriteBlockEnd();
     }
     WQFTransformationResultBlockHeader header;

@@ -28,10 +28,11 @@ protected:
 
 TEST_F(WQFOstrixStateInfoTest, StatesRoundTripInEveryForm)
 {
-    const std::string sLong(85, 'n');
     for (Form form : wqftest::kAllForms)
     {
         SCOPED_TRACE(wqftest::FormName(form));
+        // As long as a name of the form may be.
+        const std::string sLong(form == Form::Ascii ? 85 : 79, 'n');
         const std::string sPath = WriteBlocks(form, [&](WQFParser* pParser) {
             auto* pBlock = new WQFOstrixStateInfoBlock(pParser, 1);
             ASSERT_TRUE(pBlock->AddStateInfo(State(1, 1, "Load 1", 0.5f, 0, false, -1)));
@@ -70,7 +71,7 @@ TEST_F(WQFOstrixStateInfoTest, StatesRoundTripInEveryForm)
         const WQFOstrixStateInfo* pThird = pBlock->GetStateInfoByStep(7);
         ASSERT_NE(nullptr, pThird);
         EXPECT_EQ(3, pThird->iReferenceType);
-        EXPECT_EQ(form == Form::Ascii ? WQString(sLong.c_str()) : WQString(sLong.substr(0, 79).c_str()), pThird->sName);
+        EXPECT_EQ(WQString(sLong.c_str()), pThird->sName);
         EXPECT_EQ(7, pBlock->GetLastStep());
         EXPECT_EQ(2, pBlock->FindStateInfoIndex(4));
         EXPECT_EQ(-1, pBlock->FindStateInfoIndex(3));
