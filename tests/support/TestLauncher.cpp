@@ -144,7 +144,9 @@ void setEnvironment(const Options& options)
 
 // The sanitizers write their reports into files "<folder>/sanitizer.<pid>", and the test process
 // records its end in "<folder>/process-end". The options are added to those the environment
-// already carries; a later option wins.
+// already carries; a later option wins. GCC's UndefinedBehaviorSanitizer, a runtime of its own
+// beside AddressSanitizer's, writes to stderr whatever log_path says: its reports are found in the
+// output.
 void setRunEnvironment(const std::string& folder)
 {
     const std::string path = folder + "/sanitizer";
@@ -586,7 +588,7 @@ XmlResult readXml(const std::string& path, const std::string& test)
                 // A test its environment's set-up skipped is listed as run and passed, but it never
                 // started: it has no start time of its own (the epoch, in local time).
                 const char* timestamp = testcase->Attribute("timestamp");
-                result.started = timestamp && std::atoi(timestamp) > 1970;
+                result.started = !timestamp || std::atoi(timestamp) > 1970;
             }
         }
     }
