@@ -645,15 +645,20 @@ Listing runListing(const Options& options)
     return listing;
 }
 
+void printFaultLines(FILE* out, const std::vector<std::string>& faults)
+{
+    for (const std::string& fault : faults) {
+        if (fault.rfind(kPrefix, 0) == 0)
+            std::fputs(fault.c_str(), out);  // a report file's lines, already laid out
+        else
+            std::fprintf(out, "%s  %s\n", kPrefix, fault.c_str());
+    }
+}
+
 void printFaults(const std::string& name, const std::vector<std::string>& faults)
 {
     std::printf("%s%s: FAILED:\n", kPrefix, name.c_str());
-    for (const std::string& fault : faults) {
-        if (fault.rfind(kPrefix, 0) == 0)
-            std::fputs(fault.c_str(), stdout);  // a report file's lines, already laid out
-        else
-            std::printf("%s  %s\n", kPrefix, fault.c_str());
-    }
+    printFaultLines(stdout, faults);
     std::printf("%s%s: FAILED\n", kPrefix, name.c_str());
 }
 
@@ -668,6 +673,7 @@ int listTests(const Options& options)
     const std::string binary = basename(options.command[0]);
     std::fprintf(stderr, "%sthe listing of %s failed; it stands as the test %s.%s.%s:\n%s", kPrefix, binary.c_str(),
                  binary.c_str(), kListingSuite, kListingTest, listing.output.c_str());
+    printFaultLines(stderr, listing.faults);
     std::printf("%s.\n  %s\n", kListingSuite, kListingTest);
     return 0;
 }
