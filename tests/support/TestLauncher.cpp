@@ -5,18 +5,31 @@
 // CTest puts it before every test command and before the listing of a binary's tests
 // (CROSSCOMPILING_EMULATOR), so both see the same environment: no GTEST_ variable from outside
 // (sharding or a filter would make a run select nothing), the variables given with --env, and a
-// working folder of its own under FOLDER, empty at the start and removed at the end.
+// run folder of its own under FOLDER, empty at the start and removed at the end. The binary runs
+// in its work/ subfolder; the sanitizers write their reports into the run folder (log_path), and
+// the process records the end of its exit handlers there (ProcessEnd.cpp).
 //
-// A run passes (status 0) only when all of these hold: the process, as this parent sees it after
-// every exit handler and LeakSanitizer, ended with status 0; it reached the end of its exit
-// handlers (ProcessEnd.cpp says so, so an _exit from a static destructor, which skips the leak
-// check, fails); GoogleTest's XML result lists exactly the one test asked for, run and passed;
-// its output holds that test's own "[       OK ]" line once, "[  PASSED  ] 1 test." once and no
-// "[  FAILED  ]" line; and no sanitizer report or forked child's exit appears in the output. It is
-// skipped (status 77, and the line kSkipLine) only when the same holds with the test itself
-// reporting skipped; GoogleTest's own skip lines are passed on as "[  skipped ]". Anything else
-// fails (status 1), the last line naming the test and why. A test still running at its limit is
-// stopped with every process it started.
+// Everything the test starts ends with it: the launcher is a child subreaper, so a process the
+// test left behind, even one in a session of its own, becomes the launcher's child once its
+// parent has ended, and the run ends only when every such process has ended. Those still running
+// at the limit are stopped (SIGTERM, then SIGKILL) and named.
+//
+// A run passes (status 0) only when all of these hold: the test's process, as this parent sees it
+// after every exit handler and LeakSanitizer, ended with status 0 within the limit; it recorded
+// the end of its exit handlers (an exit or _exit before then, from a static destructor say, skips
+// the leak check); no forked child of it ended through exit(); GoogleTest's XML result, which it
+// writes only at the end of a whole run, lists exactly the one test asked for, started, run and
+// passed, with no failure outside it; no process of the test wrote a sanitizer report, into the
+// run folder or into the output in the sanitizers' own forms; and none of its processes was still
+// running at the limit. It is skipped (status 77, and the line kSkipLine) only when the same holds
+// with the test itself reporting skipped. Anything else fails (status 1), the last lines naming
+// the test and every reason. The output is passed on as it comes and is never read for a verdict
+// beyond those reports, so nothing a test prints (a missing line break, "runtime error:" in its own
+// text, pass lines of its own) changes it.
+//
+// A listing (--gtest_list_tests) is judged the same way; one that fails is passed on to CTest as
+// the single test kListingSuite.kListingTest of the binary, whose run fails with the listing's
+// output, so the other binaries' tests still run.
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -27,9 +40,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -51,6 +67,16 @@ constexpr const char* kPrefix = "test launcher: ";
 constexpr const char* kSkipLine = "test launcher: [  SKIPPED ] the test skipped";
 constexpr const char* kSkipMarker = "[  SKIPPED ]";
 constexpr const char* kSkipPassedOn = "[  skipped ]";
+// The test a failed listing stands for; no GoogleTest test is named in capitals on both sides.
+constexpr const char* kListingSuite = "LISTING";
+constexpr const char* kListingTest = "FAILED";
+// A listing runs no test: it gets a limit of its own, under CMake's discovery timeout.
+constexpr int kListingSeconds = 90;
+// How long processes still running at the limit have between SIGTERM and SIGKILL.
+constexpr int kTermSeconds = 3;
+// What the launcher shows of each sanitizer report file.
+constexpr int kReportLinesShown = 12;
+constexpr size_t kReportBytesRead = 64 * 1024;
 
 struct Options
 {
@@ -116,6 +142,24 @@ void setEnvironment(const Options& options)
     }
 }
 
+// The sanitizers write their reports into files "<folder>/sanitizer.<pid>", and the test process
+// records its end in "<folder>/process-end". The options are added to those the environment
+// already carries; a later option wins. GCC's UndefinedBehaviorSanitizer, a runtime of its own
+// beside AddressSanitizer's, writes to stderr whatever log_path says: its reports are found in the
+// output.
+void setRunEnvironment(const std::string& folder)
+{
+    const std::string path = folder + "/sanitizer";
+    const char quote = path.find('\'') == std::string::npos ? '\'' : '"';
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* old = std::getenv(name);
+        std::string value = old && *old ? std::string(old) + ":" : std::string();
+        value += std::string("log_path=") + quote + path + quote;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ::setenv("TOV_TEST_PROCESS_END", (folder + "/process-end").c_str(), 1);
+}
+
 std::string basename(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -137,7 +181,7 @@ void removeTree(const std::string& path)
 std::string makeRunFolder(const std::string& root, std::string label)
 {
     for (char& c : label)
-        if (c == '/' || c == ' ') c = '_';
+        if (c == '/' || c == ' ' || c == ':' || c == '\'' || c == '"') c = '_';
     ::mkdir(root.c_str(), 0777);
     std::string pattern = root + "/" + label.substr(0, 120) + ".XXXXXX";
     if (!::mkdtemp(pattern.data())) {
@@ -147,66 +191,243 @@ std::string makeRunFolder(const std::string& root, std::string label)
     return pattern;
 }
 
-// What the test printed, judged line by line as it is passed on.
-struct OutputScan
+std::string describeStatus(int status)
 {
-    std::string test;  // Suite.Name
-    int okLines = 0;
-    int skippedLines = 0;
-    int failedLines = 0;
-    int passedOne = 0;
-    int passedOther = 0;
-    bool endSeen = false;
-    int endStatus = -1;
-    std::string sanitizerLine;
-    std::string forkedChildLine;
+    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        const char* name = ::strsignal(WTERMSIG(status));
+        return "signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(" (") + name + ")" : "");
+    }
+    return "status " + std::to_string(status);
+}
 
-    static bool hasSanitizerReport(const std::string& line)
-    {
-        if (line.find("runtime error:") != std::string::npos) return true;
-        for (const char* lead : {"ERROR: ", "SUMMARY: "}) {
-            for (size_t at = line.find(lead); at != std::string::npos; at = line.find(lead, at + 1)) {
-                size_t p = at + std::strlen(lead);
-                while (p < line.size() && std::isalpha(static_cast<unsigned char>(line[p]))) ++p;
-                if (p >= 9 && line.compare(p - 9, 9, "Sanitizer") == 0) return true;
+// ---- Sanitizer reports in their own forms ----
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// "==<pid>==ERROR: <Name>Sanitizer" (AddressSanitizer, LeakSanitizer, UndefinedBehaviorSanitizer…).
+bool hasErrorLine(const std::string& text)
+{
+    static const std::string lead = "==ERROR: ";
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        size_t digits = at;
+        while (digits > 0 && isDigit(text[digits - 1])) --digits;
+        if (digits == at || digits < 2 || text.compare(digits - 2, 2, "==") != 0) continue;
+        size_t p = at + lead.size();
+        while (p < text.size() && std::isalpha(static_cast<unsigned char>(text[p]))) ++p;
+        if (p >= 9 && text.compare(p - 9, 9, "Sanitizer") == 0) return true;
+    }
+    return false;
+}
+
+// "SUMMARY: <Name>Sanitizer: …", which closes every report.
+bool hasSummaryLine(const std::string& text)
+{
+    static const std::string lead = "SUMMARY: ";
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        size_t p = at + lead.size();
+        while (p < text.size() && std::isalpha(static_cast<unsigned char>(text[p]))) ++p;
+        if (p >= 9 && text.compare(p - 9, 9, "Sanitizer") == 0 && p < text.size() && text[p] == ':') return true;
+    }
+    return false;
+}
+
+// "<file>:<line>:<column>: runtime error: " (UndefinedBehaviorSanitizer), or "<unknown>: runtime
+// error: " where it knows no place; a test's own "runtime error:" has neither before it.
+bool hasRuntimeError(const std::string& text)
+{
+    static const std::string lead = ": runtime error: ";
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        if (at >= 9 && text.compare(at - 9, 9, "<unknown>") == 0) return true;
+        size_t p = at;
+        for (int number = 0; number < 2; ++number) {
+            const size_t end = p;
+            while (p > 0 && isDigit(text[p - 1])) --p;
+            if (p == end || p == 0 || text[p - 1] != ':') {
+                p = std::string::npos;
+                break;
             }
+            --p;
         }
-        return false;
+        if (p != std::string::npos && p > 0 && !std::isspace(static_cast<unsigned char>(text[p - 1]))) return true;
+    }
+    return false;
+}
+
+bool hasSanitizerReport(const std::string& text)
+{
+    return hasErrorLine(text) || hasSummaryLine(text) || hasRuntimeError(text);
+}
+
+// A report file: one the sanitizers wrote through log_path ("sanitizer.<pid>" in the run folder),
+// or anywhere under the run folder one named "<name>.<pid>" that holds a report (a process that
+// chose its own path with __sanitizer_set_report_path). Each is given with its first lines.
+struct ReportFiles
+{
+    std::string root;
+    std::vector<std::string> found;
+
+    static std::string firstLines(const std::string& path, std::string& head)
+    {
+        std::string shown;
+        int lines = 0;
+        size_t start = 0;
+        while (start < head.size() && lines < kReportLinesShown) {
+            size_t end = head.find('\n', start);
+            if (end == std::string::npos) end = head.size();
+            shown += std::string(kPrefix) + "    " + head.substr(start, std::min<size_t>(end - start, 400)) + "\n";
+            ++lines;
+            start = end + 1;
+        }
+        return std::string(kPrefix) + "  a sanitizer report in " + path + ":\n" + shown;
     }
 
-    void take(const std::string& line)
+    void look(const std::string& path, const std::string& name)
     {
-        if (line.rfind("[       OK ] " + test + " (", 0) == 0) ++okLines;
-        if (line.rfind("[  SKIPPED ] " + test + " (", 0) == 0) ++skippedLines;
-        if (line.rfind("[  FAILED  ] ", 0) == 0) ++failedLines;
-        if (line == "[  PASSED  ] 1 test.")
-            ++passedOne;
-        else if (line.rfind("[  PASSED  ] ", 0) == 0)
-            ++passedOther;
-        static const std::string end = "test process: exit status ";
-        if (line.rfind(end, 0) == 0) {
-            endSeen = true;
-            endStatus = std::atoi(line.c_str() + end.size());
+        const bool fromLogPath = name.rfind("sanitizer.", 0) == 0;
+        const size_t dot = name.rfind('.');
+        const bool pidSuffix = dot != std::string::npos && dot + 1 < name.size() &&
+                               std::all_of(name.begin() + static_cast<long>(dot) + 1, name.end(), isDigit);
+        if (!fromLogPath && !pidSuffix) return;
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) return;
+        std::string head(kReportBytesRead, '\0');
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        std::fclose(file);
+        if (head.empty() || (!fromLogPath && !hasSanitizerReport(head))) return;
+        found.push_back(firstLines(path.substr(root.size() + 1), head));
+    }
+
+    void walk(const std::string& folder)
+    {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
         }
-        if (line.rfind("test process: a forked child", 0) == 0 && forkedChildLine.empty()) forkedChildLine = line;
-        if (sanitizerLine.empty() && hasSanitizerReport(line)) sanitizerLine = line;
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string path = folder + "/" + name;
+            struct stat info;
+            if (::lstat(path.c_str(), &info) != 0) continue;
+            if (S_ISDIR(info.st_mode))
+                walk(path);
+            else if (S_ISREG(info.st_mode))
+                look(path, name);
+        }
     }
 };
+
+std::vector<std::string> findReportFiles(const std::string& runFolder)
+{
+    ReportFiles files;
+    files.root = runFolder;
+    files.walk(runFolder);
+    return files.found;
+}
+
+// What the process recorded at the end of its exit handlers (ProcessEnd.cpp).
+struct EndRecord
+{
+    bool seen = false;
+    int status = -1;
+    std::vector<std::string> forkedChildren;  // "pid N ended through exit(S)"
+};
+
+EndRecord readEndRecord(const std::string& path, pid_t pid)
+{
+    EndRecord record;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return record;
+    char kind[32];
+    long who = 0;
+    int status = 0;
+    while (std::fscanf(file, "%ld %31s %d", &who, kind, &status) == 3) {
+        if (std::strcmp(kind, "exit") == 0 && who == pid) {
+            record.seen = true;
+            record.status = status;
+        } else if (std::strcmp(kind, "forked-child-exit") == 0) {
+            record.forkedChildren.push_back("a forked child (pid " + std::to_string(who) + ") ended through exit(" +
+                                            std::to_string(status) + "), not _exit (see ForkedChild.h)");
+        }
+    }
+    std::fclose(file);
+    return record;
+}
+
+// ---- The test's processes ----
+
+// Every process below the launcher, as /proc shows it now: the test's process and whatever it
+// left, reparented to the launcher (a subreaper) once their parents ended.
+std::vector<pid_t> descendants()
+{
+    std::map<pid_t, std::vector<pid_t>> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return {};
+    while (const dirent* entry = ::readdir(proc)) {
+        if (!isDigit(entry->d_name[0])) continue;
+        const std::string path = std::string("/proc/") + entry->d_name + "/stat";
+        FILE* file = std::fopen(path.c_str(), "r");
+        if (!file) continue;
+        char text[1024];
+        const size_t size = std::fread(text, 1, sizeof text - 1, file);
+        std::fclose(file);
+        text[size] = '\0';
+        // "pid (name) state ppid …": the name may hold anything, ")" included.
+        const char* close = std::strrchr(text, ')');
+        int parent = 0;
+        char state = 0;
+        // A zombie has ended already; it waits only to be reaped.
+        if (close && std::sscanf(close + 1, " %c %d", &state, &parent) == 2 && state != 'Z')
+            children[parent].push_back(static_cast<pid_t>(std::atoi(entry->d_name)));
+    }
+    ::closedir(proc);
+    std::vector<pid_t> found;
+    std::vector<pid_t> pending{::getpid()};
+    while (!pending.empty()) {
+        const pid_t parent = pending.back();
+        pending.pop_back();
+        for (const pid_t child : children[parent]) {
+            found.push_back(child);
+            pending.push_back(child);
+        }
+    }
+    return found;
+}
+
+std::string describeProcess(pid_t pid)
+{
+    std::string name;
+    if (FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+        char text[64] = "";
+        if (std::fgets(text, sizeof text, file)) name = text;
+        std::fclose(file);
+    }
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return "pid " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+}
 
 struct Ended
 {
-    int status = 0;  // as waitpid gives it
-    bool overLimit = false;
+    pid_t pid = 0;               // the test's own process
+    int status = 0;              // as waitpid gives it
+    bool mainEnded = false;      // it ended within the limit
+    std::vector<std::string> stopped;  // processes still running at the limit
+    std::string reportLine;      // the first sanitizer report in the output
 };
 
-// Starts the command in a process group of its own inside folder, with stdout and stderr (when
-// outputFd >= 0) going to outputFd; the child dies with the launcher.
+// Starts the command in a process group of its own inside folder, with stdout and stderr going to
+// outputFd; the child dies with the launcher.
 pid_t start(const std::vector<std::string>& command, const std::string& folder, int outputFd)
 {
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
+    std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
         std::printf("%scannot start %s: %s\n", kPrefix, command[0].c_str(), std::strerror(errno));
@@ -220,79 +441,109 @@ pid_t start(const std::vector<std::string>& command, const std::string& folder, 
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     if (::chdir(folder.c_str()) != 0) ::_exit(127);
-    if (outputFd >= 0) {
-        ::dup2(outputFd, STDOUT_FILENO);
-        ::dup2(outputFd, STDERR_FILENO);
-        ::close(outputFd);
-        const int null = ::open("/dev/null", O_RDONLY);
-        if (null >= 0) ::dup2(null, STDIN_FILENO);
-    }
+    ::dup2(outputFd, STDOUT_FILENO);
+    ::dup2(outputFd, STDERR_FILENO);
+    ::close(outputFd);
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) ::dup2(null, STDIN_FILENO);
     ::execv(argv[0], argv.data());
     std::fprintf(stderr, "%scannot run %s: %s\n", kPrefix, argv[0], std::strerror(errno));
     ::_exit(127);
 }
 
-// Passes the child's output on line by line through scan until the child has ended (a process it
-// left behind may hold the pipe open), stopping it at the limit.
-Ended relay(pid_t pid, int readFd, int limitSeconds, OutputScan& scan)
+// Runs the command in folder and hands its output, line by line, to sink until the command and
+// every process it started have ended, or the limit has passed (those still running are then
+// stopped). A line is whatever ends with a line break, or the end of the output.
+Ended watch(const std::vector<std::string>& command, const std::string& folder, int limitSeconds,
+            const std::function<void(std::string&)>& sink)
 {
     using Clock = std::chrono::steady_clock;
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        std::printf("%scannot create a pipe: %s\n", kPrefix, std::strerror(errno));
+        std::exit(1);
+    }
+    // The child's copy loses O_CLOEXEC through dup2.
+    const pid_t pid = start(command, folder, pipeFds[1]);
+    ::close(pipeFds[1]);
+    const int readFd = pipeFds[0];
+
     const auto deadline = Clock::now() + std::chrono::seconds(limitSeconds > 0 ? limitSeconds : 1 << 24);
     Ended ended;
-    bool reaped = false;
-    bool open = true;
+    ended.pid = pid;
     std::string pending;
-    char buffer[65536];
-    auto flushLine = [&](std::string line) {
-        scan.take(line);
-        for (size_t at = line.find(kSkipMarker); at != std::string::npos; at = line.find(kSkipMarker, at))
-            line.replace(at, std::strlen(kSkipPassedOn), kSkipPassedOn);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+    auto line = [&](std::string text) {
+        if (ended.reportLine.empty() && hasSanitizerReport(text)) ended.reportLine = text;
+        sink(text);
     };
     auto consume = [&](const char* data, size_t size) {
         pending.append(data, size);
-        size_t start = 0;
-        for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
-            flushLine(pending.substr(start, nl - start));
-        pending.erase(0, start);
-        std::fflush(stdout);
+        size_t from = 0;
+        for (size_t nl; (nl = pending.find('\n', from)) != std::string::npos; from = nl + 1)
+            line(pending.substr(from, nl - from));
+        pending.erase(0, from);
     };
-    while (open) {
+    char buffer[65536];
+    bool open = true;
+    // Reads what is there (waiting at most waitMs); false when nothing came.
+    auto readSome = [&](int waitMs) {
         pollfd fd{readFd, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, reaped ? 0 : 200);
-        if (ready > 0) {
-            const ssize_t got = ::read(readFd, buffer, sizeof buffer);
-            if (got > 0)
-                consume(buffer, static_cast<size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                open = false;
-        } else if (ready == 0 && reaped) {
-            open = false;  // drained what the ended child left in the pipe
+        if (::poll(&fd, 1, waitMs) <= 0) return false;
+        const ssize_t got = ::read(readFd, buffer, sizeof buffer);
+        if (got > 0) {
+            consume(buffer, static_cast<size_t>(got));
+            return true;
         }
-        if (!reaped && ::waitpid(pid, &ended.status, WNOHANG) == pid) reaped = true;
-        if (!reaped && Clock::now() >= deadline) {
-            ended.overLimit = true;
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &ended.status, 0);
-            reaped = true;
-        }
-    }
-    if (!pending.empty()) flushLine(pending);
-    while (!reaped) {
-        if (::waitpid(pid, &ended.status, WNOHANG) == pid) {
-            reaped = true;
-        } else if (Clock::now() >= deadline) {
-            ended.overLimit = true;
-            ::kill(-pid, SIGKILL);
-        } else {
+        if (got == 0 || errno != EINTR) open = false;  // every writer has closed it
+        return false;
+    };
+
+    enum class Phase { Running, Terminating, Killing } phase = Phase::Running;
+    Clock::time_point termAt;
+    auto signalAll = [&](int signal) {
+        for (const pid_t process : descendants()) ::kill(process, signal);
+    };
+    for (;;) {
+        if (open)
+            readSome(100);
+        else
             ::usleep(10000);
+        bool none = false;
+        for (;;) {
+            int status = 0;
+            const pid_t reaped = ::waitpid(-1, &status, WNOHANG);
+            if (reaped == pid) {
+                ended.status = status;
+                ended.mainEnded = phase == Phase::Running;
+            } else if (reaped <= 0) {
+                none = reaped < 0 && errno == ECHILD;
+                break;
+            }
         }
+        if (none) {
+            // No process of the test is left, so no writer: what is in the pipe is all there is.
+            while (open && readSome(0)) {
+            }
+            break;
+        }
+        const auto now = Clock::now();
+        if (phase == Phase::Running && now >= deadline) {
+            for (const pid_t process : descendants()) ended.stopped.push_back(describeProcess(process));
+            signalAll(SIGTERM);
+            phase = Phase::Terminating;
+            termAt = now;
+        } else if (phase == Phase::Terminating && now >= termAt + std::chrono::seconds(kTermSeconds)) {
+            phase = Phase::Killing;
+        }
+        if (phase == Phase::Killing) signalAll(SIGKILL);  // again each time: one may have forked meanwhile
     }
-    ::kill(-pid, SIGKILL);  // what the test left running
+    ::close(readFd);
+    if (!pending.empty()) line(pending);
     std::fflush(stdout);
     return ended;
 }
+
+// ---- GoogleTest's XML result ----
 
 // The test named Suite.Name in GoogleTest's XML result: how many tests ran, and how that one ended.
 struct XmlResult
@@ -300,8 +551,10 @@ struct XmlResult
     bool read = false;
     int ran = 0;
     bool found = false;
+    bool started = false;
     bool skipped = false;
     bool failed = false;
+    bool otherFailure = false;  // outside any test (an environment's set-up or tear-down)
 };
 
 XmlResult readXml(const std::string& path, const std::string& test)
@@ -318,91 +571,159 @@ XmlResult readXml(const std::string& path, const std::string& test)
              testcase = testcase->NextSiblingElement("testcase")) {
             const char* status = testcase->Attribute("status");
             const char* resultText = testcase->Attribute("result");
-            if (!status || std::strcmp(status, "run") != 0) continue;
-            const bool skipped = (resultText && std::strcmp(resultText, "skipped") == 0) ||
-                                 testcase->FirstChildElement("skipped");
-            const bool failed = testcase->FirstChildElement("failure") || testcase->FirstChildElement("error");
-            // A test skipped by its environment's SetUp is listed as run; it ran nothing.
-            ++result.ran;
             const char* name = testcase->Attribute("name");
             const char* classname = testcase->Attribute("classname");
-            if (name && classname && std::string(classname) + "." + name == test) {
+            const bool failed = testcase->FirstChildElement("failure") || testcase->FirstChildElement("error");
+            if (!name || !*name) {
+                result.otherFailure = result.otherFailure || failed;
+                continue;
+            }
+            if (!status || std::strcmp(status, "run") != 0) continue;
+            ++result.ran;
+            if (classname && std::string(classname) + "." + name == test) {
                 result.found = true;
-                result.skipped = skipped;
+                result.skipped = (resultText && std::strcmp(resultText, "skipped") == 0) ||
+                                 testcase->FirstChildElement("skipped");
                 result.failed = failed;
+                // A test its environment's set-up skipped is listed as run and passed, but it never
+                // started: it has no start time of its own (the epoch, in local time).
+                const char* timestamp = testcase->Attribute("timestamp");
+                result.started = !timestamp || std::atoi(timestamp) > 1970;
             }
         }
     }
     return result;
 }
 
-std::string describeStatus(int status)
+// ---- Listing ----
+
+struct Listing
 {
-    if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-    if (WIFSIGNALED(status)) {
-        const char* name = ::strsignal(WTERMSIG(status));
-        return "signal " + std::to_string(WTERMSIG(status)) + (name ? std::string(" (") + name + ")" : "");
+    std::string output;
+    std::vector<std::string> faults;
+};
+
+// What the processes did wrong, as the launcher saw them and as the run folder shows.
+void addProcessFaults(const Ended& ended, const std::string& runFolder, int limitSeconds,
+                      std::vector<std::string>& faults)
+{
+    const EndRecord record = readEndRecord(runFolder + "/process-end", ended.pid);
+    const std::vector<std::string> reports = findReportFiles(runFolder);
+    const std::string limit = std::to_string(limitSeconds) + " s";
+    if (!ended.mainEnded) {
+        faults.push_back("still running after its limit of " + limit + " (a hang?); stopped");
+    } else {
+        if (!WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0)
+            faults.push_back("the process ended with " + describeStatus(ended.status));
+        if (!record.seen)
+            faults.push_back("the process ended before its exit handlers had run (an exit or _exit before the end, "
+                             "which also skips the leak check)");
+        else if (record.status != 0 && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0)
+            faults.push_back("the process said it was ending with exit status " + std::to_string(record.status));
+        if (!ended.stopped.empty())
+            faults.push_back("processes it started were still running at its limit of " + limit + "; stopped");
     }
-    return "status " + std::to_string(status);
+    for (const std::string& process : ended.stopped) faults.push_back("  stopped " + process);
+    faults.insert(faults.end(), record.forkedChildren.begin(), record.forkedChildren.end());
+    if (!ended.reportLine.empty()) faults.push_back("a sanitizer reported in the output: " + ended.reportLine);
+    faults.insert(faults.end(), reports.begin(), reports.end());
 }
 
-int listTests(const Options& options)
+Listing runListing(const Options& options)
 {
     const std::string folder = makeRunFolder(options.work, basename(options.command[0]) + ".list");
-    const pid_t pid = start(options.command, folder, -1);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ::kill(-pid, SIGKILL);
+    const std::string work = folder + "/work";
+    ::mkdir(work.c_str(), 0777);
+    setRunEnvironment(folder);
+    Listing listing;
+    const Ended ended = watch(options.command, work, kListingSeconds, [&](std::string& text) {
+        listing.output += text;
+        listing.output += '\n';
+    });
+    addProcessFaults(ended, folder, kListingSeconds, listing.faults);
     removeTree(folder);
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    std::fprintf(stderr, "%s%s ended by %s while listing its tests\n", kPrefix, options.command[0].c_str(),
-                 describeStatus(status).c_str());
+    return listing;
+}
+
+void printFaultLines(FILE* out, const std::vector<std::string>& faults)
+{
+    for (const std::string& fault : faults) {
+        if (fault.rfind(kPrefix, 0) == 0)
+            std::fputs(fault.c_str(), out);  // a report file's lines, already laid out
+        else
+            std::fprintf(out, "%s  %s\n", kPrefix, fault.c_str());
+    }
+}
+
+void printFaults(const std::string& name, const std::vector<std::string>& faults)
+{
+    std::printf("%s%s: FAILED:\n", kPrefix, name.c_str());
+    printFaultLines(stdout, faults);
+    std::printf("%s%s: FAILED\n", kPrefix, name.c_str());
+}
+
+// Passes a good listing on; a failed one becomes the one failing test kListingSuite.kListingTest.
+int listTests(const Options& options)
+{
+    const Listing listing = runListing(options);
+    if (listing.faults.empty()) {
+        std::fwrite(listing.output.data(), 1, listing.output.size(), stdout);
+        return 0;
+    }
+    const std::string binary = basename(options.command[0]);
+    std::fprintf(stderr, "%sthe listing of %s failed; it stands as the test %s.%s.%s:\n%s", kPrefix, binary.c_str(),
+                 binary.c_str(), kListingSuite, kListingTest, listing.output.c_str());
+    printFaultLines(stderr, listing.faults);
+    std::printf("%s.\n  %s\n", kListingSuite, kListingTest);
+    return 0;
+}
+
+// The run of the test a failed listing stands for: the listing again, with its output and faults.
+int reportListing(const Options& options, const std::string& name)
+{
+    std::vector<std::string> command;
+    for (const std::string& arg : options.command)
+        if (arg.rfind("--gtest_filter=", 0) != 0 && arg != "--gtest_also_run_disabled_tests") command.push_back(arg);
+    command.emplace_back("--gtest_list_tests");
+    Options again = options;
+    again.command = command;
+    Listing listing = runListing(again);
+    std::fwrite(listing.output.data(), 1, listing.output.size(), stdout);
+    if (listing.faults.empty()) listing.faults.emplace_back("the listing failed when CTest read the binary's tests "
+                                                            "(it passed when run again)");
+    listing.faults.insert(listing.faults.begin(), "the binary's listing of its tests failed, so none of them ran");
+    printFaults(name, listing.faults);
     return 1;
 }
+
+// ---- One test ----
 
 int runTest(Options options)
 {
     std::string test;
     for (const std::string& arg : options.command)
         if (arg.rfind("--gtest_filter=", 0) == 0) test = arg.substr(std::strlen("--gtest_filter="));
-    if (test.empty() || test.find_first_of("*?:-") != std::string::npos) usage("the run names no single test");
     const std::string name = basename(options.command[0]) + "." + test;
+    if (test == std::string(kListingSuite) + "." + kListingTest) return reportListing(options, name);
+    if (test.empty() || test.find_first_of("*?:-") != std::string::npos) usage("the run names no single test");
 
     const std::string runFolder = makeRunFolder(options.work, name);
     const std::string work = runFolder + "/work";
     const std::string xml = runFolder + "/result.xml";
     ::mkdir(work.c_str(), 0777);
     options.command.push_back("--gtest_output=xml:" + xml);
+    setRunEnvironment(runFolder);
 
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        std::printf("%s%s: FAILED: cannot create a pipe: %s\n", kPrefix, name.c_str(), std::strerror(errno));
-        return 1;
-    }
-    // The child's copy loses O_CLOEXEC through dup2.
-    const pid_t pid = start(options.command, work, pipeFds[1]);
-    ::close(pipeFds[1]);
-    OutputScan scan;
-    scan.test = test;
-    const Ended ended = relay(pid, pipeFds[0], options.limitSeconds, scan);
-    ::close(pipeFds[0]);
+    const Ended ended = watch(options.command, work, options.limitSeconds, [](std::string& text) {
+        for (size_t at = text.find(kSkipMarker); at != std::string::npos; at = text.find(kSkipMarker, at))
+            text.replace(at, std::strlen(kSkipPassedOn), kSkipPassedOn);
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    });
     const XmlResult result = readXml(xml, test);
-    removeTree(runFolder);
-
     std::vector<std::string> faults;
-    if (ended.overLimit)
-        faults.push_back("still running after its limit of " + std::to_string(options.limitSeconds) +
-                         " s (a hang?); stopped");
-    else if (!WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0)
-        faults.push_back("the process ended with " + describeStatus(ended.status));
-    if (!ended.overLimit && !scan.endSeen)
-        faults.push_back("the process ended before its exit handlers had run (an exit or _exit before the end, "
-                         "which also skips the leak check)");
-    else if (scan.endSeen && scan.endStatus != 0)
-        faults.push_back("the process said it was ending with exit status " + std::to_string(scan.endStatus));
-    if (!scan.sanitizerLine.empty()) faults.push_back("a sanitizer reported: " + scan.sanitizerLine);
-    if (!scan.forkedChildLine.empty()) faults.push_back(scan.forkedChildLine);
+    addProcessFaults(ended, runFolder, options.limitSeconds, faults);
+    removeTree(runFolder);
     if (!result.read)
         faults.push_back("GoogleTest wrote no result (it did not finish its run)");
     else if (!result.found)
@@ -411,24 +732,15 @@ int runTest(Options options)
         faults.push_back(std::to_string(result.ran) + " tests ran where one was asked for");
     else if (result.failed)
         faults.push_back("GoogleTest reports a failure");
-    if (scan.failedLines > 0) faults.push_back("GoogleTest printed a [  FAILED  ] line");
-
-    const bool skipped = result.found && result.skipped;
-    if (skipped) {
-        if (scan.skippedLines != 1 || scan.okLines != 0)
-            faults.push_back("its output does not show the test skipped exactly once");
-    } else if (scan.okLines != 1 || scan.passedOne != 1 || scan.passedOther != 0) {
-        faults.push_back("its output does not show exactly one pass of this test (" + std::to_string(scan.okLines) +
-                         " OK lines for it, " + std::to_string(scan.passedOne + scan.passedOther) + " PASSED lines)");
-    }
+    else if (!result.started)
+        faults.push_back("the test never started (its environment's set-up skipped or stopped the run)");
+    if (result.otherFailure) faults.push_back("GoogleTest reports a failure outside the test");
 
     if (!faults.empty()) {
-        std::printf("%s%s: FAILED:\n", kPrefix, name.c_str());
-        for (const std::string& fault : faults) std::printf("%s  %s\n", kPrefix, fault.c_str());
-        std::printf("%s%s: FAILED\n", kPrefix, name.c_str());
+        printFaults(name, faults);
         return 1;
     }
-    if (skipped) {
+    if (result.skipped) {
         std::printf("%s\n", kSkipLine);
         return kSkipped;
     }
@@ -442,6 +754,11 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     Options options = parseOptions(argc, argv);
     setEnvironment(options);
+    // What the test leaves behind becomes the launcher's child when its parent ends.
+    if (::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        std::printf("%scannot become a child subreaper: %s\n", kPrefix, std::strerror(errno));
+        return 1;
+    }
     const bool listing =
         std::find(options.command.begin(), options.command.end(), "--gtest_list_tests") != options.command.end();
     const int status = listing ? listTests(options) : runTest(options);
