@@ -198,7 +198,7 @@ TEST_F(HostileTextTest, EveryFieldReadsBackUnitForUnitAndEveryXmlEntryParses)
     }
 }
 
-TEST_F(HostileTextTest, APasswordOpensWhatItEncrypted)
+TEST_F(HostileTextTest, APasswordOpensWhatItEncryptedHereAndIn7z)
 {
     for (const Hostile& h : HOSTILE)
     {
@@ -213,6 +213,10 @@ TEST_F(HostileTextTest, APasswordOpensWhatItEncrypted)
             ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("kept"))) << log();
             ASSERT_TRUE(file->close()) << log();
         }
+        // The key is derived from the standard UTF-8 of the password, as 7z derives it.
+        const WqfxCommandResult seven =
+            runCommand("7z t -p" + quote(rvk::String(h.text).toStandardUtf8()) + " " + quote(archive));
+        EXPECT_EQ(0, seven.status) << seven.output;
         PtrRef<File> file(new File());
         EXPECT_FALSE(file->open(Str(archive), Str(h.text + u"x")));
         ASSERT_TRUE(file->open(Str(archive), Str(h.text))) << log();
