@@ -172,6 +172,19 @@ void appendUtf8(std::string& out, std::uint32_t value)
     }
 }
 
+// Appends the character at units[i] (a pair as one code point) and returns the units taken.
+size_t appendCharacterUtf8(std::string& out, const std::u16string& units, size_t i)
+{
+    const std::uint32_t unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+    {
+        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
+        return 2;
+    }
+    appendUtf8(out, unit);
+    return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -425,6 +438,15 @@ CharArray String::toUtf8() const
     return result;
 }
 
+std::string String::toStandardUtf8() const
+{
+    std::string bytes;
+    bytes.reserve(m_string.size());
+    size_t i = 0;
+    while (i < m_string.size()) i += appendCharacterUtf8(bytes, m_string, i);
+    return bytes;
+}
+
 String String::fromAscii(const char* str, size_t length)
 {
     if (!str) return String();
@@ -611,21 +633,18 @@ std::string String::toSystemBytes() const
     std::string out;
     out.reserve(m_string.size());
     const size_t count = m_string.size();
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    while (i < count)
     {
         const std::uint32_t unit = m_string[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && m_string[i + 1] >= 0xDC00 && m_string[i + 1] <= 0xDFFF)
-        {
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(m_string[i + 1]) - 0xDC00));
-            ++i;
-        }
-        else if (unit >= ESCAPED_BYTE_BASE + 0x80 && unit <= ESCAPED_BYTE_BASE + 0xFF)
+        if (unit >= ESCAPED_BYTE_BASE + 0x80 && unit <= ESCAPED_BYTE_BASE + 0xFF)
         {
             out.push_back(static_cast<char>(unit - ESCAPED_BYTE_BASE));
+            ++i;
         }
         else
         {
-            appendUtf8(out, unit);
+            i += appendCharacterUtf8(out, m_string, i);
         }
     }
     return out;
@@ -897,6 +916,29 @@ String String::arg(float a, int fieldWidth, char format, int precision, char16_t
 String String::arg(double a, int fieldWidth, char format, int precision, char16_t fillChar) const
 {
     return argImpl(floatingText(a, format, precision), fieldWidth, fillChar);
+}
+
+String String::compose(const String& pattern, std::initializer_list<String> args)
+{
+    const std::u16string& p = pattern.m_string;
+    const String* values = args.begin();
+    std::u16string out;
+    out.reserve(p.size());
+    for (size_t i = 0; i < p.size(); ++i)
+    {
+        const char16_t c = p[i];
+        if (c == u'%' && i + 1 < p.size() && p[i + 1] >= u'1' && p[i + 1] <= u'9' &&
+            static_cast<size_t>(p[i + 1] - u'1') < args.size())
+        {
+            out += values[p[i + 1] - u'1'].m_string;
+            ++i;
+        }
+        else
+        {
+            out.push_back(c);
+        }
+    }
+    return String(std::move(out));
 }
 
 // Replaces every marker of the lowest number by the text, padded to the field width.

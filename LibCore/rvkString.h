@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ public:
     CharArray toAscii() const;
     std::string toStdString() const;
     CharArray toUtf8() const;
+    // UTF-8 as other programs read it, for bytes that leave the process: a pair as one
+    // four-byte sequence; a surrogate on its own as three bytes, as toUtf8 writes it.
+    std::string toStandardUtf8() const;
 
     static String fromAscii(const char* str, size_t length = npos);
     static String fromUtf8(const char* str);
@@ -128,6 +132,11 @@ public:
     static String number(unsigned long n);
     static String number(long long n);
     static String number(unsigned long long n);
+
+    // The pattern with each marker %1 .. %9 replaced by that argument, all in one pass: an
+    // argument's own text is never read for markers, as a chain of arg calls would read it.
+    // Markers beyond the arguments stay as they are.
+    static String compose(const String& pattern, std::initializer_list<String> args);
 
     String arg(const String& a, int fieldWidth = 0, char16_t fillChar = u' ') const;
     String arg(char a, int fieldWidth = 0, char16_t fillChar = u' ') const;

@@ -16,6 +16,12 @@ template <typename T> class Array;
 // carry none.
 inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 
+// What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
+// "U+0001, a character XML cannot hold" (control characters other than tab, line feed and
+// carriage return, U+FFFE, U+FFFF) or "U+D800, a surrogate without its pair"; empty when
+// nothing does.
+String unstorableInXml(const String& text);
+
 // One element of an XML document. Owned by the node above it: every pointer handed out is
 // borrowed and stays valid until the element is removed or its document cleared or destroyed.
 // Names, attribute values and texts are stored as UTF-8.

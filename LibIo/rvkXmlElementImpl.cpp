@@ -1,6 +1,8 @@
 #include "rvkXmlElementImpl.h"
 
+#include <cctype>
 #include <cfloat>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -64,6 +66,31 @@ bool splitTriple(const std::string& text, T values[3])
 
 }  // namespace
 
+String unstorableInXml(const String& text)
+{
+    const size_t count = text.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const char16_t c = text[i];
+        const char* why = nullptr;
+        if (c == 0)
+            return String("a NUL character");
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF)
+            why = ", a character XML cannot hold";
+        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            why = ", a surrogate without its pair";
+        if (why)
+        {
+            char code[8];
+            std::snprintf(code, sizeof(code), "U+%04X", static_cast<unsigned>(c));
+            return String(code) + String(why);
+        }
+    }
+    return String();
+}
+
 XmlElementImpl::XmlElementImpl(const String& name) : XmlElement(), TiXmlElement(utf8(name))
 {
 }
@@ -79,8 +106,7 @@ XmlElementImpl* XmlElementImpl::fromUtf8Name(const std::string& utf8Name)
 
 std::string XmlElementImpl::utf8(const String& text)
 {
-    CharArray bytes = text.toUtf8();
-    return std::string(bytes.ptr(), bytes.size());
+    return text.toStandardUtf8();
 }
 
 XmlElementImpl* XmlElementImpl::fromTiXml(TiXmlElement* element)
@@ -393,17 +419,43 @@ String XmlElementImpl::valueText() const
     return String();
 }
 
+namespace {
+
+// TinyXML's reader drops an element text of only white space and byte order marks (U+FEFF,
+// U+FFFE, U+FFFF); such a text is written as a CDATA section, which it keeps as it stands.
+bool isDroppedByReader(const std::string& bytes)
+{
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0xEF && (bytes.compare(i, 3, "\xEF\xBB\xBF") == 0 || bytes.compare(i, 3, "\xEF\xBF\xBE") == 0 ||
+                          bytes.compare(i, 3, "\xEF\xBF\xBF") == 0))
+            i += 2;
+        else if (!std::isspace(c))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool XmlElementImpl::setValueText(const String& text)
 {
+    const std::string bytes = utf8(text);
+    const bool blank = !bytes.empty() && isDroppedByReader(bytes);
+
     for (TiXmlNode* node = FirstChild(); node; node = node->NextSibling())
     {
         if (TiXmlText* textNode = node->ToText())
         {
-            textNode->SetValue(utf8(text));
+            textNode->SetValue(bytes);
+            textNode->SetCDATA(blank);
             return true;
         }
     }
-    LinkEndChild(new TiXmlText(utf8(text)));
+    TiXmlText* textNode = new TiXmlText(bytes);
+    textNode->SetCDATA(blank);
+    LinkEndChild(textNode);
     return true;
 }
 

@@ -201,16 +201,16 @@ void WQFxAccess::WarnInvalidText(const WQString& sFilename, size_t uiReplaced)
         return;
     m_asInvalidTextEntries.push_back(sName);
     if (m_logger->isWarningEnabled())
-        m_logger->warning(rvk::String("Entry '%1' holds text that is not valid UTF-8: %2 invalid sequence(s) read as U+FFFD.")
-                              .arg(sFilename.ToRvkString())
-                              .arg(static_cast<unsigned long long>(uiReplaced)),
+        m_logger->warning(rvk::String::compose("Entry '%1' holds text that is not valid UTF-8: %2 invalid sequence(s) "
+                                               "read as U+FFFD.",
+                                               {sFilename.ToRvkString(),
+                                                rvk::String::number(static_cast<unsigned long long>(uiReplaced))}),
                           rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
 }
 
 std::string WQFxAccess::ToUtf8(const WQString& sText)
 {
-    const rvk::CharArray bytes = sText.ToRvkString().toUtf8();
-    return std::string(bytes.ptr(), bytes.size());
+    return sText.ToRvkString().toStandardUtf8();
 }
 
 std::string WQFxAccess::ToSystemPath(const WQString& sPath)
@@ -464,6 +464,39 @@ bool WQFxAccess::SetPassword(const WQString& sPassword)
         return false;
     }
     return true;
+}
+
+bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
+{
+    if (!SetPassword(sPassword)) return false;
+    const rvk::CharArray perUnit = sPassword.ToRvkString().toUtf8();
+    const std::string sPerUnit(perUnit.ptr(), perUnit.size());
+    const int iMain = m_pZipArchive->FindFile("WQF.xml");
+    if (sPerUnit == ToUtf8(sPassword) || iMain < 0 || !IsEncrypted()) return true;
+
+    // A wrong password throws; probed here so that the archive stays open for the next try.
+    auto readsMain = [this, iMain]() {
+        struct CDiscard : WQZipExtractTarget
+        {
+            std::vector<unsigned char> m_bytes;
+            void* Reserve(size_t uiSize) override
+            {
+                m_bytes.resize(uiSize);
+                return uiSize > 0 ? m_bytes.data() : nullptr;
+            }
+        } target;
+        try
+        {
+            return m_pZipArchive->ExtractFile(iMain, target);
+        }
+        catch (const WQZipException&)
+        {
+            return false;
+        }
+    };
+    if (readsMain()) return true;
+    if (m_pZipArchive->SetPassword(sPerUnit) && readsMain()) return true;
+    return m_pZipArchive->SetPassword(ToUtf8(sPassword));
 }
 
 bool WQFxAccess::IsEncrypted() const

@@ -105,6 +105,10 @@ public:
     WQString GetFilename() const { return m_sFilename; }
     void SetOverwriteExisting() { m_bOverwriteExisting = true; }
     bool SetPassword(const WQString& sPassword);
+    // For an open file: the password as SetPassword gives it or, when that does not read the
+    // main document, in the bytes files were once written with (each unit of a pair on its
+    // own), which then stays set. False only when the password cannot be set.
+    bool SetReadingPassword(const WQString& sPassword);
     bool IsEncrypted() const;
     bool GetFileDetails(bool* pbCompressed, bool* pbSigned, bool* pbPassword, bool* pbBinary);
     bool FileExists(const WQString& sFilename);
@@ -198,12 +202,12 @@ private:
     // Text of an entry that was not valid UTF-8 was read with replacements: one warning per
     // entry while the archive is open.
     void WarnInvalidText(const WQString& sFilename, size_t uiReplaced);
-    // Entry names cross to the archive as UTF-8, each unit on its own as all text is written;
-    // paths reach the file system as the bytes they were read as.
+    // Entry names and passwords cross to the archive as UTF-8 (a pair as one sequence); paths
+    // reach the file system as the bytes they were read as.
     static std::string ToUtf8(const WQString& sText);
     static WQString FromUtf8(const std::string& sText);
     static std::string ToSystemPath(const WQString& sPath);
-    // A stored name that was repaired for display, or written with a pair as one sequence, does
+    // A stored name that was repaired for display, or written with a pair as two sequences, does
     // not encode back to its bytes: such names are found by comparing what they show.
     static bool MayBeRepairedName(const WQString& sName);
     int FindByShownName(const WQString& sName) const;

@@ -205,11 +205,9 @@ rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc)
     const int iID = pRoot->getAttributeInt("ID", -1);
     if (iID != m_iID)
     {
-        WQFX_BLOCK_LOG_ERROR(rvk::String("%1 block ID %2 in '%3' does not match ID %4 in Database-TOC")
-                                 .arg(rvk::String(szTypeName))
-                                 .arg(iID)
-                                 .arg(m_sFilename.ToRvkString())
-                                 .arg(m_iID));
+        WQFX_BLOCK_LOG_ERROR(rvk::String::compose("%1 block ID %2 in '%3' does not match ID %4 in Database-TOC",
+                                                  {rvk::String(szTypeName), rvk::String::number(iID),
+                                                   m_sFilename.ToRvkString(), rvk::String::number(m_iID)}));
         return nullptr;
     }
     return pRoot;

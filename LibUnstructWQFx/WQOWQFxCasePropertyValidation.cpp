@@ -1,5 +1,6 @@
 #include "WQOWQFxCasePropertyValidation.h"
 
+#include <cmath>
 #include <cstddef>
 #include <array>
 #include <initializer_list>
@@ -9,35 +10,11 @@
 #include "rvkPropertySet.h"
 #include "rvkString.h"
 #include "rvkVariant.h"
+#include "rvkVector3.h"
+#include "rvkColor.h"
+#include "rvkXmlDocument.h"
 
 namespace {
-
-// Fills %1..%9 in one pass. Filling them one after another would let a '%' marker inside a
-// caller's key or value take the place of a later argument.
-rvk::String ComposeMessage(const char* pszPattern, std::initializer_list<rvk::String> args)
-{
-    const rvk::String pattern(pszPattern);
-    const rvk::String* pArgs = args.begin();
-    rvk::String message;
-    std::u16string text;
-    for (size_t i = 0; i < pattern.size(); ++i)
-    {
-        const char16_t c = pattern[i];
-        if (c == u'%' && i + 1 < pattern.size() && pattern[i + 1] >= u'1' && pattern[i + 1] <= u'9' &&
-            static_cast<size_t>(pattern[i + 1] - u'1') < args.size())
-        {
-            message += rvk::String(text);
-            text.clear();
-            message += pArgs[pattern[i + 1] - u'1'];
-            ++i;
-        }
-        else
-        {
-            text.push_back(c);
-        }
-    }
-    return message + rvk::String(text);
-}
 
 void AddMessage(std::vector<rvk::String>* paMessages, const rvk::String& message)
 {
@@ -54,16 +31,45 @@ bool IsLegalValue(const rvk::String& value, const char* pszLegalValues)
     return false;
 }
 
-// The properties entry is XML, which cannot hold a NUL; the text would be cut there.
-bool HoldsNul(const rvk::Variant& value)
+// The properties entry is XML: a string value holding what XML cannot hold would be cut or
+// make the entry unreadable. Empty when every string of the value can be stored.
+rvk::String UnstorableText(const rvk::Variant& value)
 {
-    if (value.type() == rvk::Variant::STRING) return value.getString().toStdWString().find(u'\0') != std::u16string::npos;
-    if (value.type() != rvk::Variant::ARRAY) return false;
+    if (value.type() == rvk::Variant::STRING) return rvk::unstorableInXml(value.getString());
+    if (value.type() != rvk::Variant::ARRAY) return rvk::String();
     for (const rvk::Variant& element : value.getArray())
     {
-        if (HoldsNul(element)) return true;
+        const rvk::String unstorable = UnstorableText(element);
+        if (!unstorable.isEmpty()) return unstorable;
     }
-    return false;
+    return rvk::String();
+}
+
+// NaN and the infinities have no text the properties entry reads back as a number.
+bool IsFinite(const rvk::Variant& value)
+{
+    switch (value.type())
+    {
+    case rvk::Variant::DOUBLE: return std::isfinite(value.getDouble());
+    case rvk::Variant::FLOAT: return std::isfinite(value.getFloat());
+    case rvk::Variant::VEC3D:
+    {
+        const rvk::Vec3d v = value.getVec3d();
+        return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+    }
+    case rvk::Variant::COLOR3F:
+    {
+        const rvk::Color3f c = value.getColor3f();
+        return std::isfinite(c.r()) && std::isfinite(c.g()) && std::isfinite(c.b());
+    }
+    case rvk::Variant::ARRAY:
+        for (const rvk::Variant& element : value.getArray())
+        {
+            if (!IsFinite(element)) return false;
+        }
+        return true;
+    default: return true;
+    }
 }
 
 bool ValidateSet(const char* pszGroupName, const WQFxPropDefList& definitions, const rvk::PropertySet& propertySet,
@@ -92,21 +98,27 @@ bool ValidateSet(const char* pszGroupName, const WQFxPropDefList& definitions, c
         if (!pDef)
         {
             bValid = false;
-            AddMessage(paMessages, ComposeMessage("Property %1::%2 does not exist.", {groupName, key}));
+            AddMessage(paMessages, rvk::String::compose("Property %1::%2 does not exist.", {groupName, key}));
         }
         else if (value.type() != pDef->GetType())
         {
             bValid = false;
             AddMessage(paMessages,
-                       ComposeMessage("Property %1::%2 has illegal data type. Type is '%3' but should be '%4'.",
+                       rvk::String::compose("Property %1::%2 has illegal data type. Type is '%3' but should be '%4'.",
                                       {groupName, key, rvk::Variant::typeName(value.type()),
                                        rvk::Variant::typeName(pDef->GetType())}));
         }
-        else if (HoldsNul(value))
+        else if (!UnstorableText(value).isEmpty())
         {
             bValid = false;
-            AddMessage(paMessages, ComposeMessage("Property %1::%2 has illegal value: it holds a NUL character.",
-                                                  {groupName, key}));
+            AddMessage(paMessages, rvk::String::compose("Property %1::%2 has illegal value: it holds %3.",
+                                                        {groupName, key, UnstorableText(value)}));
+        }
+        else if (!IsFinite(value))
+        {
+            bValid = false;
+            AddMessage(paMessages, rvk::String::compose("Property %1::%2 has illegal value: it is not a finite number.",
+                                                        {groupName, key}));
         }
         else if (pDef->GetType() == rvk::Variant::STRING && pDef->GetLegalValues()[0] != '\0')
         {
@@ -115,7 +127,7 @@ bool ValidateSet(const char* pszGroupName, const WQFxPropDefList& definitions, c
             {
                 bValid = false;
                 AddMessage(paMessages,
-                           ComposeMessage("Property %1::%2 has illegal value. Value is '%3', but legal values are '%4'.",
+                           rvk::String::compose("Property %1::%2 has illegal value. Value is '%3', but legal values are '%4'.",
                                           {groupName, key, text, rvk::String(pDef->GetLegalValues())}));
             }
         }
@@ -202,7 +214,7 @@ bool WQFxValidateCaseProperties(const rvk::PropertySetCollection& collection, st
         else
         {
             bValid = false;
-            AddMessage(paMessages, ComposeMessage("Property group '%1' does not exist.", {classType}));
+            AddMessage(paMessages, rvk::String::compose("Property group '%1' does not exist.", {classType}));
         }
     }
     return bValid;

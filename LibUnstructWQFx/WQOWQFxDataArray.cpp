@@ -387,10 +387,9 @@ bool WQFxDataArrayEntries::CheckDeclaredSize(const WQString& sEntryName, bool bA
     }
     const unsigned long long uiBound = uiItems * uiValuesPerItem * MAX_TEXT_BYTES_PER_VALUE + TEXT_SLACK_BYTES;
     if (uiNumBytes <= uiBound) return true;
-    WQFX_DATA_LOG_ERROR(rvk::String("Entry '%1' holds %2 bytes, more text than %3 items can take")
-                            .arg(sEntryName.ToRvkString())
-                            .arg(uiNumBytes)
-                            .arg(iNumItems));
+    WQFX_DATA_LOG_ERROR(rvk::String::compose("Entry '%1' holds %2 bytes, more text than %3 items can take",
+                                             {sEntryName.ToRvkString(), rvk::String::number(uiNumBytes),
+                                              rvk::String::number(iNumItems)}));
     return false;
 }
 
@@ -432,9 +431,8 @@ bool WQFxDataArrayEntries::ParseFloatLines(const WQFxZipRawData& rawData, const 
             sLine.assign(pData + uiStart, uiEnd - uiStart);
             if (ParseFloats(sLine.c_str(), af, iPerLine) != iPerLine)
             {
-                WQFX_DATA_LOG_ERROR(rvk::String(szMessage)
-                                        .arg(sEntryName.ToRvkString())
-                                        .arg(DataExcerpt(pData, uiNumBytes, uiStart, uiExcerpt)));
+                WQFX_DATA_LOG_ERROR(rvk::String::compose(
+                    szMessage, {sEntryName.ToRvkString(), DataExcerpt(pData, uiNumBytes, uiStart, uiExcerpt)}));
                 return false;
             }
         }
@@ -485,9 +483,9 @@ bool WQFxDataArrayEntries::ReadDataInt(const WQString& sFilename, WQIntArray* pa
         }
         if (iNumRead == 0)
         {
-            WQFX_DATA_LOG_ERROR(rvk::String("Could not read integer values '%1' from file '%2'")
-                                    .arg(rvk::String::fromAscii(sLine.data(), sLine.size()))
-                                    .arg(sEntryName.ToRvkString()));
+            WQFX_DATA_LOG_ERROR(rvk::String::compose("Could not read integer values '%1' from file '%2'",
+                                                     {rvk::String::fromAscii(sLine.data(), sLine.size()),
+                                                      sEntryName.ToRvkString()}));
             return false;
         }
     }
@@ -619,9 +617,9 @@ bool WQFxDataArrayEntries::ReadData(const WQString& sFilename, WQUbyteArray* pau
         long lValue = 0;
         if (!ParseInt(sLine.c_str(), &pEnd, &lValue))
         {
-            WQFX_DATA_LOG_ERROR(rvk::String("Could not read one unsigned byte value in file '%1' (text: %2 ...)")
-                                    .arg(sEntryName.ToRvkString())
-                                    .arg(DataExcerpt(pData, uiNumBytes, uiStart, 4)));
+            WQFX_DATA_LOG_ERROR(
+                rvk::String::compose("Could not read one unsigned byte value in file '%1' (text: %2 ...)",
+                                     {sEntryName.ToRvkString(), DataExcerpt(pData, uiNumBytes, uiStart, 4)}));
             return false;
         }
         if (lValue < 0 || lValue > 255)

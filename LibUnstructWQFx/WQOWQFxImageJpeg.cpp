@@ -680,11 +680,9 @@ bool WQFxAccess::ReadImage(const WQString& sFilename, WQRGBImage* pImage)
         if (WQFxJpegReadSize(pubBytes, uiNumBytesRead, &iWidth, &iHeight) &&
             (iWidth > WQFX_MAX_IMAGE_SIDE || iHeight > WQFX_MAX_IMAGE_SIDE))
         {
-            WQFX_LOG_ERROR(rvk::String("JPEG image '%1' of %2 x %3 pixels is larger than %4 x %4 pixels")
-                               .arg(sFilename.ToRvkString())
-                               .arg(iWidth)
-                               .arg(iHeight)
-                               .arg(WQFX_MAX_IMAGE_SIDE));
+            WQFX_LOG_ERROR(rvk::String::compose("JPEG image '%1' of %2 x %3 pixels is larger than %4 x %4 pixels",
+                                                {sFilename.ToRvkString(), rvk::String::number(iWidth),
+                                                 rvk::String::number(iHeight), rvk::String::number(WQFX_MAX_IMAGE_SIDE)}));
             return false;
         }
         const std::vector<unsigned char> aubBytes(pubBytes, pubBytes + uiNumBytesRead);
@@ -703,9 +701,8 @@ bool WQFxAccess::ReadImage(const WQString& sFilename, WQRGBImage* pImage)
                         8 + static_cast<uint64_t>(iWidth) * static_cast<uint64_t>(iHeight) * 3 <= uiNumBytesRead;
     if (!bValid || !pImage->SetData(pubBytes + 8, iWidth, iHeight))
     {
-        WQFX_LOG_ERROR(rvk::String("Invalid raw image '%1': %2 bytes do not hold its header and pixels")
-                           .arg(sFilename.ToRvkString())
-                           .arg(uiNumBytesRead));
+        WQFX_LOG_ERROR(rvk::String::compose("Invalid raw image '%1': %2 bytes do not hold its header and pixels",
+                                            {sFilename.ToRvkString(), rvk::String::number(uiNumBytesRead)}));
         return false;
     }
     return true;

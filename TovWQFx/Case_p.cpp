@@ -11,7 +11,6 @@
 #include "File.h"
 #include "Log_p.h"
 #include "WQOImage.h"
-#include "WQOFile.h"
 #include "WQOStringArray.h"
 #include "WQOWQFxAccess.h"
 #include "WQOWQFxCasePropertyValidation.h"
@@ -80,6 +79,7 @@ bool isPlainEntryName(const Str& name)
 
 const char16_t* const TEXTURE_FOLDER = u"Textures";
 const char16_t* const TEXTURE_PREFIX = u"PartTexture_";
+const char16_t* const TEXTURE_SUFFIX = u".raw";
 
 }  // namespace
 
@@ -202,6 +202,12 @@ WQString CasePrivate::entryName(const char16_t* fileName) const
 
 void CasePrivate::setName(const Str& name)
 {
+    // Refused as the constructor refuses it: the file would name the case "Case <id>".
+    if (name.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given case name was empty. (case id %1).").arg(m_caseId));
+        return;
+    }
     WQString storedName;
     if (Convert::toStoredText(name, rvk::String("name of case %1").arg(m_caseId), storedName)) m_name = name;
 }
@@ -286,9 +292,7 @@ Str CasePrivate::imageName(size_t index) const
         TOV_WQFX_LOG_ERROR(rvk::String("No image was found at index %1").arg(static_cast<unsigned long long>(index)));
         return Str();
     }
-    WQString name = WQGetFileName(names[index], false);
-    name.Replace(WQString(TEXTURE_PREFIX), WQString(u""), 0, true);
-    return Convert::toStr(name);
+    return Convert::entryLeafName(names[index], TEXTURE_PREFIX, TEXTURE_SUFFIX);
 }
 
 const Image* CasePrivate::image(size_t index) const
@@ -325,18 +329,16 @@ bool CasePrivate::addImage(const Str& name, Image* image)
     }
     if (!isPlainEntryName(name))
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Invalid image name '%1'. An image name must not be empty nor hold '\\', "
-                                       "'/', '..', ':' or control characters. (case id %2)")
-                               .arg(Convert::toWQString(name).ToRvkString())
-                               .arg(m_caseId));
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("Invalid image name '%1'. An image name must not be empty nor hold "
+                                                "'\\', '/', '..', ':' or control characters. (case id %2)",
+                                                {rvk::String(name.toStdWString()), rvk::String::number(m_caseId)}));
         return false;
     }
     if (Convert::holdsLoneSurrogate(name))
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Invalid image name '%1'. An image name must not hold a surrogate without its "
-                                       "pair. (case id %2)")
-                               .arg(name.toStdWString())
-                               .arg(m_caseId));
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("Invalid image name '%1'. An image name must not hold a surrogate "
+                                                "without its pair. (case id %2)",
+                                                {rvk::String(name.toStdWString()), rvk::String::number(m_caseId)}));
         return false;
     }
     if (m_caseDocument.isNull())
@@ -348,7 +350,7 @@ bool CasePrivate::addImage(const Str& name, Image* image)
     RVK_ASSERT_MSG(caseRoot, "Case document is invalid. Case folder not found.");
 
     const WQString entry = folderName() + WQFxPathSeparator() + WQString(TEXTURE_FOLDER) + WQFxPathSeparator() +
-                           WQString(TEXTURE_PREFIX) + Convert::toWQString(name) + WQString(u".raw");
+                           WQString(TEXTURE_PREFIX) + Convert::toWQString(name) + WQString(TEXTURE_SUFFIX);
     WQRGBImage rgb;
     if (!toRgbImage(*image, &rgb) || !wqfxAccess->WriteImage(entry, rgb))
     {

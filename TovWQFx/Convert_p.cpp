@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "rvkAssert.h"
+#include "rvkXmlDocument.h"
 
 #include "Log_p.h"
 
@@ -201,9 +202,10 @@ WQString Convert::toWQString(const Str& text)
 
 bool Convert::toStoredText(const Str& text, const rvk::String& what, WQString& stored)
 {
-    if (holdsNul(text))
+    const rvk::String unstorable = rvk::unstorableInXml(rvk::String(text.toStdWString()));
+    if (!unstorable.isEmpty())
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("The %1 cannot be stored: it holds a NUL character.").arg(what));
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("The %1 cannot be stored: it holds %2.", {what, unstorable}));
         return false;
     }
     stored = toWQString(text);
@@ -232,6 +234,21 @@ bool Convert::holdsNul(const Str& text)
 Str Convert::toStr(const WQString& text)
 {
     return Str(text.AsWideChar());
+}
+
+Str Convert::entryLeafName(const WQString& entryName, const char16_t* prefix, const char16_t* suffix)
+{
+    std::u16string name(entryName.AsWideChar(), static_cast<size_t>(entryName.Length()));
+    const size_t separator = name.find_last_of(u"\\/");
+    if (separator != std::u16string::npos) name.erase(0, separator + 1);
+    const std::u16string head(prefix);
+    const std::u16string tail(suffix);
+    if (name.size() >= head.size() + tail.size() && name.compare(0, head.size(), head) == 0 &&
+        name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+        return Str(name.substr(head.size(), name.size() - head.size() - tail.size()));
+    const size_t dot = name.rfind(u'.');
+    if (dot != std::u16string::npos && dot >= 1) name.resize(dot);
+    return Str(name);
 }
 
 }  // namespace wqfx

@@ -37,13 +37,17 @@ public:
     static WQFEMReferenceType referenceValueTypeFromBinaryId(StateInfoBlock::ReferenceValueType referenceType);
 
     static WQString toWQString(const Str& text);
-    // Text bound for the file. The lower layer's strings end at a NUL, so a text holding one is
-    // refused (false, with a message naming what the text is) instead of cut there.
+    // Text bound for an XML entry. The lower layer's strings end at a NUL, so a text holding one
+    // is refused (false, with a message naming what the text is) instead of cut there; so is a
+    // text holding a character XML cannot hold.
     static bool toStoredText(const Str& text, const rvk::String& what, WQString& stored);
     // A surrogate without its partner: such a text cannot name an entry or a file.
     static bool holdsLoneSurrogate(const Str& text);
     static bool holdsNul(const Str& text);
     static Str toStr(const WQString& text);
+    // The name a caller gave to an entry named folder\prefix + name + suffix, as it was given.
+    // An entry of another form gives its last part without the extension.
+    static Str entryLeafName(const WQString& entryName, const char16_t* prefix, const char16_t* suffix);
 
 private:
     Convert() = delete;

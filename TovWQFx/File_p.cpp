@@ -25,6 +25,7 @@ namespace {
 
 const char16_t* const MAIN_DOCUMENT = u"WQF.xml";
 const char16_t* const USER_DATA_FOLDER = u"UserData";
+const char16_t* const USER_TEXT_SUFFIX = u".txt";
 
 void assertInitialized()
 {
@@ -223,9 +224,10 @@ bool FilePrivate::commitOrDiscard()
 const char* FilePrivate::applyPassword(const Str& password, bool forAppend)
 {
     const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
+    if (Convert::holdsNul(password)) return "The password cannot be used: it holds a NUL character.";
     if (!password.isEmpty())
     {
-        if (!m_wqfxAccess->SetPassword(Convert::toWQString(password))) return failed;
+        if (!m_wqfxAccess->SetReadingPassword(Convert::toWQString(password))) return failed;
         if (m_wqfxAccess->IsEncrypted() && m_wqfxAccess->FileExists(WQString(MAIN_DOCUMENT)) &&
             !m_wqfxAccess->HasMainDocument())
             return "Could not read the file with the given password.";
@@ -274,6 +276,12 @@ bool FilePrivate::readDatabasesAndCases()
 
 const char* FilePrivate::startCreate(const Str& filename)
 {
+    // Cut at a NUL, the password would be another one; the names go into the main document.
+    if (Convert::holdsNul(m_settings.password)) return "The password cannot be used: it holds a NUL character.";
+    WQString stored;
+    if (!Convert::toStoredText(m_settings.applicationName, rvk::String("application name"), stored) ||
+        !Convert::toStoredText(m_settings.vendorName, rvk::String("vendor name"), stored))
+        return ALREADY_REPORTED;
     if (!m_wqfxAccess->Open(Convert::toWQString(filename), WQ_ZIP_CREATE)) return "Error creating file.";
     if (m_wqfxAccess->IsClosed()) return "Unknown error while creating the WQFx file.";
 
@@ -480,7 +488,8 @@ Str FilePrivate::userTextFileName(size_t index) const
     RVK_ASSERT(m_wqfxAccess);
     WQStringArray names;
     listUserTextFiles(m_wqfxAccess, &names);
-    if (index < static_cast<size_t>(names.GetNumItems())) return Convert::toStr(WQGetFileName(names[index], false));
+    if (index < static_cast<size_t>(names.GetNumItems()))
+        return Convert::entryLeafName(names[index], u"", USER_TEXT_SUFFIX);
     TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
     return Str();
 }
@@ -538,8 +547,9 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
     }
 
     // The archive replaces an entry of the same name, so a name is never held twice.
-    const WQString entryName = WQString(USER_DATA_FOLDER) + WQFxPathSeparator() + Convert::toWQString(name) + u".txt";
-    const size_t entryNameBytes = entryName.ToRvkString().toUtf8().size();
+    const WQString entryName =
+        WQString(USER_DATA_FOLDER) + WQFxPathSeparator() + Convert::toWQString(name) + USER_TEXT_SUFFIX;
+    const size_t entryNameBytes = entryName.ToRvkString().toStandardUtf8().size();
     if (entryNameBytes > WQZipArchive::MAX_NAME_BYTES)
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Given file name is too long: its entry name takes %1 bytes, at most %2 fit.")

@@ -918,9 +918,9 @@ bool WQDatabase::AddModelState(int iStateID, WQDataState* pState, const WQDataSt
                         const WQDataResultSectionInfo* pSectionInfo =
                             m_pMetaData->GetResultSectionInfos()->GetByID(iSection);
                         if (pSectionInfo)
-                            WQDB_LOG_ERROR(rvk::String("Section \"%1\" not available for result \"%2\"")
-                                               .arg(pSectionInfo->GetName().ToRvkString())
-                                               .arg(sResultName.ToRvkString()));
+                            WQDB_LOG_ERROR(rvk::String::compose("Section \"%1\" not available for result \"%2\"",
+                                                                {pSectionInfo->GetName().ToRvkString(),
+                                                                 sResultName.ToRvkString()}));
                         else
                             WQDB_LOG_ERROR(rvk::String("Illegal result section specified: %1").arg(iSection));
                         return false;

@@ -219,9 +219,9 @@ char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes)
         return pcData;
     }
 
-    // The one conversion of text to bytes: each unit on its own, so every text can be written
-    // and a surrogate standing alone comes back as it was read.
-    const rvk::CharArray utf8 = sValue.ToRvkString().toUtf8();
+    // The one conversion of text to bytes: a pair as one sequence, as other programs read it; a
+    // surrogate standing alone on its own, so that it comes back as it was read.
+    const std::string utf8 = sValue.ToRvkString().toStandardUtf8();
     if (utf8.size() >= static_cast<size_t>(std::numeric_limits<int>::max()))
     {
         if (piNumBytes) *piNumBytes = -1;
@@ -231,7 +231,7 @@ char* WQStringToUtf8Buffer(const WQString& sValue, int* piNumBytes)
     const size_t iBufferSize = static_cast<size_t>(n) * 4 + 1;
     char* pcData = new char[iBufferSize]();
     RVK_ASSERT(pcData != NULL);
-    std::memcpy(pcData, utf8.ptr(), utf8.size());
+    std::memcpy(pcData, utf8.data(), utf8.size());
     if (piNumBytes) *piNumBytes = static_cast<int>(utf8.size()) + 1;
     return pcData;
 }

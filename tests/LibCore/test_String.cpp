@@ -113,6 +113,14 @@ TEST(StringArg, ChainedCallsFillInAscendingOrder)
     EXPECT_EQ(String("Entry 4 of file in '12'"), msg);
 }
 
+// A marker inside an argument stays as it is, whichever argument follows.
+TEST(StringArg, ComposeFillsEveryMarkerInOnePass)
+{
+    EXPECT_EQ(String("name 'x%1y%2' (id 7)"), String::compose("name '%1' (id %2)", {String("x%1y%2"), String("7")}));
+    EXPECT_EQ(String("b a %3 %"), String::compose("%2 %1 %3 %", {String("a"), String("b")}));
+    EXPECT_EQ(String("%1"), String::compose("%1", {}));
+}
+
 TEST(StringConstruct, NarrowTextWidensWithSignExtension)
 {
     EXPECT_EQ((std::u16string{u'a', 0xFFE9, u'z'}), units(String("a\xE9z")));
@@ -212,6 +220,15 @@ TEST(StringUtf8, EncodeUnitByUnit)
     EXPECT_EQ(std::string("\xED\xA0\xBD\xED\xB8\x80"), bytes(String(std::u16string{0xD83D, 0xDE00}).toUtf8()));
     EXPECT_EQ(std::string("a\0b", 3), bytes(String(std::u16string{u'a', 0, u'b'}).toUtf8()));
     EXPECT_EQ(0u, String().toUtf8().size());
+}
+
+// For bytes that leave the process: a pair as one sequence, a surrogate alone as toUtf8 gives it.
+TEST(StringUtf8, StandardFormEncodesAPairAsOneSequence)
+{
+    EXPECT_EQ(std::string("a\xF0\x9F\x98\x80\xC3\xA9"), String(std::u16string{u'a', 0xD83D, 0xDE00, 0xE9}).toStandardUtf8());
+    EXPECT_EQ(std::string("\xED\xA0\xBDx\xED\xB8\x80"), String(std::u16string{0xD83D, u'x', 0xDE00}).toStandardUtf8());
+    EXPECT_EQ(std::string("\xED\xB8\x80\xED\xA0\xBD"), String(std::u16string{0xDE00, 0xD83D}).toStandardUtf8());
+    EXPECT_EQ(std::string("a\0b", 3), String(std::u16string{u'a', 0, u'b'}).toStandardUtf8());
 }
 
 TEST(StringUtf8, Decode)

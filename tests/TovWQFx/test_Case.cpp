@@ -220,8 +220,9 @@ TEST_F(CaseTest, WritesOnlyTheEntriesItHolds)
     {
         PtrRef<File> file = createFile("plain.wqfx");
         PtrRef<Case> plain(new Case(file.get(), Str("Plain"), 7, 0));
-        // An empty name is written as "Case <id>".
+        // An empty name is refused, as the constructor refuses it.
         plain->setName(Str());
+        EXPECT_EQ(plain->name(), Str("Plain"));
         // ASCII text is stored as it is, with its terminating zero.
         PtrRef<Case> described(new Case(file.get(), Str("Described"), 8, 0));
         described->setDescription(Str("plain text"));
@@ -231,17 +232,17 @@ TEST_F(CaseTest, WritesOnlyTheEntriesItHolds)
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"WQF.xml", "Case7/Case.xml", "Case8/Case.xml", "Case8/Description.html"}));
     const std::string caseXml = entry("plain.wqfx", "Case7/Case.xml");
-    EXPECT_NE(caseXml.find("Name=\"Case 7\""), std::string::npos) << caseXml;
+    EXPECT_NE(caseXml.find("Name=\"Plain\""), std::string::npos) << caseXml;
     EXPECT_NE(caseXml.find("WQFxProperties=\"WQFxProperties.xml\""), std::string::npos) << caseXml;
     EXPECT_EQ(caseXml.find("<Description"), std::string::npos) << caseXml;
     EXPECT_EQ(caseXml.find("<Snapshot"), std::string::npos) << caseXml;
-    EXPECT_NE(entry("plain.wqfx", "WQF.xml").find("Name=\"Case 7\""), std::string::npos);
+    EXPECT_NE(entry("plain.wqfx", "WQF.xml").find("Name=\"Plain\""), std::string::npos);
     EXPECT_EQ(entry("plain.wqfx", "Case8/Description.html"), std::string("plain text\0", 11));
 
     PtrRef<File> file(new File());
     ASSERT_TRUE(file->open(strPath("plain.wqfx")));
     ASSERT_EQ(file->fileCaseCount(), 2u);
-    EXPECT_EQ(file->fileCase(0)->name(), Str("Case 7"));
+    EXPECT_EQ(file->fileCase(0)->name(), Str("Plain"));
     EXPECT_EQ(file->fileCase(0)->description(), Str());
     EXPECT_EQ(file->fileCase(0)->properties(), nullptr);
     EXPECT_EQ(file->fileCase(1)->description(), Str("plain text"));

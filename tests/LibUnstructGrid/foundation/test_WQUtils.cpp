@@ -204,8 +204,8 @@ TEST_F(WQUtilsTest, Utf8BufferRoundTrips)
         {u"abc", {0x61, 0x62, 0x63, 0x00}},
         {u"\u00e9", {0xC3, 0xA9, 0x00}},
         {u"a\tb", {0x61, 0x09, 0x62, 0x00}},  // a control character takes the UTF-8 branch
-        // Each unit on its own, as every text of the system is written.
-        {u"\u20ac\U0001F600", {0xE2, 0x82, 0xAC, 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80, 0x00}},
+        // A pair as one sequence, as other programs read it.
+        {u"\u20ac\U0001F600", {0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0x00}},
         {u"", {0x00}},
     };
     for (const Case& c : cases)
