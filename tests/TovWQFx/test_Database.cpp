@@ -900,6 +900,9 @@ TEST_F(DatabaseTest, WritingBlocks)
     PtrRef<Database> database(new Database(file.get(), Str("model"), 5));
 
     EXPECT_RVK_ASSERT(database->writeBlock(nullptr), "block");
+    // The failure names the source from the top of the tree, wherever it was built.
+    const std::string failure = thrownText([&] { database->writeBlock(nullptr); });
+    EXPECT_NE(std::string::npos, failure.find("\nFile: TovWQFx/Database.cpp\n")) << failure;
 
     // A block that fails its weak check is not written.
     PtrRef<StateInfoBlock> noStates(new StateInfoBlock);
