@@ -40,10 +40,15 @@ public:
 
 protected:
     explicit Block(int blockId);
+    // For the kinds' setters of elements, nodes and values (giveData in Block_p.h).
+    BlockPrivate* blockPrivate() const { return m_private; }
 
 private:
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
+
+    // Refuses to write a block whose setters refused its data.
+    friend class Database;
 
     BlockPrivate* m_private;
 };

@@ -166,9 +166,39 @@ public:
     // The public kind of a lower block; asserts "block".
     static Block::BlockType blockType(const WQFxBlock* block);
 
+    // What a setter refused of the block's data ("elements", "nodes", "result values"); null
+    // while the block holds what its caller gave it.
+    const char* refusedData() const { return m_refusedData; }
+    void setRefusedData(const char* what) { m_refusedData = what; }
+
 private:
     const int m_blockId;
+    const char* m_refusedData = nullptr;
 };
+
+// Runs a setter of a block's elements, nodes or values. One that refuses (answers false or
+// throws) leaves the block without what its caller gave it, and a database refuses to write it
+// then, until a setter that replaces all of them (replacesAll) succeeds: a caller that skipped
+// the answer must not find the block written as if complete.
+template <typename Set>
+bool giveData(BlockPrivate* block, const char* what, bool replacesAll, Set set)
+{
+    bool given = false;
+    try
+    {
+        given = set();
+    }
+    catch (...)
+    {
+        block->setRefusedData(what);
+        throw;
+    }
+    if (!given)
+        block->setRefusedData(what);
+    else if (replacesAll)
+        block->setRefusedData(nullptr);
+    return given;
+}
 
 }  // namespace wqfx
 }  // namespace tov

@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "Block_p.h"
 #include "Database_p.h"
 #include "File.h"
 #include "File_p.h"
@@ -51,6 +52,15 @@ Str Database::name() const
 bool Database::writeBlock(const Block* block)
 {
     RVK_ASSERT(block);
+    if (const char* refused = block->m_private->refusedData())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Cannot write block: its %1 were refused, so it does not hold what it was "
+                                       "given. (block id %2, database id %3).")
+                               .arg(rvk::String(refused))
+                               .arg(block->blockId())
+                               .arg(id()));
+        return false;
+    }
     if (!block->checkValidity())
     {
         TOV_WQFX_LOG_ERROR(

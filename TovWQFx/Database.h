@@ -28,7 +28,8 @@ public:
     int id() const;
     Str name() const;
 
-    // Validates the block and writes it into the archive at once.
+    // Validates the block and writes it into the archive at once. A block whose elements, nodes
+    // or values a setter refused is not written.
     bool writeBlock(const Block* block);
     // Blocks found when the database was read; 0 for a database created in this file.
     size_t blockCount(Block::BlockType type) const;

@@ -182,34 +182,41 @@ bool ElementBlock::polyhedronsLocalNodes(size_t groupIndex, std::vector<int>* lo
 bool ElementBlock::setElements(const std::vector<ElementType>& elementTypes, const std::vector<int>& elementNodes,
                                const std::vector<int>& elementIds)
 {
-    return m_private->setElements(elementTypes, elementNodes, elementIds);
+    return giveData(blockPrivate(), "elements", false,
+                    [&] { return m_private->setElements(elementTypes, elementNodes, elementIds); });
 }
 
 bool ElementBlock::addElements(ElementType elementType, const std::vector<int>& elementNodes,
                                const std::vector<int>& elementIds)
 {
-    return m_private->addElements(elementType, elementNodes, elementIds);
+    return giveData(blockPrivate(), "elements", false,
+                    [&] { return m_private->addElements(elementType, elementNodes, elementIds); });
 }
 
 bool ElementBlock::addElements(ElementType elementType, const int* elementNodes, size_t nodeIndexCount,
                                const int* elementIds)
 {
     // The caller vouches for one id per element.
-    return m_private->addElements(elementType, elementNodes, nodeIndexCount, elementIds, kNoSize);
+    return giveData(blockPrivate(), "elements", false, [&] {
+        return m_private->addElements(elementType, elementNodes, nodeIndexCount, elementIds, kNoSize);
+    });
 }
 
 bool ElementBlock::addElement(ElementType elementType, const std::vector<int>& elementNodes, int elementId)
 {
     std::vector<int> ids;
     if (elementId >= 0) ids.push_back(elementId);
-    return m_private->addElements(elementType, elementNodes, ids);
+    return giveData(blockPrivate(), "elements", false,
+                    [&] { return m_private->addElements(elementType, elementNodes, ids); });
 }
 
 bool ElementBlock::addElement(ElementType elementType, const int* elementNodes, size_t nodeIndexCount, int elementId)
 {
     // One id at most: a node list long enough for several elements must not read more.
-    if (elementId == -1) return m_private->addElements(elementType, elementNodes, nodeIndexCount, nullptr, 0);
-    return m_private->addElements(elementType, elementNodes, nodeIndexCount, &elementId, 1);
+    return giveData(blockPrivate(), "elements", false, [&] {
+        if (elementId == -1) return m_private->addElements(elementType, elementNodes, nodeIndexCount, nullptr, 0);
+        return m_private->addElements(elementType, elementNodes, nodeIndexCount, &elementId, 1);
+    });
 }
 
 bool ElementBlock::checkValidity() const

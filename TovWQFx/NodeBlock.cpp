@@ -1,5 +1,6 @@
 #include "NodeBlock.h"
 
+#include "Block_p.h"
 #include "NodeBlock_p.h"
 #include "WQOWQFxNodeBlock.h"
 
@@ -37,27 +38,28 @@ std::vector<int> NodeBlock::nodeIds() const
 
 bool NodeBlock::setNodes(const std::vector<float>& nodes, const std::vector<int>& nodeIds)
 {
-    return m_private->setNodes(nodes, nodeIds);
+    return giveData(blockPrivate(), "nodes", true, [&] { return m_private->setNodes(nodes, nodeIds); });
 }
 
 bool NodeBlock::setNodes(const std::vector<Vec3f>& nodes, const std::vector<int>& nodeIds)
 {
-    return m_private->setNodes(nodes, nodeIds);
+    return giveData(blockPrivate(), "nodes", true, [&] { return m_private->setNodes(nodes, nodeIds); });
 }
 
 bool NodeBlock::allocateNodes(size_t nodeCount)
 {
-    return m_private->allocateNodes(nodeCount);
+    // Leaves the block without nodes, ready for as many.
+    return giveData(blockPrivate(), "nodes", true, [&] { return m_private->allocateNodes(nodeCount); });
 }
 
 bool NodeBlock::addNode(float x, float y, float z, int nodeId)
 {
-    return m_private->addNode(Vec3f(x, y, z), nodeId);
+    return addNode(Vec3f(x, y, z), nodeId);
 }
 
 bool NodeBlock::addNode(const Vec3f& node, int nodeId)
 {
-    return m_private->addNode(node, nodeId);
+    return giveData(blockPrivate(), "nodes", false, [&] { return m_private->addNode(node, nodeId); });
 }
 
 WQFxBlock* NodeBlock::wqfxBlock() const

@@ -1,5 +1,6 @@
 #include "ResultValuesBlock.h"
 
+#include "Block_p.h"
 #include "ResultValuesBlock_p.h"
 #include "WQOWQFxResultValuesBlock.h"
 
@@ -53,22 +54,27 @@ std::vector<float> ResultValuesBlock::resultValues() const
 
 bool ResultValuesBlock::setResultValues(const std::vector<float>& resultValues, const std::vector<int>& mapToItemIds)
 {
-    return m_private->setResultValues(resultValues, mapToItemIds);
+    return giveData(blockPrivate(), "result values", true,
+                    [&] { return m_private->setResultValues(resultValues, mapToItemIds); });
 }
 
 bool ResultValuesBlock::allocateResultValues(int numResultValues)
 {
-    return m_private->allocateResultValues(numResultValues);
+    // Leaves the block without values, ready for as many.
+    return giveData(blockPrivate(), "result values", true,
+                    [&] { return m_private->allocateResultValues(numResultValues); });
 }
 
 bool ResultValuesBlock::addResultValue1d(float value, int mapToItemId)
 {
-    return m_private->addResultValue1d(value, mapToItemId);
+    return giveData(blockPrivate(), "result values", false,
+                    [&] { return m_private->addResultValue1d(value, mapToItemId); });
 }
 
 bool ResultValuesBlock::addResultValue3d(float x, float y, float z, int mapToItemId)
 {
-    return m_private->addResultValue3d(x, y, z, mapToItemId);
+    return giveData(blockPrivate(), "result values", false,
+                    [&] { return m_private->addResultValue3d(x, y, z, mapToItemId); });
 }
 
 bool ResultValuesBlock::checkValidity() const

@@ -27,6 +27,14 @@ WQString DoublePercent(const WQString& sWord)
     return s;
 }
 
+// The element count of the groups, at most the largest int.
+int SumElements(const WQOArray<WQFElementBlockGroup*, WQFElementBlockGroup*>& apGroups)
+{
+    long long n = 0;
+    for (int i = 0; i < apGroups.GetSize(); ++i) n += apGroups[i]->iNumElements;
+    return static_cast<int>(std::min<long long>(n, 0x7FFFFFFF));
+}
+
 // Bytes each element group needs at least in a binary data section (the short form).
 constexpr int MIN_GROUP_BYTES = 8;
 
@@ -502,7 +510,8 @@ bool WQFElementBlock::VerifyBlock()
 
 int WQFElementBlock::GetNumItems()
 {
-    return GetNumElements();
+    // Unlike GetNumElements, also before the elements are read: the counts come with the header.
+    return SumElements(m_apElementGroups);
 }
 
 void WQFElementBlock::FreeData()
@@ -517,9 +526,8 @@ void WQFElementBlock::FreeData()
 
 int WQFElementBlock::GetNumElements() const
 {
-    long long n = 0;
-    for (int i = 0; i < m_apElementGroups.GetSize(); ++i) n += m_apElementGroups[i]->iNumElements;
-    return static_cast<int>(std::min<long long>(n, 0x7FFFFFFF));
+    RVK_ASSERT(!m_bParsed || m_bRead);
+    return SumElements(m_apElementGroups);
 }
 
 int WQFElementBlock::GetNumElementNodes() const

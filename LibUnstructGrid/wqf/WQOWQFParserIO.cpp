@@ -712,7 +712,8 @@ void WQFParser::StartWriteDataBlock(int iExpectedSize)
     if (!m_bBinary) return;
     RVK_ASSERT(!InDataBlock());
     RVK_ASSERT(m_aubDataBlock.GetNumItems() == 0);
-    RVK_ASSERT(iExpectedSize != -1);
+    // The reading side's name for the size: one condition text for both directions.
+    RVK_ASSERT_TEXT(iExpectedSize != -1, "iDataSize != -1");
     m_bInDataBlock = true;
     m_bReadingDataBlock = 0;
     m_iDataBlockPos = 0;

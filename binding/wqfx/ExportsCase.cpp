@@ -18,7 +18,7 @@ TOVB_METHOD(Case_addImage___, Case, bool, self.addImage(a0, a1), const Str&, Ima
 TOVB_METHOD(Case_properties___, Case, PropertySetCollection*, self.properties())
 TOVB_METHOD(Case_setProperties___, Case, bool, self.setProperties(a0), PropertySetCollection*)
 TOVB_METHOD(Case_Id_get___, Case, int, self.id())
-TOVB_METHOD(Case_Name_set___, Case, void, self.setName(a0), const Str&)
+TOVB_REFUSING_METHOD(Case_Name_set___, Case, self.setName(a0), const Str&)
 TOVB_METHOD(Case_Name_get___, Case, Str, self.name())
 TOVB_METHOD(Case_Description_set___, Case, void, self.setDescription(a0), const Str&)
 TOVB_METHOD(Case_Description_get___, Case, Str, self.description())

@@ -31,11 +31,12 @@ TOVB_METHOD(ElementBlock_polyhedronsLocalNodes___, ElementBlock, bool, self.poly
             IntVector*)
 TOVB_METHOD(ElementBlock_polyhedronsElementNodeCounts___, ElementBlock, bool,
             self.polyhedronsElementNodeCounts(a0, a1), size_t, IntVector*)
-// The component answers whether the elements were taken; these entry points answer nothing.
-TOVB_METHOD(ElementBlock_setElements__SWIG_0___, ElementBlock, void, (void)self.setElements(a0, a1, a2),
-            const ElementTypeVector&, const IntVector&, const IntVector&)
-TOVB_METHOD(ElementBlock_setElements__SWIG_1___, ElementBlock, void, (void)self.setElements(a0, a1, IntVector()),
-            const ElementTypeVector&, const IntVector&)
+// The component answers whether the elements were taken; these entry points answer nothing, so
+// a refusal is raised.
+TOVB_REFUSING_METHOD(ElementBlock_setElements__SWIG_0___, ElementBlock, self.setElements(a0, a1, a2),
+                     const ElementTypeVector&, const IntVector&, const IntVector&)
+TOVB_REFUSING_METHOD(ElementBlock_setElements__SWIG_1___, ElementBlock, self.setElements(a0, a1, IntVector()),
+                     const ElementTypeVector&, const IntVector&)
 TOVB_METHOD(ElementBlock_addElements__SWIG_0___, ElementBlock, bool, self.addElements(a0, a1, a2), ElementType,
             const IntVector&, const IntVector&)
 TOVB_METHOD(ElementBlock_addElements__SWIG_1___, ElementBlock, bool, self.addElements(a0, a1, IntVector()),
@@ -63,6 +64,6 @@ TOVB_METHOD(ElementBlock_ElementNodeCount_get___, ElementBlock, size_t, self.ele
 TOVB_METHOD(ElementBlock_ElementGroupCount_get___, ElementBlock, size_t, self.elementGroupCount())
 TOVB_METHOD(ElementBlock_HasElementIds_get___, ElementBlock, bool, self.hasElementIds())
 TOVB_METHOD(ElementBlock_ReferNodesByIds_get___, ElementBlock, bool, self.referNodesByIds())
-TOVB_METHOD(ElementBlock_NodeBlockId_set___, ElementBlock, void, self.setNodeBlockId(a0), int)
+TOVB_REFUSING_METHOD(ElementBlock_NodeBlockId_set___, ElementBlock, self.setNodeBlockId(a0), int)
 TOVB_METHOD(ElementBlock_NodeBlockId_get___, ElementBlock, int, self.nodeBlockId())
 TOVB_UPCAST(ElementBlock_SWIGUpcast___, ElementBlock, Block)

@@ -31,8 +31,8 @@ TOVB_DELETE(delete_GeometryInfoBlock___, GeometryInfoBlock)
 TOVB_METHOD(GeometryInfoBlock_partCount___, GeometryInfoBlock, size_t, self.partCount(a0), size_t)
 TOVB_METHOD(GeometryInfoBlock_partId___, GeometryInfoBlock, int, self.partId(a0, a1), size_t, size_t)
 TOVB_METHOD(GeometryInfoBlock_partName___, GeometryInfoBlock, Str, self.partName(a0, a1), size_t, size_t)
-TOVB_METHOD(GeometryInfoBlock_addPartInfo___, GeometryInfoBlock, void, self.addPartInfo(a0, a1, a2), size_t, int,
-            const Str&)
+TOVB_REFUSING_METHOD(GeometryInfoBlock_addPartInfo___, GeometryInfoBlock, self.addPartInfo(a0, a1, a2), size_t, int,
+                     const Str&)
 TOVB_METHOD(GeometryInfoBlock_GeometryCountPerState_get___, GeometryInfoBlock, size_t, self.geometryCountPerState())
 TOVB_UPCAST(GeometryInfoBlock_SWIGUpcast___, GeometryInfoBlock, Block)
 

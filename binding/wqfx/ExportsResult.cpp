@@ -24,7 +24,7 @@ TOVB_METHOD(ResultBlock_defaultDisplacementScaleFactor___, ResultBlock, float, s
 TOVB_METHOD(ResultBlock_stateIndex___, ResultBlock, size_t, self.stateIndex(a0), int)
 TOVB_METHOD(ResultBlock_stateId___, ResultBlock, int, self.stateId(a0), size_t)
 TOVB_METHOD(ResultBlock_checkValidity___, ResultBlock, bool, self.checkValidity())
-TOVB_METHOD(ResultBlock_Name_set___, ResultBlock, void, self.setName(a0), const Str&)
+TOVB_REFUSING_METHOD(ResultBlock_Name_set___, ResultBlock, self.setName(a0), const Str&)
 TOVB_METHOD(ResultBlock_Name_get___, ResultBlock, Str, self.name())
 TOVB_METHOD(ResultBlock_ResultId_set___, ResultBlock, void, self.setResultId(a0), int)
 TOVB_METHOD(ResultBlock_ResultId_get___, ResultBlock, int, self.resultId())

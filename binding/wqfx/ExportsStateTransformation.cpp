@@ -47,7 +47,7 @@ TOVB_METHOD(TransformationResultBlock_setTransformationResultValuesBlocks__SWIG_
 TOVB_METHOD(TransformationResultBlock_stateIndex___, TransformationResultBlock, size_t, self.stateIndex(a0), int)
 TOVB_METHOD(TransformationResultBlock_stateId___, TransformationResultBlock, int, self.stateId(a0), size_t)
 TOVB_METHOD(TransformationResultBlock_checkValidity___, TransformationResultBlock, bool, self.checkValidity())
-TOVB_METHOD(TransformationResultBlock_Name_set___, TransformationResultBlock, void, self.setName(a0), const Str&)
+TOVB_REFUSING_METHOD(TransformationResultBlock_Name_set___, TransformationResultBlock, self.setName(a0), const Str&)
 TOVB_METHOD(TransformationResultBlock_Name_get___, TransformationResultBlock, Str, self.name())
 TOVB_METHOD(TransformationResultBlock_ResultId_set___, TransformationResultBlock, void, self.setResultId(a0), int)
 TOVB_METHOD(TransformationResultBlock_ResultId_get___, TransformationResultBlock, int, self.resultId())

@@ -3,6 +3,8 @@
 // Type names of the classes that cross the result-file library's boundary, as the null-argument
 // and null-handle texts spell them.
 
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Block.h"
@@ -12,6 +14,7 @@
 #include "File.h"
 #include "GeometryBlock.h"
 #include "GeometryInfoBlock.h"
+#include "Log_p.h"
 #include "NodeBlock.h"
 #include "ResultBlock.h"
 #include "ResultValuesBlock.h"
@@ -53,7 +56,35 @@ TOVB_TYPE_NAME(tov::wqfx::StateInfoBlock, "tov::wqfx::StateInfoBlock")
 TOVB_TYPE_NAME(tov::wqfx::TransformationResultBlock, "tov::wqfx::TransformationResultBlock")
 TOVB_TYPE_NAME(tov::wqfx::TransformationResultValuesBlock, "tov::wqfx::TransformationResultValuesBlock")
 
+// A member that can refuse under an entry point that answers nothing: a refusal raises an
+// argument exception with the error the component logged for it, also when the log lets no
+// error through. A member with an answer refuses by answering false, one without by logging an
+// error.
+template <typename Call>
+void raiseRefusal(const char* entryPoint, Call&& call)
+{
+    tov::wqfx::ErrorCapture capture;
+    bool refused;
+    if constexpr (std::is_void<decltype(call())>::value)
+    {
+        call();
+        refused = capture.any();
+    }
+    else
+    {
+        refused = !call();
+    }
+    if (!refused) return;
+    const std::string text = capture.any() ? std::string(capture.last().toUtf8().ptr())
+                                           : std::string(entryPoint) + " was refused.";
+    setPendingExceptionArgument(Argument, text.c_str(), nullptr);
+}
+
 // An entry point writes a block type through the address of a 32-bit integer.
 static_assert(sizeof(tov::wqfx::Block::BlockType) == sizeof(int), "block types cross as 32-bit integers");
 
 }  // namespace tovbind
+
+// A method whose member can refuse and whose entry point has no result (see raiseRefusal).
+#define TOVB_REFUSING_METHOD(name, C, expr, ...) \
+    TOVB_METHOD(name, C, void, ::tovbind::raiseRefusal(#name, [&] { return expr; }) __VA_OPT__(,) __VA_ARGS__)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -899,6 +900,9 @@ TEST_F(DatabaseTest, WritingBlocks)
     PtrRef<Database> database(new Database(file.get(), Str("model"), 5));
 
     EXPECT_RVK_ASSERT(database->writeBlock(nullptr), "block");
+    // The failure names the source from the top of the tree, wherever it was built.
+    const std::string failure = thrownText([&] { database->writeBlock(nullptr); });
+    EXPECT_NE(std::string::npos, failure.find("\nFile: TovWQFx/Database.cpp\n")) << failure;
 
     // A block that fails its weak check is not written.
     PtrRef<StateInfoBlock> noStates(new StateInfoBlock);
@@ -937,6 +941,102 @@ TEST_F(DatabaseTest, WritingBlocks)
     // The client completes the database and closes again.
     ASSERT_TRUE(other->writeBlock(geometry.get()));
     EXPECT_TRUE(file->close()) << log();
+}
+
+// A block whose elements, nodes or values a setter refused is not written as if complete, also
+// when the caller skipped the setter's answer; a setter that replaces them all makes it whole.
+TEST_F(DatabaseTest, ABlockWhoseDataWereRefusedIsNotWritten)
+{
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(strPath("refused.wqfx"), FileSettings()));
+    PtrRef<Database> database(new Database(file.get(), Str("model"), 0));
+    const std::vector<int> hexahedron{0, 1, 2, 3, 4, 5, 6, 7};
+    const std::vector<int> sevenNodes(hexahedron.begin(), hexahedron.end() - 1);
+    struct Case
+    {
+        const char* name;
+        std::function<PtrRef<Block>()> refuse;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"connectivity one index short",
+         [&] {
+             PtrRef<ElementBlock> b(new ElementBlock(2, false, false));
+             b->setNodeBlockId(1);
+             EXPECT_FALSE(b->setElements({ElementBlock::HEXAHEDRONS}, sevenNodes));
+             return PtrRef<Block>(b.get());
+         },
+         "elements"},
+        {"a refused add after one taken",
+         [&] {
+             PtrRef<ElementBlock> b(new ElementBlock(3, false, false));
+             b->setNodeBlockId(1);
+             EXPECT_TRUE(b->addElements(ElementBlock::HEXAHEDRONS, hexahedron));
+             EXPECT_FALSE(b->addElements(ElementBlock::UNKNOWN, hexahedron));
+             EXPECT_EQ(1u, b->elementCount());
+             return PtrRef<Block>(b.get());
+         },
+         "elements"},
+        {"an add that failed its assertion",
+         [&] {
+             PtrRef<ElementBlock> b(new ElementBlock(4, true, false));
+             b->setNodeBlockId(1);
+             EXPECT_FALSE(thrownText([&] { b->addElement(ElementBlock::HEXAHEDRONS, hexahedron); }).empty());
+             return PtrRef<Block>(b.get());
+         },
+         "elements"},
+        {"nodes with too few ids",
+         [&] {
+             PtrRef<NodeBlock> b(new NodeBlock(5, true));
+             EXPECT_FALSE(b->setNodes(std::vector<float>(9, 0.0f), {1, 2}));
+             return PtrRef<Block>(b.get());
+         },
+         "nodes"},
+        {"a node beyond the room reserved",
+         [&] {
+             PtrRef<NodeBlock> b(new NodeBlock(6, false));
+             EXPECT_TRUE(b->allocateNodes(1));
+             EXPECT_TRUE(b->addNode(0, 0, 0));
+             EXPECT_FALSE(b->addNode(1, 0, 0));
+             return PtrRef<Block>(b.get());
+         },
+         "nodes"},
+        {"a value beyond the room reserved",
+         [&] {
+             PtrRef<ResultValuesBlock> b(new ResultValuesBlock(7, ResultValuesBlock::SCALAR1D, false));
+             EXPECT_TRUE(b->setMapToBlockId(1, Block::NODES));
+             EXPECT_TRUE(b->allocateResultValues(1));
+             EXPECT_TRUE(b->addResultValue1d(1.0f));
+             EXPECT_FALSE(b->addResultValue1d(2.0f));
+             return PtrRef<Block>(b.get());
+         },
+         "result values"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PtrRef<Block> block = c.refuse();
+        ASSERT_TRUE(block.get());
+        ASSERT_TRUE(block->checkValidity()) << log();
+        clearLog();
+        EXPECT_FALSE(database->writeBlock(block.get()));
+        EXPECT_TRUE(logged("Cannot write block: its " + std::string(c.what) +
+                           " were refused, so it does not hold what it was given. (block id " +
+                           std::to_string(block->blockId()) + ", database id 0)."))
+            << log();
+        EXPECT_EQ(0u, database->blockCount(block->blockType()));
+    }
+
+    // Nodes and values set anew in full are whole again; elements are only ever added to.
+    PtrRef<NodeBlock> nodes(new NodeBlock(8, false));
+    EXPECT_FALSE(nodes->addNode(0, 0, 0));
+    ASSERT_TRUE(nodes->setNodes(std::vector<float>(24, 1.0f)));
+    EXPECT_TRUE(database->writeBlock(nodes.get())) << log();
+    PtrRef<ResultValuesBlock> values(new ResultValuesBlock(9, ResultValuesBlock::SCALAR1D, false));
+    ASSERT_TRUE(values->setMapToBlockId(8, Block::NODES));
+    EXPECT_FALSE(values->addResultValue1d(1.0f));
+    ASSERT_TRUE(values->setResultValues(std::vector<float>(8, 2.0f)));
+    EXPECT_TRUE(database->writeBlock(values.get())) << log();
 }
 
 TEST_F(DatabaseTest, AppendingToAFile)

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "AssertCapture.h"
 #include "WQFTestSupport.h"
 #include "WQOLinAlgebra.h"
 #include "WQOWQFElementBlock.h"
@@ -289,6 +290,25 @@ TEST_F(WQFBlockFaultTest, AsciiReadingRules)
     EXPECT_EQ(6, pGeometry->GetGeometryStep(1)->aiElementBlockIDs[0]);
     EXPECT_EQ(1, pGeometry->GetGeometryStep(0)->GetGeometryID());
     EXPECT_EQ(7, pGeometry->GetGeometryStep(1)->GetGeometryID());
+}
+
+TEST_F(WQFBlockFaultTest, ElementCountsOfAParsedBlockNeedItsElementsRead)
+{
+    WriteText(Path("e.wqf"), "*WQF-1.00\n*NODES 1\n0 0 0\n1 0 0\n1 1 0\n*ELEMENTS 2\n%NODES #1\n%BEAMS\n1 2\n2 3\n");
+    WQFParser parser(W(Path("e.wqf")));
+    ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
+    WQFElementBlock* pElements = static_cast<WQFElementBlock*>(parser.GetBlock(WQF_BLOCK_ELEMENTS, 2));
+    ASSERT_NE(nullptr, pElements);
+    EXPECT_RVK_ASSERT(pElements->GetNumElements(), "!m_bParsed || m_bRead");
+    // The item count has no such precondition.
+    EXPECT_EQ(std::string(), failureText([&] { (void)pElements->GetNumItems(); }));
+    ASSERT_TRUE(pElements->ReadBlock()) << AllMessages();
+    EXPECT_EQ(2, pElements->GetNumElements());
+    pElements->FreeData();
+    EXPECT_RVK_ASSERT(pElements->GetNumElements(), "!m_bParsed || m_bRead");
+    // A block built in memory was never parsed.
+    WQFElementBlock built(nullptr, 3);
+    EXPECT_EQ(0, built.GetNumElements());
 }
 
 TEST_F(WQFBlockFaultTest, ShortBinaryHeadersReadTheirDefaults)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <tuple>
 
+#include "AssertCapture.h"
 #include "WQFTestSupport.h"
 #include "WQOCompress.h"
 #include "WQOLinAlgebra.h"
@@ -308,6 +309,16 @@ TEST_F(WQFParserTest, ValueReadsAndEndOfFile)
     EXPECT_TRUE(bEOF);
     EXPECT_FALSE(parser.ReadOneInt(&i));
     EXPECT_TRUE(Logged("Error reading one int from WQF file"));
+}
+
+TEST_F(WQFParserTest, AWriteBlockOfSizeMinusOneIsRefusedByItsPrecondition)
+{
+    WQFParser parser(W(""));
+    parser.SetOutputFileName(W(Path("m.wqf")));
+    ASSERT_TRUE(parser.CreateOutputFile(true, false));
+    EXPECT_RVK_ASSERT(parser.StartWriteDataBlock(-1), "iDataSize != -1");
+    EXPECT_FALSE(parser.InDataBlock());
+    EXPECT_TRUE(parser.CloseOutputFile());
 }
 
 TEST_F(WQFParserTest, CompressedSectionsStoreSmallPayloadsAndBoundTheRest)

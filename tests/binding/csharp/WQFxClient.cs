@@ -369,6 +369,58 @@ static class WQFxClient
         Core.delete_Image(texture);
     }
 
+    // A hexahedron's connectivity one index short: setElements answers nothing, so its refusal
+    // arrives as an ArgumentException, and the block it left without elements is not written.
+    static void WriteRefusedElements(string path)
+    {
+        IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+        IntPtr file = Callbacks.Check(Fx.new_File());
+        using (var name = new NativeStr(path)) Expect(Callbacks.Check(Fx.File_create(file, name, settings)) == 1, "the file created");
+        Fx.delete_FileSettings(settings);
+        IntPtr database;
+        using (var name = new NativeStr("model")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
+        IntPtr nodes = Callbacks.Check(Fx.new_NodeBlock(1, 0));
+        IntPtr coordinates = FloatArr(Coordinates);
+        Expect(Callbacks.Check(Fx.NodeBlock_setNodes(nodes, coordinates)) == 1, "the nodes set");
+        Core.delete_FloatArr(coordinates);
+        Write(database, nodes);
+
+        IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
+        Fx.ElementBlock_NodeBlockId_set(elements, 1);
+        IntPtr types = Callbacks.Check(Fx.new_ElementTypeArr());
+        Fx.ElementTypeArr_Add(types, 12);
+        IntPtr connectivity = Callbacks.Check(Core.new_IntArr());
+        for (int n = 0; n < 7; ++n) Core.IntArr_Add(connectivity, HexNodes[n]);
+        IntPtr ids = Callbacks.Check(Core.new_IntArr());
+        var refusal = Throws<ArgumentException>(() => {
+            Fx.ElementBlock_setElements(elements, types, connectivity, ids);
+            Callbacks.Check();
+        });
+        Expect(refusal.Message.Contains("Too few element nodes supplied: 7 given, 8 needed."), "the reason in \"" + refusal.Message + "\"");
+        Fx.delete_ElementTypeArr(types);
+        Core.delete_IntArr(connectivity);
+        Core.delete_IntArr(ids);
+        Expect(Callbacks.Check(Fx.Database_writeBlock(database, elements)) == 0, "the block without its elements refused");
+        Fx.delete_Block(elements);
+
+        IntPtr geometry = Callbacks.Check(Fx.new_GeometryBlock(1));
+        Fx.GeometryBlock_addElementBlockForState(geometry, 0, 2, 1, 7);
+        Write(database, Callbacks.Check(geometry));
+        IntPtr states = Callbacks.Check(Fx.new_StateInfoBlock());
+        using (var state = new NativeStr("")) Fx.StateInfoBlock_addStateInfo(states, 1, state, 0.5f, 0);
+        Write(database, Callbacks.Check(states));
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
+        Fx.delete_Database(database);
+        Fx.delete_File(file);
+
+        file = Callbacks.Check(Fx.new_File());
+        using (var name = new NativeStr(path)) Expect(Callbacks.Check(Fx.File_open(file, name)) == 1, "the file opened");
+        database = Fx.File_database(file, 0);
+        Expect(Callbacks.Check(Fx.Database_blockById(database, 1, 2)) == IntPtr.Zero, "no element block written");
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "closed");
+        Fx.delete_File(file);
+    }
+
     struct Failure
     {
         public string Name;
@@ -403,6 +455,11 @@ static class WQFxClient
         foreach (string name in new[] { stem + ".wqfx", stem + " \U0001F4D0.wqfx" })
             Check("a non-ASCII path and password: " + name,
                   () => WriteAndReadNonAscii(System.IO.Path.Combine(folder, name), "p\u00e4ss"));
+
+        string refusedPath = System.IO.Path.Combine(System.IO.Path.GetTempPath(),
+                                                    "tov_managed_refused_" + Process.GetCurrentProcess().Id + ".wqfx");
+        Check("refused elements are raised and their block is not written", () => WriteRefusedElements(refusedPath));
+        System.IO.File.Delete(refusedPath);
 
         var failures = new[] {
             new Failure { Name = "null file name", Call = () => Fx.File_open(Fx.new_File(), IntPtr.Zero),

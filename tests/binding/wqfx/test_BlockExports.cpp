@@ -92,11 +92,14 @@ TEST(WQFxBlockExports, ElementBlockChecksItsArguments)
     fx<void(void*, int)>("ElementTypeArr_Add")(types, 12);
     fx<void(void*, int)>("ElementTypeArr_Add")(types, 12);
     void* shortIds = newIntArr({1});
+    // setElements answers nothing: its refusals are raised with the component's message.
     fx<void(void*, void*, void*, void*)>("ElementBlock_setElements__SWIG_0")(block, types, hexNodes, shortIds);
+    EXPECT_ONE_RAISED(Kind::Argument, "Too few element nodes supplied: 8 given, 16 needed.", std::nullopt);
     fx<void(void*)>("ElementTypeArr_Clear")(types);
     fx<void(void*, int)>("ElementTypeArr_Add")(types, 16);
     fx<void(void*, void*, void*, void*)>("ElementBlock_setElements__SWIG_0")(block, types, hexNodes, shortIds);
-    raised().clear();
+    EXPECT_ONE_RAISED(Kind::Argument, "Elements of type 16 cannot be added: the type has no fixed node count.",
+                      std::nullopt);
     EXPECT_EQ(fx<unsigned(void*)>("ElementBlock_ElementGroupCount_get")(block), 1u);
     EXPECT_EQ(fx<unsigned(void*)>("ElementBlock_ElementCount_get")(block), 1u);
 

@@ -424,3 +424,86 @@ TEST(WQFxRoundTrip, CaseKeepsARejectedCollectionButNeverWritesIt)
     EXPECT_EQ(listing.find("Case0/WQFxProperties.xml"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Case1/WQFxProperties.xml"), std::string::npos) << listing;
 }
+
+// A refusal that an entry point cannot answer is raised with the component's message, and the
+// block whose elements were refused is not written: the file holds no empty element block.
+TEST(WQFxRoundTrip, RefusedElementsAreRaisedAndTheirBlockIsNotWritten)
+{
+    raised().clear();
+    TempFile path("refused.wqfx");
+    {
+        void* settings = fx<void*()>("new_FileSettings")();
+        void* file = fx<void*()>("new_File")();
+        ASSERT_EQ(fx<unsigned(void*, void*, void*)>("File_create")(file, Str(path.path16()), settings), 1u);
+        fx<void(void*)>("delete_FileSettings")(settings);
+        void* database = fx<void*(void*, void*, int)>("new_Database")(file, Str(u"model"), 0);
+        void* nodes = fx<void*(int, unsigned)>("new_NodeBlock")(1, 0);
+        void* coordinates = newFloatArr(kCoordinates);
+        EXPECT_EQ(fx<unsigned(void*, void*)>("NodeBlock_setNodes__SWIG_1")(nodes, coordinates), 1u);
+        deleteFloatArr(coordinates);
+        EXPECT_TRUE(writeBlock(database, "NodeBlock", nodes));
+        release("NodeBlock", nodes);
+
+        // A hexahedron's connectivity one index short.
+        void* elements = fx<void*(int, unsigned, unsigned)>("new_ElementBlock")(2, 0, 0);
+        fx<void(void*, int)>("ElementBlock_NodeBlockId_set")(elements, 1);
+        void* types = fx<void*()>("new_ElementTypeArr__SWIG_0")();
+        fx<void(void*, int)>("ElementTypeArr_Add")(types, 12);
+        void* connectivity = newIntArr({0, 1, 2, 3, 4, 5, 6});
+        fx<void(void*, void*, void*)>("ElementBlock_setElements__SWIG_1")(elements, types, connectivity);
+        EXPECT_ONE_RAISED(Kind::Argument, "Too few element nodes supplied: 7 given, 8 needed.", std::nullopt);
+        void* noIds = newIntArr();
+        fx<void(void*, void*, void*, void*)>("ElementBlock_setElements__SWIG_0")(elements, types, connectivity, noIds);
+        EXPECT_ONE_RAISED(Kind::Argument, "Too few element nodes supplied: 7 given, 8 needed.", std::nullopt);
+        fx<void(void*)>("delete_ElementTypeArr")(types);
+        deleteIntArr(connectivity);
+        deleteIntArr(noIds);
+        // The answer crosses: false, and nothing is raised.
+        EXPECT_FALSE(writeBlock(database, "ElementBlock", elements));
+        EXPECT_NONE_RAISED();
+        release("ElementBlock", elements);
+
+        // Names the file cannot hold are refused by setters without an answer.
+        void* name = tovtest::newStr(u"a");
+        void* nul = cx<void*(char)>("new_Str__SWIG_3")('\0');
+        cx<void(void*, void*)>("Str_add")(name, nul);
+        tovtest::deleteStr(nul);
+        void* info = fx<void*(unsigned)>("new_GeometryInfoBlock")(1);
+        fx<void(void*, unsigned, int, void*)>("GeometryInfoBlock_addPartInfo")(info, 0, 3, name);
+        EXPECT_ONE_RAISED(Kind::Argument, "The name of part 3 cannot be stored: it holds a NUL character.",
+                          std::nullopt);
+        EXPECT_EQ(fx<unsigned(void*, unsigned)>("GeometryInfoBlock_partCount")(info, 0), 0u);
+        release("GeometryInfoBlock", info);
+        void* result = fx<void*(int, int, int)>("new_ResultBlock")(20, 0, 0);
+        fx<void(void*, void*)>("ResultBlock_Name_set")(result, name);
+        EXPECT_ONE_RAISED_CONTAINING(Kind::Argument, "holds a NUL character");
+        fx<void(void*, void*)>("ResultBlock_Name_set")(result, Str(u"Temperature"));
+        EXPECT_NONE_RAISED();
+        release("ResultBlock", result);
+        void* transformation = fx<void*(int)>("new_TransformationResultBlock")(30);
+        fx<void(void*, void*)>("TransformationResultBlock_Name_set")(transformation, name);
+        EXPECT_ONE_RAISED_CONTAINING(Kind::Argument, "holds a NUL character");
+        release("TransformationResultBlock", transformation);
+        void* viewCase = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"view"), 0, 0);
+        fx<void(void*, void*)>("Case_Name_set")(viewCase, name);
+        EXPECT_ONE_RAISED(Kind::Argument, "The name of case 0 cannot be stored: it holds a NUL character.",
+                          std::nullopt);
+        EXPECT_EQ(takeStr(fx<void*(void*)>("Case_Name_get")(viewCase)), u"view");
+        tovtest::deleteStr(name);
+
+        writeMinimalModel(database);
+        EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
+        EXPECT_NONE_RAISED();
+        fx<void(void*)>("delete_Case")(viewCase);
+        fx<void(void*)>("delete_Database")(database);
+        fx<void(void*)>("delete_File")(file);
+    }
+    void* file = fx<void*()>("new_File")();
+    ASSERT_EQ(fx<unsigned(void*, void*)>("File_open")(file, Str(path.path16())), 1u);
+    void* database = fx<void*(void*, unsigned)>("File_database")(file, 0);
+    EXPECT_EQ(fx<unsigned(void*, int)>("Database_blockCount")(database, ELEMENTS), 0u);
+    EXPECT_EQ(fx<unsigned(void*, int)>("Database_blockCount")(database, NODES), 1u);
+    EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
+    fx<void(void*)>("delete_File")(file);
+    EXPECT_NONE_RAISED();
+}
