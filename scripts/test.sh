@@ -94,8 +94,8 @@ fi
 # The optimised tree is installed into a prefix under it, and each public header installed must
 # compile on its own there. examples/consumer/ finds the package with find_package and builds the
 # program the README shows (its text between the two marker lines), with warnings as errors; the
-# program writes and reads back files of non-ASCII names (one beyond the BMP) with a non-ASCII
-# password, which 7z then tests with that password given as UTF-8.
+# program writes and reads back files of non-ASCII names with non-ASCII passwords (one of each
+# beyond the BMP), which 7z then tests with the password given as UTF-8.
 sdk="$release/sdk"
 consumer="$release/consumer"
 check_installed_sdk() {
@@ -113,9 +113,12 @@ check_installed_sdk() {
   cmake -S "$root/examples/consumer" -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$sdk" \
         -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" || return 1
   cmake --build "$consumer" || return 1
-  for name in "Prüfung.wqfx" "Prüfung 📐.wqfx"; do
-    (cd "$consumer" && ./readme_program "$name" "päss") || return 1
-    LC_ALL=C.UTF-8 7z t -p'päss' "$consumer/$name" || return 1
+  local named password
+  for named in "Prüfung.wqfx:päss" "Prüfung 📐.wqfx:päss🔑"; do
+    name="${named%%:*}"
+    password="${named#*:}"
+    (cd "$consumer" && ./readme_program "$name" "$password") || return 1
+    LC_ALL=C.UTF-8 7z t -p"$password" "$consumer/$name" || return 1
   done
   # Added with add_subdirectory instead, the SDK brings neither tests nor examples, nor needs
   # GoogleTest (configured only: its build is the optimised tree's).

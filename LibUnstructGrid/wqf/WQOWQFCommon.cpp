@@ -11,8 +11,7 @@ std::string WQFEncodeText(const WQString& sText)
     if (sText.IsEmpty()) return std::string();
     WQString sCopy(sText);
     if (const char* sz = sCopy.AsMultiByte()) return std::string(sz);
-    const rvk::CharArray utf8 = rvk::String(sText.AsWideChar()).toUtf8();
-    return std::string(utf8.ptr(), utf8.size());
+    return rvk::String(sText.AsWideChar()).toStandardUtf8();
 }
 
 namespace {

@@ -31,11 +31,18 @@ int sevenZipTest(const std::string& password, const std::string& archive)
 
 TEST_F(Utf8TextTest, NonAsciiPathAndPasswordRoundTrip)
 {
-    const std::string password = "p\xC3\xA4ss";  // "päss"
-    // Beyond the BMP only in the name: a password's pair goes to the archive as its units.
-    const std::string names[] = {"Pr\xC3\xBC" "fung.wqfx", "Pr\xC3\xBC" "fung \xF0\x9F\x93\x90.wqfx"};
-    for (const std::string& name : names)
+    struct Case
     {
+        std::string name;
+        std::string password;
+        Str managedPassword;  // as a managed caller's string holds it
+    };
+    const Case cases[] = {{"Pr\xC3\xBC" "fung.wqfx", "p\xC3\xA4ss", Str(u"p\u00e4ss")},
+                          {"Pr\xC3\xBC" "fung \xF0\x9F\x93\x90.wqfx", "p\xC3\xA4ss\xF0\x9F\x94\x91", Str(u"p\u00e4ss\U0001F511")}};
+    for (const Case& c : cases)
+    {
+        const std::string& name = c.name;
+        const std::string& password = c.password;
         SCOPED_TRACE(name);
         const std::string archive = path(name);
         {
@@ -57,7 +64,7 @@ TEST_F(Utf8TextTest, NonAsciiPathAndPasswordRoundTrip)
         PtrRef<File> file(new File);
         // The byte-by-byte widening of the same bytes is another password.
         EXPECT_FALSE(file->open(Str::fromUtf8(archive), Str(password)));
-        ASSERT_TRUE(file->open(Str::fromUtf8(archive), Str(u"p\u00e4ss"))) << log();
+        ASSERT_TRUE(file->open(Str::fromUtf8(archive), c.managedPassword)) << log();
         ASSERT_EQ(1u, file->databaseCount());
         EXPECT_EQ(Str(u"Pr\u00fcfung"), file->database(0)->name());
         EXPECT_TRUE(file->close());

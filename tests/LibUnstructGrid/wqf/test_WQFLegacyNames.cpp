@@ -194,6 +194,10 @@ TEST_F(WQFLegacyNamesTest, NonAsciiNamesReadBackUnderTheCLocale)
             SCOPED_TRACE(std::string(field.szKeyword) + " " + field.szField + ", " + wqftest::FormName(form));
             WriteBetweenSets(form, field, sName, nullptr);
         }
+    // Other programs read the file's bytes: a pair is one four-byte sequence there.
+    WriteBetweenSets(Form::Ascii, NameFields().front(), sName, nullptr);
+    const std::string sAsciiPath = Path(std::string("names_") + wqftest::FormName(Form::Ascii) + ".wqf");
+    EXPECT_NE(std::string::npos, ReadText(sAsciiPath).find("\xF0\x9F\x98\x80"));
     // The texts of internal string blocks too (an ASCII file ends them with a line break).
     for (Form form : wqftest::kAllForms)
     {

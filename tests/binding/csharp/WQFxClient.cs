@@ -164,8 +164,7 @@ static class WQFxClient
 
     // A path and a password beyond ASCII, as .NET strings: the file is named with the path's UTF-8
     // bytes (which is how mono's own file calls encode it) and the password is the one an outside
-    // tool takes as UTF-8. Only the path goes beyond the BMP: a password's pair reaches the archive
-    // as its two units.
+    // tool takes as UTF-8, a character beyond the BMP included.
     static void WriteAndReadNonAscii(string path, string password)
     {
         IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
@@ -452,9 +451,10 @@ static class WQFxClient
         Check("the file reads back with every value", () => ReadModel(path));
         string folder = System.IO.Path.GetTempPath();
         string stem = "Pr\u00fcfung_" + Process.GetCurrentProcess().Id;
-        foreach (string name in new[] { stem + ".wqfx", stem + " \U0001F4D0.wqfx" })
-            Check("a non-ASCII path and password: " + name,
-                  () => WriteAndReadNonAscii(System.IO.Path.Combine(folder, name), "p\u00e4ss"));
+        foreach (var named in new[] { Tuple.Create(stem + ".wqfx", "p\u00e4ss"),
+                                      Tuple.Create(stem + " \U0001F4D0.wqfx", "p\u00e4ss\U0001F511") })
+            Check("a non-ASCII path and password: " + named.Item1,
+                  () => WriteAndReadNonAscii(System.IO.Path.Combine(folder, named.Item1), named.Item2));
 
         string refusedPath = System.IO.Path.Combine(System.IO.Path.GetTempPath(),
                                                     "tov_managed_refused_" + Process.GetCurrentProcess().Id + ".wqfx");
