@@ -70,6 +70,17 @@ bool IsBelowFolder(const WQString& sEntryFolder, const WQString& sFolder)
     return sEntryFolder != sFolder && IsInFolder(sEntryFolder, sFolder);
 }
 
+// An entry's bytes, whole, in memory.
+struct CBytesTarget : WQZipExtractTarget
+{
+    rvk::Array<unsigned char> m_bytes;
+    void* Reserve(size_t uiSize) override
+    {
+        m_bytes.resize(uiSize);
+        return uiSize > 0 ? m_bytes.ptr() : nullptr;
+    }
+};
+
 }  // namespace
 
 // ---- WQFxZipMemFile, WQFxZipRawData ----
@@ -476,15 +487,7 @@ bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
 
     // A wrong password throws; probed here so that the archive stays open for the next try.
     auto readsMain = [this, iMain]() {
-        struct CDiscard : WQZipExtractTarget
-        {
-            std::vector<unsigned char> m_bytes;
-            void* Reserve(size_t uiSize) override
-            {
-                m_bytes.resize(uiSize);
-                return uiSize > 0 ? m_bytes.data() : nullptr;
-            }
-        } target;
+        CBytesTarget target;
         try
         {
             return m_pZipArchive->ExtractFile(iMain, target);
@@ -883,15 +886,7 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
 {
     RVK_ASSERT(pDoc);
     pDoc->clear();
-    struct CBytesTarget : WQZipExtractTarget
-    {
-        rvk::Array<unsigned char> m_bytes;
-        void* Reserve(size_t uiSize) override
-        {
-            m_bytes.resize(uiSize);
-            return uiSize > 0 ? m_bytes.ptr() : nullptr;
-        }
-    } target;
+    CBytesTarget target;
     if (!InternalExtract(sFilename, eLogMode, target)) return false;
     if (target.m_bytes.size() == 0) return true;
     size_t uiReplaced = 0;

@@ -64,6 +64,16 @@ static class WQFxClient
         Fx.delete_Block(block);
     }
 
+    // The model's eight nodes as node block 1.
+    static void WriteNodes(IntPtr database)
+    {
+        IntPtr nodes = Callbacks.Check(Fx.new_NodeBlock(1, 0));
+        IntPtr coordinates = FloatArr(Coordinates);
+        Expect(Callbacks.Check(Fx.NodeBlock_setNodes(nodes, coordinates)) == 1, "the nodes set");
+        Core.delete_FloatArr(coordinates);
+        Write(database, nodes);
+    }
+
     // The model: eight nodes, two triangles, a quad and a hexahedron with ids, one geometry with
     // one part for two states, a scalar and a vector result per state, a transformation.
     static readonly float[] Coordinates = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1 };
@@ -87,11 +97,7 @@ static class WQFxClient
         IntPtr database;
         using (var name = new NativeStr("model")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
 
-        IntPtr nodes = Callbacks.Check(Fx.new_NodeBlock(1, 0));
-        IntPtr coordinates = FloatArr(Coordinates);
-        Expect(Callbacks.Check(Fx.NodeBlock_setNodes(nodes, coordinates)) == 1, "the nodes set");
-        Core.delete_FloatArr(coordinates);
-        Write(database, nodes);
+        WriteNodes(database);
 
         IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 1, 0));
         Expect(Fx.ElementBlock_addElements(elements, 3, new[] { 0, 1, 2, 2, 3, 0 }, 6, new[] { 10, 11 }) == 1, "triangles");
@@ -177,11 +183,7 @@ static class WQFxClient
         Fx.delete_FileSettings(settings);
         IntPtr database;
         using (var name = new NativeStr("Pr\u00fcfung")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
-        IntPtr nodes = Callbacks.Check(Fx.new_NodeBlock(1, 0));
-        IntPtr coordinates = FloatArr(Coordinates);
-        Expect(Callbacks.Check(Fx.NodeBlock_setNodes(nodes, coordinates)) == 1, "the nodes set");
-        Core.delete_FloatArr(coordinates);
-        Write(database, nodes);
+        WriteNodes(database);
         IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
         Expect(Fx.ElementBlock_addElementsWithoutIds(elements, 12, HexNodes, 8) == 1, "a hexahedron");
         Fx.ElementBlock_NodeBlockId_set(elements, 1);
@@ -378,11 +380,7 @@ static class WQFxClient
         Fx.delete_FileSettings(settings);
         IntPtr database;
         using (var name = new NativeStr("model")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
-        IntPtr nodes = Callbacks.Check(Fx.new_NodeBlock(1, 0));
-        IntPtr coordinates = FloatArr(Coordinates);
-        Expect(Callbacks.Check(Fx.NodeBlock_setNodes(nodes, coordinates)) == 1, "the nodes set");
-        Core.delete_FloatArr(coordinates);
-        Write(database, nodes);
+        WriteNodes(database);
 
         IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
         Fx.ElementBlock_NodeBlockId_set(elements, 1);

@@ -65,6 +65,17 @@ void writeMinimalModel(void* database)
 
 const std::vector<float> kCoordinates = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
 
+// The model's eight nodes as node block 1.
+void writeNodes(void* database)
+{
+    void* nodes = fx<void*(int, unsigned)>("new_NodeBlock")(1, 0);
+    void* coordinates = newFloatArr(kCoordinates);
+    EXPECT_EQ(fx<unsigned(void*, void*)>("NodeBlock_setNodes__SWIG_1")(nodes, coordinates), 1u);
+    deleteFloatArr(coordinates);
+    EXPECT_TRUE(writeBlock(database, "NodeBlock", nodes));
+    release("NodeBlock", nodes);
+}
+
 }  // namespace
 
 TEST(WQFxRoundTrip, WrittenModelReadsBackWithItsPassword)
@@ -83,12 +94,7 @@ TEST(WQFxRoundTrip, WrittenModelReadsBackWithItsPassword)
         fx<void(void*)>("delete_FileSettings")(settings);
         void* database = fx<void*(void*, void*, int)>("new_Database")(file, Str(u"model"), 0);
 
-        void* nodes = fx<void*(int, unsigned)>("new_NodeBlock")(1, 0);
-        void* coordinates = newFloatArr(kCoordinates);
-        EXPECT_EQ(fx<unsigned(void*, void*)>("NodeBlock_setNodes__SWIG_1")(nodes, coordinates), 1u);
-        deleteFloatArr(coordinates);
-        EXPECT_TRUE(writeBlock(database, "NodeBlock", nodes));
-        release("NodeBlock", nodes);
+        writeNodes(database);
 
         // Mixed elements with ids: two triangles, a quad and a hexahedron.
         void* elements = fx<void*(int, unsigned, unsigned)>("new_ElementBlock")(2, 1, 0);
@@ -437,12 +443,7 @@ TEST(WQFxRoundTrip, RefusedElementsAreRaisedAndTheirBlockIsNotWritten)
         ASSERT_EQ(fx<unsigned(void*, void*, void*)>("File_create")(file, Str(path.path16()), settings), 1u);
         fx<void(void*)>("delete_FileSettings")(settings);
         void* database = fx<void*(void*, void*, int)>("new_Database")(file, Str(u"model"), 0);
-        void* nodes = fx<void*(int, unsigned)>("new_NodeBlock")(1, 0);
-        void* coordinates = newFloatArr(kCoordinates);
-        EXPECT_EQ(fx<unsigned(void*, void*)>("NodeBlock_setNodes__SWIG_1")(nodes, coordinates), 1u);
-        deleteFloatArr(coordinates);
-        EXPECT_TRUE(writeBlock(database, "NodeBlock", nodes));
-        release("NodeBlock", nodes);
+        writeNodes(database);
 
         // A hexahedron's connectivity one index short.
         void* elements = fx<void*(int, unsigned, unsigned)>("new_ElementBlock")(2, 0, 0);
