@@ -63,6 +63,8 @@ bool refusesFileName(const Str& fileName, bool created)
 
 // A failure whose message was logged where it happened.
 const char* const ALREADY_REPORTED = "";
+// Cut at a NUL, the password would be another one.
+const char* const PASSWORD_WITH_NUL = "The password cannot be used: it holds a NUL character.";
 
 void logClosedNow()
 {
@@ -224,7 +226,7 @@ bool FilePrivate::commitOrDiscard()
 const char* FilePrivate::applyPassword(const Str& password, bool forAppend)
 {
     const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
-    if (Convert::holdsNul(password)) return "The password cannot be used: it holds a NUL character.";
+    if (Convert::holdsNul(password)) return PASSWORD_WITH_NUL;
     if (!password.isEmpty())
     {
         if (!m_wqfxAccess->SetReadingPassword(Convert::toWQString(password))) return failed;
@@ -276,8 +278,8 @@ bool FilePrivate::readDatabasesAndCases()
 
 const char* FilePrivate::startCreate(const Str& filename)
 {
-    // Cut at a NUL, the password would be another one; the names go into the main document.
-    if (Convert::holdsNul(m_settings.password)) return "The password cannot be used: it holds a NUL character.";
+    // The names go into the main document.
+    if (Convert::holdsNul(m_settings.password)) return PASSWORD_WITH_NUL;
     WQString stored;
     if (!Convert::toStoredText(m_settings.applicationName, rvk::String("application name"), stored) ||
         !Convert::toStoredText(m_settings.vendorName, rvk::String("vendor name"), stored))
@@ -400,7 +402,8 @@ void FilePrivate::endFailedBegin(const char* failure, const Str& fileName)
     discardAccess();
     // The name goes last: a log line ends at its NUL.
     if (failure != ALREADY_REPORTED)
-        TOV_WQFX_LOG_ERROR(rvk::String("%1 File: '%2'").arg(rvk::String(failure)).arg(fileName.toStdWString()));
+        TOV_WQFX_LOG_ERROR(
+            rvk::String::compose("%1 File: '%2'", {rvk::String(failure), rvk::String(fileName.toStdWString())}));
 }
 
 void FilePrivate::dropReadObjects()
