@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "rvkAssert.h"
+#include "rvkUtf16.h"
 
 namespace rvk {
 
@@ -175,14 +176,9 @@ void appendUtf8(std::string& out, std::uint32_t value)
 // Appends the character at units[i] (a pair as one code point) and returns the units taken.
 size_t appendCharacterUtf8(std::string& out, const std::u16string& units, size_t i)
 {
-    const std::uint32_t unit = units[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-    {
-        appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(units[i + 1]) - 0xDC00));
-        return 2;
-    }
-    appendUtf8(out, unit);
-    return 1;
+    size_t taken = 0;
+    appendUtf8(out, utf16::decodeAt(units.data(), i, units.size(), &taken));
+    return taken;
 }
 
 }  // namespace
@@ -271,15 +267,9 @@ String::String(const wchar_t* str)
     for (; *str; ++str)
     {
         const std::uint32_t c = static_cast<std::uint32_t>(*str);
-        if (c <= 0xFFFF)
+        if (c <= 0x10FFFF)
         {
-            m_string.push_back(static_cast<char16_t>(c));
-        }
-        else if (c <= 0x10FFFF)
-        {
-            const std::uint32_t v = c - 0x10000;
-            m_string.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            m_string.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            utf16::append(m_string, c);
         }
         else
         {
@@ -505,9 +495,7 @@ std::u16string String::decodeUtf8(const char* str, size_t length)
         // A four-byte sequence carries a character beyond the BMP: store it as a surrogate pair.
         if (n == 4 && value >= 0x10000 && value <= 0x10FFFF)
         {
-            const std::uint32_t v = value - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+            utf16::append(out, value);
         }
         else
         {
@@ -585,16 +573,7 @@ std::u16string String::decodeUtf8Lenient(const char* str, size_t length, size_t*
                 break;
             }
             i += n;
-            if (value >= 0x10000)
-            {
-                const std::uint32_t v = value - 0x10000;
-                out.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-                out.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
-            }
-            else
-            {
-                out.push_back(static_cast<char16_t>(value));
-            }
+            utf16::append(out, value);
         }
     }
     if (replaced) *replaced = count;

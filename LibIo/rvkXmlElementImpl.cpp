@@ -8,6 +8,7 @@
 
 #include "rvkNumberText.h"
 #include "rvkNumericLocale.h"
+#include "rvkUtf16.h"
 
 namespace rvk {
 
@@ -77,9 +78,9 @@ String unstorableInXml(const String& text)
             return String("a NUL character");
         if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF)
             why = ", a character XML cannot hold";
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        else if (utf16::pairAt(text.c_str(), i, count))
             ++i;
-        else if (c >= 0xD800 && c <= 0xDFFF)
+        else if (utf16::isSurrogate(c))
             why = ", a surrogate without its pair";
         if (why)
         {

@@ -29,6 +29,7 @@
 #include "rvkPropertySet.h"
 #include "rvkPropertyXmlSerializer.h"
 #include "rvkSystem.h"
+#include "rvkUtf16.h"
 #include "rvkXmlDocument.h"
 #include "rvkXmlDocumentImpl.h"
 
@@ -239,7 +240,7 @@ bool WQFxAccess::MayBeRepairedName(const WQString& sName)
     const char16_t* psz = sName.AsWideChar();
     for (int i = 0; i < sName.Length(); ++i)
     {
-        if (psz[i] == 0xFFFD || (psz[i] >= 0xD800 && psz[i] <= 0xDFFF)) return true;
+        if (psz[i] == 0xFFFD || rvk::utf16::isSurrogate(psz[i])) return true;
     }
     return false;
 }

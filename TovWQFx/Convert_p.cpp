@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "rvkAssert.h"
+#include "rvkUtf16.h"
 #include "rvkXmlDocument.h"
 
 #include "Log_p.h"
@@ -215,15 +216,7 @@ bool Convert::toStoredText(const Str& text, const rvk::String& what, WQString& s
 bool Convert::holdsLoneSurrogate(const Str& text)
 {
     const std::u16string units = text.toStdWString();
-    for (size_t i = 0; i < units.size(); ++i)
-    {
-        const char16_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-            ++i;
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
-            return true;
-    }
-    return false;
+    return rvk::utf16::findLoneSurrogate(units.data(), units.size()) != rvk::utf16::npos;
 }
 
 bool Convert::holdsNul(const Str& text)

@@ -8,6 +8,7 @@
 
 #include "rvkString.h"
 #include "rvkSystem.h"
+#include "rvkUtf16.h"
 
 namespace {
 
@@ -55,19 +56,10 @@ std::wstring ToPlatformWide(const char16_t* sz, int n)
 {
     std::wstring w;
     w.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
+    const size_t count = static_cast<size_t>(n);
+    for (size_t i = 0, taken = 0; i < count; i += taken)
     {
-        const char16_t c = sz[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && sz[i + 1] >= 0xDC00 && sz[i + 1] <= 0xDFFF)
-        {
-            const wchar_t cp = static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (sz[i + 1] - 0xDC00));
-            w.push_back(cp);
-            ++i;
-        }
-        else
-        {
-            w.push_back(static_cast<wchar_t>(c));
-        }
+        w.push_back(static_cast<wchar_t>(rvk::utf16::decodeAt(sz, i, count, &taken)));
     }
     return w;
 }
@@ -90,15 +82,10 @@ bool NarrowToUtf16(const char* sz, std::u16string& out)
     for (wchar_t wc : w)
     {
         const unsigned long cp = static_cast<unsigned long>(wc);
-        if (cp > 0xFFFF && cp <= 0x10FFFF)
-        {
-            out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-        }
+        if (cp <= 0x10FFFF)
+            rvk::utf16::append(out, static_cast<std::uint32_t>(cp));
         else
-        {
             out.push_back(static_cast<char16_t>(cp));
-        }
     }
     return true;
 }

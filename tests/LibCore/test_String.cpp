@@ -12,6 +12,7 @@
 #include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkString.h"
+#include "rvkUtf16.h"
 
 using rvk::CharArray;
 using rvk::String;
@@ -538,3 +539,43 @@ TEST(CharArray, TerminatedBuffer)
 }
 
 }  // namespace
+
+// The one helper every string type uses for pairs: where a pair ends, a half of none stands alone.
+TEST(StringUtf16, LoneSurrogatesAreFoundWherePairsEnd)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string units;
+        size_t lone;
+    };
+    const Case cases[] = {
+        {"no surrogate", u"abc", rvk::utf16::npos},
+        {"a pair", {u'a', 0xD83D, 0xDE00}, rvk::utf16::npos},
+        {"a high half at the end", {u'a', 0xD83D}, 1},
+        {"a low half first", {0xDE00, u'a'}, 0},
+        {"two high halves, then a low", {0xD83D, 0xD83D, 0xDE00}, 0},
+        {"a pair, then a low half", {0xD83D, 0xDE00, 0xDC00}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(rvk::utf16::findLoneSurrogate(c.units.data(), c.units.size()), c.lone) << c.what;
+    }
+}
+
+TEST(StringUtf16, CodePointsRoundTripAtTheirEdges)
+{
+    for (std::uint32_t codePoint : {0x0u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u, 0x1F600u, 0x10FFFFu})
+    {
+        std::u16string units;
+        rvk::utf16::append(units, codePoint);
+        EXPECT_EQ(units.size(), codePoint < 0x10000 ? 1u : 2u) << std::hex << codePoint;
+        size_t taken = 0;
+        EXPECT_EQ(rvk::utf16::decodeAt(units.data(), 0, units.size(), &taken), codePoint) << std::hex << codePoint;
+        EXPECT_EQ(taken, units.size());
+    }
+    const char16_t lone[] = {0xDBFF};
+    size_t taken = 0;
+    EXPECT_EQ(rvk::utf16::decodeAt(lone, 0, 1, &taken), 0xDBFFu);
+    EXPECT_EQ(taken, 1u);
+}
