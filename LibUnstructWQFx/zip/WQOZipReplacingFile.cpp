@@ -36,22 +36,46 @@ std::string BaseNameOf(const std::string& sPath)
     return uiSlash == std::string::npos ? sPath : sPath.substr(uiSlash + 1);
 }
 
-// A name in the folder for the new file, made of the target's name and the marker.
+const char PARTIAL_DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const size_t PARTIAL_SUFFIX = 10;
+
+// How the names of sPath's new files begin, inside its folder.
+std::string PartialPrefix(const std::string& sPath)
+{
+    return "." + BaseNameOf(sPath) + WQZIP_PARTIAL_MARKER;
+}
+
+// A name in the folder for the new file, made of the target's name, the marker and a random suffix.
 std::string PartialName(const std::string& sPath)
 {
     thread_local std::mt19937_64 s_random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
-    static const char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string sName = DirectoryOf(sPath) + "/." + BaseNameOf(sPath) + WQZIP_PARTIAL_MARKER;
+    std::string sName = DirectoryOf(sPath) + "/" + PartialPrefix(sPath);
     uint64_t uiBits = s_random();
-    for (int i = 0; i < 10; ++i, uiBits /= 36) sName += DIGITS[uiBits % 36];
+    for (size_t i = 0; i < PARTIAL_SUFFIX; ++i, uiBits /= 36) sName += PARTIAL_DIGITS[uiBits % 36];
     return sName;
+}
+
+// Whether szName is a name PartialName gives for the target whose names begin with sPrefix.
+bool IsPartialName(const char* szName, const std::string& sPrefix)
+{
+    const size_t uiLength = std::strlen(szName);
+    return uiLength == sPrefix.size() + PARTIAL_SUFFIX && sPrefix.compare(0, sPrefix.size(), szName, sPrefix.size()) == 0 &&
+           std::strspn(szName + sPrefix.size(), PARTIAL_DIGITS) == PARTIAL_SUFFIX;
+}
+
+// Whether sPath (not followed when a link) names the file open as iFd.
+bool NamesFile(const std::string& sPath, int iFd)
+{
+    struct stat stOpen, stNamed;
+    return ::fstat(iFd, &stOpen) == 0 && ::lstat(sPath.c_str(), &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
+           stOpen.st_ino == stNamed.st_ino;
 }
 
 bool WriteAll(int iFd, const unsigned char* pData, size_t uiLength, uint64_t uiOffset)
 {
     while (uiLength > 0)
     {
-        ssize_t iWritten = ::pwrite(iFd, pData, uiLength, static_cast<off_t>(uiOffset));
+        ssize_t iWritten = WQZipSystem().pPwrite(iFd, pData, uiLength, static_cast<off_t>(uiOffset));
         if (iWritten < 0)
         {
             if (errno == EINTR) continue;
@@ -64,7 +88,40 @@ bool WriteAll(int iFd, const unsigned char* pData, size_t uiLength, uint64_t uiO
     return true;
 }
 
-WQZipSystemCalls s_system = {::flock, ::fsync, ::renameat2};
+int SystemOpen(const char* szPath, int iFlags, mode_t mode)
+{
+    return ::open(szPath, iFlags, mode);
+}
+
+WQZipSystemCalls s_system = {SystemOpen, ::flock, ::fsync, ::ftruncate, ::fchmod, ::pread, ::pwrite, ::renameat2};
+
+// A call a signal interrupted did nothing: it is made again.
+int OpenFile(const std::string& sPath, int iFlags, mode_t mode = 0)
+{
+    int iFd;
+    do
+        iFd = s_system.pOpen(sPath.c_str(), iFlags, mode);
+    while (iFd < 0 && errno == EINTR);
+    return iFd;
+}
+
+int SyncFile(int iFd)
+{
+    int iResult;
+    do
+        iResult = s_system.pFsync(iFd);
+    while (iResult != 0 && errno == EINTR);
+    return iResult;
+}
+
+int TruncateFile(int iFd)
+{
+    int iResult;
+    do
+        iResult = s_system.pFtruncate(iFd, 0);
+    while (iResult != 0 && errno == EINTR);
+    return iResult;
+}
 
 std::string SystemText(int iError)
 {
@@ -132,9 +189,9 @@ bool StillNamed(int iFd, const std::string& sPath)
 int OpenForLock(const std::string& sPath)
 {
     const int iFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
-    int iFd = ::open(sPath.c_str(), O_RDWR | iFlags);
+    int iFd = OpenFile(sPath, O_RDWR | iFlags);
     if (iFd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
-        iFd = ::open(sPath.c_str(), O_RDONLY | iFlags);
+        iFd = OpenFile(sPath, O_RDONLY | iFlags);
     return iFd;
 }
 
@@ -157,24 +214,25 @@ std::string ResolveLinks(const std::string& sPath)
     return sResolved;
 }
 
-// Removes the unfinished new files of dead writers from the folder of sPath: those whose lock
-// this process gets. Where the lock cannot be had the file stays, as it may be in use.
+// Removes the unfinished new files of sPath's dead writers; the caller holds sPath's lock. A writer
+// holds the lock of its new file from before the file has a name until it is renamed or removed, so
+// one whose lock this process gets has nobody writing it. Other targets' new files are left to
+// their own writers: one may be about to become its target, which must never be locked here.
 void RemoveStalePartials(const std::string& sPath)
 {
     const std::string sFolder = DirectoryOf(sPath);
+    const std::string sPrefix = PartialPrefix(sPath);
     DIR* pDir = ::opendir(sFolder.c_str());
     if (!pDir) return;
     while (dirent* pEntry = ::readdir(pDir))
     {
-        const char* szName = pEntry->d_name;
-        if (szName[0] != '.' || !std::strstr(szName, WQZIP_PARTIAL_MARKER)) continue;
-        const std::string sFile = sFolder + "/" + szName;
-        int iFd = ::open(sFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (!IsPartialName(pEntry->d_name, sPrefix)) continue;
+        const std::string sFile = sFolder + "/" + pEntry->d_name;
+        const int iFd = OpenFile(sFile, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (iFd < 0) continue;
-        // A writer holds its lock until the file has its final name.
-        struct stat stOpen, stNamed;
-        if (LockForSession(iFd).eState == LockState::LOCKED && ::fstat(iFd, &stOpen) == 0 && S_ISREG(stOpen.st_mode) &&
-            ::lstat(sFile.c_str(), &stNamed) == 0 && stNamed.st_dev == stOpen.st_dev && stNamed.st_ino == stOpen.st_ino)
+        struct stat st;
+        if (LockForSession(iFd).eState == LockState::LOCKED && ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) &&
+            NamesFile(sFile, iFd))
             ::unlink(sFile.c_str());
         ::close(iFd);
     }
@@ -338,41 +396,64 @@ struct ReplacingFile
         return Fail(iZipError, iSystemError);
     }
 
+    // The new file, locked before it has a name: unnamed where the file system has such files,
+    // else named after the target and claimed by its lock before it is used.
     bool OpenNewFile()
     {
         const std::string sFolder = DirectoryOf(m_sPath);
-        int iFd = ::open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (iFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        int iFd = OpenFile(sFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (iFd >= 0)
         {
-            // No unnamed files here: a named one, locked so the next begin knows it is in use.
-            for (int iTry = 0; iTry < 100 && iFd < 0; ++iTry)
-            {
-                std::string sName = PartialName(m_sPath);
-                iFd = ::open(sName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-                if (iFd >= 0) m_sPartialPath = sName;
-                else if (errno != EEXIST) break;
-            }
-        }
-        if (iFd < 0)
-        {
-            const int iError = errno;
-            FailWith(ZIP_ER_TMPOPEN, iError,
-                     "Cannot create a file in the folder of '" + m_sNamedPath + "': " + SystemText(iError) + ".");
-            return false;
-        }
-        m_iWriteFd = iFd;
-        if (!m_sPartialPath.empty())
-        {
+            m_iWriteFd = iFd;
             const LockResult lock = LockForSession(iFd);
-            if (lock.eState == LockState::HELD || lock.eState == LockState::FAILED)
-            {
-                DropNewFile();
-                FailWith(ZIP_ER_TMPOPEN, lock.iError,
-                         "Cannot lock the new file for '" + m_sNamedPath + "': " + SystemText(lock.iError) + ".");
-                return false;
-            }
+            if (lock.eState == LockState::LOCKED || lock.eState == LockState::UNSUPPORTED) return true;
+            DropNewFile();
+            return FailToLockNewFile(lock.iError);
         }
-        return true;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return FailToCreate(errno);
+        for (int iTry = 0; iTry < 100; ++iTry)
+        {
+            const std::string sName = PartialName(m_sPath);
+            iFd = OpenFile(sName, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+            if (iFd < 0)
+            {
+                if (errno == EEXIST) continue;
+                return FailToCreate(errno);
+            }
+            const LockResult lock = LockForSession(iFd);
+            if (lock.eState == LockState::FAILED)
+            {
+                ::unlink(sName.c_str());
+                ::close(iFd);
+                return FailToLockNewFile(lock.iError);
+            }
+            // The sweep of another begin may have taken the name between its creation and the
+            // lock (it holds the lock and removes the name, or removed it already): then the file
+            // is not this session's, and another name is tried. A file system without locks has
+            // no sweep that could take it.
+            if (lock.eState != LockState::HELD && NamesFile(sName, iFd))
+            {
+                m_iWriteFd = iFd;
+                m_sPartialPath = sName;
+                return true;
+            }
+            ::close(iFd);
+        }
+        return FailToCreate(EEXIST);
+    }
+
+    bool FailToCreate(int iError)
+    {
+        FailWith(ZIP_ER_TMPOPEN, iError,
+                 "Cannot create a file in the folder of '" + m_sNamedPath + "': " + SystemText(iError) + ".");
+        return false;
+    }
+
+    bool FailToLockNewFile(int iError)
+    {
+        FailWith(ZIP_ER_TMPOPEN, iError,
+                 "Cannot lock the new file for '" + m_sNamedPath + "': " + SystemText(iError) + ".");
+        return false;
     }
 
     void DropNewFile()
@@ -385,12 +466,19 @@ struct ReplacingFile
         m_aBuffer.clear();
     }
 
+    int FailToWrite(int iError)
+    {
+        return FailWith(ZIP_ER_WRITE, iError,
+                        "Writing the new '" + m_sNamedPath + "' failed: " + SystemText(iError) +
+                            "; the file stays as it was.");
+    }
+
     bool Flush()
     {
         if (m_aBuffer.empty()) return true;
         if (!WriteAll(m_iWriteFd, m_aBuffer.data(), m_aBuffer.size(), m_uiBufferStart))
         {
-            Fail(ZIP_ER_WRITE, errno);
+            FailToWrite(errno);
             return false;
         }
         m_aBuffer.clear();
@@ -409,7 +497,7 @@ struct ReplacingFile
             if (uiLength >= WRITE_BUFFER)
             {
                 if (!WriteAll(m_iWriteFd, pBytes, static_cast<size_t>(uiLength), m_uiWritePosition))
-                    return Fail(ZIP_ER_WRITE, errno);
+                    return FailToWrite(errno);
                 m_uiWritePosition += uiLength;
                 m_uiWriteEnd = std::max(m_uiWriteEnd, m_uiWritePosition);
                 return static_cast<zip_int64_t>(uiLength);
@@ -426,9 +514,9 @@ struct ReplacingFile
     {
         if (m_iWriteFd < 0 && !OpenNewFile()) return false;
         m_aBuffer.clear();
-        if (::ftruncate(m_iWriteFd, 0) != 0)
+        if (TruncateFile(m_iWriteFd) != 0)
         {
-            Fail(ZIP_ER_WRITE, errno);
+            FailToWrite(errno);
             return false;
         }
         m_uiWritePosition = m_uiWriteEnd = 0;
@@ -441,8 +529,18 @@ struct ReplacingFile
     {
         if (m_pNotes) m_pNotes->sError.clear();
         if (!Flush()) return false;
-        if (m_bHadMode) ::fchmod(m_iWriteFd, m_mode);
-        if (s_system.pFsync(m_iWriteFd) != 0)
+        // A commit that went on would change who may read the file: it fails, the file as it was.
+        if (m_bHadMode && s_system.pFchmod(m_iWriteFd, m_mode) != 0)
+        {
+            const int iError = errno;
+            char szMode[8];
+            std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned int>(m_mode));
+            FailWith(ZIP_ER_WRITE, iError,
+                     "Cannot give the new '" + m_sNamedPath + "' the permissions of the old one (" + szMode +
+                         "): " + SystemText(iError) + "; the file stays as it was.");
+            return false;
+        }
+        if (SyncFile(m_iWriteFd) != 0)
         {
             const int iError = errno;
             FailWith(ZIP_ER_WRITE, iError,
@@ -465,7 +563,10 @@ struct ReplacingFile
             }
             if (iResult != 0)
             {
-                Fail(ZIP_ER_RENAME, errno);
+                const int iError = errno;
+                FailWith(ZIP_ER_RENAME, iError,
+                         "Cannot give the new '" + m_sNamedPath + "' a name in its folder: " + SystemText(iError) +
+                             "; the file stays as it was.");
                 return false;
             }
         }
@@ -483,11 +584,11 @@ struct ReplacingFile
 
     bool SyncFolder()
     {
-        const int iFolder = ::open(DirectoryOf(m_sPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int iFolder = OpenFile(DirectoryOf(m_sPath), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int iError = iFolder < 0 ? errno : 0;
         if (iFolder >= 0)
         {
-            if (s_system.pFsync(iFolder) != 0) iError = errno;
+            if (SyncFile(iFolder) != 0) iError = errno;
             ::close(iFolder);
         }
         // A file system that cannot sync a folder keeps its names its own way.
@@ -505,7 +606,7 @@ struct ReplacingFile
         if (!m_bNoReplace)
         {
             if (s_system.pRenameAt2(AT_FDCWD, szFrom, AT_FDCWD, szTo, 0) == 0) return true;
-            Fail(ZIP_ER_RENAME, errno);
+            FailToRename(errno);
             return false;
         }
         if (s_system.pRenameAt2(AT_FDCWD, szFrom, AT_FDCWD, szTo, RENAME_NOREPLACE) == 0) return true;
@@ -533,8 +634,15 @@ struct ReplacingFile
                      "The file '" + m_sNamedPath + "' was written by another session meanwhile; this session did not "
                      "replace it.");
         else
-            Fail(ZIP_ER_RENAME, iError);
+            FailToRename(iError);
         return false;
+    }
+
+    void FailToRename(int iError)
+    {
+        FailWith(ZIP_ER_RENAME, iError,
+                 "Cannot rename the new file to '" + m_sNamedPath + "': " + SystemText(iError) +
+                     "; the file stays as it was.");
     }
 
     // Opens the file as it is now and takes the session's lock on it; false with the error set
@@ -553,14 +661,23 @@ struct ReplacingFile
                     FailWith(ZIP_ER_OPEN, iError, NotReplaceable(m_sNamedPath, m_sPath, "a symbolic link"));
                     return false;
                 }
-                if (bMustExist)
+                if (iError == ENOENT && !bMustExist)
                 {
-                    Fail(iError == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, iError);
+                    // Nothing there to lock: the commit must not replace what another writer makes.
+                    m_bNoReplace = true;
+                    return true;
+                }
+                if (iError == ENOENT)
+                {
+                    Fail(ZIP_ER_NOENT, iError);
                     return false;
                 }
-                // A create may replace a file it cannot open: it just has nothing to lock.
-                m_bNoReplace = iError == ENOENT;
-                return true;
+                // A file that is there but cannot be locked could be written by another session
+                // at the same time.
+                FailWith(ZIP_ER_OPEN, iError,
+                         "Cannot open '" + m_sNamedPath + "' to lock it for writing: " + SystemText(iError) +
+                             "; without the lock another session could write it at the same time.");
+                return false;
             }
             // What the name held at the begin may have been swapped meanwhile.
             struct stat st;
@@ -604,6 +721,9 @@ struct ReplacingFile
             if (StillNamed(iFd, m_sPath))
             {
                 *piFd = iFd;
+                // Under the lock no writer of this file can be renaming a new file to it, so the
+                // sweep never locks the file a commit makes.
+                RemoveStalePartials(m_sPath);
                 return true;
             }
             ::close(iFd);
@@ -639,12 +759,15 @@ struct ReplacingFile
             size_t uiDone = 0;
             while (uiDone < uiCount)
             {
-                ssize_t iRead = ::pread(m_iReadFd, static_cast<unsigned char*>(pData) + uiDone, uiCount - uiDone,
-                                        static_cast<off_t>(m_uiReadPosition + uiDone));
+                ssize_t iRead = s_system.pPread(m_iReadFd, static_cast<unsigned char*>(pData) + uiDone,
+                                                uiCount - uiDone, static_cast<off_t>(m_uiReadPosition + uiDone));
                 if (iRead < 0)
                 {
                     if (errno == EINTR) continue;
-                    return Fail(ZIP_ER_READ, errno);
+                    // The archive library's layers above may say only that the data ended early.
+                    const int iError = errno;
+                    return FailWith(ZIP_ER_READ, iError,
+                                    "Reading '" + m_sNamedPath + "' failed: " + SystemText(iError) + ".");
                 }
                 if (iRead == 0) break;
                 uiDone += static_cast<size_t>(iRead);
@@ -776,7 +899,6 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     else if (errno == ELOOP)
         return failWith(ZIP_ER_OPEN, ELOOP, NotReplaceable(sPath, pFile->m_sPath, "a loop of symbolic links"));
 
-    RemoveStalePartials(pFile->m_sPath);
     if (bReadExisting)
     {
         if (!pFile->OpenLocked(true, &pFile->m_iReadFd)) return failAsFile();
@@ -802,7 +924,7 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
 zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNotes* pNotes, zip_error_t* pError)
 {
     // Non-blocking: a FIFO does not hang the open.
-    const int iFd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int iFd = OpenFile(sPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (iFd < 0)
     {
         const int iError = errno;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 #include <zip.h>
 
 // The archive source of a writable session on a file. It reads the file as it was at the open
@@ -47,12 +49,17 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
 // meanwhile does not change what this source reads. Null with the error set.
 zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNotes* pNotes, zip_error_t* pError);
 
-// The system calls of a writing session's lock, sync and commit. Tests put their own here to act
-// out file systems and faults this machine does not have; change them only while no session runs.
+// The system calls of a file session. Tests put their own here to act out file systems and faults
+// this machine does not have; change them only while no session runs.
 struct WQZipSystemCalls
 {
+    int (*pOpen)(const char* szPath, int iFlags, mode_t mode);
     int (*pFlock)(int iFd, int iOperation);
     int (*pFsync)(int iFd);
+    int (*pFtruncate)(int iFd, off_t iLength);
+    int (*pFchmod)(int iFd, mode_t mode);
+    ssize_t (*pPread)(int iFd, void* pData, size_t uiLength, off_t iOffset);
+    ssize_t (*pPwrite)(int iFd, const void* pData, size_t uiLength, off_t iOffset);
     int (*pRenameAt2)(int iFromFolder, const char* szFrom, int iToFolder, const char* szTo, unsigned int uiFlags);
 };
 WQZipSystemCalls& WQZipSystem();
