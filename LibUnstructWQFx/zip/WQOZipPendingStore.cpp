@@ -1,7 +1,7 @@
 #include "WQOZipPendingStore.h"
 
 #include "WQOZipException.h"
-#include "WQOZipReplacingFile.h"
+#include "WQOZipSystemCalls.h"
 
 #include <zip.h>
 

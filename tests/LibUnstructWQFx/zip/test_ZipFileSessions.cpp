@@ -692,6 +692,19 @@ TEST_F(ZipSessionTest, AFailedReadOrSpoolNamesWhatFailed)
         zip.CloseAfterException();
     }
     {
+        // The commit copies the entries the file had.
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+        ASSERT_TRUE(AddText(zip, "B", "more"));
+        WQZipSystem().pPread = [](int, void*, size_t, off_t) -> ssize_t {
+            errno = s_iError;
+            return -1;
+        };
+        EXPECT_EQ("Reading '" + sPath + "' failed: Input/output error.", CloseError(zip));
+        WQZipSystem() = restore.m_saved;
+        EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+    }
+    {
         // Beyond what stays in memory, entries go to the temporary folder.
         WQZipArchive zip;
         zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
