@@ -1,7 +1,9 @@
 // What a file session guarantees beyond this file system's kindness: its lock holds or refuses on
-// file systems that emulate flock (NFS) or cannot rename without replacing, its commit reaches the
-// disk before and after the rename, it replaces nothing but a regular file, a forked child does
-// not keep its lock, and a reader never loses a race with a commit.
+// file systems that emulate flock (NFS), cannot rename without replacing or have no unnamed files,
+// no begin takes another session's new file, writers in several processes lose nothing, its
+// commit reaches the disk before and after the rename and names what failed, it replaces nothing
+// but a regular file, a forked child does not keep its lock, and a reader never loses a race with
+// a commit.
 
 #include "ZipTestSupport.h"
 
