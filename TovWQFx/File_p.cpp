@@ -326,8 +326,9 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
 const char* FilePrivate::startOpen(const Str& fileName, const Str& password, bool forAppend)
 {
     const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
+    // The container named the file and why it refused it; for an append nothing is created.
     if (!m_wqfxAccess->Open(Convert::toWQString(fileName), forAppend ? WQ_ZIP_READ_WRITE : WQ_ZIP_READ_ONLY))
-        return failed;
+        return forAppend ? ALREADY_REPORTED : failed;
     if (m_wqfxAccess->IsClosed()) return "Unknown error while opening the WQFx file.";
     if (const char* refused = applyPassword(password, forAppend)) return refused;
 

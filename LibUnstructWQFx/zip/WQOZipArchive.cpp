@@ -882,6 +882,16 @@ struct WQZipArchive::Impl
         Inflate(pIn, entry.m_uiStoredSize, pOut, entry.m_uiSize);
     }
 
+    // The library's layers over the file report a failed read of it as data that ended early;
+    // the file's source kept what the system said.
+    [[noreturn]] void ThrowReadError(zip_error_t* pError)
+    {
+        if (m_notes.sError.empty()) ThrowError(pError);
+        std::string sText;
+        sText.swap(m_notes.sError);
+        throw WQZipException(sText);
+    }
+
     // Reads at most uiCapacity bytes of the open entry into pDest and closes it (CloseAtEnd).
     // Returns the bytes read.
     size_t ReadToEnd(EntryReader& reader, unsigned char* pDest, size_t uiCapacity)
@@ -890,7 +900,7 @@ struct WQZipArchive::Impl
         while (uiRead < uiCapacity)
         {
             zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
-            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead < 0) ThrowReadError(zip_file_get_error(reader.m_pFile));
             if (iRead == 0) break;
             uiRead += static_cast<size_t>(iRead);
         }
@@ -905,11 +915,11 @@ struct WQZipArchive::Impl
     {
         unsigned char uiExtra;
         zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
-        if (iExtra < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+        if (iExtra < 0) ThrowReadError(zip_file_get_error(reader.m_pFile));
         if (iExtra > 0 || !bComplete) ThrowSizeMismatch();
         zip_file_t* pFile = reader.m_pFile;
         reader.m_pFile = nullptr;
-        if (zip_fclose(pFile) != 0) ThrowArchiveError(m_pZip);
+        if (zip_fclose(pFile) != 0) ThrowReadError(zip_get_error(m_pZip));
     }
 
     // An encrypted entry may carry no CRC; its authentication code is checked instead.
@@ -925,7 +935,7 @@ struct WQZipArchive::Impl
     void InflateWhole(zip_uint64_t uiIndex, const zip_stat_t& st, WQZipExtractTarget& target)
     {
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
-        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
         size_t uiCapacity = static_cast<size_t>(st.comp_size);
         MallocBuffer compressed;
         unsigned char* pCompressed = nullptr;
@@ -966,7 +976,7 @@ struct WQZipArchive::Impl
         unsigned char* pIn = pRoom + uiSize + uiSlack - uiCapacity;
 
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
-        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
         const size_t uiRead = ReadToEnd(reader, pIn, uiCapacity);
 
         size_t uiOut = 0;
@@ -1010,7 +1020,7 @@ struct WQZipArchive::Impl
             return;
 
         EntryReader reader(zip_fopen_index(m_pZip, uiIndex, 0));
-        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
 
         // A size we trust is read straight into the target; a larger one grows as data arrives.
         const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
@@ -1040,7 +1050,7 @@ struct WQZipArchive::Impl
                 uiCapacity = uiGrown;
             }
             zip_int64_t iRead = zip_fread(reader.m_pFile, pData + uiDone, uiCapacity - uiDone);
-            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead < 0) ThrowReadError(zip_file_get_error(reader.m_pFile));
             if (iRead == 0) break;
             uiDone += static_cast<uint64_t>(iRead);
         }

@@ -1,6 +1,7 @@
 #include "WQOZipPendingStore.h"
 
 #include "WQOZipException.h"
+#include "WQOZipSystemCalls.h"
 
 #include <zip.h>
 
@@ -9,6 +10,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+// A full or failing temporary folder is named: it is not where the archive goes.
+[[noreturn]] void ThrowSpoolError(const char* szWhat, const std::string& sFolder, int iError)
+{
+    throw WQZipException(std::string(szWhat) + " the temporary folder '" + sFolder + "' failed: " + std::strerror(iError) +
+                         ".");
+}
+}  // namespace
 
 void WQZipThrowError(int iZipError, int iSystemError)
 {
@@ -30,10 +40,14 @@ WQZipPendingStore::~WQZipPendingStore()
     if (m_iSpoolFd >= 0) ::close(m_iSpoolFd);
 }
 
+std::string WQZipPendingStore::SpoolFolder() const
+{
+    return m_sTempDirectory.empty() ? std::string(".") : m_sTempDirectory;
+}
+
 void WQZipPendingStore::OpenSpool()
 {
-    std::string sFolder = m_sTempDirectory;
-    if (sFolder.empty()) sFolder = ".";
+    const std::string sFolder = SpoolFolder();
     // The spool has no name, so nothing of it outlives the process, however that ends.
     int iFd = ::open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (iFd < 0)
@@ -44,7 +58,7 @@ void WQZipPendingStore::OpenSpool()
         std::vector<char> aName(sTemplate.begin(), sTemplate.end());
         aName.push_back('\0');
         iFd = ::mkostemp(aName.data(), O_CLOEXEC);
-        if (iFd < 0) WQZipThrowError(ZIP_ER_TMPOPEN, errno);
+        if (iFd < 0) ThrowSpoolError("Creating a file in", sFolder, errno);
         ::unlink(aName.data());
     }
     m_iSpoolFd = iFd;
@@ -89,12 +103,12 @@ void WQZipPendingStore::WriteSpool(const unsigned char* pData, size_t uiLength)
     size_t uiDone = 0;
     while (uiDone < uiLength)
     {
-        ssize_t iWritten = ::pwrite(m_iSpoolFd, pData + uiDone, uiLength - uiDone,
-                                    static_cast<off_t>(uiOffset + uiDone));
+        ssize_t iWritten = WQZipSystem().pPwrite(m_iSpoolFd, pData + uiDone, uiLength - uiDone,
+                                                 static_cast<off_t>(uiOffset + uiDone));
         if (iWritten < 0)
         {
             if (errno == EINTR) continue;
-            WQZipThrowError(ZIP_ER_WRITE, errno);
+            ThrowSpoolError("Writing to", SpoolFolder(), errno);
         }
         uiDone += static_cast<size_t>(iWritten);
     }
@@ -125,7 +139,7 @@ void WQZipPendingStore::Get(const WQZipPendingEntry& entry, uint64_t uiOffset, v
         if (iRead < 0)
         {
             if (errno == EINTR) continue;
-            WQZipThrowError(ZIP_ER_READ, errno);
+            ThrowSpoolError("Reading from", SpoolFolder(), errno);
         }
         if (iRead == 0) WQZipThrowError(ZIP_ER_EOF);
         uiDone += static_cast<size_t>(iRead);

@@ -50,6 +50,7 @@ public:
 
 private:
     void OpenSpool();
+    std::string SpoolFolder() const;
     void WriteSpool(const unsigned char* pData, size_t uiLength);
 
     std::string m_sTempDirectory;

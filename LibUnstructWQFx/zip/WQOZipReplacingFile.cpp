@@ -1,143 +1,17 @@
 #include "WQOZipReplacingFile.h"
 
+#include "WQOZipDurableReplace.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <pthread.h>
-#include <random>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-const char* const WQZIP_PARTIAL_MARKER = ".wqfx-partial-";
-const unsigned char WQZIP_EMPTY_ARCHIVE[22] = {0x50, 0x4b, 0x05, 0x06};
-
 namespace {
-// The archive library writes in small slices; collect them before they go to the file.
-const size_t WRITE_BUFFER = 1024 * 1024;
-
-std::string DirectoryOf(const std::string& sPath)
-{
-    size_t uiSlash = sPath.find_last_of('/');
-    if (uiSlash == std::string::npos) return ".";
-    if (uiSlash == 0) return "/";
-    return sPath.substr(0, uiSlash);
-}
-
-std::string BaseNameOf(const std::string& sPath)
-{
-    size_t uiSlash = sPath.find_last_of('/');
-    return uiSlash == std::string::npos ? sPath : sPath.substr(uiSlash + 1);
-}
-
-// A name in the folder for the new file, made of the target's name and the marker.
-std::string PartialName(const std::string& sPath)
-{
-    thread_local std::mt19937_64 s_random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
-    static const char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string sName = DirectoryOf(sPath) + "/." + BaseNameOf(sPath) + WQZIP_PARTIAL_MARKER;
-    uint64_t uiBits = s_random();
-    for (int i = 0; i < 10; ++i, uiBits /= 36) sName += DIGITS[uiBits % 36];
-    return sName;
-}
-
-bool WriteAll(int iFd, const unsigned char* pData, size_t uiLength, uint64_t uiOffset)
-{
-    while (uiLength > 0)
-    {
-        ssize_t iWritten = ::pwrite(iFd, pData, uiLength, static_cast<off_t>(uiOffset));
-        if (iWritten < 0)
-        {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        pData += iWritten;
-        uiLength -= static_cast<size_t>(iWritten);
-        uiOffset += static_cast<uint64_t>(iWritten);
-    }
-    return true;
-}
-
-WQZipSystemCalls s_system = {::flock, ::fsync, ::renameat2};
-
-std::string SystemText(int iError)
-{
-    return std::strerror(iError);
-}
-
-// What a file that is not regular is, for a message.
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISLNK(mode)) return "a loop of symbolic links";
-    return "not a regular file";
-}
-
-std::string NotReplaceable(const std::string& sPath, const std::string& sTarget, const char* szKind)
-{
-    std::string sText = "Cannot write '" + sPath + "': it ";
-    if (sTarget != sPath) sText += "leads to '" + sTarget + "', which ";
-    return sText + "is " + szKind + ", and only a regular file is replaced.";
-}
-
-enum class LockState
-{
-    LOCKED,
-    UNSUPPORTED,  // the file system keeps no such locks: a single writer goes on without
-    HELD,         // another session holds it
-    FAILED        // any other error: the lock cannot be trusted, so the begin is refused
-};
-
-struct LockResult
-{
-    LockState eState;
-    int iError;
-};
-
-LockResult LockForSession(int iFd)
-{
-    int iResult;
-    do
-        iResult = s_system.pFlock(iFd, LOCK_EX | LOCK_NB);
-    while (iResult != 0 && errno == EINTR);
-    if (iResult == 0) return {LockState::LOCKED, 0};
-    const int iError = errno;
-    if (iError == EWOULDBLOCK) return {LockState::HELD, iError};
-    if (iError == ENOLCK || iError == EOPNOTSUPP || iError == ENOSYS) return {LockState::UNSUPPORTED, iError};
-    return {LockState::FAILED, iError};
-}
-
-// Whether the path still names the file open as iFd: a writer that committed meanwhile put a
-// new file in its place, whose lock is the one that counts.
-bool StillNamed(int iFd, const std::string& sPath)
-{
-    struct stat stOpen, stNamed;
-    return ::fstat(iFd, &stOpen) == 0 && ::stat(sPath.c_str(), &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
-           stOpen.st_ino == stNamed.st_ino;
-}
-
-// Opens an existing file for its lock: for writing, since a file system that emulates flock with
-// record locks (NFS) grants an exclusive lock only there, or for reading when this process may
-// not write the file itself (a local file system locks it all the same).
-int OpenForLock(const std::string& sPath)
-{
-    const int iFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
-    int iFd = ::open(sPath.c_str(), O_RDWR | iFlags);
-    if (iFd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
-        iFd = ::open(sPath.c_str(), O_RDONLY | iFlags);
-    return iFd;
-}
-
 // The file a path names once symbolic links in its last component are followed; the path itself
 // when it is no link. A link to a file that does not exist yet names that file. A path still
 // naming a link afterwards is a loop (or a chain longer than the system follows).
@@ -152,606 +26,137 @@ std::string ResolveLinks(const std::string& sPath)
         const ssize_t iLength = ::readlink(sResolved.c_str(), aTarget.data(), aTarget.size());
         if (iLength <= 0 || static_cast<size_t>(iLength) >= aTarget.size()) break;
         const std::string sTarget(aTarget.data(), static_cast<size_t>(iLength));
-        sResolved = sTarget[0] == '/' ? sTarget : DirectoryOf(sResolved) + "/" + sTarget;
+        sResolved = sTarget[0] == '/' ? sTarget : WQZipFolderOf(sResolved) + "/" + sTarget;
     }
     return sResolved;
 }
 
-// Removes the unfinished new files of dead writers from the folder of sPath: those whose lock
-// this process gets. Where the lock cannot be had the file stays, as it may be in use.
-void RemoveStalePartials(const std::string& sPath)
-{
-    const std::string sFolder = DirectoryOf(sPath);
-    DIR* pDir = ::opendir(sFolder.c_str());
-    if (!pDir) return;
-    while (dirent* pEntry = ::readdir(pDir))
-    {
-        const char* szName = pEntry->d_name;
-        if (szName[0] != '.' || !std::strstr(szName, WQZIP_PARTIAL_MARKER)) continue;
-        const std::string sFile = sFolder + "/" + szName;
-        int iFd = ::open(sFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (iFd < 0) continue;
-        // A writer holds its lock until the file has its final name.
-        struct stat stOpen, stNamed;
-        if (LockForSession(iFd).eState == LockState::LOCKED && ::fstat(iFd, &stOpen) == 0 && S_ISREG(stOpen.st_mode) &&
-            ::lstat(sFile.c_str(), &stNamed) == 0 && stNamed.st_dev == stOpen.st_dev && stNamed.st_ino == stOpen.st_ino)
-            ::unlink(sFile.c_str());
-        ::close(iFd);
-    }
-    ::closedir(pDir);
-}
-
-struct ReplacingFile;
-
-// The writing sessions of this process, for a fork: the child's copies of their descriptors
-// would keep the locks, which belong to the open file descriptions, after the parent's sessions
-// end. The child lets go of them before fork returns in the parent, which waits for it.
-struct Sessions
-{
-    std::mutex m_mutex;
-    std::vector<ReplacingFile*> m_apFiles;
-    // The child says through this that it let go; -1 when no session was open at the fork.
-    int m_aiDone[2] = {-1, -1};
-};
-
-Sessions& AllSessions()
-{
-    static Sessions* s_pSessions = new Sessions;  // never destroyed: a fork may come at exit
-    return *s_pSessions;
-}
-
-void BeforeFork()
-{
-    Sessions& sessions = AllSessions();
-    sessions.m_mutex.lock();
-    if (!sessions.m_apFiles.empty() && ::pipe2(sessions.m_aiDone, O_CLOEXEC) != 0)
-        sessions.m_aiDone[0] = sessions.m_aiDone[1] = -1;
-}
-
-void CloseDonePipe(Sessions& sessions)
-{
-    for (int& iFd : sessions.m_aiDone)
-    {
-        if (iFd >= 0) ::close(iFd);
-        iFd = -1;
-    }
-}
-
-void AfterForkInParent()
-{
-    Sessions& sessions = AllSessions();
-    if (sessions.m_aiDone[0] >= 0)
-    {
-        ::close(sessions.m_aiDone[1]);
-        sessions.m_aiDone[1] = -1;
-        // One byte once the child let go, or the end of the pipe when it ended before.
-        char cByte;
-        while (::read(sessions.m_aiDone[0], &cByte, 1) < 0 && errno == EINTR)
-        {
-        }
-    }
-    CloseDonePipe(sessions);
-    sessions.m_mutex.unlock();
-}
-
-void AfterForkInChild();
-
-void WatchForks()
-{
-    static std::once_flag s_once;
-    std::call_once(s_once, [] { ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild); });
-}
-
-// In a forked child: iFd gets a description of its own on the same file, without the lock;
-// closed (and -1) when there is none to be had. Only calls that are safe after a fork.
-void ReopenWithoutLock(int* piFd)
-{
-    char szPath[32] = "/proc/self/fd/";
-    char szDigits[12];
-    int iDigits = 0;
-    for (unsigned int uiFd = static_cast<unsigned int>(*piFd); iDigits == 0 || uiFd > 0; uiFd /= 10)
-        szDigits[iDigits++] = static_cast<char>('0' + uiFd % 10);
-    size_t uiAt = std::strlen(szPath);
-    while (iDigits > 0) szPath[uiAt++] = szDigits[--iDigits];
-    szPath[uiAt] = '\0';
-    const int iNew = ::open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (iNew >= 0 && ::dup3(iNew, *piFd, O_CLOEXEC) >= 0)
-    {
-        ::close(iNew);
-        return;
-    }
-    if (iNew >= 0) ::close(iNew);
-    ::close(*piFd);
-    *piFd = -1;
-}
-
-struct ReplacingFile
+// One writing session on a file: its lock, the file as it was, and its new file.
+struct ReplacingFile final : WQZipForkAware
 {
     // The file as the caller named it, for messages, and the file itself once links are followed.
-    std::string m_sNamedPath;
-    std::string m_sPath;
+    const std::string m_sNamedPath;
+    const std::string m_sPath;
     zip_error_t m_error;
-    WQZipSessionNotes* m_pNotes = nullptr;
+    const WQZipFailure m_failure;
 
-    // The file as it was; -1 when it is not read.
-    int m_iReadFd = -1;
+    WQZipSessionLock m_lock;
+    // The file as it was is read through the lock's descriptor.
+    bool m_bRead = false;
     uint64_t m_uiReadSize = 0;
-    uint64_t m_uiReadPosition = 0;
     time_t m_tModified = 0;
     bool m_bHadMode = false;
     mode_t m_mode = 0;
-    // The file as it was, held open for the session's lock when it is not read; -1 when none.
-    int m_iLockFd = -1;
-    // There was no file at the open: the commit must not replace one another writer made since.
-    bool m_bNoReplace = false;
+    WQZipNewFile m_newFile;
     // This is a forked copy of another process's session: it may read, never write.
     bool m_bForeign = false;
 
-    // The new archive: unnamed, or named m_sPartialPath while it is written.
-    int m_iWriteFd = -1;
-    std::string m_sPartialPath;
-    uint64_t m_uiWritePosition = 0;
-    uint64_t m_uiWriteEnd = 0;
-    std::vector<unsigned char> m_aBuffer;
-    uint64_t m_uiBufferStart = 0;
-
-    ReplacingFile()
+    ReplacingFile(const std::string& sNamedPath, WQZipSessionNotes* pNotes)
+        : m_sNamedPath(sNamedPath),
+          m_sPath(ResolveLinks(sNamedPath)),
+          m_failure{&m_error, pNotes},
+          m_lock(m_sNamedPath, m_sPath, m_failure),
+          m_newFile(m_sNamedPath, m_sPath, m_failure)
     {
         zip_error_init(&m_error);
-        WatchForks();
-        std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
-        AllSessions().m_apFiles.push_back(this);
+        WQZipWatchForks(this);
     }
 
     ~ReplacingFile()
     {
-        {
-            std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
-            std::vector<ReplacingFile*>& apFiles = AllSessions().m_apFiles;
-            apFiles.erase(std::remove(apFiles.begin(), apFiles.end(), this), apFiles.end());
-        }
-        DropNewFile();
-        if (m_iReadFd >= 0) ::close(m_iReadFd);
-        if (m_iLockFd >= 0) ::close(m_iLockFd);
+        WQZipUnwatchForks(this);
+        m_newFile.Drop();
         zip_error_fini(&m_error);
     }
 
     // In the child of a fork: lets go of the lock and of the new file, which stay the parent's.
-    void LeaveToParent()
+    void LeaveToParent() override
     {
         m_bForeign = true;
-        if (m_iReadFd >= 0) ReopenWithoutLock(&m_iReadFd);
-        if (m_iLockFd >= 0) ReopenWithoutLock(&m_iLockFd);
-        if (m_iWriteFd >= 0) ::close(m_iWriteFd);
-        m_iWriteFd = -1;
+        m_lock.LeaveToParent();
+        m_newFile.LeaveToParent();
     }
 
-    int Fail(int iZipError, int iSystemError)
+    bool RefuseForeign()
     {
-        zip_error_set(&m_error, iZipError, iSystemError);
-        return -1;
-    }
-
-    int FailWith(int iZipError, int iSystemError, std::string sMessage)
-    {
-        if (m_pNotes) m_pNotes->sError = std::move(sMessage);
-        return Fail(iZipError, iSystemError);
-    }
-
-    bool OpenNewFile()
-    {
-        const std::string sFolder = DirectoryOf(m_sPath);
-        int iFd = ::open(sFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (iFd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        {
-            // No unnamed files here: a named one, locked so the next begin knows it is in use.
-            for (int iTry = 0; iTry < 100 && iFd < 0; ++iTry)
-            {
-                std::string sName = PartialName(m_sPath);
-                iFd = ::open(sName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-                if (iFd >= 0) m_sPartialPath = sName;
-                else if (errno != EEXIST) break;
-            }
-        }
-        if (iFd < 0)
-        {
-            const int iError = errno;
-            FailWith(ZIP_ER_TMPOPEN, iError,
-                     "Cannot create a file in the folder of '" + m_sNamedPath + "': " + SystemText(iError) + ".");
-            return false;
-        }
-        m_iWriteFd = iFd;
-        if (!m_sPartialPath.empty())
-        {
-            const LockResult lock = LockForSession(iFd);
-            if (lock.eState == LockState::HELD || lock.eState == LockState::FAILED)
-            {
-                DropNewFile();
-                FailWith(ZIP_ER_TMPOPEN, lock.iError,
-                         "Cannot lock the new file for '" + m_sNamedPath + "': " + SystemText(lock.iError) + ".");
-                return false;
-            }
-        }
+        if (!m_bForeign) return false;
+        m_failure.FailWith(ZIP_ER_INUSE, 0,
+                           "The session on '" + m_sNamedPath + "' was begun by the process this one was forked from.");
         return true;
     }
 
-    void DropNewFile()
-    {
-        if (m_iWriteFd < 0) return;
-        if (!m_sPartialPath.empty()) ::unlink(m_sPartialPath.c_str());
-        ::close(m_iWriteFd);
-        m_iWriteFd = -1;
-        m_sPartialPath.clear();
-        m_aBuffer.clear();
-    }
+    static ReplacingFile& Of(void* pFile) { return *static_cast<ReplacingFile*>(pFile); }
 
-    bool Flush()
+    static bool Stat(void* pFile, uint64_t* puiSize, time_t* ptModified)
     {
-        if (m_aBuffer.empty()) return true;
-        if (!WriteAll(m_iWriteFd, m_aBuffer.data(), m_aBuffer.size(), m_uiBufferStart))
+        ReplacingFile& file = Of(pFile);
+        if (!file.m_bRead)
         {
-            Fail(ZIP_ER_WRITE, errno);
+            file.m_failure.Fail(ZIP_ER_READ, ENOENT);
             return false;
         }
-        m_aBuffer.clear();
+        *puiSize = file.m_uiReadSize;
+        *ptModified = file.m_tModified;
         return true;
     }
 
-    zip_int64_t Write(const void* pData, zip_uint64_t uiLength)
+    static int64_t Read(void* pFile, void* pData, uint64_t uiLength, uint64_t uiOffset)
     {
-        const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
-        if (!m_aBuffer.empty() && m_uiBufferStart + m_aBuffer.size() != m_uiWritePosition && !Flush()) return -1;
-        if (m_aBuffer.empty()) m_uiBufferStart = m_uiWritePosition;
-        if (m_aBuffer.size() + uiLength > WRITE_BUFFER)
+        ReplacingFile& file = Of(pFile);
+        size_t uiDone = 0;
+        while (uiDone < uiLength)
         {
-            if (!Flush()) return -1;
-            m_uiBufferStart = m_uiWritePosition;
-            if (uiLength >= WRITE_BUFFER)
+            ssize_t iRead = WQZipSystem().pPread(file.m_lock.Fd(), static_cast<unsigned char*>(pData) + uiDone,
+                                                 uiLength - uiDone, static_cast<off_t>(uiOffset + uiDone));
+            if (iRead < 0)
             {
-                if (!WriteAll(m_iWriteFd, pBytes, static_cast<size_t>(uiLength), m_uiWritePosition))
-                    return Fail(ZIP_ER_WRITE, errno);
-                m_uiWritePosition += uiLength;
-                m_uiWriteEnd = std::max(m_uiWriteEnd, m_uiWritePosition);
-                return static_cast<zip_int64_t>(uiLength);
-            }
-        }
-        if (m_aBuffer.capacity() < WRITE_BUFFER) m_aBuffer.reserve(WRITE_BUFFER);
-        m_aBuffer.insert(m_aBuffer.end(), pBytes, pBytes + uiLength);
-        m_uiWritePosition += uiLength;
-        m_uiWriteEnd = std::max(m_uiWriteEnd, m_uiWritePosition);
-        return static_cast<zip_int64_t>(uiLength);
-    }
-
-    bool BeginWrite()
-    {
-        if (m_iWriteFd < 0 && !OpenNewFile()) return false;
-        m_aBuffer.clear();
-        if (::ftruncate(m_iWriteFd, 0) != 0)
-        {
-            Fail(ZIP_ER_WRITE, errno);
-            return false;
-        }
-        m_uiWritePosition = m_uiWriteEnd = 0;
-        return true;
-    }
-
-    // Gives the new file the target's name in one step, once its data is on disk, and syncs the
-    // folder afterwards so that the name is too.
-    bool Commit()
-    {
-        if (m_pNotes) m_pNotes->sError.clear();
-        if (!Flush()) return false;
-        if (m_bHadMode) ::fchmod(m_iWriteFd, m_mode);
-        if (s_system.pFsync(m_iWriteFd) != 0)
-        {
-            const int iError = errno;
-            FailWith(ZIP_ER_WRITE, iError,
-                     "Writing '" + m_sNamedPath + "' to disk failed: " + SystemText(iError) + "; the file stays as it was.");
-            return false;
-        }
-        std::string sNamed = m_sPartialPath;
-        if (sNamed.empty())
-        {
-            char szLink[64];
-            std::snprintf(szLink, sizeof szLink, "/proc/self/fd/%d", m_iWriteFd);
-            int iResult = -1;
-            for (int iTry = 0; iTry < 100; ++iTry)
-            {
-                sNamed = PartialName(m_sPath);
-                iResult = ::linkat(AT_FDCWD, szLink, AT_FDCWD, sNamed.c_str(), AT_SYMLINK_FOLLOW);
-                if (iResult != 0 && errno == ENOENT)
-                    iResult = ::linkat(m_iWriteFd, "", AT_FDCWD, sNamed.c_str(), AT_EMPTY_PATH);
-                if (iResult == 0 || errno != EEXIST) break;
-            }
-            if (iResult != 0)
-            {
-                Fail(ZIP_ER_RENAME, errno);
-                return false;
-            }
-        }
-        if (!Rename(sNamed))
-        {
-            ::unlink(sNamed.c_str());
-            return false;
-        }
-        m_sPartialPath.clear();
-        ::close(m_iWriteFd);
-        m_iWriteFd = -1;
-        m_aBuffer.clear();
-        return SyncFolder();
-    }
-
-    bool SyncFolder()
-    {
-        const int iFolder = ::open(DirectoryOf(m_sPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        int iError = iFolder < 0 ? errno : 0;
-        if (iFolder >= 0)
-        {
-            if (s_system.pFsync(iFolder) != 0) iError = errno;
-            ::close(iFolder);
-        }
-        // A file system that cannot sync a folder keeps its names its own way.
-        if (iError == 0 || iError == EINVAL) return true;
-        FailWith(ZIP_ER_WRITE, iError,
-                 "The file '" + m_sNamedPath + "' was replaced, but writing its folder to disk failed: " +
-                     SystemText(iError) + "; it may not survive a power loss.");
-        return false;
-    }
-
-    bool Rename(const std::string& sNamed)
-    {
-        const char* szFrom = sNamed.c_str();
-        const char* szTo = m_sPath.c_str();
-        if (!m_bNoReplace)
-        {
-            if (s_system.pRenameAt2(AT_FDCWD, szFrom, AT_FDCWD, szTo, 0) == 0) return true;
-            Fail(ZIP_ER_RENAME, errno);
-            return false;
-        }
-        if (s_system.pRenameAt2(AT_FDCWD, szFrom, AT_FDCWD, szTo, RENAME_NOREPLACE) == 0) return true;
-        int iError = errno;
-        if (iError == EINVAL || iError == ENOSYS || iError == EOPNOTSUPP)
-        {
-            // No rename that refuses to replace: a second name, which never replaces either.
-            if (::link(szFrom, szTo) == 0)
-            {
-                ::unlink(szFrom);
-                return true;
-            }
-            iError = errno;
-            if (iError != EEXIST)
-            {
-                FailWith(ZIP_ER_RENAME, iError,
-                         "Cannot give '" + m_sNamedPath + "' its name without the risk of replacing a file another "
-                         "session wrote meanwhile: this file system neither renames without replacing nor links (" +
-                             SystemText(iError) + ").");
-                return false;
-            }
-        }
-        if (iError == EEXIST)
-            FailWith(ZIP_ER_EXISTS, iError,
-                     "The file '" + m_sNamedPath + "' was written by another session meanwhile; this session did not "
-                     "replace it.");
-        else
-            Fail(ZIP_ER_RENAME, iError);
-        return false;
-    }
-
-    // Opens the file as it is now and takes the session's lock on it; false with the error set
-    // when another session holds it or it cannot be opened. bMustExist false: a missing file is
-    // no error (nothing to lock then).
-    bool OpenLocked(bool bMustExist, int* piFd)
-    {
-        for (int iTry = 0; iTry < 100; ++iTry)
-        {
-            int iFd = OpenForLock(m_sPath);
-            if (iFd < 0)
-            {
+                if (errno == EINTR) continue;
+                // The archive library's layers above may say only that the data ended early.
                 const int iError = errno;
-                if (iError == ELOOP)
-                {
-                    FailWith(ZIP_ER_OPEN, iError, NotReplaceable(m_sNamedPath, m_sPath, "a symbolic link"));
-                    return false;
-                }
-                if (bMustExist)
-                {
-                    Fail(iError == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, iError);
-                    return false;
-                }
-                // A create may replace a file it cannot open: it just has nothing to lock.
-                m_bNoReplace = iError == ENOENT;
-                return true;
+                return file.m_failure.FailWith(ZIP_ER_READ, iError,
+                                               "Reading '" + file.m_sNamedPath + "' failed: " + WQZipSystemText(iError) +
+                                                   ".");
             }
-            // What the name held at the begin may have been swapped meanwhile.
-            struct stat st;
-            if (::fstat(iFd, &st) != 0)
-            {
-                const int iError = errno;
-                ::close(iFd);
-                Fail(ZIP_ER_OPEN, iError);
-                return false;
-            }
-            if (!S_ISREG(st.st_mode))
-            {
-                ::close(iFd);
-                FailWith(ZIP_ER_OPEN, 0, NotReplaceable(m_sNamedPath, m_sPath, KindOf(st.st_mode)));
-                return false;
-            }
-            const LockResult lock = LockForSession(iFd);
-            if (lock.eState == LockState::HELD)
-            {
-                ::close(iFd);
-                FailWith(ZIP_ER_INUSE, 0, "The file '" + m_sNamedPath + "' is being written by another session.");
-                return false;
-            }
-            if (lock.eState == LockState::FAILED)
-            {
-                ::close(iFd);
-                FailWith(ZIP_ER_OPEN, lock.iError,
-                         "Cannot lock '" + m_sNamedPath + "' for writing: " + SystemText(lock.iError) +
-                             "; without the lock another session could write it at the same time.");
-                return false;
-            }
-            if (lock.eState == LockState::UNSUPPORTED)
-            {
-                if (m_pNotes)
-                    m_pNotes->sWarning = "The file system of '" + m_sNamedPath +
-                                         "' keeps no locks: this session writes it without one, so it cannot keep "
-                                         "another writer out.";
-                *piFd = iFd;
-                return true;
-            }
-            if (StillNamed(iFd, m_sPath))
-            {
-                *piFd = iFd;
-                return true;
-            }
-            ::close(iFd);
+            if (iRead == 0) break;
+            uiDone += static_cast<size_t>(iRead);
         }
-        FailWith(ZIP_ER_INUSE, 0, "The file '" + m_sNamedPath + "' is being written by another session.");
-        return false;
+        return static_cast<int64_t>(uiDone);
     }
 
-    zip_int64_t Seek(uint64_t* puiPosition, uint64_t uiLength, void* pArgs, zip_uint64_t uiArgsLength)
+    static bool BeginWrite(void* pFile)
     {
-        zip_int64_t iNew = zip_source_seek_compute_offset(*puiPosition, uiLength, pArgs, uiArgsLength, &m_error);
-        if (iNew < 0) return -1;
-        *puiPosition = static_cast<uint64_t>(iNew);
-        return 0;
+        ReplacingFile& file = Of(pFile);
+        return !file.RefuseForeign() && file.m_newFile.Restart();
     }
 
-    zip_int64_t Callback(void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
+    static int64_t Write(void* pFile, const void* pData, uint64_t uiLength, uint64_t uiOffset)
     {
-        if (m_bForeign && (eCommand == ZIP_SOURCE_BEGIN_WRITE || eCommand == ZIP_SOURCE_WRITE ||
-                           eCommand == ZIP_SOURCE_COMMIT_WRITE || eCommand == ZIP_SOURCE_REMOVE))
-            return FailWith(ZIP_ER_INUSE, 0,
-                            "The session on '" + m_sNamedPath + "' was begun by the process this one was forked from.");
-        switch (eCommand)
-        {
-        case ZIP_SOURCE_OPEN:
-            if (m_iReadFd < 0) return Fail(ZIP_ER_READ, ENOENT);
-            m_uiReadPosition = 0;
-            return 0;
-
-        case ZIP_SOURCE_READ:
-        {
-            uint64_t uiCount = std::min<uint64_t>(uiLength, m_uiReadSize - std::min(m_uiReadSize, m_uiReadPosition));
-            size_t uiDone = 0;
-            while (uiDone < uiCount)
-            {
-                ssize_t iRead = ::pread(m_iReadFd, static_cast<unsigned char*>(pData) + uiDone, uiCount - uiDone,
-                                        static_cast<off_t>(m_uiReadPosition + uiDone));
-                if (iRead < 0)
-                {
-                    if (errno == EINTR) continue;
-                    return Fail(ZIP_ER_READ, errno);
-                }
-                if (iRead == 0) break;
-                uiDone += static_cast<size_t>(iRead);
-            }
-            m_uiReadPosition += uiDone;
-            return static_cast<zip_int64_t>(uiDone);
-        }
-
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-
-        case ZIP_SOURCE_STAT:
-        {
-            zip_stat_t* pStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, uiLength, &m_error);
-            if (!pStat) return -1;
-            if (m_iReadFd < 0) return Fail(ZIP_ER_READ, ENOENT);
-            zip_stat_init(pStat);
-            pStat->size = m_uiReadSize;
-            pStat->mtime = m_tModified;
-            pStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-            return sizeof(zip_stat_t);
-        }
-
-        case ZIP_SOURCE_SEEK:
-            return Seek(&m_uiReadPosition, m_uiReadSize, pData, uiLength);
-
-        case ZIP_SOURCE_TELL:
-            return static_cast<zip_int64_t>(m_uiReadPosition);
-
-        case ZIP_SOURCE_BEGIN_WRITE:
-            return BeginWrite() ? 0 : -1;
-
-        case ZIP_SOURCE_WRITE:
-            return Write(pData, uiLength);
-
-        case ZIP_SOURCE_SEEK_WRITE:
-            return Seek(&m_uiWritePosition, m_uiWriteEnd, pData, uiLength);
-
-        case ZIP_SOURCE_TELL_WRITE:
-            return static_cast<zip_int64_t>(m_uiWritePosition);
-
-        case ZIP_SOURCE_COMMIT_WRITE:
-            return Commit() ? 0 : -1;
-
-        case ZIP_SOURCE_ROLLBACK_WRITE:
-            DropNewFile();
-            return 0;
-
-        case ZIP_SOURCE_REMOVE:
-            // An archive left without entries stays a valid, empty archive.
-            if (!BeginWrite() || Write(WQZIP_EMPTY_ARCHIVE, sizeof WQZIP_EMPTY_ARCHIVE) < 0 || !Commit())
-            {
-                DropNewFile();
-                return -1;
-            }
-            return 0;
-
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&m_error, pData, uiLength);
-
-        case ZIP_SOURCE_FREE:
-            delete this;
-            return 0;
-
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_WRITABLE;
-
-        default:
-            return Fail(ZIP_ER_OPNOTSUPP, 0);
-        }
+        ReplacingFile& file = Of(pFile);
+        if (file.RefuseForeign()) return -1;
+        return file.m_newFile.Write(pData, uiLength, uiOffset);
     }
+
+    static bool CommitWrite(void* pFile)
+    {
+        ReplacingFile& file = Of(pFile);
+        return !file.RefuseForeign() && file.m_newFile.Commit(file.m_bHadMode, file.m_mode, file.m_lock.FoundNoFile());
+    }
+
+    static void RollbackWrite(void* pFile) { Of(pFile).m_newFile.Drop(); }
+
+    static void Free(void* pFile) { delete &Of(pFile); }
 };
 
-zip_int64_t ReplacingFileCallback(void* pUserData, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
-{
-    return static_cast<ReplacingFile*>(pUserData)->Callback(pData, uiLength, eCommand);
-}
-
-void AfterForkInChild()
-{
-    Sessions& sessions = AllSessions();
-    for (ReplacingFile* pFile : sessions.m_apFiles) pFile->LeaveToParent();
-    if (sessions.m_aiDone[1] >= 0)
-    {
-        const char cByte = 1;
-        while (::write(sessions.m_aiDone[1], &cByte, 1) < 0 && errno == EINTR)
-        {
-        }
-    }
-    CloseDonePipe(sessions);
-    sessions.m_mutex.unlock();
-}
-
+const WQZipFileOperations REPLACING_FILE = {ReplacingFile::Stat,        ReplacingFile::Read,
+                                            ReplacingFile::BeginWrite,  ReplacingFile::Write,
+                                            ReplacingFile::CommitWrite, ReplacingFile::RollbackWrite,
+                                            ReplacingFile::Free};
 }  // namespace
-
-WQZipSystemCalls& WQZipSystem()
-{
-    return s_system;
-}
 
 zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExisting, WQZipSessionNotes* pNotes,
                                          zip_error_t* pError)
 {
-    ReplacingFile* pFile = new ReplacingFile;
-    pFile->m_pNotes = pNotes;
-    pFile->m_sNamedPath = sPath;
-    pFile->m_sPath = ResolveLinks(sPath);
+    ReplacingFile* pFile = new ReplacingFile(sPath, pNotes);
     auto fail = [&](int iZipError, int iSystemError) -> zip_source_t* {
         zip_error_set(pError, iZipError, iSystemError);
         delete pFile;
@@ -769,40 +174,35 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     struct stat st;
     if (::lstat(pFile->m_sPath.c_str(), &st) == 0)
     {
-        if (!S_ISREG(st.st_mode)) return failWith(ZIP_ER_OPEN, 0, NotReplaceable(sPath, pFile->m_sPath, KindOf(st.st_mode)));
+        if (!S_ISREG(st.st_mode))
+            return failWith(ZIP_ER_OPEN, 0, WQZipNotReplaceable(sPath, pFile->m_sPath, WQZipKindOf(st.st_mode)));
         pFile->m_bHadMode = true;
         pFile->m_mode = st.st_mode & 07777;
     }
     else if (errno == ELOOP)
-        return failWith(ZIP_ER_OPEN, ELOOP, NotReplaceable(sPath, pFile->m_sPath, "a loop of symbolic links"));
+        return failWith(ZIP_ER_OPEN, ELOOP, WQZipNotReplaceable(sPath, pFile->m_sPath, "a loop of symbolic links"));
 
-    RemoveStalePartials(pFile->m_sPath);
+    if (!pFile->m_lock.Acquire(bReadExisting)) return failAsFile();
     if (bReadExisting)
     {
-        if (!pFile->OpenLocked(true, &pFile->m_iReadFd)) return failAsFile();
-        const int iFd = pFile->m_iReadFd;
-        if (::fstat(iFd, &st) != 0) return fail(ZIP_ER_READ, errno);
+        if (::fstat(pFile->m_lock.Fd(), &st) != 0) return fail(ZIP_ER_READ, errno);
+        pFile->m_bRead = true;
         pFile->m_uiReadSize = static_cast<uint64_t>(st.st_size);
         pFile->m_tModified = st.st_mtime;
     }
-    else if (!pFile->OpenLocked(false, &pFile->m_iLockFd))
-        return failAsFile();
     // Reported as the file itself not opening: its folder cannot take it.
-    if (!bReadExisting && !pFile->OpenNewFile()) return fail(ZIP_ER_OPEN, zip_error_code_system(&pFile->m_error));
+    else if (!pFile->m_newFile.Create())
+        return fail(ZIP_ER_OPEN, zip_error_code_system(&pFile->m_error));
 
-    zip_source_t* pSource = zip_source_function_create(ReplacingFileCallback, pFile, pError);
-    if (!pSource)
-    {
-        delete pFile;
-        return nullptr;
-    }
+    zip_source_t* pSource = WQZipCreateFileSource(REPLACING_FILE, pFile, &pFile->m_error, pError);
+    if (!pSource) delete pFile;
     return pSource;
 }
 
 zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNotes* pNotes, zip_error_t* pError)
 {
     // Non-blocking: a FIFO does not hang the open.
-    const int iFd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int iFd = WQZipOpen(sPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (iFd < 0)
     {
         const int iError = errno;

@@ -148,8 +148,10 @@ TEST_F(FileTest, MissingFilesAreNotOpened)
     EXPECT_TRUE(logged("Error opening file.")) << log();
     EXPECT_FALSE(file->close());
     clearLog();
+    // The container's message is the one: an append creates nothing.
     EXPECT_FALSE(file->openForAppend(strPath("missing.wqfx")));
-    EXPECT_TRUE(logged("Error creating file.")) << log();
+    EXPECT_TRUE(logged("File not found. '" + path("missing.wqfx") + "'")) << log();
+    EXPECT_FALSE(logged("Error creating file.")) << log();
     EXPECT_FALSE(file->close());
 }
 
@@ -193,9 +195,17 @@ TEST_F(FileTest, FailedBeginsNameTheFile)
         const Str name = strPath(c.name);
         EXPECT_FALSE(c.begin == CREATE ? file->create(name, FileSettings())
                                        : c.begin == OPEN ? file->open(name) : file->openForAppend(name));
-        const char* failure = c.begin == OPEN ? "Error opening file." : "Error creating file.";
-        EXPECT_TRUE(logged(std::string(failure) + " File: '" + path(c.name) + "'")) << log();
+        // A refused append says so once, in the cause, which names the file.
+        if (c.begin == APPEND)
+        {
+            EXPECT_FALSE(logged("Error creating file.")) << log();
+        }
+        else
+            EXPECT_TRUE(logged(std::string(c.begin == OPEN ? "Error opening file." : "Error creating file.") + " File: '" +
+                               path(c.name) + "'"))
+                << log();
         EXPECT_TRUE(logged(c.cause)) << log();
+        EXPECT_TRUE(logged(path(c.name))) << log();
         EXPECT_FALSE(logged("File not found.")) << log();
         EXPECT_FALSE(file->close());
         EXPECT_EQ(before, folderNames(m_dir));

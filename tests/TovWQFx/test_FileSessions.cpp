@@ -259,6 +259,10 @@ TEST_F(FileSessionTest, ASecondWriterInTheSameProcessIsRefused)
             clearLog();
             EXPECT_FALSE(beginWriting(*other.get(), second, Str(archive)));
             EXPECT_TRUE(logged("The file '" + archive + "' is being written by another session.")) << log();
+            if (!second.create)
+            {
+                EXPECT_FALSE(logged("Error creating file.")) << log();
+            }
             EXPECT_FALSE(other->close());
             // A reader is not a writer: it sees the file as last committed.
             PtrRef<File> reader(new File);

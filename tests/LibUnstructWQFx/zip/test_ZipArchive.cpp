@@ -381,13 +381,14 @@ TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextWriter)
     ASSERT_TRUE(AddText(zip, "A", "a"));
     zip.Close();
     // As a writer on a file system without unnamed files leaves it when it dies, and one that
-    // is still writing.
-    const std::string sStale = Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
-    const std::string sBusy = Path(std::string(".c.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
+    // is still writing. Those of another file are its own writers' to remove.
+    const std::string sStale = Path(std::string(".a.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    const std::string sBusy = Path(std::string(".a.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
     WriteFileBytes(sStale, "partial");
     WriteFileBytes(sBusy, "partial");
-    const std::string sOther = Path(".b.zip-not-ours");
-    WriteFileBytes(sOther, "other");
+    const std::vector<std::string> aOthers = {Path(".a.zip-not-ours"), Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789"),
+                                              Path(std::string(".a.zip") + WQZIP_PARTIAL_MARKER + "0123456789x")};
+    for (const std::string& sOther : aOthers) WriteFileBytes(sOther, "other");
     int iBusy = ::open(sBusy.c_str(), O_RDONLY);
     ASSERT_GE(iBusy, 0);
     ASSERT_EQ(::flock(iBusy, LOCK_EX), 0);
@@ -396,7 +397,7 @@ TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextWriter)
     zip.CloseAfterException();
     EXPECT_FALSE(std::filesystem::exists(sStale));
     EXPECT_TRUE(std::filesystem::exists(sBusy));
-    EXPECT_TRUE(std::filesystem::exists(sOther));
+    for (const std::string& sOther : aOthers) EXPECT_TRUE(std::filesystem::exists(sOther)) << sOther;
     ::close(iBusy);
 }
 

@@ -1,7 +1,9 @@
 // What a file session guarantees beyond this file system's kindness: its lock holds or refuses on
-// file systems that emulate flock (NFS) or cannot rename without replacing, its commit reaches the
-// disk before and after the rename, it replaces nothing but a regular file, a forked child does
-// not keep its lock, and a reader never loses a race with a commit.
+// file systems that emulate flock (NFS), cannot rename without replacing or have no unnamed files,
+// no begin takes another session's new file, writers in several processes lose nothing, its
+// commit reaches the disk before and after the rename and names what failed, it replaces nothing
+// but a regular file, a forked child does not keep its lock, and a reader never loses a race with
+// a commit.
 
 #include "ZipTestSupport.h"
 
@@ -60,6 +62,23 @@ int FlockFailing(int, int)
 {
     errno = s_iLockError;
     return -1;
+}
+
+// open on a file system without unnamed files.
+int OpenWithoutUnnamedFiles(const char* szPath, int iFlags, mode_t mode)
+{
+    if ((iFlags & O_TMPFILE) == O_TMPFILE)
+    {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::open(szPath, iFlags, mode);
+}
+
+// Whether the archive's new file has a name while it is written, for the messages of a test.
+const char* NewFileKind(bool bUnnamed)
+{
+    return bUnnamed ? "unnamed new file" : "named new file";
 }
 
 std::string OpenError(WQZipArchive& zip, const std::string& sPath, WQZipArchive::OpenMode eMode)
@@ -149,8 +168,8 @@ TEST_F(ZipSessionTest, TheLockHoldsWhereFlockNeedsAWritableDescriptor)
         }
 
     // The leftovers of a dead writer are removed under the same rule, a busy one is kept.
-    const std::string sStale = Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
-    const std::string sBusy = Path(std::string(".c.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
+    const std::string sStale = Path(std::string(".shared.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    const std::string sBusy = Path(std::string(".shared.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
     WriteFileBytes(sStale, "partial");
     WriteFileBytes(sBusy, "partial");
     const int iBusy = ::open(sBusy.c_str(), O_RDWR);
@@ -165,9 +184,9 @@ TEST_F(ZipSessionTest, TheLockHoldsWhereFlockNeedsAWritableDescriptor)
 
 TEST_F(ZipSessionTest, OnlyAFileSystemWithoutLocksLetsAWriterGoOnUnlocked)
 {
+    const std::string sPath = MakeArchive("a.zip", "first");
     SystemCallsOverride restore;
     WQZipSystem().pFlock = FlockFailing;
-    const std::string sPath = MakeArchive("a.zip", "first");
     const struct
     {
         int iError;
@@ -200,6 +219,212 @@ TEST_F(ZipSessionTest, OnlyAFileSystemWithoutLocksLetsAWriterGoOnUnlocked)
             }
         }
     EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+}
+
+// A begin while another session commits is refused, and takes nothing of that session: neither its
+// new file, named just before its rename, nor the file the rename makes.
+TEST_F(ZipSessionTest, ABeginDuringACommitIsRefusedAndTheCommitStaysWhole)
+{
+    static std::string s_sTarget;  // empty: no begin in between
+    static bool s_bNewFileNamed = false;
+    static std::vector<std::string> s_aRefusals;
+    SystemCallsOverride restore;
+    WQZipSystem().pRenameAt2 = [](int iFrom, const char* szFrom, int iTo, const char* szTo, unsigned int uiFlags) {
+        if (!s_sTarget.empty())
+        {
+            s_bNewFileNamed = ::access(szFrom, F_OK) == 0;
+            for (WQZipArchive::OpenMode eMode : kWriters)
+            {
+                WQZipArchive other;
+                s_aRefusals.push_back(OpenError(other, s_sTarget, eMode));
+            }
+        }
+        return ::renameat2(iFrom, szFrom, iTo, szTo, uiFlags);
+    };
+    for (bool bUnnamed : {true, false})
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            SCOPED_TRACE(std::string(NewFileKind(bUnnamed)) + ", mode " + std::to_string(eMode));
+            WQZipSystem().pOpen = bUnnamed ? restore.m_saved.pOpen : OpenWithoutUnnamedFiles;
+            const std::string sPath = MakeArchive("a.zip", "first");
+            s_aRefusals.clear();
+            s_bNewFileNamed = false;
+            WQZipArchive writer;
+            writer.Open(sPath, eMode);
+            ASSERT_TRUE(AddText(writer, "A", "committed"));
+            s_sTarget = sPath;
+            EXPECT_EQ("", CloseError(writer));
+            s_sTarget.clear();
+            EXPECT_TRUE(s_bNewFileNamed);
+            const std::string sRefused = "The file '" + sPath + "' is being written by another session.";
+            EXPECT_EQ((std::vector<std::string>{sRefused, sRefused}), s_aRefusals);
+            EXPECT_EQ("committed", ReadBack(sPath));
+            EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+            // The next writer begins at once.
+            WQZipArchive next;
+            EXPECT_EQ("", OpenError(next, sPath, WQZipArchive::OPEN_READ_WRITE));
+            next.CloseAfterException();
+        }
+}
+
+// Where new files have names from the start, a sweep may come between the creation of one and its
+// lock; the writer then finds its file gone and makes another, and does not lose its session to it.
+TEST_F(ZipSessionTest, ASweepBeforeTheNewFileIsLockedCostsTheWriterNothing)
+{
+    static std::string s_sTarget;  // empty: no sweep in between
+    static std::string s_sSwept;
+    SystemCallsOverride restore;
+    WQZipSystem().pOpen = [](const char* szPath, int iFlags, mode_t mode) -> int {
+        const int iFd = OpenWithoutUnnamedFiles(szPath, iFlags, mode);
+        if (iFd >= 0 && (iFlags & O_CREAT) && !s_sTarget.empty())
+        {
+            // A file of that name appears, and its writer sweeps before this one locks its new file.
+            const std::string sTarget = s_sTarget;
+            s_sTarget.clear();
+            s_sSwept = szPath;
+            WriteFileBytes(sTarget, std::string(reinterpret_cast<const char*>(WQZIP_EMPTY_ARCHIVE),
+                                                sizeof WQZIP_EMPTY_ARCHIVE));
+            WQZipArchive other;
+            other.Open(sTarget, WQZipArchive::OPEN_READ_WRITE);
+            other.CloseAfterException();
+        }
+        return iFd;
+    };
+    const std::string sPath = Path("new.zip");
+    s_sTarget = sPath;
+    WQZipArchive writer;
+    writer.Open(sPath, WQZipArchive::OPEN_CREATE);
+    EXPECT_FALSE(std::filesystem::exists(s_sSwept));
+    ASSERT_TRUE(AddText(writer, "A", "writer"));
+    // The file that appeared is not replaced; nothing is left of either new file.
+    EXPECT_EQ("The file '" + sPath + "' was written by another session meanwhile; this session did not replace it.",
+              CloseError(writer));
+    EXPECT_EQ((std::vector<std::string>{"new.zip", "spool"}), FolderNames(m_dir));
+}
+
+// A file that is there but cannot be opened to be locked is not written: another session could
+// be writing it.
+TEST_F(ZipSessionTest, AWriterThatCannotOpenItsFileRefusesTheBegin)
+{
+    static std::string s_sTarget;
+    static int s_iError = 0;
+    const std::string sPath = MakeArchive("a.zip", "first");
+    const std::string sBefore = ReadFileBytes(sPath);
+    SystemCallsOverride restore;
+    // As root, where a mode of 0000 or 0200 does not stop the open.
+    WQZipSystem().pOpen = [](const char* szPath, int iFlags, mode_t mode) -> int {
+        if (s_sTarget == szPath && !(iFlags & O_CREAT))
+        {
+            errno = s_iError;
+            return -1;
+        }
+        return ::open(szPath, iFlags, mode);
+    };
+    s_sTarget = sPath;
+    for (int iError : {EACCES, EIO})
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            SCOPED_TRACE(std::string(std::strerror(iError)) + ", mode " + std::to_string(eMode));
+            s_iError = iError;
+            WQZipArchive zip;
+            EXPECT_EQ("Cannot open '" + sPath + "' to lock it for writing: " + std::strerror(iError) +
+                          "; without the lock another session could write it at the same time.",
+                      OpenError(zip, sPath, eMode));
+            EXPECT_TRUE(zip.IsClosed());
+            EXPECT_EQ(sBefore, ReadFileBytes(sPath));
+            EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+        }
+}
+
+// Appenders in several processes, with readers beside them: every append that began is committed
+// exactly once, and no read fails.
+TEST_F(ZipSessionTest, ConcurrentAppendersAndReadersLoseNothing)
+{
+    const int APPENDERS = 4, APPENDS = 12, READERS = 2;
+    for (bool bUnnamed : {true, false})
+    {
+        SCOPED_TRACE(NewFileKind(bUnnamed));
+        SystemCallsOverride restore;
+        if (!bUnnamed) WQZipSystem().pOpen = OpenWithoutUnnamedFiles;
+        const std::string sPath = MakeArchive("shared.zip", "first");
+        const std::string sBusy = "The file '" + sPath + "' is being written by another session.";
+        // A bound on the whole run, should a writer never get its turn.
+        const auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::vector<pid_t> aAppenders, aReaders;
+        for (int iAppender = 0; iAppender < APPENDERS; ++iAppender)
+            aAppenders.push_back(forkChild([&]() -> int {
+                int iFailures = 0;
+                for (int iAppend = 0; iAppend < APPENDS && std::chrono::steady_clock::now() < tGiveUp;)
+                {
+                    WQZipArchive zip;
+                    const std::string sError = OpenError(zip, sPath, WQZipArchive::OPEN_READ_WRITE);
+                    if (sError == sBusy)
+                    {
+                        ::usleep(1000);
+                        continue;
+                    }
+                    const std::string sName = std::to_string(iAppender) + "-" + std::to_string(iAppend);
+                    std::string sClose = sError.empty() ? "" : "open: " + sError;
+                    if (sClose.empty() && !AddText(zip, sName, sName)) sClose = "add refused";
+                    if (sClose.empty()) sClose = CloseError(zip);
+                    if (!sClose.empty())
+                    {
+                        if (iFailures++ < 3) std::fprintf(stderr, "appender %d: %s\n", iAppender, sClose.c_str());
+                        zip.CloseAfterException();
+                    }
+                    ++iAppend;
+                }
+                return std::min(iFailures, 100);
+            }));
+        int aDone[2];
+        ASSERT_EQ(0, ::pipe(aDone));
+        for (int iReader = 0; iReader < READERS; ++iReader)
+            aReaders.push_back(forkChild([&]() -> int {
+                ::close(aDone[1]);
+                ::fcntl(aDone[0], F_SETFL, O_NONBLOCK);
+                int iFailures = 0;
+                char cByte;
+                // Until the appenders are done, when the parent closes its end of the pipe.
+                while (::read(aDone[0], &cByte, 1) != 0)
+                {
+                    WQZipArchive zip;
+                    try
+                    {
+                        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+                        for (const std::string& sName : Names(zip))
+                            if (sName != "A" && ReadText(zip, sName) != sName) ++iFailures;
+                        zip.Close();
+                    }
+                    catch (const WQZipException& e)
+                    {
+                        if (iFailures++ < 3) std::fprintf(stderr, "reader: %s\n", e.GetErrorDescription().c_str());
+                        zip.CloseAfterException();
+                    }
+                    ::usleep(2000);
+                }
+                return std::min(iFailures, 100);
+            }));
+        ::close(aDone[0]);
+        std::vector<int> aStatus;
+        for (pid_t appender : aAppenders) aStatus.push_back(waitForChild(appender));
+        ::close(aDone[1]);
+        for (pid_t reader : aReaders) aStatus.push_back(waitForChild(reader));
+        EXPECT_EQ(std::vector<int>(APPENDERS + READERS, 0), aStatus);
+
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        std::vector<std::string> aNames = Names(zip);
+        zip.Close();
+        std::vector<std::string> aExpected{"A"};
+        for (int iAppender = 0; iAppender < APPENDERS; ++iAppender)
+            for (int iAppend = 0; iAppend < APPENDS; ++iAppend)
+                aExpected.push_back(std::to_string(iAppender) + "-" + std::to_string(iAppend));
+        std::sort(aNames.begin(), aNames.end());
+        std::sort(aExpected.begin(), aExpected.end());
+        EXPECT_EQ(aExpected, aNames);
+        EXPECT_EQ((std::vector<std::string>{"shared.zip", "spool"}), FolderNames(m_dir));
+        std::filesystem::remove(sPath);
+    }
 }
 
 // Two creates of a file that is not there yet have nothing to lock: the second commit must not
@@ -345,6 +570,157 @@ TEST_F(ZipSessionTest, TheCommitSyncsTheFileBeforeItsNameAndTheFolderAfter)
         EXPECT_EQ("replaced", ReadBack(sPath));
         EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
     }
+}
+
+// A call a signal interrupted is made again; the session does not fail for it.
+TEST_F(ZipSessionTest, InterruptedCallsAreMadeAgain)
+{
+    static int s_iInterrupts = 0;  // calls still to interrupt
+    SystemCallsOverride restore;
+    const auto interrupted = [] {
+        if (s_iInterrupts == 0) return false;
+        --s_iInterrupts;
+        errno = EINTR;
+        return true;
+    };
+    static bool (*s_pInterrupted)() = interrupted;
+    const struct
+    {
+        const char* szCall;
+        std::function<void()> replace;
+    } aCalls[] = {
+        {"open", [] { WQZipSystem().pOpen = [](const char* p, int f, mode_t m) { return s_pInterrupted() ? -1 : ::open(p, f, m); }; }},
+        {"fsync", [] { WQZipSystem().pFsync = [](int iFd) { return s_pInterrupted() ? -1 : ::fsync(iFd); }; }},
+        {"ftruncate", [] { WQZipSystem().pFtruncate = [](int iFd, off_t i) { return s_pInterrupted() ? -1 : ::ftruncate(iFd, i); }; }},
+    };
+    const std::string sPath = MakeArchive("a.zip", "first");
+    for (const auto& call : aCalls)
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            SCOPED_TRACE(std::string(call.szCall) + ", mode " + std::to_string(eMode));
+            WQZipSystem() = restore.m_saved;
+            call.replace();
+            const std::string sText = std::string(call.szCall) + " " + std::to_string(eMode);
+            // Each of the first calls of the begin, then of the commit, is interrupted twice.
+            s_iInterrupts = 2;
+            WQZipArchive zip;
+            zip.Open(sPath, eMode);
+            ASSERT_TRUE(AddText(zip, "A", sText));
+            s_iInterrupts = 2;
+            EXPECT_EQ("", CloseError(zip));
+            EXPECT_EQ(0, s_iInterrupts);
+            EXPECT_EQ(sText, ReadBack(sPath));
+        }
+}
+
+// A commit that fails at any step says which file and why, and leaves the file as it was, its
+// permissions included; nothing of the new file stays.
+TEST_F(ZipSessionTest, AFailedCommitNamesTheFileAndLeavesItAsItWas)
+{
+    static int s_iError = 0;
+    SystemCallsOverride restore;
+    const struct
+    {
+        const char* szCall;
+        int iError;
+        std::function<void()> replace;
+        std::string sMessage;  // after the file's path
+    } aFaults[] = {
+        {"fchmod", EPERM, [] { WQZipSystem().pFchmod = [](int, mode_t) { errno = s_iError; return -1; }; },
+         "' the permissions of the old one (0600): Operation not permitted; the file stays as it was."},
+        {"pwrite", ENOSPC,
+         [] { WQZipSystem().pPwrite = [](int, const void*, size_t, off_t) -> ssize_t { errno = s_iError; return -1; }; },
+         "' failed: No space left on device; the file stays as it was."},
+        {"rename", EIO,
+         [] {
+             WQZipSystem().pRenameAt2 = [](int, const char*, int, const char*, unsigned int) {
+                 errno = s_iError;
+                 return -1;
+             };
+         },
+         "': Input/output error; the file stays as it was."},
+    };
+    const std::string sPath = MakeArchive("a.zip", "first");
+    ASSERT_EQ(0, ::chmod(sPath.c_str(), 0600));
+    const std::string sBefore = ReadFileBytes(sPath);
+    const std::string aPrefixes[] = {"Cannot give the new '", "Writing the new '", "Cannot rename the new file to '"};
+    for (size_t i = 0; i < std::size(aFaults); ++i)
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            const auto& fault = aFaults[i];
+            SCOPED_TRACE(std::string(fault.szCall) + ", mode " + std::to_string(eMode));
+            WQZipSystem() = restore.m_saved;
+            WQZipArchive zip;
+            zip.Open(sPath, eMode);
+            ASSERT_TRUE(AddText(zip, "A", "lost"));
+            s_iError = fault.iError;
+            fault.replace();
+            EXPECT_EQ(aPrefixes[i] + sPath + fault.sMessage, CloseError(zip));
+            WQZipSystem() = restore.m_saved;
+            EXPECT_TRUE(zip.IsClosed());
+            EXPECT_EQ(sBefore, ReadFileBytes(sPath));
+            struct stat st;
+            ASSERT_EQ(0, ::stat(sPath.c_str(), &st));
+            EXPECT_EQ(0600u, st.st_mode & 07777);
+            EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+        }
+    // Where the permissions can be given, they are kept.
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+    ASSERT_TRUE(AddText(zip, "A", "kept"));
+    zip.Close();
+    struct stat st;
+    ASSERT_EQ(0, ::stat(sPath.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+}
+
+// A read that fails is reported as what the system said: for the file of an append, naming it,
+// and for the temporary folder entries are kept in, naming that folder.
+TEST_F(ZipSessionTest, AFailedReadOrSpoolNamesWhatFailed)
+{
+    static int s_iError = 0;
+    SystemCallsOverride restore;
+    const std::string sPath = MakeArchive("a.zip", "first");
+    {
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+        s_iError = EIO;
+        WQZipSystem().pPread = [](int, void*, size_t, off_t) -> ssize_t {
+            errno = s_iError;
+            return -1;
+        };
+        EXPECT_EQ("Reading '" + sPath + "' failed: Input/output error.", ThrownText([&] { ReadText(zip, "A"); }));
+        WQZipSystem() = restore.m_saved;
+        zip.CloseAfterException();
+    }
+    {
+        // The commit copies the entries the file had.
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+        ASSERT_TRUE(AddText(zip, "B", "more"));
+        WQZipSystem().pPread = [](int, void*, size_t, off_t) -> ssize_t {
+            errno = s_iError;
+            return -1;
+        };
+        EXPECT_EQ("Reading '" + sPath + "' failed: Input/output error.", CloseError(zip));
+        WQZipSystem() = restore.m_saved;
+        EXPECT_EQ((std::vector<std::string>{"a.zip", "spool"}), FolderNames(m_dir));
+    }
+    {
+        // Beyond what stays in memory, entries go to the temporary folder.
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+        s_iError = ENOSPC;
+        WQZipSystem().pPwrite = [](int, const void*, size_t, off_t) -> ssize_t {
+            errno = s_iError;
+            return -1;
+        };
+        EXPECT_EQ("Writing to the temporary folder '" + m_spoolDir.string() + "' failed: No space left on device.",
+                  ThrownText([&] { AddText(zip, "B", Incompressible(3 * 1024 * 1024), 0); }));
+        WQZipSystem() = restore.m_saved;
+        zip.CloseAfterException();
+    }
+    EXPECT_EQ("first", ReadBack(sPath));
 }
 
 // The same order as the system sees it: this test runs itself again under strace, where it
@@ -501,7 +877,7 @@ TEST_F(ZipSessionTest, AReaderNeverLosesARaceWithACommit)
 TEST_F(ZipSessionTest, AReaderLeavesTheFolderAsItIs)
 {
     const std::string sPath = MakeArchive("a.zip", "first");
-    const std::string sStale = Path(std::string(".b.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    const std::string sStale = Path(std::string(".a.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
     WriteFileBytes(sStale, "partial");
     WQZipArchive zip;
     zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);

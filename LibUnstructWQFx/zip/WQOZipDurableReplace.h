@@ -1,0 +1,59 @@
+#pragma once
+
+// Internal to the archive classes: the durable replace. The new contents of a file are written
+// into a new file in its folder, unnamed where the file system has such files, else named after
+// the target (WQZipPartialName); the new file is locked before it has a name, so no other
+// session's sweep takes it. The commit syncs it, gives it the file's name in one step and syncs
+// the folder, so the file is either as it was or whole and on disk.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+#include "WQOZipSystemCalls.h"
+
+class WQZipNewFile
+{
+public:
+    // sPath: the file to replace, links followed; sNamedPath the name the caller gave, for messages.
+    WQZipNewFile(const std::string& sNamedPath, const std::string& sPath, const WQZipFailure& failure);
+    // Drops a new file not committed.
+    ~WQZipNewFile();
+    WQZipNewFile(const WQZipNewFile&) = delete;
+    WQZipNewFile& operator=(const WQZipNewFile&) = delete;
+
+    // Creates the new file; false with the failure told (a folder that cannot take it).
+    bool Create();
+    // Empties the new file for a write from the start, creating it first when there is none.
+    bool Restart();
+    // The bytes at the offset, gathered before they reach the file; the count, or -1.
+    int64_t Write(const void* pData, uint64_t uiLength, uint64_t uiOffset);
+    // Puts the new file in the place of the file. bKeepMode: with the given permissions, or the
+    // commit fails; bNoReplace: never over a file that is there (one another writer made).
+    bool Commit(bool bKeepMode, mode_t mode, bool bNoReplace);
+    // Removes the new file, when there is one.
+    void Drop();
+    // In the child of a fork: closes the new file, which stays the parent's, and its lock.
+    void LeaveToParent();
+
+private:
+    bool FailToCreate(int iError);
+    bool FailToLock(int iError);
+    int FailToWrite(int iError);
+    void FailToRename(int iError);
+    bool Flush();
+    bool GiveName(std::string* psNamed);
+    bool Rename(const std::string& sNamed, bool bNoReplace);
+    bool SyncFolder();
+
+    const std::string m_sNamedPath;
+    const std::string m_sPath;
+    const WQZipFailure m_failure;
+    // The new file: unnamed, or named m_sPartialPath while it is written.
+    int m_iFd = -1;
+    std::string m_sPartialPath;
+    std::vector<unsigned char> m_aBuffer;
+    uint64_t m_uiBufferStart = 0;
+};

@@ -1,0 +1,330 @@
+#include "WQOZipSessionLock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+const char* const WQZIP_PARTIAL_MARKER = ".wqfx-partial-";
+
+namespace {
+const char PARTIAL_DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const size_t PARTIAL_SUFFIX = 10;
+
+// How the names of sPath's new files begin, inside its folder.
+std::string PartialPrefix(const std::string& sPath)
+{
+    return "." + WQZipBaseNameOf(sPath) + WQZIP_PARTIAL_MARKER;
+}
+
+// Whether szName is a name WQZipPartialName gives for the target whose names begin with sPrefix.
+bool IsPartialName(const char* szName, const std::string& sPrefix)
+{
+    const size_t uiLength = std::strlen(szName);
+    return uiLength == sPrefix.size() + PARTIAL_SUFFIX && sPrefix.compare(0, sPrefix.size(), szName, sPrefix.size()) == 0 &&
+           std::strspn(szName + sPrefix.size(), PARTIAL_DIGITS) == PARTIAL_SUFFIX;
+}
+
+// Whether the path still names the file open as iFd: a writer that committed meanwhile put a
+// new file in its place, whose lock is the one that counts.
+bool StillNamed(int iFd, const std::string& sPath)
+{
+    struct stat stOpen, stNamed;
+    return ::fstat(iFd, &stOpen) == 0 && ::stat(sPath.c_str(), &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
+           stOpen.st_ino == stNamed.st_ino;
+}
+
+// Opens an existing file for its lock: for writing, since a file system that emulates flock with
+// record locks (NFS) grants an exclusive lock only there, or for reading when this process may
+// not write the file itself (a local file system locks it all the same).
+int OpenForLock(const std::string& sPath)
+{
+    const int iFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    int iFd = WQZipOpen(sPath, O_RDWR | iFlags);
+    if (iFd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        iFd = WQZipOpen(sPath, O_RDONLY | iFlags);
+    return iFd;
+}
+
+// Removes the unfinished new files of sPath's dead writers; the caller holds sPath's lock. A writer
+// holds the lock of its new file from before the file has a name until it is renamed or removed, so
+// one whose lock this process gets has nobody writing it. Other targets' new files are left to
+// their own writers: one may be about to become its target, which must never be locked here.
+void RemoveStalePartials(const std::string& sPath)
+{
+    const std::string sFolder = WQZipFolderOf(sPath);
+    const std::string sPrefix = PartialPrefix(sPath);
+    DIR* pDir = ::opendir(sFolder.c_str());
+    if (!pDir) return;
+    while (dirent* pEntry = ::readdir(pDir))
+    {
+        if (!IsPartialName(pEntry->d_name, sPrefix)) continue;
+        const std::string sFile = sFolder + "/" + pEntry->d_name;
+        const int iFd = WQZipOpen(sFile, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (iFd < 0) continue;
+        struct stat st;
+        if (WQZipLock(iFd).eState == WQZipLockState::LOCKED && ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) &&
+            WQZipNamesFile(sFile, iFd))
+            ::unlink(sFile.c_str());
+        ::close(iFd);
+    }
+    ::closedir(pDir);
+}
+
+// In a forked child: iFd gets a description of its own on the same file, without the lock;
+// closed (and -1) when there is none to be had. Only calls that are safe after a fork.
+void ReopenWithoutLock(int* piFd)
+{
+    char szPath[32] = "/proc/self/fd/";
+    char szDigits[12];
+    int iDigits = 0;
+    for (unsigned int uiFd = static_cast<unsigned int>(*piFd); iDigits == 0 || uiFd > 0; uiFd /= 10)
+        szDigits[iDigits++] = static_cast<char>('0' + uiFd % 10);
+    size_t uiAt = std::strlen(szPath);
+    while (iDigits > 0) szPath[uiAt++] = szDigits[--iDigits];
+    szPath[uiAt] = '\0';
+    const int iNew = ::open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (iNew >= 0 && ::dup3(iNew, *piFd, O_CLOEXEC) >= 0)
+    {
+        ::close(iNew);
+        return;
+    }
+    if (iNew >= 0) ::close(iNew);
+    ::close(*piFd);
+    *piFd = -1;
+}
+
+// The writing sessions of this process, for a fork.
+struct Sessions
+{
+    std::mutex m_mutex;
+    std::vector<WQZipForkAware*> m_apSessions;
+    // The child says through this that it let go; -1 when no session was open at the fork.
+    int m_aiDone[2] = {-1, -1};
+};
+
+Sessions& AllSessions()
+{
+    static Sessions* s_pSessions = new Sessions;  // never destroyed: a fork may come at exit
+    return *s_pSessions;
+}
+
+void BeforeFork()
+{
+    Sessions& sessions = AllSessions();
+    sessions.m_mutex.lock();
+    if (!sessions.m_apSessions.empty() && ::pipe2(sessions.m_aiDone, O_CLOEXEC) != 0)
+        sessions.m_aiDone[0] = sessions.m_aiDone[1] = -1;
+}
+
+void CloseDonePipe(Sessions& sessions)
+{
+    for (int& iFd : sessions.m_aiDone)
+    {
+        if (iFd >= 0) ::close(iFd);
+        iFd = -1;
+    }
+}
+
+void AfterForkInParent()
+{
+    Sessions& sessions = AllSessions();
+    if (sessions.m_aiDone[0] >= 0)
+    {
+        ::close(sessions.m_aiDone[1]);
+        sessions.m_aiDone[1] = -1;
+        // One byte once the child let go, or the end of the pipe when it ended before.
+        char cByte;
+        while (::read(sessions.m_aiDone[0], &cByte, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+    CloseDonePipe(sessions);
+    sessions.m_mutex.unlock();
+}
+
+void AfterForkInChild()
+{
+    Sessions& sessions = AllSessions();
+    for (WQZipForkAware* pSession : sessions.m_apSessions) pSession->LeaveToParent();
+    if (sessions.m_aiDone[1] >= 0)
+    {
+        const char cByte = 1;
+        while (::write(sessions.m_aiDone[1], &cByte, 1) < 0 && errno == EINTR)
+        {
+        }
+    }
+    CloseDonePipe(sessions);
+    sessions.m_mutex.unlock();
+}
+}  // namespace
+
+WQZipLockResult WQZipLock(int iFd)
+{
+    int iResult;
+    do
+        iResult = WQZipSystem().pFlock(iFd, LOCK_EX | LOCK_NB);
+    while (iResult != 0 && errno == EINTR);
+    if (iResult == 0) return {WQZipLockState::LOCKED, 0};
+    const int iError = errno;
+    if (iError == EWOULDBLOCK) return {WQZipLockState::HELD, iError};
+    if (iError == ENOLCK || iError == EOPNOTSUPP || iError == ENOSYS) return {WQZipLockState::UNSUPPORTED, iError};
+    return {WQZipLockState::FAILED, iError};
+}
+
+std::string WQZipPartialName(const std::string& sPath)
+{
+    thread_local std::mt19937_64 s_random(std::random_device{}() ^ static_cast<uint64_t>(::getpid()));
+    std::string sName = WQZipFolderOf(sPath) + "/" + PartialPrefix(sPath);
+    uint64_t uiBits = s_random();
+    for (size_t i = 0; i < PARTIAL_SUFFIX; ++i, uiBits /= 36) sName += PARTIAL_DIGITS[uiBits % 36];
+    return sName;
+}
+
+bool WQZipNamesFile(const std::string& sPath, int iFd)
+{
+    struct stat stOpen, stNamed;
+    return ::fstat(iFd, &stOpen) == 0 && ::lstat(sPath.c_str(), &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
+           stOpen.st_ino == stNamed.st_ino;
+}
+
+const char* WQZipKindOf(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISLNK(mode)) return "a loop of symbolic links";
+    return "not a regular file";
+}
+
+std::string WQZipNotReplaceable(const std::string& sPath, const std::string& sTarget, const char* szKind)
+{
+    std::string sText = "Cannot write '" + sPath + "': it ";
+    if (sTarget != sPath) sText += "leads to '" + sTarget + "', which ";
+    return sText + "is " + szKind + ", and only a regular file is replaced.";
+}
+
+WQZipSessionLock::WQZipSessionLock(const std::string& sNamedPath, const std::string& sPath, const WQZipFailure& failure)
+    : m_sNamedPath(sNamedPath), m_sPath(sPath), m_failure(failure)
+{
+}
+
+WQZipSessionLock::~WQZipSessionLock()
+{
+    if (m_iFd >= 0) ::close(m_iFd);
+}
+
+void WQZipSessionLock::LeaveToParent()
+{
+    if (m_iFd >= 0) ReopenWithoutLock(&m_iFd);
+}
+
+bool WQZipSessionLock::Acquire(bool bMustExist)
+{
+    const std::string sInUse = "The file '" + m_sNamedPath + "' is being written by another session.";
+    for (int iTry = 0; iTry < 100; ++iTry)
+    {
+        int iFd = OpenForLock(m_sPath);
+        if (iFd < 0)
+        {
+            const int iError = errno;
+            if (iError == ELOOP)
+            {
+                m_failure.FailWith(ZIP_ER_OPEN, iError, WQZipNotReplaceable(m_sNamedPath, m_sPath, "a symbolic link"));
+                return false;
+            }
+            if (iError == ENOENT && !bMustExist)
+            {
+                // Nothing there to lock: the commit must not replace what another writer makes.
+                m_bFoundNoFile = true;
+                return true;
+            }
+            if (iError == ENOENT)
+            {
+                m_failure.Fail(ZIP_ER_NOENT, iError);
+                return false;
+            }
+            // A file that is there but cannot be locked could be written by another session
+            // at the same time.
+            m_failure.FailWith(ZIP_ER_OPEN, iError,
+                               "Cannot open '" + m_sNamedPath + "' to lock it for writing: " + WQZipSystemText(iError) +
+                                   "; without the lock another session could write it at the same time.");
+            return false;
+        }
+        // What the name held at the begin may have been swapped meanwhile.
+        struct stat st;
+        if (::fstat(iFd, &st) != 0)
+        {
+            const int iError = errno;
+            ::close(iFd);
+            m_failure.Fail(ZIP_ER_OPEN, iError);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode))
+        {
+            ::close(iFd);
+            m_failure.FailWith(ZIP_ER_OPEN, 0, WQZipNotReplaceable(m_sNamedPath, m_sPath, WQZipKindOf(st.st_mode)));
+            return false;
+        }
+        const WQZipLockResult lock = WQZipLock(iFd);
+        if (lock.eState == WQZipLockState::HELD)
+        {
+            ::close(iFd);
+            m_failure.FailWith(ZIP_ER_INUSE, 0, sInUse);
+            return false;
+        }
+        if (lock.eState == WQZipLockState::FAILED)
+        {
+            ::close(iFd);
+            m_failure.FailWith(ZIP_ER_OPEN, lock.iError,
+                               "Cannot lock '" + m_sNamedPath + "' for writing: " + WQZipSystemText(lock.iError) +
+                                   "; without the lock another session could write it at the same time.");
+            return false;
+        }
+        if (lock.eState == WQZipLockState::UNSUPPORTED)
+        {
+            if (m_failure.pNotes)
+                m_failure.pNotes->sWarning = "The file system of '" + m_sNamedPath +
+                                             "' keeps no locks: this session writes it without one, so it cannot keep "
+                                             "another writer out.";
+            m_iFd = iFd;
+            return true;
+        }
+        if (StillNamed(iFd, m_sPath))
+        {
+            m_iFd = iFd;
+            // Under the lock no writer of this file can be renaming a new file to it, so the
+            // sweep never locks the file a commit makes.
+            RemoveStalePartials(m_sPath);
+            return true;
+        }
+        ::close(iFd);
+    }
+    m_failure.FailWith(ZIP_ER_INUSE, 0, sInUse);
+    return false;
+}
+
+void WQZipWatchForks(WQZipForkAware* pSession)
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild); });
+    std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
+    AllSessions().m_apSessions.push_back(pSession);
+}
+
+void WQZipUnwatchForks(WQZipForkAware* pSession)
+{
+    std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
+    std::vector<WQZipForkAware*>& apSessions = AllSessions().m_apSessions;
+    apSessions.erase(std::remove(apSessions.begin(), apSessions.end(), pSession), apSessions.end());
+}
