@@ -11,6 +11,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,7 @@ int runCase(const std::string& name)
     if (name == "DetachedHelperSleeps") {
         startDetachedHelper([]() {
             for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(fd);
+            ::prctl(PR_SET_NAME, "left-helper");
             ::sleep(600);
             return 0;
         });
