@@ -59,7 +59,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kSkipped = 77;
+constexpr int kSkipped = TOV_SKIP_RETURN_CODE;
 constexpr const char* kPrefix = "test launcher: ";
 // CTest's GoogleTest module gives every test the skip expression "[  SKIPPED ]", which CTest
 // checks before anything else, and adds to rather than replaces: so that only the launcher's
