@@ -22,9 +22,9 @@
 // writes only at the end of a whole run, lists exactly the one test asked for, started, run and
 // passed, with no failure outside it; no process of the test wrote a sanitizer report, into the
 // run folder or into the output in the sanitizers' own forms; and none of its processes was still
-// running at the limit or after the grace. It is skipped (status 77, and the line kSkipLine) only when the same holds
-// with the test itself reporting skipped. Anything else fails (status 1), the last lines naming
-// the test and every reason. The output is passed on as it comes and is never read for a verdict
+// running at the limit or after the grace. It is skipped (status kSkipped, and the line
+// kSkipLine) only when the same holds with the test itself reporting skipped. Anything else fails
+// (status 1), the last lines naming the test and every reason. The output is passed on as it comes and is never read for a verdict
 // beyond those reports, so nothing a test prints (a missing line break, "runtime error:" in its own
 // text, pass lines of its own) changes it.
 //
@@ -61,11 +61,11 @@ namespace {
 
 constexpr int kSkipped = TOV_SKIP_RETURN_CODE;
 constexpr const char* kPrefix = "test launcher: ";
-// CTest's GoogleTest module gives every test the skip expression "[  SKIPPED ]", which CTest
-// checks before anything else, and adds to rather than replaces: so that only the launcher's
-// verdict can skip a test, that marker in what the test prints is passed on in lower case, and
-// the launcher prints it in this line only.
-constexpr const char* kSkipLine = "test launcher: [  SKIPPED ] the test skipped";
+// CTest's GoogleTest module gives every test the skip expression "[  SKIPPED ]"; CTest adds any
+// later value of that property to it, never replacing it, and skips a test whose output matches
+// whatever its exit status. So that only the launcher's status skips a test (not one that skipped
+// and then leaked, say), GoogleTest's marker is passed on in lower case.
+constexpr const char* kSkipLine = "test launcher: the test skipped";
 constexpr const char* kSkipMarker = "[  SKIPPED ]";
 constexpr const char* kSkipPassedOn = "[  skipped ]";
 // The test a failed listing stands for; no GoogleTest test is named in capitals on both sides.
