@@ -24,9 +24,9 @@
 // run folder or into the output in the sanitizers' own forms; and none of its processes was still
 // running at the limit or after the grace. It is skipped (status kSkipped, and the line
 // kSkipLine) only when the same holds with the test itself reporting skipped. Anything else fails
-// (status 1), the last lines naming the test and every reason. The output is passed on as it comes and is never read for a verdict
-// beyond those reports, so nothing a test prints (a missing line break, "runtime error:" in its own
-// text, pass lines of its own) changes it.
+// (status 1), the last lines naming the test and every reason. The output is passed on as it
+// comes and is never read for a verdict beyond those reports, so nothing a test prints (a missing
+// line break, "runtime error:" in its own text, pass lines of its own) changes it.
 //
 // A listing (--gtest_list_tests) is judged the same way; one that fails is passed on to CTest as
 // the single test kListingSuite.kListingTest of the binary, whose run fails with the listing's
@@ -631,7 +631,8 @@ void addProcessFaults(const Ended& ended, const std::string& runFolder, int limi
     }
     const std::string when = ended.stoppedAtLimit ? "at the limit of " + limit
                                                   : std::to_string(kGraceSeconds) + " s after the test's process ended";
-    for (const std::string& process : ended.stopped) faults.push_back("still running " + when + ", then stopped: " + process);
+    for (const std::string& process : ended.stopped)
+        faults.push_back("still running " + when + ", then stopped: " + process);
     faults.insert(faults.end(), record.forkedChildren.begin(), record.forkedChildren.end());
     if (!ended.reportLine.empty()) faults.push_back("a sanitizer reported in the output: " + ended.reportLine);
     faults.insert(faults.end(), reports.begin(), reports.end());

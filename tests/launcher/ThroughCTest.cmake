@@ -3,7 +3,8 @@
 # going and gave one test named after the binary. With CASES (lines "case limit status", the
 # launcher's own table) CTest runs the discovered tests, and its verdict on each must follow the
 # launcher's status: 0 passed, SKIP_RETURN_CODE skipped, anything else failed.
-# cmake -DLAUNCHER=... -DWORK=folder -DFAKE=... -DOUTPUT=folder -DSKIP_RETURN_CODE=N [-DCASES=file] -P ThroughCTest.cmake
+# cmake -DLAUNCHER=... -DWORK=folder -DFAKE=... -DOUTPUT=folder -DSKIP_RETURN_CODE=N [-DCASES=file]
+#       -P ThroughCTest.cmake
 file(REMOVE_RECURSE ${OUTPUT})
 file(MAKE_DIRECTORY ${OUTPUT})
 execute_process(
