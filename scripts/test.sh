@@ -28,7 +28,7 @@ stage_failed() {
 }
 
 # ---- Sanitizer tree: GoogleTest tests, the other checks and the C# clients ----
-# How a test's verdict is reached: tests/support/TestLauncher.cpp; what configure checks:
+# How a test's verdict is reached: tests/launcher/TestLauncher.cpp; what configure checks:
 # cmake/TestTreeChecks.cmake.
 # The build goes on past a failing file, so that what did build still runs (a test binary that
 # did not build shows as its own failing test).

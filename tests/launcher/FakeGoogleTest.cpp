@@ -11,8 +11,11 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "FakeCases.h"
 
 namespace {
 
@@ -167,132 +170,183 @@ int overflow()
 }
 #endif
 
+// One function per case, named after the case; the table in CMakeLists.txt lists them
+// (FakeCases.h), so a case without its function, or a function without its case, does not build.
+#define TOV_DECLARE_CASE(name) int case##name();
+TOV_FAKE_CASES(TOV_DECLARE_CASE)
+#undef TOV_DECLARE_CASE
+
+int casePass() { return finish(Outcome::Passed); }
+int caseFail() { return finish(Outcome::Failed); }
+int caseSkip() { return finish(Outcome::Skipped); }
+// The environment's set-up skipped: every test is listed as passed, none started.
+int caseGlobalSkip() { return finish(Outcome::NeverStarted); }
+
+// A data-driven suite whose data were gone at run time: the filter selects nothing.
+int caseEmptyAtRunTime()
+{
+    std::printf("[==========] 0 tests from 0 test suites ran. (0 ms total)\n[  PASSED  ] 0 tests.\n");
+    writeXml(Outcome::NoneRan);
+    return 0;
+}
+
+// An own main that prints pass lines and returns 0 whatever RUN_ALL_TESTS said.
+int caseOwnMainIgnoresResult()
+{
+    finish(Outcome::Failed);
+    printPass();
+    return 0;
+}
+
+int caseExitMidTest()
+{
+    printPass();
+    std::exit(0);
+}
+
+int caseLateExit()
+{
+    std::atexit(exitLate);
+    return finish(Outcome::Failed);
+}
+
+int caseExitInDestructor()
+{
+    int* leaked = new int[4];
+    leaked[0] = 1;
+    leaked = nullptr;
+    return finish(Outcome::Passed);
+}
+
+int caseForkedChildExit()
+{
+    waitIgnoringStatus(forkChild([]() -> int { std::exit(0); }));
+    return finish(Outcome::Passed);
+}
+
+int caseChildReportToFile()
+{
+    waitIgnoringStatus(forkChild([]() {
+        writeReport(logPath());
+        return 1;
+    }));
+    return finish(Outcome::Passed);
+}
+
+// As a child would after __sanitizer_set_report_path("child-report").
+int caseChildReportToItsOwnPath()
+{
+    waitIgnoringStatus(forkChild([]() {
+        writeReport("child-report");
+        return 1;
+    }));
+    return finish(Outcome::Passed);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+int caseRealChildAddressError()
+{
+    waitIgnoringStatus(forkChild(useAfterFree));
+    return finish(Outcome::Passed);
+}
+
+int caseRealChildUndefinedBehaviour()
+{
+    waitIgnoringStatus(forkChild(overflow));
+    return finish(Outcome::Passed);
+}
+#endif
+
+int caseSkipAfterChildReport()
+{
+    waitIgnoringStatus(forkChild([]() {
+        writeReport(logPath());
+        return 1;
+    }));
+    return finish(Outcome::Skipped);
+}
+
+int caseDetachedHelperReports()
+{
+    startDetachedHelper([]() {
+        ::sleep(1);
+        std::fputs(reportText().c_str(), stderr);
+        return 1;
+    });
+    return finish(Outcome::Passed);
+}
+
+int caseDetachedHelperSleeps()
+{
+    startDetachedHelper([]() {
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(fd);
+        ::prctl(PR_SET_NAME, "left-helper");
+        ::sleep(600);
+        return 0;
+    });
+    return finish(Outcome::Passed);
+}
+
+int caseDetachedHelperEndsQuietly()
+{
+    startDetachedHelper([]() {
+        ::sleep(1);
+        return 0;
+    });
+    return finish(Outcome::Passed);
+}
+
+// The test's own text on stderr, glued to GoogleTest's lines, and no line break at the end.
+int caseNoLineBreak()
+{
+    std::fprintf(stderr, "a message without a line break");
+    std::fflush(stderr);
+    printPass();
+    std::fflush(stdout);
+    writeXml(Outcome::Passed);
+    std::fprintf(stderr, "the last words, without a line break");
+    return 0;
+}
+
+int caseRuntimeErrorText()
+{
+    std::printf("caught std::runtime_error: runtime error: the input ended early\n");
+    return finish(Outcome::Passed);
+}
+
+int caseRuntimeErrorReport()
+{
+    std::fprintf(stderr, "text first");
+    std::fprintf(stderr, "src/Widget.cpp:12:7: runtime error: signed integer overflow\n");
+    return finish(Outcome::Passed);
+}
+
+int caseHang()
+{
+    std::fflush(nullptr);
+    for (;;) ::pause();
+}
+
+struct Case
+{
+    const char* name;
+    int (*run)();
+};
+
+constexpr Case kCases[] = {
+#define TOV_CASE_ENTRY(name) {#name, case##name},
+    TOV_FAKE_CASES(TOV_CASE_ENTRY)
+#undef TOV_CASE_ENTRY
+};
+
 int runCase(const std::string& name)
 {
     printStart();
-    if (name == "Pass") return finish(Outcome::Passed);
-    if (name == "Fail") return finish(Outcome::Failed);
-    if (name == "Skip") return finish(Outcome::Skipped);
-    // The environment's set-up skipped: every test is listed as passed, none started.
-    if (name == "GlobalSkip") return finish(Outcome::NeverStarted);
-    // A data-driven suite whose data were gone at run time: the filter selects nothing.
-    if (name == "EmptyAtRunTime") {
-        std::printf("[==========] 0 tests from 0 test suites ran. (0 ms total)\n[  PASSED  ] 0 tests.\n");
-        writeXml(Outcome::NoneRan);
-        return 0;
-    }
-    // An own main that prints pass lines and returns 0 whatever RUN_ALL_TESTS said.
-    if (name == "OwnMainIgnoresResult") {
-        finish(Outcome::Failed);
-        printPass();
-        return 0;
-    }
-    if (name == "ExitMidTest") {
-        printPass();
-        std::exit(0);
-    }
-    if (name == "LateExit") {
-        std::atexit(exitLate);
-        return finish(Outcome::Failed);
-    }
-    if (name == "ExitInDestructor") {
-        int* leaked = new int[4];
-        leaked[0] = 1;
-        leaked = nullptr;
-        return finish(Outcome::Passed);
-    }
-    if (name == "ForkedChildExit") {
-        waitIgnoringStatus(forkChild([]() -> int { std::exit(0); }));
-        return finish(Outcome::Passed);
-    }
-    if (name == "ChildReportToFile") {
-        waitIgnoringStatus(forkChild([]() {
-            writeReport(logPath());
-            return 1;
-        }));
-        return finish(Outcome::Passed);
-    }
-    // As a child would after __sanitizer_set_report_path("child-report").
-    if (name == "ChildReportToItsOwnPath") {
-        waitIgnoringStatus(forkChild([]() {
-            writeReport("child-report");
-            return 1;
-        }));
-        return finish(Outcome::Passed);
-    }
-#if defined(__SANITIZE_ADDRESS__)
-    if (name == "RealChildAddressError") {
-        waitIgnoringStatus(forkChild(useAfterFree));
-        return finish(Outcome::Passed);
-    }
-    if (name == "RealChildUndefinedBehaviour") {
-        waitIgnoringStatus(forkChild(overflow));
-        return finish(Outcome::Passed);
-    }
-#endif
-    if (name == "SkipAfterChildReport") {
-        waitIgnoringStatus(forkChild([]() {
-            writeReport(logPath());
-            return 1;
-        }));
-        return finish(Outcome::Skipped);
-    }
-    if (name == "DetachedHelperReports") {
-        startDetachedHelper([]() {
-            ::sleep(1);
-            std::fputs(reportText().c_str(), stderr);
-            return 1;
-        });
-        return finish(Outcome::Passed);
-    }
-    if (name == "DetachedHelperSleeps") {
-        startDetachedHelper([]() {
-            for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::close(fd);
-            ::sleep(600);
-            return 0;
-        });
-        return finish(Outcome::Passed);
-    }
-    if (name == "DetachedHelperEndsQuietly") {
-        startDetachedHelper([]() {
-            ::sleep(1);
-            return 0;
-        });
-        return finish(Outcome::Passed);
-    }
-    // The test's own text on stderr, glued to GoogleTest's lines, and no line break at the end.
-    if (name == "NoLineBreak") {
-        std::fprintf(stderr, "a message without a line break");
-        std::fflush(stderr);
-        printPass();
-        std::fflush(stdout);
-        writeXml(Outcome::Passed);
-        std::fprintf(stderr, "the last words, without a line break");
-        return 0;
-    }
-    if (name == "RuntimeErrorText") {
-        std::printf("caught std::runtime_error: runtime error: the input ended early\n");
-        return finish(Outcome::Passed);
-    }
-    if (name == "RuntimeErrorReport") {
-        std::fprintf(stderr, "text first");
-        std::fprintf(stderr, "src/Widget.cpp:12:7: runtime error: signed integer overflow\n");
-        return finish(Outcome::Passed);
-    }
-    if (name == "Hang") {
-        std::fflush(nullptr);
-        for (;;) ::pause();
-    }
+    for (const Case& entry : kCases)
+        if (name == entry.name) return entry.run();
     std::printf("no such case: %s\n", name.c_str());
     return 2;
 }
-
-constexpr const char* kCases[] = {"Pass", "Fail", "Skip", "GlobalSkip", "EmptyAtRunTime", "OwnMainIgnoresResult",
-                                  "ExitMidTest", "LateExit", "ExitInDestructor", "ForkedChildExit",
-                                  "ChildReportToFile", "ChildReportToItsOwnPath", "RealChildAddressError",
-                                  "RealChildUndefinedBehaviour", "SkipAfterChildReport", "DetachedHelperReports",
-                                  "DetachedHelperSleeps", "DetachedHelperEndsQuietly", "NoLineBreak",
-                                  "RuntimeErrorText", "RuntimeErrorReport", "Hang"};
 
 }  // namespace
 
@@ -314,7 +368,7 @@ int main(int argc, char** argv)
             std::abort();
         }
         std::printf("Fake.\n");
-        for (const char* name : kCases) std::printf("  %s\n", name);
+        for (const Case& entry : kCases) std::printf("  %s\n", entry.name);
         return 0;
     }
     if (g_test.rfind("Fake.", 0) != 0) {

@@ -11,8 +11,9 @@
 //
 // Everything the test starts ends with it: the launcher is a child subreaper, so a process the
 // test left behind, even one in a session of its own, becomes the launcher's child once its
-// parent has ended, and the run ends only when every such process has ended. Those still running
-// at the limit are stopped (SIGTERM, then SIGKILL) and named.
+// parent has ended. Such processes get kGraceSeconds after the test's process ended (a helper on
+// its way out), never more than the limit; those still running then are stopped (SIGTERM, then
+// SIGKILL), named, and fail the test, as does everything still running at the limit.
 //
 // A run passes (status 0) only when all of these hold: the test's process, as this parent sees it
 // after every exit handler and LeakSanitizer, ended with status 0 within the limit; it recorded
@@ -21,11 +22,11 @@
 // writes only at the end of a whole run, lists exactly the one test asked for, started, run and
 // passed, with no failure outside it; no process of the test wrote a sanitizer report, into the
 // run folder or into the output in the sanitizers' own forms; and none of its processes was still
-// running at the limit. It is skipped (status 77, and the line kSkipLine) only when the same holds
-// with the test itself reporting skipped. Anything else fails (status 1), the last lines naming
-// the test and every reason. The output is passed on as it comes and is never read for a verdict
-// beyond those reports, so nothing a test prints (a missing line break, "runtime error:" in its own
-// text, pass lines of its own) changes it.
+// running at the limit or after the grace. It is skipped (status kSkipped, and the line
+// kSkipLine) only when the same holds with the test itself reporting skipped. Anything else fails
+// (status 1), the last lines naming the test and every reason. The output is passed on as it
+// comes and is never read for a verdict beyond those reports, so nothing a test prints (a missing
+// line break, "runtime error:" in its own text, pass lines of its own) changes it.
 //
 // A listing (--gtest_list_tests) is judged the same way; one that fails is passed on to CTest as
 // the single test kListingSuite.kListingTest of the binary, whose run fails with the listing's
@@ -58,13 +59,13 @@ extern char** environ;
 
 namespace {
 
-constexpr int kSkipped = 77;
+constexpr int kSkipped = TOV_SKIP_RETURN_CODE;
 constexpr const char* kPrefix = "test launcher: ";
-// CTest's GoogleTest module gives every test the skip expression "[  SKIPPED ]", which CTest
-// checks before anything else, and adds to rather than replaces: so that only the launcher's
-// verdict can skip a test, that marker in what the test prints is passed on in lower case, and
-// the launcher prints it in this line only.
-constexpr const char* kSkipLine = "test launcher: [  SKIPPED ] the test skipped";
+// CTest's GoogleTest module gives every test the skip expression "[  SKIPPED ]"; CTest adds any
+// later value of that property to it, never replacing it, and skips a test whose output matches
+// whatever its exit status. So that only the launcher's status skips a test (not one that skipped
+// and then leaked, say), GoogleTest's marker is passed on in lower case.
+constexpr const char* kSkipLine = "test launcher: the test skipped";
 constexpr const char* kSkipMarker = "[  SKIPPED ]";
 constexpr const char* kSkipPassedOn = "[  skipped ]";
 // The test a failed listing stands for; no GoogleTest test is named in capitals on both sides.
@@ -72,7 +73,9 @@ constexpr const char* kListingSuite = "LISTING";
 constexpr const char* kListingTest = "FAILED";
 // A listing runs no test: it gets a limit of its own, under CMake's discovery timeout.
 constexpr int kListingSeconds = 90;
-// How long processes still running at the limit have between SIGTERM and SIGKILL.
+// How long processes the test's process left behind may go on after it ended, and how long
+// processes being stopped have between SIGTERM and SIGKILL.
+constexpr int kGraceSeconds = 5;
 constexpr int kTermSeconds = 3;
 // What the launcher shows of each sanitizer report file.
 constexpr int kReportLinesShown = 12;
@@ -407,7 +410,7 @@ std::string describeProcess(pid_t pid)
         std::fclose(file);
     }
     while (!name.empty() && name.back() == '\n') name.pop_back();
-    return "pid " + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+    return (name.empty() ? "" : name + " ") + "(pid " + std::to_string(pid) + ")";
 }
 
 struct Ended
@@ -415,7 +418,8 @@ struct Ended
     pid_t pid = 0;               // the test's own process
     int status = 0;              // as waitpid gives it
     bool mainEnded = false;      // it ended within the limit
-    std::vector<std::string> stopped;  // processes still running at the limit
+    bool stoppedAtLimit = false;  // else after the grace that followed the test's process
+    std::vector<std::string> stopped;  // processes still running then
     std::string reportLine;      // the first sanitizer report in the output
 };
 
@@ -452,8 +456,9 @@ pid_t start(const std::vector<std::string>& command, const std::string& folder, 
 }
 
 // Runs the command in folder and hands its output, line by line, to sink until the command and
-// every process it started have ended, or the limit has passed (those still running are then
-// stopped). A line is whatever ends with a line break, or the end of the output.
+// every process it started have ended, or the limit or the grace after the command's end has
+// passed (those still running are then stopped). A line is whatever ends with a line break, or the
+// end of the output.
 Ended watch(const std::vector<std::string>& command, const std::string& folder, int limitSeconds,
             const std::function<void(std::string&)>& sink)
 {
@@ -468,7 +473,8 @@ Ended watch(const std::vector<std::string>& command, const std::string& folder, 
     ::close(pipeFds[1]);
     const int readFd = pipeFds[0];
 
-    const auto deadline = Clock::now() + std::chrono::seconds(limitSeconds > 0 ? limitSeconds : 1 << 24);
+    const auto limit = Clock::now() + std::chrono::seconds(limitSeconds > 0 ? limitSeconds : 1 << 24);
+    auto deadline = limit;
     Ended ended;
     ended.pid = pid;
     std::string pending;
@@ -515,6 +521,7 @@ Ended watch(const std::vector<std::string>& command, const std::string& folder, 
             if (reaped == pid) {
                 ended.status = status;
                 ended.mainEnded = phase == Phase::Running;
+                deadline = std::min(limit, Clock::now() + std::chrono::seconds(kGraceSeconds));
             } else if (reaped <= 0) {
                 none = reaped < 0 && errno == ECHILD;
                 break;
@@ -528,6 +535,7 @@ Ended watch(const std::vector<std::string>& command, const std::string& folder, 
         }
         const auto now = Clock::now();
         if (phase == Phase::Running && now >= deadline) {
+            ended.stoppedAtLimit = now >= limit;
             for (const pid_t process : descendants()) ended.stopped.push_back(describeProcess(process));
             signalAll(SIGTERM);
             phase = Phase::Terminating;
@@ -611,7 +619,7 @@ void addProcessFaults(const Ended& ended, const std::string& runFolder, int limi
     const std::vector<std::string> reports = findReportFiles(runFolder);
     const std::string limit = std::to_string(limitSeconds) + " s";
     if (!ended.mainEnded) {
-        faults.push_back("still running after its limit of " + limit + " (a hang?); stopped");
+        faults.push_back("still running after its limit of " + limit + " (a hang?)");
     } else {
         if (!WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0)
             faults.push_back("the process ended with " + describeStatus(ended.status));
@@ -620,10 +628,11 @@ void addProcessFaults(const Ended& ended, const std::string& runFolder, int limi
                              "which also skips the leak check)");
         else if (record.status != 0 && WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 0)
             faults.push_back("the process said it was ending with exit status " + std::to_string(record.status));
-        if (!ended.stopped.empty())
-            faults.push_back("processes it started were still running at its limit of " + limit + "; stopped");
     }
-    for (const std::string& process : ended.stopped) faults.push_back("  stopped " + process);
+    const std::string when = ended.stoppedAtLimit ? "at the limit of " + limit
+                                                  : std::to_string(kGraceSeconds) + " s after the test's process ended";
+    for (const std::string& process : ended.stopped)
+        faults.push_back("still running " + when + ", then stopped: " + process);
     faults.insert(faults.end(), record.forkedChildren.begin(), record.forkedChildren.end());
     if (!ended.reportLine.empty()) faults.push_back("a sanitizer reported in the output: " + ended.reportLine);
     faults.insert(faults.end(), reports.begin(), reports.end());
