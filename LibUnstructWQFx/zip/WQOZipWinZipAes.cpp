@@ -1,0 +1,227 @@
+#include "WQOZipWinZipAes.h"
+
+#include "WQOZipPendingStore.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/rand.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const int KEY_ITERATIONS = 1000;
+const size_t BLOCK = 16;
+// Keystream made per call into the cipher: counter blocks are encrypted this many at a time.
+const size_t KEYSTREAM_BLOCKS = 4096;
+
+size_t KeyLength(int iStrength)
+{
+    return 8 + 8 * static_cast<size_t>(iStrength);
+}
+
+const EVP_CIPHER* EcbCipher(int iStrength)
+{
+    switch (iStrength)
+    {
+    case 1: return EVP_aes_128_ecb();
+    case 2: return EVP_aes_192_ecb();
+    default: return EVP_aes_256_ecb();
+    }
+}
+
+EVP_MAC* Hmac()
+{
+    // Fetched once; kept for the process.
+    static EVP_MAC* const s_pHmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return s_pHmac;
+}
+
+void XorInto(unsigned char* pData, const unsigned char* pKeystream, size_t uiLength)
+{
+    size_t i = 0;
+    for (; i + 8 <= uiLength; i += 8)
+    {
+        uint64_t a, b;
+        std::memcpy(&a, pData + i, 8);
+        std::memcpy(&b, pKeystream + i, 8);
+        a ^= b;
+        std::memcpy(pData + i, &a, 8);
+    }
+    for (; i < uiLength; ++i) pData[i] ^= pKeystream[i];
+}
+
+}  // namespace
+
+struct WQZipAesCipher::Contexts
+{
+    EVP_CIPHER_CTX* m_pCipher = nullptr;
+    EVP_MAC_CTX* m_pMac = nullptr;
+    unsigned char m_aMacKey[32] = {};
+    size_t m_uiMacKeyLength = 0;
+    std::vector<unsigned char> m_aKeystream;
+
+    ~Contexts()
+    {
+        if (m_pCipher) EVP_CIPHER_CTX_free(m_pCipher);
+        if (m_pMac) EVP_MAC_CTX_free(m_pMac);
+        OPENSSL_cleanse(m_aMacKey, sizeof m_aMacKey);
+        if (!m_aKeystream.empty()) OPENSSL_cleanse(m_aKeystream.data(), m_aKeystream.size());
+    }
+};
+
+int WQZipAesCipher::StrengthOf(uint16_t uiMethod)
+{
+    switch (uiMethod)
+    {
+    case ZIP_EM_AES_128: return 1;
+    case ZIP_EM_AES_192: return 2;
+    case ZIP_EM_AES_256: return 3;
+    default: return 0;
+    }
+}
+
+std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForWriting(const std::string& sPassword, int iStrength)
+{
+    unsigned char aSalt[MAX_SALT_LENGTH];
+    if (RAND_bytes(aSalt, static_cast<int>(SaltLength(iStrength))) != 1) WQZipThrowError(ZIP_ER_INTERNAL);
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(sPassword, iStrength, aSalt));
+}
+
+std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForReading(const std::string& sPassword, int iStrength,
+                                                           const unsigned char* pSalt)
+{
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(sPassword, iStrength, pSalt));
+}
+
+WQZipAesCipher::WQZipAesCipher(const std::string& sPassword, int iStrength, const unsigned char* pSalt)
+    : m_iStrength(iStrength), m_aHeader(), m_pContexts(new Contexts), m_uiCounter(1), m_uiKeystreamUsed(0),
+      m_aPartial()
+{
+    if (iStrength < 1 || iStrength > 3 || sPassword.size() > static_cast<size_t>(INT_MAX))
+        WQZipThrowError(ZIP_ER_INVAL);
+    const size_t uiSalt = SaltLength(iStrength);
+    const size_t uiKey = KeyLength(iStrength);
+    std::memcpy(m_aHeader, pSalt, uiSalt);
+
+    // Encryption key, authentication key, password check.
+    unsigned char aDerived[2 * 32 + VERIFIER_LENGTH];
+    const size_t uiDerived = 2 * uiKey + VERIFIER_LENGTH;
+    struct Cleanse
+    {
+        unsigned char* p;
+        size_t n;
+        ~Cleanse() { OPENSSL_cleanse(p, n); }
+    } cleanse{aDerived, sizeof aDerived};
+    if (PKCS5_PBKDF2_HMAC(sPassword.data(), static_cast<int>(sPassword.size()), pSalt, static_cast<int>(uiSalt),
+                          KEY_ITERATIONS, EVP_sha1(), static_cast<int>(uiDerived), aDerived) != 1)
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    std::memcpy(m_aHeader + uiSalt, aDerived + 2 * uiKey, VERIFIER_LENGTH);
+
+    Contexts& c = *m_pContexts;
+    c.m_pCipher = EVP_CIPHER_CTX_new();
+    if (!c.m_pCipher || EVP_EncryptInit_ex(c.m_pCipher, EcbCipher(iStrength), nullptr, aDerived, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(c.m_pCipher, 0) != 1)
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    std::memcpy(c.m_aMacKey, aDerived + uiKey, uiKey);
+    c.m_uiMacKeyLength = uiKey;
+    if (!Hmac()) WQZipThrowError(ZIP_ER_INTERNAL);
+    c.m_pMac = EVP_MAC_CTX_new(Hmac());
+    if (!c.m_pMac) WQZipThrowError(ZIP_ER_MEMORY);
+    Restart();
+}
+
+WQZipAesCipher::~WQZipAesCipher()
+{
+    OPENSSL_cleanse(m_aPartial, sizeof m_aPartial);
+}
+
+bool WQZipAesCipher::VerifierMatches(const unsigned char* pStored) const
+{
+    return CRYPTO_memcmp(pStored, m_aHeader + SaltLength(m_iStrength), VERIFIER_LENGTH) == 0;
+}
+
+void WQZipAesCipher::Restart()
+{
+    Contexts& c = *m_pContexts;
+    char szDigest[] = "SHA1";
+    const OSSL_PARAM aParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, szDigest, 0),
+                                  OSSL_PARAM_construct_end()};
+    if (EVP_MAC_init(c.m_pMac, c.m_aMacKey, c.m_uiMacKeyLength, aParams) != 1) WQZipThrowError(ZIP_ER_INTERNAL);
+    m_uiCounter = 1;
+    m_uiKeystreamUsed = 0;
+}
+
+void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
+{
+    Contexts& c = *m_pContexts;
+    // The rest of a block begun by the last call.
+    while (m_uiKeystreamUsed != 0 && uiLength > 0)
+    {
+        *pData++ ^= m_aPartial[m_uiKeystreamUsed++];
+        --uiLength;
+        if (m_uiKeystreamUsed == BLOCK) m_uiKeystreamUsed = 0;
+    }
+    if (uiLength == 0) return;
+
+    const size_t uiNeeded = std::min((uiLength + BLOCK - 1) / BLOCK, KEYSTREAM_BLOCKS) * BLOCK;
+    if (c.m_aKeystream.size() < uiNeeded) c.m_aKeystream.resize(uiNeeded);
+    unsigned char* pKeystream = c.m_aKeystream.data();
+    const size_t uiRoom = c.m_aKeystream.size() / BLOCK;
+
+    while (uiLength > 0)
+    {
+        // Counter blocks: a 128-bit little-endian number, of which the high half stays 0.
+        const size_t uiCount = std::min((uiLength + BLOCK - 1) / BLOCK, uiRoom);
+        for (size_t i = 0; i < uiCount; ++i)
+        {
+            uint64_t uiCounter = m_uiCounter + i;
+            unsigned char* pBlock = pKeystream + i * BLOCK;
+            for (int b = 0; b < 8; ++b) pBlock[b] = static_cast<unsigned char>(uiCounter >> (8 * b));
+            std::memset(pBlock + 8, 0, 8);
+        }
+        int iOut = 0;
+        if (EVP_EncryptUpdate(c.m_pCipher, pKeystream, &iOut, pKeystream, static_cast<int>(uiCount * BLOCK)) != 1 ||
+            iOut != static_cast<int>(uiCount * BLOCK))
+            WQZipThrowError(ZIP_ER_INTERNAL);
+        m_uiCounter += uiCount;
+
+        const size_t uiUsed = std::min(uiLength, uiCount * BLOCK);
+        XorInto(pData, pKeystream, uiUsed);
+        pData += uiUsed;
+        uiLength -= uiUsed;
+        if (uiUsed % BLOCK != 0)
+        {
+            // Ends inside its last block: keep that block's keystream for the next call.
+            std::memcpy(m_aPartial, pKeystream + (uiCount - 1) * BLOCK, BLOCK);
+            m_uiKeystreamUsed = uiUsed % BLOCK;
+        }
+    }
+}
+
+void WQZipAesCipher::Authenticate(const unsigned char* pData, size_t uiLength)
+{
+    if (uiLength > 0 && EVP_MAC_update(m_pContexts->m_pMac, pData, uiLength) != 1) WQZipThrowError(ZIP_ER_INTERNAL);
+}
+
+void WQZipAesCipher::FinishMac(unsigned char* pMac)
+{
+    unsigned char aFull[EVP_MAX_MD_SIZE];
+    size_t uiFull = 0;
+    if (EVP_MAC_final(m_pContexts->m_pMac, aFull, &uiFull, sizeof aFull) != 1 || uiFull < MAC_LENGTH)
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    std::memcpy(pMac, aFull, MAC_LENGTH);
+}
+
+bool WQZipAesCipher::MacMatches(const unsigned char* pStored)
+{
+    unsigned char aMac[MAC_LENGTH];
+    FinishMac(aMac);
+    return CRYPTO_memcmp(aMac, pStored, MAC_LENGTH) == 0;
+}
