@@ -632,6 +632,7 @@ struct WQZipArchive::Impl
 
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
+    WQZipAesKeyCache m_aesKeys;
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -701,6 +702,7 @@ struct WQZipArchive::Impl
         m_bCreated = false;
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
+        m_aesKeys.Clear();
     }
 
     void Discard()
@@ -1074,7 +1076,7 @@ struct WQZipArchive::Impl
         unsigned char aHeader[WQZipAesCipher::MAX_SALT_LENGTH + WQZipAesCipher::VERIFIER_LENGTH];
         const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
         ReadExactly(reader, aHeader, uiSalt + WQZipAesCipher::VERIFIER_LENGTH);
-        std::unique_ptr<WQZipAesCipher> pAes = WQZipAesCipher::ForReading(m_sPassword, iStrength, aHeader);
+        std::unique_ptr<WQZipAesCipher> pAes = m_aesKeys.ForReading(m_sPassword, iStrength, aHeader);
         if (!pAes->VerifierMatches(aHeader + uiSalt)) WQZipThrowError(ZIP_ER_WRONGPASSWD);
         return pAes;
     }

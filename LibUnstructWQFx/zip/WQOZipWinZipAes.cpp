@@ -87,49 +87,92 @@ int WQZipAesCipher::StrengthOf(uint16_t uiMethod)
     }
 }
 
+std::string WQZipAesCipher::DeriveKeys(const std::string& sPassword, int iStrength, const unsigned char* pSalt)
+{
+    if (iStrength < 1 || iStrength > 3 || sPassword.size() > static_cast<size_t>(INT_MAX))
+        WQZipThrowError(ZIP_ER_INVAL);
+    std::string sDerived(2 * KeyLength(iStrength) + VERIFIER_LENGTH, '\0');
+    if (PKCS5_PBKDF2_HMAC(sPassword.data(), static_cast<int>(sPassword.size()), pSalt,
+                          static_cast<int>(SaltLength(iStrength)), KEY_ITERATIONS, EVP_sha1(),
+                          static_cast<int>(sDerived.size()), reinterpret_cast<unsigned char*>(&sDerived[0])) != 1)
+    {
+        OPENSSL_cleanse(&sDerived[0], sDerived.size());
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    }
+    return sDerived;
+}
+
+namespace {
+
+// Wipes derived keys on every way out.
+struct CleansedString
+{
+    std::string m_s;
+    ~CleansedString()
+    {
+        if (!m_s.empty()) OPENSSL_cleanse(&m_s[0], m_s.size());
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForWriting(const std::string& sPassword, int iStrength)
 {
     unsigned char aSalt[MAX_SALT_LENGTH];
-    if (RAND_bytes(aSalt, static_cast<int>(SaltLength(iStrength))) != 1) WQZipThrowError(ZIP_ER_INTERNAL);
-    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(sPassword, iStrength, aSalt));
+    if (iStrength < 1 || iStrength > 3 || RAND_bytes(aSalt, static_cast<int>(SaltLength(iStrength))) != 1)
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    CleansedString derived{DeriveKeys(sPassword, iStrength, aSalt)};
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, aSalt, derived.m_s));
 }
 
 std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForReading(const std::string& sPassword, int iStrength,
                                                            const unsigned char* pSalt)
 {
-    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(sPassword, iStrength, pSalt));
+    CleansedString derived{DeriveKeys(sPassword, iStrength, pSalt)};
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, derived.m_s));
 }
 
-WQZipAesCipher::WQZipAesCipher(const std::string& sPassword, int iStrength, const unsigned char* pSalt)
+std::unique_ptr<WQZipAesCipher> WQZipAesKeyCache::ForReading(const std::string& sPassword, int iStrength,
+                                                             const unsigned char* pSalt)
+{
+    if (sPassword != m_sPassword)
+    {
+        Clear();
+        m_sPassword = sPassword;
+    }
+    std::string sKey(1, static_cast<char>(iStrength));
+    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
+    auto it = m_derived.find(sKey);
+    if (it == m_derived.end())
+        it = m_derived.emplace(sKey, WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt)).first;
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
+}
+
+void WQZipAesKeyCache::Clear()
+{
+    for (auto& entry : m_derived)
+        if (!entry.second.empty()) OPENSSL_cleanse(&entry.second[0], entry.second.size());
+    m_derived.clear();
+    if (!m_sPassword.empty()) OPENSSL_cleanse(&m_sPassword[0], m_sPassword.size());
+    m_sPassword.clear();
+}
+
+WQZipAesCipher::WQZipAesCipher(int iStrength, const unsigned char* pSalt, const std::string& sDerived)
     : m_iStrength(iStrength), m_aHeader(), m_pContexts(new Contexts), m_uiCounter(1), m_uiKeystreamUsed(0),
       m_aPartial()
 {
-    if (iStrength < 1 || iStrength > 3 || sPassword.size() > static_cast<size_t>(INT_MAX))
-        WQZipThrowError(ZIP_ER_INVAL);
     const size_t uiSalt = SaltLength(iStrength);
     const size_t uiKey = KeyLength(iStrength);
+    const unsigned char* pDerived = reinterpret_cast<const unsigned char*>(sDerived.data());
     std::memcpy(m_aHeader, pSalt, uiSalt);
-
-    // Encryption key, authentication key, password check.
-    unsigned char aDerived[2 * 32 + VERIFIER_LENGTH];
-    const size_t uiDerived = 2 * uiKey + VERIFIER_LENGTH;
-    struct Cleanse
-    {
-        unsigned char* p;
-        size_t n;
-        ~Cleanse() { OPENSSL_cleanse(p, n); }
-    } cleanse{aDerived, sizeof aDerived};
-    if (PKCS5_PBKDF2_HMAC(sPassword.data(), static_cast<int>(sPassword.size()), pSalt, static_cast<int>(uiSalt),
-                          KEY_ITERATIONS, EVP_sha1(), static_cast<int>(uiDerived), aDerived) != 1)
-        WQZipThrowError(ZIP_ER_INTERNAL);
-    std::memcpy(m_aHeader + uiSalt, aDerived + 2 * uiKey, VERIFIER_LENGTH);
+    std::memcpy(m_aHeader + uiSalt, pDerived + 2 * uiKey, VERIFIER_LENGTH);
 
     Contexts& c = *m_pContexts;
     c.m_pCipher = EVP_CIPHER_CTX_new();
-    if (!c.m_pCipher || EVP_EncryptInit_ex(c.m_pCipher, EcbCipher(iStrength), nullptr, aDerived, nullptr) != 1 ||
+    if (!c.m_pCipher || EVP_EncryptInit_ex(c.m_pCipher, EcbCipher(iStrength), nullptr, pDerived, nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(c.m_pCipher, 0) != 1)
         WQZipThrowError(ZIP_ER_INTERNAL);
-    std::memcpy(c.m_aMacKey, aDerived + uiKey, uiKey);
+    std::memcpy(c.m_aMacKey, pDerived + uiKey, uiKey);
     c.m_uiMacKeyLength = uiKey;
     if (!Hmac()) WQZipThrowError(ZIP_ER_INTERNAL);
     c.m_pMac = EVP_MAC_CTX_new(Hmac());

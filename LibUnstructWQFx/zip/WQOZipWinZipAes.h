@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -54,9 +55,12 @@ public:
     bool MacMatches(const unsigned char* pStored);
 
 private:
+    friend class WQZipAesKeyCache;
     struct Contexts;
 
-    WQZipAesCipher(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    // The encryption key, the authentication key and the password check, from the password.
+    static std::string DeriveKeys(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    WQZipAesCipher(int iStrength, const unsigned char* pSalt, const std::string& sDerived);
 
     int m_iStrength;
     unsigned char m_aHeader[MAX_SALT_LENGTH + VERIFIER_LENGTH];
@@ -64,4 +68,22 @@ private:
     uint64_t m_uiCounter;      // of the next keystream block
     size_t m_uiKeystreamUsed;  // bytes of the last keystream block already used
     unsigned char m_aPartial[16];
+};
+
+// The keys of the entries read in a session, by salt: an entry read again (the main document is
+// read many times) costs no second derivation, which takes as long as decrypting megabytes.
+class WQZipAesKeyCache
+{
+public:
+    WQZipAesKeyCache() = default;
+    ~WQZipAesKeyCache() { Clear(); }
+    WQZipAesKeyCache(const WQZipAesKeyCache&) = delete;
+    WQZipAesKeyCache& operator=(const WQZipAesKeyCache&) = delete;
+
+    std::unique_ptr<WQZipAesCipher> ForReading(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    void Clear();
+
+private:
+    std::string m_sPassword;
+    std::map<std::string, std::string> m_derived;
 };
