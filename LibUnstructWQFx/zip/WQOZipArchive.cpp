@@ -34,6 +34,8 @@ const int DEFLATE_DEFAULT_LEVEL = 6;
 const uint64_t AES256_OVERHEAD = 16 + 2 + 10;
 // Spooled data is handed to the archive library in slices of 8 KiB; read the spool in larger ones.
 const size_t SPOOL_READ_CHUNK = 1024 * 1024;
+// Encrypted data is authenticated and decrypted in pieces that stay in the processor's cache.
+const size_t AES_PIECE = 256 * 1024;
 // No more than this is allocated on the word of a header: a larger entry's buffer grows only as
 // its data arrives, so a forged size cannot make us allocate it.
 const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
@@ -143,7 +145,7 @@ zip_int64_t ReadEncrypted(SourceContext& context, unsigned char* pOut, zip_uint6
             if (uiAt >= uiChunkEnd)
             {
                 const uint64_t uiOffset = uiAt - uiHeader;
-                const size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(SPOOL_READ_CHUNK, entry.m_uiStoredSize - uiOffset));
+                const size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(AES_PIECE, entry.m_uiStoredSize - uiOffset));
                 context.m_aChunk.resize(uiChunk);
                 context.m_pStore->Get(entry, uiOffset, context.m_aChunk.data(), uiChunk);
                 aes.Crypt(context.m_aChunk.data(), uiChunk);
@@ -1111,10 +1113,17 @@ struct WQZipArchive::Impl
         std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
         MallocBuffer compressed;
         unsigned char* pCipher = InputBuffer(compressed, static_cast<size_t>(uiCipher));
-        ReadExactly(reader, pCipher, static_cast<size_t>(uiCipher));
-        pAes->Authenticate(pCipher, static_cast<size_t>(uiCipher));
+        // Authenticated and decrypted a piece at a time as it is read, while it is in the cache;
+        // nothing is inflated before the code over all of it has been checked.
+        for (size_t uiDone = 0; uiDone < uiCipher;)
+        {
+            const size_t uiPart = std::min(AES_PIECE, static_cast<size_t>(uiCipher) - uiDone);
+            ReadExactly(reader, pCipher + uiDone, uiPart);
+            pAes->Authenticate(pCipher + uiDone, uiPart);
+            pAes->Crypt(pCipher + uiDone, uiPart);
+            uiDone += uiPart;
+        }
         CheckAesEnd(reader, *pAes);
-        pAes->Crypt(pCipher, static_cast<size_t>(uiCipher));
         unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
         if (!pOut && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
         Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));

@@ -43,6 +43,21 @@ EVP_MAC* Hmac()
     return s_pHmac;
 }
 
+// One keystream buffer per thread, for every entry: a buffer per entry would be held as long as
+// the entry is, and many such stay in the heap between the large blocks of a session.
+struct KeystreamBuffer
+{
+    unsigned char m_aData[KEYSTREAM_BLOCKS * 16];
+    ~KeystreamBuffer() { OPENSSL_cleanse(m_aData, sizeof m_aData); }
+};
+
+unsigned char* Keystream()
+{
+    static thread_local std::unique_ptr<KeystreamBuffer> s_pBuffer;
+    if (!s_pBuffer) s_pBuffer.reset(new KeystreamBuffer);
+    return s_pBuffer->m_aData;
+}
+
 void XorInto(unsigned char* pData, const unsigned char* pKeystream, size_t uiLength)
 {
     size_t i = 0;
@@ -65,14 +80,12 @@ struct WQZipAesCipher::Contexts
     EVP_MAC_CTX* m_pMac = nullptr;
     unsigned char m_aMacKey[32] = {};
     size_t m_uiMacKeyLength = 0;
-    std::vector<unsigned char> m_aKeystream;
 
     ~Contexts()
     {
         if (m_pCipher) EVP_CIPHER_CTX_free(m_pCipher);
         if (m_pMac) EVP_MAC_CTX_free(m_pMac);
         OPENSSL_cleanse(m_aMacKey, sizeof m_aMacKey);
-        if (!m_aKeystream.empty()) OPENSSL_cleanse(m_aKeystream.data(), m_aKeystream.size());
     }
 };
 
@@ -203,7 +216,6 @@ void WQZipAesCipher::Restart()
 
 void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
 {
-    Contexts& c = *m_pContexts;
     // The rest of a block begun by the last call.
     while (m_uiKeystreamUsed != 0 && uiLength > 0)
     {
@@ -213,10 +225,9 @@ void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
     }
     if (uiLength == 0) return;
 
-    const size_t uiNeeded = std::min((uiLength + BLOCK - 1) / BLOCK, KEYSTREAM_BLOCKS) * BLOCK;
-    if (c.m_aKeystream.size() < uiNeeded) c.m_aKeystream.resize(uiNeeded);
-    unsigned char* pKeystream = c.m_aKeystream.data();
-    const size_t uiRoom = c.m_aKeystream.size() / BLOCK;
+    Contexts& c = *m_pContexts;
+    unsigned char* pKeystream = Keystream();
+    const size_t uiRoom = KEYSTREAM_BLOCKS;
 
     while (uiLength > 0)
     {
