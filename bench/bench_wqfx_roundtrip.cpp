@@ -6,7 +6,9 @@
 //
 //   bench_wqfx_roundtrip [--steps | --no-steps] [--password] [directory] [lattice edge, default 100: 1,000,000 nodes and hexahedra]
 //
-// With --password every entry is written and read encrypted (AES-256); zlib alone stays plain.
+// With --password the round trip runs twice, plain and then with every entry encrypted (AES-256),
+// each in a child process of its own so that each has its own peak memory; the figures are those
+// of the encrypted run, followed by both runs side by side. zlib alone stays plain.
 //
 // The hexahedra wrap around the lattice in every direction, so there are as many as nodes.
 // Each block's data is generated just before the API takes it (the connectivity, the largest
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
@@ -197,15 +201,32 @@ struct Phases
     double readTotal() const { return open + lookup + getters + closeRead; }
 };
 
+// Processor time of the whole process, all threads: on a loaded machine the wall times of two
+// runs differ by what else ran, their processor times much less.
+double processorSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Where the timed steps' processor time goes, when set: the write's or the read's total.
+double* s_processorTotal = nullptr;
+
 class Stopwatch
 {
 public:
-    explicit Stopwatch(double& total) : m_total(total), m_start(Clock::now()) {}
-    ~Stopwatch() { m_total += seconds(m_start); }
+    explicit Stopwatch(double& total) : m_total(total), m_start(Clock::now()), m_processorStart(processorSeconds()) {}
+    ~Stopwatch()
+    {
+        m_total += seconds(m_start);
+        if (s_processorTotal) *s_processorTotal += processorSeconds() - m_processorStart;
+    }
 
 private:
     double& m_total;
     Clock::time_point m_start;
+    double m_processorStart;
 };
 
 [[noreturn]] void fail(const char* what)
@@ -461,6 +482,79 @@ uint64_t fileSize(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
+// ---- One round trip: write, read back ----
+
+struct RunFigures
+{
+    Phases phases;
+    double processorWrite = 0, processorRead = 0;  // of the timed steps
+    double peakWrite = 0, peakRead = 0;
+    uint64_t archiveSize = 0;
+    ReadSums sums;
+};
+
+RunFigures roundTrip(const std::string& path, const Lattice& lattice)
+{
+    RunFigures run;
+    s_steps.clear();
+    if (s_stepPeaks) resetHighWater();
+    s_processorTotal = &run.processorWrite;
+    writeModel(path, lattice, run.phases);
+    run.peakWrite = peakMiB();
+    const size_t writeSteps = s_steps.size();
+    run.archiveSize = fileSize(path);
+    s_processorTotal = &run.processorRead;
+    run.sums = readModel(path, lattice, run.phases);
+    s_processorTotal = nullptr;
+    run.peakRead = peakMiB();
+    for (size_t i = 0; i < s_steps.size(); ++i)
+    {
+        if (i < writeSteps) run.peakWrite = std::max(run.peakWrite, s_steps[i].second);
+        run.peakRead = std::max(run.peakRead, s_steps[i].second);
+    }
+    ::unlink(path.c_str());
+    return run;
+}
+
+void printSteps(const char* label)
+{
+    if (s_steps.empty()) return;
+    std::printf("    peak of each step%s (MiB):", label);
+    for (const auto& step : s_steps) std::printf(" %s %.1f;", step.first, step.second);
+    std::printf("\n");
+}
+
+// The round trip with the given password in a child process, its figures handed back through a pipe.
+RunFigures roundTripInChild(const std::string& path, const Lattice& lattice, const std::string& password,
+                            const char* label)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) fail("no pipe for a child's figures");
+    const pid_t child = forkChildProcess([&]() -> int {
+        ::close(fds[0]);
+        s_password = password;
+        const RunFigures run = roundTrip(path, lattice);
+        printSteps(label);
+        const char* bytes = reinterpret_cast<const char*>(&run);
+        for (size_t done = 0; done < sizeof run;)
+        {
+            const ssize_t written = ::write(fds[1], bytes + done, sizeof run - done);
+            if (written <= 0) return 1;
+            done += static_cast<size_t>(written);
+        }
+        return 0;
+    });
+    ::close(fds[1]);
+    RunFigures run;
+    char* bytes = reinterpret_cast<char*>(&run);
+    size_t done = 0;
+    for (ssize_t got; done < sizeof run && (got = ::read(fds[0], bytes + done, sizeof run - done)) > 0;)
+        done += static_cast<size_t>(got);
+    ::close(fds[0]);
+    if (waitForChild(child) != 0 || done != sizeof run) fail("a round trip in a child process failed");
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -480,31 +574,25 @@ int main(int argc, char** argv)
     const Lattice lattice{args.size() > 1 ? static_cast<size_t>(std::atoi(args[1].c_str())) : 100};
     if (lattice.n < 2) fail("the lattice edge must be at least 2");
     const std::string path = directory + "/bench_wqfx_roundtrip-" + std::to_string(::getpid()) + ".wqfx";
+    const bool compare = !s_password.empty();
 
     PtrRef<Instance> instance = CoreComponent::initialize();
     if (!WQFxComponent::initialize(instance.get())) fail("the component did not start");
 
     std::printf("%zu nodes, %zu hexahedra, %d states of a scalar and a vector result, level %d%s\n", lattice.count(),
-                lattice.count(), kStates, kLevel, s_password.empty() ? "" : ", encrypted");
+                lattice.count(), kStates, kLevel, s_password.empty() ? "" : ", plain and encrypted");
     const double baseline = peakMiB();
-    if (s_stepPeaks) resetHighWater();
 
-    Phases phases;
-    writeModel(path, lattice, phases);
-    double peakWrite = peakMiB();
-    const size_t writeSteps = s_steps.size();
-    const uint64_t archiveSize = fileSize(path);
-    const ReadSums sums = readModel(path, lattice, phases);
-    double peakRead = peakMiB();
-    for (size_t i = 0; i < s_steps.size(); ++i)
-    {
-        if (i < writeSteps) peakWrite = std::max(peakWrite, s_steps[i].second);
-        peakRead = std::max(peakRead, s_steps[i].second);
-    }
-    ::unlink(path.c_str());
+    RunFigures plain;
+    if (compare) plain = roundTripInChild(path, lattice, std::string(), ", plain");
+    const RunFigures run = compare ? roundTripInChild(path, lattice, s_password, ", encrypted") : roundTrip(path, lattice);
+    const Phases& phases = run.phases;
+    const double peakWrite = run.peakWrite, peakRead = run.peakRead;
+    const uint64_t archiveSize = run.archiveSize;
 
     // Last, so its whole-block buffers do not count in the API's peak.
     Raw raw;
+    const ReadSums& sums = run.sums;
     bool same = rawBlock(lattice, Payload::Nodes, 0, raw) == sums.nodes;
     same = rawBlock(lattice, Payload::Elements, 0, raw) == sums.elements && same;
     for (int s = 1; s <= kStates; ++s)
@@ -512,6 +600,7 @@ int main(int argc, char** argv)
         same = rawBlock(lattice, Payload::Scalar, s, raw) == sums.scalar[s - 1] && same;
         same = rawBlock(lattice, Payload::Vector, s, raw) == sums.vector[s - 1] && same;
     }
+    if (compare && std::memcmp(&plain.sums, &sums, sizeof sums) != 0) same = false;
     if (!same) fail("the data read back differs from the data written");
 
     const double mb = static_cast<double>(raw.payloadBytes) / 1e6;
@@ -550,11 +639,26 @@ int main(int argc, char** argv)
     std::printf("peak resident memory  %8.1f MiB after writing, %.1f MiB after reading (%.1f MiB at start; "
                 "limit %.1f MiB + 64 MiB = %.1f MiB)  %s\n",
                 peakWrite, peakRead, baseline, largestMiB, limit, std::max(peakWrite, peakRead) <= limit ? "met" : "MISSED");
-    if (!s_steps.empty())
+    if (!compare) printSteps("");
+    if (compare)
     {
-        std::printf("    peak of each step (MiB):");
-        for (const auto& step : s_steps) std::printf(" %s %.1f;", step.first, step.second);
-        std::printf("\n");
+        // The goals: encrypted reads within 1.15 times and writes within 1.1 times the plain ones.
+        const double readCost = phases.readTotal() / plain.phases.readTotal();
+        const double writeCost = phases.writeTotal() / plain.phases.writeTotal();
+        std::printf("encrypted beside plain      plain   encrypted   encrypted / plain\n");
+        std::printf("    API write         %8.3f s  %8.3f s  %8.3f  (goal <= 1.1)  %s\n", plain.phases.writeTotal(),
+                    phases.writeTotal(), writeCost, writeCost <= 1.1 ? "met" : "MISSED");
+        std::printf("    API read          %8.3f s  %8.3f s  %8.3f  (goal <= 1.15)  %s\n", plain.phases.readTotal(),
+                    phases.readTotal(), readCost, readCost <= 1.15 ? "met" : "MISSED");
+        std::printf("    write, processor  %8.3f s  %8.3f s  %8.3f\n", plain.processorWrite, run.processorWrite,
+                    run.processorWrite / plain.processorWrite);
+        std::printf("    read, processor   %8.3f s  %8.3f s  %8.3f\n", plain.processorRead, run.processorRead,
+                    run.processorRead / plain.processorRead);
+        std::printf("    read / inflate    %8.3f    %8.3f             (goal <= 0.8)\n",
+                    plain.phases.readTotal() / raw.inflate, readRatio);
+        std::printf("    archive size      %8.1f MB %8.1f MB\n", plain.archiveSize / 1e6, archiveSize / 1e6);
+        std::printf("    peak memory       %8.1f MiB %7.1f MiB  (after writing)\n", plain.peakWrite, peakWrite);
+        std::printf("                      %8.1f MiB %7.1f MiB  (after reading)\n", plain.peakRead, peakRead);
     }
     return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  zlib1g-dev libdeflate-dev libbz2-dev libjpeg-dev libtinyxml-dev libzip-dev
+  zlib1g-dev libdeflate-dev libbz2-dev libjpeg-dev libtinyxml-dev libzip-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   unzip p7zip-full libxml2-utils libjpeg-turbo-progs strace
   mono-mcs mono-runtime

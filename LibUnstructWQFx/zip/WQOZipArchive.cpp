@@ -2,6 +2,7 @@
 
 #include "WQOZipPendingStore.h"
 #include "WQOZipReplacingFile.h"
+#include "WQOZipWinZipAes.h"
 
 #include "rvkFile.h"
 #include "rvkString.h"
@@ -33,6 +34,8 @@ const int DEFLATE_DEFAULT_LEVEL = 6;
 const uint64_t AES256_OVERHEAD = 16 + 2 + 10;
 // Spooled data is handed to the archive library in slices of 8 KiB; read the spool in larger ones.
 const size_t SPOOL_READ_CHUNK = 1024 * 1024;
+// Encrypted data is authenticated and decrypted in pieces that stay in the processor's cache.
+const size_t AES_PIECE = 256 * 1024;
 // No more than this is allocated on the word of a header: a larger entry's buffer grows only as
 // its data arrives, so a forged size cannot make us allocate it.
 const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
@@ -110,7 +113,64 @@ struct SourceContext
     std::vector<unsigned char> m_aChunk;
     uint64_t m_uiChunkStart = 0;
     zip_error_t m_error;
+    // An entry encrypted here: its authentication code, once the ciphertext has all been served.
+    unsigned char m_aMac[WQZipAesCipher::MAC_LENGTH] = {};
+    bool m_bMacReady = false;
 };
+
+// An entry encrypted here is served as the library stores it: salt and password check, then the
+// stored bytes encrypted a chunk at a time, then the authentication code. The library reads in
+// order, so the counter and the code run along with the position.
+zip_int64_t ReadEncrypted(SourceContext& context, unsigned char* pOut, zip_uint64_t uiLength)
+{
+    const WQZipPendingEntry& entry = *context.m_pEntry;
+    WQZipAesCipher& aes = *entry.m_pAes;
+    const uint64_t uiHeader = aes.GetHeaderLength();
+    const uint64_t uiDataEnd = uiHeader + entry.m_uiStoredSize;
+    const uint64_t uiEnd = uiDataEnd + WQZipAesCipher::MAC_LENGTH;
+    uint64_t uiDone = 0;
+    while (uiDone < uiLength && context.m_uiPosition < uiEnd)
+    {
+        const uint64_t uiAt = context.m_uiPosition;
+        const uint64_t uiLeft = uiLength - uiDone;
+        uint64_t uiCount = 0;
+        if (uiAt < uiHeader)
+        {
+            uiCount = std::min(uiHeader - uiAt, uiLeft);
+            std::memcpy(pOut + uiDone, aes.GetHeader() + uiAt, uiCount);
+        }
+        else if (uiAt < uiDataEnd)
+        {
+            uint64_t uiChunkEnd = context.m_uiChunkStart + context.m_aChunk.size();
+            if (uiAt >= uiChunkEnd)
+            {
+                const uint64_t uiOffset = uiAt - uiHeader;
+                const size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(AES_PIECE, entry.m_uiStoredSize - uiOffset));
+                context.m_aChunk.resize(uiChunk);
+                context.m_pStore->Get(entry, uiOffset, context.m_aChunk.data(), uiChunk);
+                aes.Crypt(context.m_aChunk.data(), uiChunk);
+                aes.Authenticate(context.m_aChunk.data(), uiChunk);
+                context.m_uiChunkStart = uiAt;
+                uiChunkEnd = uiAt + uiChunk;
+            }
+            uiCount = std::min(uiChunkEnd - uiAt, uiLeft);
+            std::memcpy(pOut + uiDone, context.m_aChunk.data() + (uiAt - context.m_uiChunkStart), uiCount);
+        }
+        else
+        {
+            if (!context.m_bMacReady)
+            {
+                aes.FinishMac(context.m_aMac);
+                context.m_bMacReady = true;
+            }
+            uiCount = std::min(uiEnd - uiAt, uiLeft);
+            std::memcpy(pOut + uiDone, context.m_aMac + (uiAt - uiDataEnd), uiCount);
+        }
+        context.m_uiPosition += uiCount;
+        uiDone += uiCount;
+    }
+    return static_cast<zip_int64_t>(uiDone);
+}
 
 zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
 {
@@ -121,10 +181,37 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
     case ZIP_SOURCE_OPEN:
         pContext->m_uiPosition = 0;
         pContext->m_aChunk.clear();
+        pContext->m_uiChunkStart = 0;
+        pContext->m_bMacReady = false;
+        if (entry.m_pAes)
+        {
+            try
+            {
+                entry.m_pAes->Restart();
+            }
+            catch (...)
+            {
+                zip_error_set(&pContext->m_error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+        }
         return 0;
 
     case ZIP_SOURCE_READ:
     {
+        if (entry.m_pAes)
+        {
+            try
+            {
+                return ReadEncrypted(*pContext, static_cast<unsigned char*>(pData), uiLength);
+            }
+            catch (...)
+            {
+                pContext->m_aChunk.clear();
+                zip_error_set(&pContext->m_error, ZIP_ER_READ, errno);
+                return -1;
+            }
+        }
         uint64_t uiLeft = entry.m_uiStoredSize - pContext->m_uiPosition;
         uint64_t uiCount = std::min<uint64_t>(uiLength, uiLeft);
         if (uiCount == 0) return 0;
@@ -169,10 +256,11 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         if (!pStat) return -1;
         zip_stat_init(pStat);
         pStat->size = entry.m_uiSize;
-        pStat->comp_size = entry.m_uiStoredSize;
+        pStat->comp_size = entry.m_uiStoredSize + (entry.m_pAes ? AES256_OVERHEAD : 0);
         pStat->crc = entry.m_uiCrc;
         pStat->comp_method = entry.m_iLevel == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
-        pStat->encryption_method = ZIP_EM_NONE;
+        // Encrypted already: the library stores the data as it is and writes the AES header fields.
+        pStat->encryption_method = entry.m_pAes ? ZIP_EM_AES_256 : ZIP_EM_NONE;
         pStat->mtime = entry.m_tModified;
         pStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
                         ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
@@ -546,6 +634,7 @@ struct WQZipArchive::Impl
 
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
+    WQZipAesKeyCache m_aesKeys;
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -615,6 +704,7 @@ struct WQZipArchive::Impl
         m_bCreated = false;
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
+        m_aesKeys.Clear();
     }
 
     void Discard()
@@ -744,9 +834,13 @@ struct WQZipArchive::Impl
         pEntry->m_uiCrc = libdeflate_crc32(0, pData, uiLength);
         pEntry->m_iLevel = iLevel < 0 ? DEFLATE_DEFAULT_LEVEL : iLevel;
         pEntry->m_bEncrypted = m_eEncryption == ENCRYPTION_AES256 && !m_sPassword.empty();
+        // A stored entry is left to the library's own AES: it takes a stored entry's CRC and size
+        // from the data it copies, which would be the ciphertext's.
+        if (pEntry->m_bEncrypted && pEntry->m_iLevel != 0)
+            pEntry->m_pAes = WQZipAesCipher::ForWriting(m_sPassword, WQZipAesCipher::StrengthOf(ZIP_EM_AES_256));
         pEntry->m_tModified = std::time(nullptr);
 
-        // Compressed now, so the library only copies (and, with a password, encrypts) at close.
+        // Compressed (and encrypted as it is handed over) now, so the library only copies at close.
         if (pEntry->m_iLevel == 0)
         {
             m_pStore->Put(*pEntry, pData, uiLength);
@@ -801,8 +895,10 @@ struct WQZipArchive::Impl
                          ? zip_set_file_compression(m_pZip, uiIndex, ZIP_CM_STORE, 0) == 0
                          : zip_set_file_compression(m_pZip, uiIndex, ZIP_CM_DEFLATE,
                                                     static_cast<zip_uint32_t>(pEntry->m_iLevel)) == 0;
+        // Without a password the library takes the data as encrypted already.
         if (bDone && pEntry->m_bEncrypted)
-            bDone = zip_file_set_encryption(m_pZip, uiIndex, ZIP_EM_AES_256, m_sPassword.c_str()) == 0;
+            bDone = zip_file_set_encryption(m_pZip, uiIndex, ZIP_EM_AES_256,
+                                            pEntry->m_pAes ? nullptr : m_sPassword.c_str()) == 0;
         if (!bDone)
         {
             std::string sText = zip_strerror(m_pZip);
@@ -938,21 +1034,7 @@ struct WQZipArchive::Impl
         if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
         size_t uiCapacity = static_cast<size_t>(st.comp_size);
         MallocBuffer compressed;
-        unsigned char* pCompressed = nullptr;
-        if (uiCapacity > KEEP_INPUT_UP_TO)
-            pCompressed = AllocateInput(compressed, uiCapacity);
-        else
-        {
-            if (!m_input.m_pData || m_uiInputSize < uiCapacity)
-            {
-                const size_t uiGrown = std::max(uiCapacity, std::min(KEEP_INPUT_UP_TO, 2 * m_uiInputSize));
-                std::free(m_input.Release());
-                m_uiInputSize = 0;
-                AllocateInput(m_input, uiGrown);
-                m_uiInputSize = uiGrown;
-            }
-            pCompressed = m_input.m_pData;
-        }
+        unsigned char* pCompressed = InputBuffer(compressed, uiCapacity);
         const size_t uiRead = ReadToEnd(reader, pCompressed, uiCapacity);
 
         const size_t uiSize = static_cast<size_t>(st.size);
@@ -960,6 +1042,207 @@ struct WQZipArchive::Impl
         if (!pOut) WQZipThrowError(ZIP_ER_MEMORY);
         Inflate(pCompressed, uiRead, pOut, uiSize);
         if (CarriesCrc(st) && libdeflate_crc32(0, pOut, uiSize) != st.crc) WQZipThrowError(ZIP_ER_CRC);
+    }
+
+    // Room for an entry's compressed input: the buffer kept for the session when small enough,
+    // else one of its own in owned.
+    unsigned char* InputBuffer(MallocBuffer& owned, size_t uiCapacity)
+    {
+        if (uiCapacity > KEEP_INPUT_UP_TO) return AllocateInput(owned, uiCapacity);
+        if (!m_input.m_pData || m_uiInputSize < uiCapacity)
+        {
+            const size_t uiGrown = std::max(uiCapacity, std::min(KEEP_INPUT_UP_TO, 2 * m_uiInputSize));
+            std::free(m_input.Release());
+            m_uiInputSize = 0;
+            AllocateInput(m_input, uiGrown);
+            m_uiInputSize = uiGrown;
+        }
+        return m_input.m_pData;
+    }
+
+    // Reads what is left of the open entry up to uiCapacity bytes; returns the bytes read.
+    static size_t ReadSome(EntryReader& reader, unsigned char* pDest, size_t uiCapacity)
+    {
+        size_t uiRead = 0;
+        while (uiRead < uiCapacity)
+        {
+            zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
+            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead == 0) break;
+            uiRead += static_cast<size_t>(iRead);
+        }
+        return uiRead;
+    }
+
+    static void ReadExactly(EntryReader& reader, unsigned char* pDest, size_t uiLength)
+    {
+        if (ReadSome(reader, pDest, uiLength) != uiLength) ThrowSizeMismatch();
+    }
+
+    // Opens a WinZip AES entry's stored bytes and checks the password against its salt; the
+    // reader is then at the ciphertext.
+    std::unique_ptr<WQZipAesCipher> OpenAes(EntryReader& reader, zip_uint64_t uiIndex, int iStrength)
+    {
+        reader.m_pFile = zip_fopen_index(m_pZip, uiIndex, ZIP_FL_ENCRYPTED);
+        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        unsigned char aHeader[WQZipAesCipher::MAX_SALT_LENGTH + WQZipAesCipher::VERIFIER_LENGTH];
+        const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
+        ReadExactly(reader, aHeader, uiSalt + WQZipAesCipher::VERIFIER_LENGTH);
+        std::unique_ptr<WQZipAesCipher> pAes = m_aesKeys.ForReading(m_sPassword, iStrength, aHeader);
+        if (!pAes->VerifierMatches(aHeader + uiSalt)) WQZipThrowError(ZIP_ER_WRONGPASSWD);
+        return pAes;
+    }
+
+    // Reads the authentication code after the ciphertext, closes the entry and compares.
+    void CheckAesEnd(EntryReader& reader, WQZipAesCipher& aes)
+    {
+        unsigned char aMac[WQZipAesCipher::MAC_LENGTH];
+        ReadExactly(reader, aMac, sizeof aMac);
+        CloseAtEnd(reader, true);
+        if (!aes.MacMatches(aMac)) WQZipThrowError(ZIP_ER_CRC);
+    }
+
+    // A deflated WinZip AES entry, decrypted and inflated here in bulk. The whole ciphertext is
+    // authenticated before anything is decrypted; a large entry is read twice for that, a chunk
+    // at a time, and inflated as a stream. (The library checks a stored entry's CRC against the
+    // data it reads even when that data is the ciphertext, so stored ones are its own to read.)
+    void ExtractAes(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, WQZipExtractTarget& target)
+    {
+        if (m_sPassword.empty()) WQZipThrowError(ZIP_ER_NOPASSWD);
+        const uint64_t uiOverhead = WQZipAesCipher::Overhead(iStrength);
+        if (st.comp_size < uiOverhead) ThrowSizeMismatch();
+        const uint64_t uiCipher = st.comp_size - uiOverhead;
+        const uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (uiSize >= STREAM_FROM || uiCipher > uiSize / 2 + WHOLE_INFLATE_SLACK)
+        {
+            ExtractAesStreamed(uiIndex, st, iStrength, uiCipher, target);
+            return;
+        }
+
+        EntryReader reader(nullptr);
+        std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
+        MallocBuffer compressed;
+        unsigned char* pCipher = InputBuffer(compressed, static_cast<size_t>(uiCipher));
+        // Authenticated and decrypted a piece at a time as it is read, while it is in the cache;
+        // nothing is inflated before the code over all of it has been checked.
+        for (size_t uiDone = 0; uiDone < uiCipher;)
+        {
+            const size_t uiPart = std::min(AES_PIECE, static_cast<size_t>(uiCipher) - uiDone);
+            ReadExactly(reader, pCipher + uiDone, uiPart);
+            pAes->Authenticate(pCipher + uiDone, uiPart);
+            pAes->Crypt(pCipher + uiDone, uiPart);
+            uiDone += uiPart;
+        }
+        CheckAesEnd(reader, *pAes);
+        unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+        if (!pOut && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
+        Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
+        if (CarriesCrc(st) && libdeflate_crc32(0, pOut, static_cast<size_t>(uiSize)) != st.crc)
+            WQZipThrowError(ZIP_ER_CRC);
+    }
+
+    void ExtractAesStreamed(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, uint64_t uiCipher,
+                            WQZipExtractTarget& target)
+    {
+        const uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        WorkBuffer chunk;
+        const size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(uiCipher, 4 * SPOOL_READ_CHUNK));
+        unsigned char* pChunk = chunk.Reserve(uiChunk);
+
+        // First the authentication of the whole ciphertext.
+        {
+            EntryReader reader(nullptr);
+            std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
+            for (uint64_t uiDone = 0; uiDone < uiCipher;)
+            {
+                const size_t uiPart = static_cast<size_t>(std::min<uint64_t>(uiChunk, uiCipher - uiDone));
+                ReadExactly(reader, pChunk, uiPart);
+                pAes->Authenticate(pChunk, uiPart);
+                uiDone += uiPart;
+            }
+            CheckAesEnd(reader, *pAes);
+        }
+
+        // Then decrypted and inflated a chunk at a time, authenticated again on the way so that
+        // data changed in between is refused too. A size we trust is filled in place; a larger
+        // one grows as data arrives.
+        const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
+        MallocBuffer grown;
+        unsigned char* pData = nullptr;
+        size_t uiCapacity = static_cast<size_t>(bDirect ? uiSize : TRUSTED_ALLOCATION);
+        if (bDirect)
+        {
+            pData = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pData && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        else
+        {
+            grown.m_pData = static_cast<unsigned char*>(std::malloc(uiCapacity));
+            if (!grown.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+            pData = grown.m_pData;
+        }
+
+        struct Inflater
+        {
+            z_stream m_stream;
+            bool m_bReady = false;
+            ~Inflater()
+            {
+                if (m_bReady) inflateEnd(&m_stream);
+            }
+        } inflater;
+        std::memset(&inflater.m_stream, 0, sizeof inflater.m_stream);
+        if (inflateInit2(&inflater.m_stream, -15) != Z_OK) WQZipThrowError(ZIP_ER_MEMORY);
+        inflater.m_bReady = true;
+
+        EntryReader reader(nullptr);
+        std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
+        uint64_t uiOut = 0;
+        bool bEnded = false;
+        for (uint64_t uiDone = 0; uiDone < uiCipher;)
+        {
+            const size_t uiPart = static_cast<size_t>(std::min<uint64_t>(uiChunk, uiCipher - uiDone));
+            ReadExactly(reader, pChunk, uiPart);
+            pAes->Authenticate(pChunk, uiPart);
+            pAes->Crypt(pChunk, uiPart);
+            uiDone += uiPart;
+            z_stream& z = inflater.m_stream;
+            z.next_in = pChunk;
+            z.avail_in = static_cast<uInt>(uiPart);
+            while (z.avail_in > 0 && !bEnded)
+            {
+                if (uiOut == uiCapacity && !bDirect && uiCapacity < uiSize)
+                {
+                    const size_t uiGrown = static_cast<size_t>(std::min<uint64_t>(uiSize, uint64_t(uiCapacity) * 2));
+                    unsigned char* pGrown = static_cast<unsigned char*>(std::realloc(grown.m_pData, uiGrown));
+                    if (!pGrown) WQZipThrowError(ZIP_ER_MEMORY);
+                    grown.m_pData = pData = pGrown;
+                    uiCapacity = uiGrown;
+                }
+                // Once the declared size is filled the stream may still end, but give nothing more.
+                unsigned char uiSpare = 0;
+                const bool bFull = uiOut == uiCapacity;
+                const size_t uiRoom = bFull ? 1 : std::min<size_t>(uiCapacity - static_cast<size_t>(uiOut), UINT32_MAX);
+                z.next_out = bFull ? &uiSpare : pData + uiOut;
+                z.avail_out = static_cast<uInt>(uiRoom);
+                const int iResult = inflate(&z, Z_NO_FLUSH);
+                if (bFull && z.avail_out == 0) ThrowSizeMismatch();
+                if (!bFull) uiOut += uiRoom - z.avail_out;
+                if (iResult == Z_STREAM_END) bEnded = true;
+                else if (iResult != Z_OK && !(iResult == Z_BUF_ERROR && z.avail_out == 0))
+                    WQZipThrowError(ZIP_ER_COMPRESSED_DATA);
+            }
+        }
+        CheckAesEnd(reader, *pAes);
+        if (!bEnded || uiOut != uiSize) ThrowSizeMismatch();
+        if (CarriesCrc(st) && libdeflate_crc32(0, pData, static_cast<size_t>(uiSize)) != st.crc)
+            WQZipThrowError(ZIP_ER_CRC);
+        if (!bDirect)
+        {
+            unsigned char* pTarget = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pTarget) WQZipThrowError(ZIP_ER_MEMORY);
+            std::memcpy(pTarget, grown.m_pData, static_cast<size_t>(uiSize));
+        }
     }
 
     // Inflates a large deflated entry inside the target's own room (see IN_PLACE_SLACK); false,
@@ -1005,6 +1288,13 @@ struct WQZipArchive::Impl
             else if (st.comp_method == ZIP_CM_DEFLATE)
                 bImpossible = uiSize / DEFLATE_MAX_RATIO > st.comp_size;
             if (bImpossible) ThrowSizeMismatch();
+        }
+
+        const int iAes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
+        if (iAes && (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_method == ZIP_CM_DEFLATE)
+        {
+            ExtractAes(uiIndex, st, iAes, target);
+            return;
         }
 
         if (st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_COMP_SIZE) && uiSize > 0 &&

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class WQZipAesCipher;
+
 // An entry written in the current session, already compressed, until the archive is committed.
 struct WQZipPendingEntry
 {
@@ -18,6 +20,9 @@ struct WQZipPendingEntry
     uint32_t m_uiCrc = 0;
     int m_iLevel = 0;             // effective level; 0 stored
     bool m_bEncrypted = false;
+    // Set when the entry is encrypted here as it is handed over; otherwise the archive library
+    // encrypts an encrypted entry itself.
+    std::shared_ptr<WQZipAesCipher> m_pAes;
     time_t m_tModified = 0;
 
     bool m_bSpooled = false;

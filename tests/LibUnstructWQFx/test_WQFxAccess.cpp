@@ -179,6 +179,7 @@ TEST_F(WQFxAccessTest, PasswordEncryptsEveryEntryIncludingTheSignedMainDocument)
     CommandResult slt = RunCommand("7z l -slt -p's3cret pw' " + Quote(sPath));
     EXPECT_EQ(std::string::npos, slt.sOutput.find("Encrypted = -")) << slt.sOutput;
     EXPECT_NE(std::string::npos, slt.sOutput.find("AES-256")) << slt.sOutput;
+    EXPECT_EQ("", LibzipReadFailures(sPath, "s3cret pw"));
 
     WQFxAccess reader;
     ASSERT_TRUE(reader.Open(W(sPath), WQ_ZIP_READ_ONLY));
@@ -200,7 +201,8 @@ TEST_F(WQFxAccessTest, PasswordEncryptsEveryEntryIncludingTheSignedMainDocument)
     ASSERT_TRUE(wrongReader.SetPassword(W("wrong")));
     ConsoleCapture console;
     EXPECT_FALSE(wrongReader.ReadDataString(W("Database001\\Database.xml"), &sText));
-    EXPECT_NE(std::string::npos, console.text().find("Error returned from file access library : ")) << console.text();
+    EXPECT_NE(std::string::npos, console.text().find("Error returned from file access library : Wrong password provided"))
+        << console.text();
     EXPECT_TRUE(wrongReader.IsClosed());
     console.clear();
     EXPECT_FALSE(wrongReader.ReadDataString(W("WQF.xml"), &sText));

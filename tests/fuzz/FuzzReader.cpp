@@ -142,7 +142,7 @@ void readWholeFile(const std::string& path)
 {
     PtrRef<File> file(new File);
     guarded([&] {
-        file->open(Str(path));
+        if (!file->open(Str(path))) file->open(Str(path), Str(SEED_PASSWORD));
         for (size_t d = 0; d < file->databaseCount() && d < 16; d++)
         {
             Database* database = file->database(d);
@@ -181,11 +181,12 @@ void readWholeFile(const std::string& path)
     guarded([&] { file->close(); });
 }
 
-void writeSeedFile(const std::string& path, bool binary)
+void writeSeedFile(const std::string& path, bool binary, const std::string& password)
 {
     std::remove(path.c_str());
     FileSettings settings;
     settings.binary = binary;
+    settings.password = Str(password.c_str());
     PtrRef<File> file(new File);
     if (!file->create(Str(path), settings)) return;
     {

@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     {
         fuzz::writeSeedFile(std::string(dir) + "/seed-binary.wqfx", true);
         fuzz::writeSeedFile(std::string(dir) + "/seed-text.wqfx", false);
+        fuzz::writeSeedFile(std::string(dir) + "/seed-encrypted.wqfx", true, fuzz::SEED_PASSWORD);
     }
     return 0;
 }

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zip.h>
+
 #include "WQOZipArchive.h"
 
 // A fresh folder per test, also used as the temporary directory of the archive's spool.
@@ -194,4 +196,35 @@ std::string ThrownText(F f)
     }
     ADD_FAILURE() << "no WQZipException";
     return std::string();
+}
+
+// Reads every entry of the archive through libzip's own reader, which decrypts with the password
+// and checks each entry itself; the names of those it refuses, with its reason, empty when none.
+inline std::string LibzipReadFailures(const std::string& sPath, const char* szPassword)
+{
+    int iError = 0;
+    zip_t* pZip = zip_open(sPath.c_str(), ZIP_RDONLY, &iError);
+    if (!pZip) return "the archive does not open";
+    zip_set_default_password(pZip, szPassword);
+    std::string sFailures;
+    const zip_int64_t iCount = zip_get_num_entries(pZip, 0);
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(iCount > 0 ? iCount : 0); ++i)
+    {
+        const char* szName = zip_get_name(pZip, i, ZIP_FL_ENC_RAW);
+        zip_file_t* pFile = zip_fopen_index(pZip, i, 0);
+        if (!pFile)
+        {
+            sFailures += std::string(szName ? szName : "?") + ": " + zip_strerror(pZip) + "\n";
+            continue;
+        }
+        char buffer[65536];
+        zip_int64_t iRead;
+        while ((iRead = zip_fread(pFile, buffer, sizeof buffer)) > 0)
+        {
+        }
+        if (iRead < 0) sFailures += std::string(szName ? szName : "?") + ": " + zip_file_strerror(pFile) + "\n";
+        zip_fclose(pFile);
+    }
+    zip_discard(pZip);
+    return sFailures;
 }

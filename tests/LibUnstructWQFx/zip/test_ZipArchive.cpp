@@ -661,5 +661,18 @@ TEST_F(ZipTest, VeryLargeEntriesRoundTripAsStreams)
         const std::string sCheck = *szPassword ? "7z t -p" + std::string(szPassword) + " " : "unzip -t ";
         CommandResult check = RunCommand(sCheck + Quote(sPath));
         EXPECT_EQ(check.iStatus, 0) << check.sOutput;
+        if (*szPassword)
+        {
+            EXPECT_EQ(LibzipReadFailures(sPath, szPassword), "");
+            // Authenticated whole before the stream is inflated: a changed byte amid it is refused.
+            std::string sBad = ReadFileBytes(sPath);
+            sBad[sBad.size() / 2] = static_cast<char>(sBad[sBad.size() / 2] ^ 0x01);
+            WriteFileBytes(Path("bad.zip"), sBad);
+            zip.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
+            WQZipMemFile target;
+            EXPECT_EQ(ThrownText([&] { zip.ExtractFile(zip.FindFile("big.bin"), target); }), "CRC error");
+            EXPECT_EQ(target.GetLength(), 0u);
+            zip.Close();
+        }
     }
 }

@@ -139,6 +139,7 @@ TEST_F(ZipTest, AesEntriesRoundTrip)
 
     CommandResult good = RunCommand("7z t -p" + Quote(PASSWORD) + " " + Quote(sPath));
     EXPECT_EQ(good.iStatus, 0) << good.sOutput;
+    EXPECT_EQ(LibzipReadFailures(sPath, PASSWORD), "");
     CommandResult bad = RunCommand("7z t -pwrong " + Quote(sPath));
     EXPECT_NE(bad.iStatus, 0) << bad.sOutput;
     std::string sMethods = SevenZipMethods(sPath);
@@ -177,6 +178,7 @@ TEST_F(ZipTest, AesEntriesRoundTrip)
     ASSERT_TRUE(AddText(zip, "WQF.xml", "<WQF signed=\"1\"/>"));
     zip.Close();
     EXPECT_EQ(RunCommand("7z t -p" + Quote(PASSWORD) + " " + Quote(sPath)).iStatus, 0);
+    EXPECT_EQ(LibzipReadFailures(sPath, PASSWORD), "");
     sMethods = SevenZipMethods(sPath);
     size_t uiMain = sMethods.find("Path = WQF.xml");
     ASSERT_NE(uiMain, std::string::npos) << sMethods;
@@ -205,6 +207,7 @@ TEST_F(ZipTest, MemoryArchiveWithPassword)
     const std::string sPath = Path("memory-aes.zip");
     WriteFileBytes(sPath, std::string(static_cast<const char*>(memory.GetData()), memory.GetLength()));
     EXPECT_EQ(RunCommand("7z t -p" + Quote(PASSWORD) + " " + Quote(sPath)).iStatus, 0);
+    EXPECT_EQ(LibzipReadFailures(sPath, PASSWORD), "");
     zip.Open(memory, WQZipArchive::OPEN_READ_ONLY);
     EXPECT_EQ(ReadText(zip, 0), Compressible(3000));
 }
@@ -324,6 +327,10 @@ TEST_F(ZipTest, LargeEntriesDeflatedInPiecesRoundTrip)
             const std::string sCheck = *szPassword ? "7z t -p" + std::string(szPassword) + " " : "unzip -t ";
             CommandResult check = RunCommand(sCheck + Quote(sPath));
             EXPECT_EQ(check.iStatus, 0) << check.sOutput;
+            if (*szPassword)
+            {
+                EXPECT_EQ(LibzipReadFailures(sPath, szPassword), "");
+            }
             zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
             EXPECT_TRUE(ReadText(zip, "big.bin") == sData);
             EXPECT_EQ(ReadText(zip, "small.txt"), "after it");

@@ -1,0 +1,89 @@
+#pragma once
+
+// Internal to the archive classes.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+// The data of a WinZip AES entry (AE-1 or AE-2) is its salt, a 2-byte password check, the
+// ciphertext and a 10-byte authentication code. The ciphertext is the compressed data in AES
+// counter mode with a little-endian counter starting at 1; the code is HMAC-SHA1 over the
+// ciphertext, cut to 10 bytes; both keys and the check come from PBKDF2-HMAC-SHA1 of the password
+// and the salt. This class does one entry's cryptography in bulk, through libcrypto.
+class WQZipAesCipher
+{
+public:
+    static const size_t VERIFIER_LENGTH = 2;
+    static const size_t MAC_LENGTH = 10;
+    static const size_t MAX_SALT_LENGTH = 16;
+    // The key strength of an encryption method (1, 2, 3 for AES-128, -192, -256); 0 for a method
+    // that is no WinZip AES.
+    static int StrengthOf(uint16_t uiMethod);
+    static size_t SaltLength(int iStrength) { return 4 + 4 * static_cast<size_t>(iStrength); }
+    // Salt and password check before the ciphertext, the code after it.
+    static size_t Overhead(int iStrength) { return SaltLength(iStrength) + VERIFIER_LENGTH + MAC_LENGTH; }
+
+    // Keys for a new entry, with a fresh random salt. Throws WQZipException.
+    static std::unique_ptr<WQZipAesCipher> ForWriting(const std::string& sPassword, int iStrength);
+    // Keys for an entry read, from its stored salt. Throws WQZipException.
+    static std::unique_ptr<WQZipAesCipher> ForReading(const std::string& sPassword, int iStrength,
+                                                      const unsigned char* pSalt);
+
+    ~WQZipAesCipher();
+    WQZipAesCipher(const WQZipAesCipher&) = delete;
+    WQZipAesCipher& operator=(const WQZipAesCipher&) = delete;
+
+    int GetStrength() const { return m_iStrength; }
+    // Salt followed by the password check: what precedes the ciphertext.
+    const unsigned char* GetHeader() const { return m_aHeader; }
+    size_t GetHeaderLength() const { return SaltLength(m_iStrength) + VERIFIER_LENGTH; }
+    // Whether the stored password check matches these keys (a wrong password, almost always).
+    bool VerifierMatches(const unsigned char* pStored) const;
+
+    // Back to the first block and an empty authentication, to go through the data again.
+    void Restart();
+    // Encrypts or decrypts (the same operation) in place, going on from the last call.
+    void Crypt(unsigned char* pData, size_t uiLength);
+    // Adds ciphertext to the authentication code.
+    void Authenticate(const unsigned char* pData, size_t uiLength);
+    // The code over everything authenticated since the last Restart.
+    void FinishMac(unsigned char* pMac);
+    // Compares in constant time.
+    bool MacMatches(const unsigned char* pStored);
+
+private:
+    friend class WQZipAesKeyCache;
+    struct Contexts;
+
+    // The encryption key, the authentication key and the password check, from the password.
+    static std::string DeriveKeys(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    WQZipAesCipher(int iStrength, const unsigned char* pSalt, const std::string& sDerived);
+
+    int m_iStrength;
+    unsigned char m_aHeader[MAX_SALT_LENGTH + VERIFIER_LENGTH];
+    std::unique_ptr<Contexts> m_pContexts;
+    uint64_t m_uiCounter;      // of the next keystream block
+    size_t m_uiKeystreamUsed;  // bytes of the last keystream block already used
+    unsigned char m_aPartial[16];
+};
+
+// The keys of the entries read in a session, by salt: an entry read again (the main document is
+// read many times) costs no second derivation, which takes as long as decrypting megabytes.
+class WQZipAesKeyCache
+{
+public:
+    WQZipAesKeyCache() = default;
+    ~WQZipAesKeyCache() { Clear(); }
+    WQZipAesKeyCache(const WQZipAesKeyCache&) = delete;
+    WQZipAesKeyCache& operator=(const WQZipAesKeyCache&) = delete;
+
+    std::unique_ptr<WQZipAesCipher> ForReading(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    void Clear();
+
+private:
+    std::string m_sPassword;
+    std::map<std::string, std::string> m_derived;
+};

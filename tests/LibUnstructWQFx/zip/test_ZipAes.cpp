@@ -1,0 +1,274 @@
+// WinZip AES entries as the adapter writes and reads them, checked against libzip's own AES.
+#include "ZipTestSupport.h"
+
+#include "WQOZipWinZipAes.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const PASSWORD = "Z1-pass word";
+
+uint16_t Get16(const std::string& s, size_t uiAt)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(s[uiAt]) | static_cast<unsigned char>(s[uiAt + 1]) << 8);
+}
+
+// An entry read through libzip's own reader, which decrypts and checks it itself; the error text
+// instead when it refuses.
+std::string LibzipRead(const std::string& sPath, const std::string& sName, const char* szPassword)
+{
+    int iError = 0;
+    zip_t* pZip = zip_open(sPath.c_str(), ZIP_RDONLY, &iError);
+    if (!pZip) return "cannot open";
+    zip_set_default_password(pZip, szPassword);
+    std::string sOut;
+    zip_file_t* pFile = zip_fopen(pZip, sName.c_str(), 0);
+    if (!pFile)
+    {
+        sOut = std::string("error: ") + zip_strerror(pZip);
+    }
+    else
+    {
+        char buffer[65536];
+        zip_int64_t iRead;
+        while ((iRead = zip_fread(pFile, buffer, sizeof buffer)) > 0) sOut.append(buffer, static_cast<size_t>(iRead));
+        if (iRead < 0) sOut = std::string("error: ") + zip_file_strerror(pFile);
+        zip_fclose(pFile);
+    }
+    zip_discard(pZip);
+    return sOut;
+}
+
+// The stored bytes of an entry as they are in the archive: salt, check, ciphertext, code.
+std::string RawEntry(const std::string& sPath, const std::string& sName)
+{
+    int iError = 0;
+    zip_t* pZip = zip_open(sPath.c_str(), ZIP_RDONLY, &iError);
+    if (!pZip) return std::string();
+    std::string sOut;
+    if (zip_file_t* pFile = zip_fopen(pZip, sName.c_str(), ZIP_FL_ENCRYPTED))
+    {
+        char buffer[65536];
+        zip_int64_t iRead;
+        while ((iRead = zip_fread(pFile, buffer, sizeof buffer)) > 0) sOut.append(buffer, static_cast<size_t>(iRead));
+        zip_fclose(pFile);
+    }
+    zip_discard(pZip);
+    return sOut;
+}
+
+struct Entry
+{
+    const char* szName;
+    std::string sData;
+    int iLevel;
+};
+
+}  // namespace
+
+// What the adapter encrypts, libzip's reader and 7z read with the password, and the headers say
+// what an AE-2 entry's must: method 99, the encryption flag, the "AE" field with strength 3 and the
+// actual method. Each entry has a salt of its own.
+TEST_F(ZipTest, EntriesEncryptedHereOpenInOtherReaders)
+{
+    const std::string sPath = Path("ours.zip");
+    const std::vector<Entry> aEntries = {
+        {"tiny.txt", "abc", 5},  // below 20 bytes, so without a CRC
+        {"Database001\\deflated.dat", Compressible(40000, 2), 5},
+        {"Database001\\twin.dat", Compressible(40000, 2), 5},
+        // Spooled, several chunks, not a whole number of blocks.
+        {"Database001\\large.dat", Incompressible((3 << 20) + 5, 4), 1},
+        {"Database001\\stored.dat", Compressible(3000, 1), 0},
+        {"empty.dat", "", WQZipArchive::DEFAULT_LEVEL},
+    };
+    WQZipArchive zip;
+    ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    for (const Entry& e : aEntries) ASSERT_TRUE(AddText(zip, e.szName, e.sData, e.iLevel)) << e.szName;
+    zip.Close();
+
+    CommandResult check = RunCommand("7z t -p" + Quote(PASSWORD) + " " + Quote(sPath));
+    EXPECT_EQ(check.iStatus, 0) << check.sOutput;
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    for (const Entry& e : aEntries)
+    {
+        std::string sStored = e.szName;
+        std::replace(sStored.begin(), sStored.end(), '\\', '/');
+        EXPECT_TRUE(LibzipRead(sPath, sStored, PASSWORD) == e.sData) << e.szName;
+        EXPECT_TRUE(ReadText(zip, e.szName) == e.sData) << e.szName;
+    }
+    zip.Close();
+
+    const std::string sFile = ReadFileBytes(sPath);
+    int iHeaders = 0;
+    for (size_t uiAt = sFile.find("PK\x03\x04"); uiAt != std::string::npos; uiAt = sFile.find("PK\x03\x04", uiAt + 4))
+    {
+        ++iHeaders;
+        const std::string sName = sFile.substr(uiAt + 30, Get16(sFile, uiAt + 26));
+        SCOPED_TRACE(sName);
+        EXPECT_EQ(Get16(sFile, uiAt + 6) & 1, 1);  // encrypted
+        EXPECT_EQ(Get16(sFile, uiAt + 8), 99);
+        const std::string sExtra = sFile.substr(uiAt + 30 + sName.size(), Get16(sFile, uiAt + 28));
+        const size_t uiField = sExtra.find("\x01\x99\x07\x00", 0, 4);
+        ASSERT_NE(uiField, std::string::npos);
+        const bool bStored = sName == "Database001/stored.dat";
+        EXPECT_EQ(sExtra.substr(uiField + 4, 7), std::string("\x02\x00" "AE\x03", 5) + (bStored ? std::string(2, '\0') : std::string("\x08\x00", 2)));
+    }
+    EXPECT_EQ(iHeaders, static_cast<int>(aEntries.size()));
+
+    const std::string sOne = RawEntry(sPath, "Database001/deflated.dat");
+    const std::string sTwin = RawEntry(sPath, "Database001/twin.dat");
+    ASSERT_EQ(sOne.size(), sTwin.size());
+    EXPECT_NE(sOne.substr(0, 16), sTwin.substr(0, 16));
+    EXPECT_NE(sOne.substr(18), sTwin.substr(18));
+}
+
+// Files whose entries libzip encrypted itself, as every encrypted file was written before, read
+// back; so do entries of the weaker AES strengths other writers may use.
+TEST_F(ZipTest, EntriesEncryptedByLibzipReadBack)
+{
+    const std::string sPath = Path("theirs.zip");
+    struct Written
+    {
+        const char* szName;
+        std::string sData;
+        zip_int32_t iMethod;
+        zip_uint16_t uiEncryption;
+    };
+    const std::vector<Written> aWritten = {
+        {"WQF.xml", "<WQF/>", ZIP_CM_DEFLATE, ZIP_EM_AES_256},
+        {"Database001/deflated.dat", Compressible(300000, 7), ZIP_CM_DEFLATE, ZIP_EM_AES_256},
+        {"Database001/large.dat", Incompressible(2 << 20, 5), ZIP_CM_DEFLATE, ZIP_EM_AES_256},
+        {"Database001/stored.dat", Compressible(5000, 3), ZIP_CM_STORE, ZIP_EM_AES_256},
+        {"aes128.dat", Compressible(70000, 4), ZIP_CM_DEFLATE, ZIP_EM_AES_128},
+        {"aes192.dat", Compressible(70000, 5), ZIP_CM_DEFLATE, ZIP_EM_AES_192},
+    };
+    {
+        int iError = 0;
+        zip_t* pZip = zip_open(sPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &iError);
+        ASSERT_NE(pZip, nullptr);
+        for (const Written& w : aWritten)
+        {
+            zip_source_t* pSource = zip_source_buffer(pZip, w.sData.data(), w.sData.size(), 0);
+            zip_int64_t iIndex = zip_file_add(pZip, w.szName, pSource, ZIP_FL_ENC_UTF_8);
+            ASSERT_GE(iIndex, 0);
+            const zip_uint64_t uiIndex = static_cast<zip_uint64_t>(iIndex);
+            ASSERT_EQ(zip_set_file_compression(pZip, uiIndex, w.iMethod, 6), 0);
+            ASSERT_EQ(zip_file_set_encryption(pZip, uiIndex, w.uiEncryption, PASSWORD), 0);
+        }
+        ASSERT_EQ(zip_close(pZip), 0);
+    }
+
+    WQZipArchive zip;
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    for (size_t i = 0; i < aWritten.size(); ++i)
+        EXPECT_TRUE(ReadText(zip, static_cast<int>(i)) == aWritten[i].sData) << aWritten[i].szName;
+    ASSERT_TRUE(zip.SetPassword("wrong"));
+    WQZipMemFile target;
+    EXPECT_EQ(ThrownText([&] { zip.ExtractFile(1, target); }), "Wrong password provided");
+}
+
+// The authentication code covers the whole ciphertext and is checked before anything is
+// decrypted or inflated: a changed byte anywhere, even one inflate would stumble on, is reported
+// as the code's failure, and nothing is handed out.
+TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
+{
+    const std::string sPath = Path("aes.zip");
+    const std::string sData = Compressible(200000, 6);
+    WQZipArchive zip;
+    ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(zip, "data.dat", sData, 5));
+    ASSERT_TRUE(AddText(zip, "other.dat", "the other entry", 5));
+    zip.Close();
+    const std::string sGood = ReadFileBytes(sPath);
+    const size_t uiData = 30 + 8 + 11 + 16 + 2;  // header, name, AE field, salt, check
+    const size_t uiCode = sGood.find("PK\x03\x04", 4) - 10;
+
+    struct Case
+    {
+        const char* szWhat;
+        size_t uiFlip;  // 0: none
+        const char* szPassword;
+        const char* szMessage;
+    };
+    const Case aCases[] = {
+        {"no password", 0, "", "No password provided"},
+        {"wrong password", 0, "wrong", "Wrong password provided"},
+        {"first byte of the ciphertext", uiData, PASSWORD, "CRC error"},
+        {"block header inflate would refuse", uiData + 1, PASSWORD, "CRC error"},
+        {"last byte of the ciphertext", uiCode - 1, PASSWORD, "CRC error"},
+        {"authentication code", uiCode + 9, PASSWORD, "CRC error"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        std::string sBad = sGood;
+        if (c.uiFlip) sBad[c.uiFlip] = static_cast<char>(sBad[c.uiFlip] ^ 0x40);
+        WriteFileBytes(Path("bad.zip"), sBad);
+        WQZipArchive reader;
+        reader.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
+        ASSERT_TRUE(reader.SetPassword(c.szPassword));
+        WQZipMemFile target;
+        EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
+        EXPECT_EQ(target.GetLength(), 0u);
+        if (std::string(c.szPassword) == PASSWORD)
+        {
+            EXPECT_EQ(ReadText(reader, 1), "the other entry");
+        }
+    }
+}
+
+// Encrypting or decrypting in pieces of any length gives what one call gives, and so does the
+// code: the counter and the keystream of a block begun go on across calls.
+TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
+{
+    const std::string sPlain = Incompressible(4096 * 16 * 2 + 37, 9);
+    const unsigned char aSalt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::unique_ptr<WQZipAesCipher> pWhole = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
+    std::string sWhole = sPlain;
+    pWhole->Crypt(reinterpret_cast<unsigned char*>(&sWhole[0]), sWhole.size());
+    pWhole->Authenticate(reinterpret_cast<const unsigned char*>(sWhole.data()), sWhole.size());
+    unsigned char aWholeMac[WQZipAesCipher::MAC_LENGTH];
+    pWhole->FinishMac(aWholeMac);
+    EXPECT_NE(sWhole.substr(0, 64), sPlain.substr(0, 64));
+
+    const std::vector<std::vector<size_t>> aSplits = {
+        {1, 15, 16, 17}, {7, 4096 * 16 - 7, 4096 * 16 + 1}, {31, 2}, {4096 * 16 * 2 + 36}};
+    for (const std::vector<size_t>& aSplit : aSplits)
+    {
+        std::unique_ptr<WQZipAesCipher> pPieces = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
+        std::string s = sPlain;
+        size_t uiAt = 0;
+        for (size_t i = 0; uiAt < s.size(); ++i)
+        {
+            const size_t uiLength = std::min(i < aSplit.size() ? aSplit[i] : size_t(100), s.size() - uiAt);
+            unsigned char* p = reinterpret_cast<unsigned char*>(&s[uiAt]);
+            pPieces->Crypt(p, uiLength);
+            pPieces->Authenticate(p, uiLength);
+            uiAt += uiLength;
+        }
+        EXPECT_TRUE(s == sWhole) << aSplit[0];
+        EXPECT_TRUE(pPieces->MacMatches(aWholeMac)) << aSplit[0];
+
+        // Decrypting is the same operation, from the first block again.
+        pPieces->Restart();
+        pPieces->Crypt(reinterpret_cast<unsigned char*>(&s[0]), s.size());
+        EXPECT_TRUE(s == sPlain) << aSplit[0];
+    }
+
+    // The password check follows the password.
+    EXPECT_TRUE(WQZipAesCipher::ForReading(PASSWORD, 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
+    EXPECT_FALSE(WQZipAesCipher::ForReading("other", 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
+}
