@@ -19,8 +19,11 @@ inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and
 // carriage return, U+FFFE, U+FFFF) or "U+D800, a surrogate without its pair"; empty when
-// nothing does.
-String unstorableInXml(const String& text);
+// nothing does. position, when given, receives the index of that unit.
+String unstorableInXml(const String& text, size_t* position = nullptr);
+// The same for text stored as standard UTF-8 outside XML (a description, a user text): only a
+// NUL or a surrogate without its pair keeps it out.
+String unstorableAsUtf8(const String& text, size_t* position = nullptr);
 
 // One element of an XML document. Owned by the node above it: every pointer handed out is
 // borrowed and stays valid until the element is removed or its document cleared or destroyed.

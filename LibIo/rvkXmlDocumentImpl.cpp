@@ -11,6 +11,7 @@
 #include "rvkArray.h"
 #include "rvkFile.h"
 #include "rvkXmlElementImpl.h"
+#include "rvkXmlPrinter.h"
 
 namespace rvk {
 
@@ -269,7 +270,10 @@ bool XmlDocumentImpl::saveFile(const String& fileName) const
         return false;
     }
 
-    bool saved = TiXmlDocument::SaveFile(file);
+    // TinyXML's layout, four blanks a level, through the printer that adds nothing to a text.
+    XmlPrinter printer("    ");
+    Accept(&printer);
+    bool saved = std::fwrite(printer.CStr(), 1, printer.Size(), file) == printer.Size();
     // The buffered bytes reach the file only here; a failure now is a failed save.
     if (std::fclose(file) != 0)
     {
@@ -329,8 +333,7 @@ bool XmlDocumentImpl::holdsNulCharacter(const XmlDocument& document)
 
 void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
 {
-    TiXmlPrinter printer;
-    printer.SetIndent("\t");
+    XmlPrinter printer("\t");
     Accept(&printer);
 
     buffer.assign(reinterpret_cast<const unsigned char*>(printer.CStr()), printer.Size());

@@ -67,7 +67,11 @@ bool splitTriple(const std::string& text, T values[3])
 
 }  // namespace
 
-String unstorableInXml(const String& text)
+namespace {
+
+// The reason a text cannot be stored, naming its first offending unit; empty when it can. Only
+// XML refuses control characters and the two noncharacters.
+String unstorable(const String& text, bool inXml, size_t* position)
 {
     const size_t count = text.size();
     for (size_t i = 0; i < count; ++i)
@@ -75,8 +79,11 @@ String unstorableInXml(const String& text)
         const char16_t c = text[i];
         const char* why = nullptr;
         if (c == 0)
+        {
+            if (position) *position = i;
             return String("a NUL character");
-        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF)
+        }
+        if (inXml && ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF))
             why = ", a character XML cannot hold";
         else if (utf16::pairAt(text.c_str(), i, count))
             ++i;
@@ -86,10 +93,23 @@ String unstorableInXml(const String& text)
         {
             char code[8];
             std::snprintf(code, sizeof(code), "U+%04X", static_cast<unsigned>(c));
+            if (position) *position = i;
             return String(code) + String(why);
         }
     }
     return String();
+}
+
+}  // namespace
+
+String unstorableInXml(const String& text, size_t* position)
+{
+    return unstorable(text, true, position);
+}
+
+String unstorableAsUtf8(const String& text, size_t* position)
+{
+    return unstorable(text, false, position);
 }
 
 XmlElementImpl::XmlElementImpl(const String& name) : XmlElement(), TiXmlElement(utf8(name))

@@ -214,6 +214,9 @@ void CasePrivate::setName(const Str& name)
 
 void CasePrivate::setDescription(const Str& text)
 {
+    // Refused here, as a name is, rather than when the close writes it.
+    WQString stored;
+    if (!Convert::toStoredData(text, rvk::String("description of case %1").arg(m_caseId), stored)) return;
     m_descriptionChanged = true;
     m_description = text;
 }
@@ -435,12 +438,6 @@ bool CasePrivate::writeToFile()
     root->setAttributeString("WQFxProperties", "WQFxProperties.xml");
     root->setAttributeString("FullDatabase", "true");
 
-    if (Convert::holdsNul(m_description))
-    {
-        TOV_WQFX_LOG_ERROR(rvk::String("The case description cannot be stored: it holds a NUL character. (case id %1)")
-                               .arg(m_caseId));
-        return false;
-    }
     if (!m_description.isEmpty())
     {
         rvk::XmlElement* description = root->firstChildElement("Description");

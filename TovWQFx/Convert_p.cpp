@@ -213,6 +213,21 @@ bool Convert::toStoredText(const Str& text, const rvk::String& what, WQString& s
     return true;
 }
 
+bool Convert::toStoredData(const Str& text, const rvk::String& what, WQString& stored)
+{
+    size_t position = 0;
+    const rvk::String unstorable = rvk::unstorableAsUtf8(rvk::String(text.toStdWString()), &position);
+    if (!unstorable.isEmpty())
+    {
+        // A long text is searched in vain without the place.
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("The %1 cannot be stored: at index %3 it holds %2.",
+                                                {what, unstorable, rvk::String::number(static_cast<unsigned long long>(position))}));
+        return false;
+    }
+    stored = toWQString(text);
+    return true;
+}
+
 bool Convert::holdsLoneSurrogate(const Str& text)
 {
     const std::u16string units = text.toStdWString();

@@ -41,6 +41,10 @@ public:
     // is refused (false, with a message naming what the text is) instead of cut there; so is a
     // text holding a character XML cannot hold.
     static bool toStoredText(const Str& text, const rvk::String& what, WQString& stored);
+    // Text bound for a data entry of its own (a description, a user text), stored as standard
+    // UTF-8 up to a zero byte: a text holding a NUL or a surrogate without its pair is refused
+    // (false, with a message naming what the text is, the character and its index).
+    static bool toStoredData(const Str& text, const rvk::String& what, WQString& stored);
     // A surrogate without its partner: such a text cannot name an entry or a file.
     static bool holdsLoneSurrogate(const Str& text);
     static bool holdsNul(const Str& text);

@@ -543,12 +543,10 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
         TOV_WQFX_LOG_ERROR(rvk::String("Given file content string was empty."));
         return false;
     }
-    if (Convert::holdsNul(content))
-    {
-        TOV_WQFX_LOG_ERROR(rvk::String("Given file content of '%1' cannot be stored: it holds a NUL character.")
-                               .arg(name.toStdWString()));
+    WQString storedContent;
+    if (!Convert::toStoredData(content, rvk::String("content of user text '%1'").arg(name.toStdWString()),
+                               storedContent))
         return false;
-    }
 
     // The archive replaces an entry of the same name, so a name is never held twice.
     const WQString entryName =
@@ -561,7 +559,7 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
                                .arg(static_cast<unsigned long long>(WQZipArchive::MAX_NAME_BYTES)));
         return false;
     }
-    if (!m_wqfxAccess->WriteDataString(entryName, Convert::toWQString(content)))
+    if (!m_wqfxAccess->WriteDataString(entryName, storedContent))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error writing the user file to the WQFx file."));
         return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <new>
 #include <string>
 #include <vector>
@@ -310,18 +311,50 @@ bool WQFBlock::WriteBlockEnd()
     return m_pParser->WriteLine(WQString(u""));
 }
 
+namespace {
+
+// White space as the reader's trim of a binary name field takes it: the locale's, and in any case
+// what glibc's UTF-8 locales count, since the file may be read in another locale than it was written.
+bool IsTrimmedSpace(char16_t c)
+{
+    if (std::iswspace(static_cast<wint_t>(c))) return true;
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1680 || (c >= 0x2000 && c <= 0x2006) ||
+           (c >= 0x2008 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
 bool WQFBlock::CheckNameField(const WQString& sText, const char16_t* szDirective, const WQString& sOf,
                               bool bBinaryField)
 {
     if (sText.IsEmpty()) return true;
+    const bool bAscii = m_pParser->IsAsciiFile();
+    if (!bAscii && !bBinaryField) return true;
     const WQString sField = WQString(u"The text of ") + WQString(szDirective) + sOf;
+    const int iLength = sText.Length();
+    int iFirst = 0;
+    while (iFirst < iLength && IsTrimmedSpace(sText[iFirst])) ++iFirst;
+    // An ASCII file leaves such a name out and a binary reader trims it away: either reads no name.
+    if (iFirst == iLength)
+        return WQF_BLOCK_REPORT(sField + WQString(u" is only white space, which the file reads as no name."));
     const std::string sBytes = WQFEncodeText(sText);
-    if (!m_pParser->IsAsciiFile())
+    if (!bAscii)
     {
-        if (!bBinaryField || sBytes.size() <= WQF_C80_TEXT_BYTES) return true;
-        return WQF_BLOCK_REPORT(sField + WQString(u" takes ") + WQString::FromInt(static_cast<int>(sBytes.size())) +
-                                WQString(u" bytes, more than the ") + WQString::FromInt(static_cast<int>(WQF_C80_TEXT_BYTES)) +
-                                WQString(u" a name field of a binary file holds."));
+        if (sBytes.size() > WQF_C80_TEXT_BYTES)
+            return WQF_BLOCK_REPORT(sField + WQString(u" takes ") + WQString::FromInt(static_cast<int>(sBytes.size())) +
+                                    WQString(u" bytes, more than the ") +
+                                    WQString::FromInt(static_cast<int>(WQF_C80_TEXT_BYTES)) +
+                                    WQString(u" a name field of a binary file holds."));
+        // The reader trims the field, which files written before may rely on.
+        const bool bLeading = iFirst > 0;
+        if (bLeading || IsTrimmedSpace(sText[iLength - 1]))
+            return WQF_BLOCK_REPORT(
+                sField + WQString::Format(bLeading ? " starts with white space (U+%04X), which the name field of a "
+                                                     "binary file does not keep."
+                                                   : " ends with white space (U+%04X), which the name field of a "
+                                                     "binary file does not keep.",
+                                          static_cast<unsigned>(sText[bLeading ? 0 : iLength - 1])));
+        return true;
     }
     for (int i = 0; i < sText.Length(); ++i)
     {

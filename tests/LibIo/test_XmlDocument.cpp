@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "ConsoleCapture.h"
 #include "DecimalCommaLocale.h"
 #include "rvkArray.h"
@@ -268,9 +270,10 @@ TEST(XmlDocument, ParsedTreeIsCopiedTextsFirstWithoutOtherNodes)
                       "<R><!-- note --><C k=\"v\"><G>g</G></C>tail<?pi x?><D>d</D></R>\n"));
 
     // The document keeps its own declaration; the parsed one, the comment and the
-    // instruction are gone; the root's text moved ahead of its elements.
+    // instruction are gone; the root's text moved ahead of its elements, and nothing is added
+    // to it: an element holding text is printed on one line.
     EXPECT_EQ(std::string(DECLARATION) + "<R xmlns=\"" + rvk::XML_DEFAULT_NAMESPACE +
-                  "\">\n\ttail\n\t<C k=\"v\">\n\t\t<G>g</G>\n\t</C>\n\t<D>d</D>\n</R>\n",
+                  "\">tail<C k=\"v\"><G>g</G></C><D>d</D></R>\n",
               printed(*document));
 
     XmlElement* root = document->rootElement("R");
@@ -708,16 +711,124 @@ TEST_F(XmlElementTest, ValueText)
     // Without a text child the text goes after the elements.
     m_element->addChildElement("C", String());
     EXPECT_TRUE(m_element->setValueText("after"));
-    EXPECT_EQ(std::string(DECLARATION) + "<R>\n\t<C />\n\tafter\n</R>\n", printed(*m_document));
+    EXPECT_EQ(std::string(DECLARATION) + "<R><C />after</R>\n", printed(*m_document));
 
     // With one, the first text is replaced in place.
     EXPECT_TRUE(m_element->setValueText("again"));
     EXPECT_EQ(String("again"), m_element->valueText());
-    EXPECT_EQ(std::string(DECLARATION) + "<R>\n\t<C />\n\tagain\n</R>\n", printed(*m_document));
+    EXPECT_EQ(std::string(DECLARATION) + "<R><C />again</R>\n", printed(*m_document));
 
     // An empty text given to addChildElement makes no text node.
     m_element->addChildElement("D", String());
     EXPECT_NE(std::string::npos, printed(*m_document).find("<D />"));
+}
+
+// What another XML reader (Python's, over expat) takes as the text of each element X of the
+// printed document, in document order, as hexadecimal UTF-8; each element's texts are joined.
+std::vector<std::string> otherReadersTexts(const std::string& printedBytes)
+{
+    char path[] = "/tmp/xml-other-reader-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return {};
+    EXPECT_EQ(static_cast<ssize_t>(printedBytes.size()), write(fd, printedBytes.data(), printedBytes.size()));
+    close(fd);
+    const std::string command = std::string("python3 -c 'import sys, xml.etree.ElementTree as E\n"
+                                            "for e in E.parse(sys.argv[1]).getroot().iter(\"X\"):\n"
+                                            "    print(\"\".join(e.itertext()).encode(\"utf-8\").hex())' ") +
+                                path;
+    std::vector<std::string> texts;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char line[4096];
+        while (std::fgets(line, sizeof(line), pipe))
+        {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            texts.push_back(text);
+        }
+        EXPECT_EQ(0, pclose(pipe));
+    }
+    std::remove(path);
+    return texts;
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes)
+    {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+// No reader finds white space the printer added: an element holding text gets nothing between its
+// tags but that text, also when it is only white space (a CDATA section, for TinyXML drops blank
+// text) or stands beside child elements.
+TEST_F(XmlElementTest, EveryReaderReadsTheTextAsWritten)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+        // XML turns a carriage return inside CDATA into a line feed, and TinyXML drops a text of
+        // only white space that is not CDATA: a blank text holding one cannot reach both readers.
+        std::string othersRead;
+    } cases[] = {
+        {"blanks", "   ", "   "},
+        {"a line feed", "\n", "\n"},
+        {"a tab", "\t", "\t"},
+        {"blanks around a line feed", " \n ", " \n "},
+        {"a byte order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"marks and a blank", "\xEF\xBB\xBF \xEF\xBB\xBF", "\xEF\xBB\xBF \xEF\xBB\xBF"},
+        {"leading and trailing blanks", "  a b  ", "  a b  "},
+        {"a text with line ends", "a\r\nb\n", "a\r\nb\n"},
+        {"markup", "<&]]>", "<&]]>"},
+        {"a carriage return alone", "\r", "\n"},
+        {"white space with a carriage return", " \r\n\t ", " \n\t "},
+    };
+    XmlElement* nested = m_element->addChildElement("N", String());
+    for (const auto& c : cases)
+    {
+        nested->addChildElement("X", String::fromUtf8(c.text.c_str()));
+    }
+    // Text beside child elements: those are printed without line breaks too.
+    XmlElement* mixed = m_element->addChildElement("X", String());
+    mixed->addChildElement("C", String())->addChildElement("G", "g");
+    mixed->setValueText("tail");
+    const std::string bytes = printed(*m_document);
+    EXPECT_NE(std::string::npos, bytes.find("\t<N>\n\t\t<X><![CDATA[   ]]></X>\n")) << bytes;
+    EXPECT_NE(std::string::npos, bytes.find("\t<X><C><G>g</G></C>tail</X>\n</R>\n")) << bytes;
+
+    rvk::ref<XmlDocument> ours = XmlDocument::create();
+    ours->clear();
+    ASSERT_TRUE(parse(*ours, bytes));
+    const XmlElement* read = ours->rootElement("R")->firstChildElement("N")->firstChildElement("X");
+    const std::vector<std::string> others = otherReadersTexts(bytes);
+    ASSERT_EQ(sizeof(cases) / sizeof(cases[0]) + 1, others.size()) << bytes;
+    size_t i = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(nullptr, read);
+        EXPECT_EQ(c.text, read->valueText().toStandardUtf8());
+        EXPECT_EQ(hex(c.othersRead), others[i++]);
+        read = read->nextSiblingElement("X");
+    }
+    EXPECT_EQ(hex("gtail"), others.back());
+    EXPECT_EQ(String("tail"), ours->rootElement("R")->firstChildElement("X")->valueText());
+}
+
+// Earlier versions put a CDATA section on an indented line of its own; it reads as before.
+TEST(XmlDocument, ACdataSectionOnALineOfItsOwnReadsAsBefore)
+{
+    rvk::ref<XmlDocument> document =
+        parsed("<R>\n\t<X>\n\t\t<![CDATA[   ]]>\n\t</X>\n\t<Y>\n\t\t<![CDATA[\xEF\xBB\xBF]]>\n\t</Y>\n</R>\n");
+    EXPECT_EQ(String("   "), document->rootElement("R")->firstChildElement("X")->valueText());
+    EXPECT_EQ(String(u"\uFEFF"), document->rootElement("R")->firstChildElement("Y")->valueText());
 }
 
 TEST_F(XmlElementTest, RemoveChildElementOnlyRemovesDirectChildren)
@@ -801,6 +912,25 @@ TEST_F(XmlFileTest, SaveFileAndLoadItBack)
         for (size_t p = text.find("<WQF "); p != std::string::npos; p = text.find("<WQF ", p + 1)) ++n;
         return n;
     }());
+}
+
+TEST_F(XmlFileTest, SaveFileAddsNothingToABlankText)
+{
+    rvk::ref<XmlDocument> document = XmlDocument::create();
+    document->createRootElement("R", -1, String())->addChildElement("B", "  \t ");
+    const String file = path("blank.xml");
+    ASSERT_TRUE(document->saveFile(file));
+    EXPECT_EQ(std::string(DECLARATION) + "<R>\n    <B><![CDATA[  \t ]]></B>\n</R>\n", fileBytes(m_dir / "blank.xml"));
+    const std::string command = "xmllint --xpath 'string(//B)' '" + (m_dir / "blank.xml").string() + "'";
+    std::string read;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[64];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) read.append(buffer, n);
+        EXPECT_EQ(0, pclose(pipe));
+    }
+    // xmllint ends its answer with a line feed of its own.
+    EXPECT_EQ("  \t \n", read);
 }
 
 TEST_F(XmlFileTest, SaveFileCompactWritesOneLine)

@@ -104,7 +104,44 @@ protected:
             EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
         }
     }
+
+    // The texts of the elements VendorName, ExportApplication and String of every .xml entry, as
+    // Python's XML reader (over expat) reads them: "name hex-of-UTF-8" a line, in entry order.
+    static std::string otherReadersElementTexts(const std::string& archive)
+    {
+        const WqfxCommandResult read = runCommand(
+            "python3 -c 'import sys, zipfile, xml.etree.ElementTree as E\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "for n in z.namelist():\n"
+            "    if not n.endswith(\".xml\"): continue\n"
+            "    for e in E.fromstring(z.read(n)).iter():\n"
+            "        t = e.tag.split(\"}\")[-1]\n"
+            "        if t in (\"VendorName\", \"ExportApplication\", \"String\"):\n"
+            "            print(t, \"\".join(e.itertext()).encode(\"utf-8\").hex())' " +
+            quote(archive));
+        EXPECT_EQ(read.status, 0) << read.output;
+        return read.output;
+    }
 };
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) text += std::string{digits[c >> 4], digits[c & 15]};
+    return text;
+}
+
+// What a reader other than ours takes for an element's text: XML reads each line end inside a
+// CDATA section, the one form TinyXML keeps a text of only white space in, as a line feed.
+std::string readByOthers(const std::u16string& text)
+{
+    std::string bytes = rvk::String(text).toStandardUtf8();
+    if (bytes.find_first_not_of(" \t\r\n") != std::string::npos) return bytes;
+    for (size_t at = bytes.find('\r'); at != std::string::npos; at = bytes.find('\r', at))
+        bytes.replace(at, bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1, "\n");
+    return bytes;
+}
 
 // One file per text, with the text in every field that takes it.
 TEST_F(HostileTextTest, EveryFieldReadsBackUnitForUnitAndEveryXmlEntryParses)
@@ -151,6 +188,10 @@ TEST_F(HostileTextTest, EveryFieldReadsBackUnitForUnitAndEveryXmlEntryParses)
         }
         EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
         expectWellFormedXml(archive);
+        // The case's properties are written before the main document.
+        EXPECT_EQ("String " + hex(readByOthers(h.text)) + "\nExportApplication " +
+                      hex(readByOthers(h.text + u"-app")) + "\nVendorName " + hex(readByOthers(h.text)) + "\n",
+                  otherReadersElementTexts(archive));
 
         PtrRef<File> file(new File());
         ASSERT_TRUE(file->open(Str(archive))) << log();

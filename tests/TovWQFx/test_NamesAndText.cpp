@@ -14,6 +14,7 @@
 #include "ResultBlock.h"
 #include "StateInfoBlock.h"
 #include "TransformationResultBlock.h"
+#include "WQOWQFxAccess.h"
 #include "WqfxTestSupport.h"
 #include "tovImage.h"
 #include "tovPropertySet.h"
@@ -245,31 +246,80 @@ TEST_F(NamesAndTextTest, TextWithANulIsRefusedAtItsCallNotCut)
     EXPECT_EQ(readParts->partName(0, 0), Str("AB"));
 }
 
-// The description is refused when it is written, at the close.
-TEST_F(NamesAndTextTest, ADescriptionWithANulFailsTheClose)
+// A description or user text is stored as standard UTF-8 up to a zero byte: a NUL or a
+// surrogate without its pair is refused where it is passed, naming the unit, and what was
+// there before stays.
+TEST_F(NamesAndTextTest, DataTextsThatAreNotUtf8AreRefusedAtTheirCall)
 {
-    PtrRef<File> file(new File());
-    ASSERT_TRUE(file->create(strPath("nul.wqfx"), FileSettings()));
-    PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 1));
-    view->setDescription(Str(std::u16string(u"A\0B", 3)));
-    EXPECT_FALSE(file->close());
-    EXPECT_TRUE(logged("NUL character")) << log();
-}
-
-// Text holding a surrogate on its own is valid on reading; the writer writes it the same way.
-TEST_F(NamesAndTextTest, LoneSurrogatesInContentAndDescriptionRoundTrip)
-{
-    const std::u16string text = u"x" + LONE_HIGH + LONE_LOW + u"\U0001F600";
+    const struct
+    {
+        std::u16string text;
+        const char* holds;
+    } refused[] = {
+        {u"h\xD800i", "at index 1 it holds U+D800, a surrogate without its pair."},
+        {u"ab\U0001F600\xDC00", "at index 4 it holds U+DC00, a surrogate without its pair."},
+        {u"\xDBFF", "at index 0 it holds U+DBFF, a surrogate without its pair."},
+        {std::u16string(u"A\0B", 3), "at index 1 it holds a NUL character."},
+    };
     {
         PtrRef<File> file(new File());
         ASSERT_TRUE(file->create(strPath("text.wqfx"), FileSettings()));
         PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 1));
-        view->setDescription(Str(text));
-        EXPECT_TRUE(file->addUserTextFile(Str("notes"), Str(text)));
+        view->setDescription(Str("kept"));
+        for (const auto& r : refused)
+        {
+            SCOPED_TRACE(r.holds);
+            clearLog();
+            view->setDescription(Str(r.text));
+            EXPECT_EQ(view->description(), Str("kept"));
+            EXPECT_TRUE(logged(std::string("The description of case 1 cannot be stored: ") + r.holds)) << log();
+            EXPECT_FALSE(file->addUserTextFile(Str("notes"), Str(r.text)));
+            EXPECT_TRUE(logged(std::string("The content of user text 'notes' cannot be stored: ") + r.holds)) << log();
+        }
+        // Control characters and pairs are text like any other here.
+        EXPECT_TRUE(file->addUserTextFile(Str("notes"), Str(u"\u0001\U0001F600\uFFFE")));
         EXPECT_TRUE(file->close()) << log();
     }
     PtrRef<File> file(new File());
     ASSERT_TRUE(file->open(strPath("text.wqfx")));
+    ASSERT_EQ(file->userTextFileCount(), 1u);
+    EXPECT_EQ(file->userTextFileContent(0), Str(u"\u0001\U0001F600\uFFFE"));
+    ASSERT_EQ(file->fileCaseCount(), 1u);
+    EXPECT_EQ(file->fileCase(0)->description(), Str("kept"));
+}
+
+// Earlier versions stored a lone surrogate as three bytes of its own: such a file still reads,
+// and its text comes back as it was given then.
+TEST_F(NamesAndTextTest, LoneSurrogatesStoredBeforeStillRead)
+{
+    const std::string archive = path("before.wqfx");
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 1));
+        view->setDescription(Str("placeholder"));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("placeholder")));
+        ASSERT_TRUE(file->close()) << log();
+    }
+    // x, U+D800 and U+DC00 each alone, then U+1F600 as one sequence, and the closing zero byte.
+    const char bytes[] = "x\xED\xA0\x80\xED\xB0\x80\xF0\x9F\x98\x80";
+    size_t rewritten = 0;
+    {
+        WQFxAccess access;
+        ASSERT_TRUE(access.Open(WQString(archive.c_str()), WQ_ZIP_READ_WRITE));
+        for (const std::string& name : entryNames(archive))
+        {
+            if (name.find("Description.html") == std::string::npos && name.find("notes.txt") == std::string::npos)
+                continue;
+            ASSERT_TRUE(access.WriteDataRaw(WQString(name.c_str()), bytes, sizeof(bytes), true));
+            ++rewritten;
+        }
+        ASSERT_TRUE(access.Close());
+    }
+    ASSERT_EQ(rewritten, 2u);
+    const std::u16string text = u"x\xD800\xDC00\U0001F600";
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->open(Str(archive))) << log();
     ASSERT_EQ(file->userTextFileCount(), 1u);
     EXPECT_EQ(file->userTextFileContent(0).toStdWString(), text);
     ASSERT_EQ(file->fileCaseCount(), 1u);

@@ -167,6 +167,50 @@ TEST_F(WQFLegacyNamesTest, NamesTheFormCannotHoldAreRefusedAndTheFileStillParses
         }
 }
 
+// A binary reader trims a name field (files written before may rely on it) and an ASCII writer
+// leaves a blank name out: a name either would change is refused, in every locale, and the rest
+// read back as written.
+TEST_F(WQFLegacyNamesTest, NamesTheReaderWouldChangeAreRefusedInEveryLocale)
+{
+    const char* const kOnlyWhiteSpace = "is only white space, which the file reads as no name.";
+    const char* const kStarts = "starts with white space (U+0020), which the name field of a binary file does not keep.";
+    const struct
+    {
+        const char* szCase;
+        WQString sName;
+        // The refusal in a binary (and compressed) file and in an ASCII one; null: read back as written.
+        const char* szBinary;
+        const char* szAscii;
+    } cases[] = {
+        {"blanks", WQString(u"   "), kOnlyWhiteSpace, kOnlyWhiteSpace},
+        {"a tab", WQString(u"\t"), kOnlyWhiteSpace, kOnlyWhiteSpace},
+        {"a line feed", WQString(u"\n"), kOnlyWhiteSpace, kOnlyWhiteSpace},
+        {"an ideographic space", WQString(u"\u3000"), kOnlyWhiteSpace, kOnlyWhiteSpace},
+        {"a leading blank", WQString(u" a"), kStarts, nullptr},
+        {"blanks around", WQString(u" a "), kStarts, nullptr},
+        {"a trailing blank", WQString(u"a b "), "ends with white space (U+0020)", nullptr},
+        {"a leading tab", WQString(u"\ta"), "starts with white space (U+0009)", nullptr},
+        {"a trailing line feed", WQString(u"a\n"), "ends with white space (U+000A)", "holds a line break (U+000A)"},
+        {"a trailing carriage return", WQString(u"a\r"), "ends with white space (U+000D)", "holds a line break (U+000D)"},
+        {"a trailing line separator", WQString(u"a\u2028"), "ends with white space (U+2028)", nullptr},
+        {"a leading ideographic space", WQString(u"\u3000a"), "starts with white space (U+3000)", nullptr},
+        {"white space inside", WQString(u"a \t\u3000b"), nullptr, nullptr},
+        {"a no-break space at the end", WQString(u"a\u00A0"), nullptr, nullptr},
+    };
+    for (const char* szLocale : {"C.UTF-8", "C"})
+    {
+        ASSERT_NE(nullptr, std::setlocale(LC_ALL, szLocale));
+        for (Form form : wqftest::kAllForms)
+            for (const NameField& field : NameFields())
+                for (const auto& c : cases)
+                {
+                    SCOPED_TRACE(std::string(szLocale) + ", " + field.szKeyword + " " + field.szField + ", " +
+                                 wqftest::FormName(form) + ": " + c.szCase);
+                    WriteBetweenSets(form, field, c.sName, form == Form::Ascii ? c.szAscii : c.szBinary);
+                }
+    }
+}
+
 TEST_F(WQFLegacyNamesTest, NamesAtTheLimitsOfTheFormReadBackAsWritten)
 {
     // "%NAME", a blank and two quotes around the name make a line of exactly 8191 bytes.
