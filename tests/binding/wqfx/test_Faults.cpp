@@ -51,6 +51,9 @@ TEST(WQFxFaults, NamesThatWouldLeaveTheirFolderAreRefused)
     EXPECT_EQ(fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u""), 1, 0), nullptr);
     EXPECT_ONE_RAISED(Kind::Argument, "Given case name was empty. (case id 1).", std::nullopt);
     EXPECT_EQ(fx<unsigned(void*)>("File_FileCaseCount_get")(file), 1u);
+    EXPECT_EQ(fx<void*(void*, void*, int)>("new_Database")(file, Str(u""), 1), nullptr);
+    EXPECT_ONE_RAISED(Kind::Argument, "Given database name was empty. (Database id 1).", std::nullopt);
+    EXPECT_EQ(fx<unsigned(void*)>("File_DatabaseCount_get")(file), 1u);
     EXPECT_EQ(fx<void*(void*, void*, int, int)>("new_Case")(file, nullptr, 1, 0), nullptr);
     EXPECT_ONE_RAISED(Kind::ArgumentNull, "tov::Str const & type is null", std::nullopt);
     EXPECT_EQ(fx<unsigned(void*, void*, void*)>("Case_addImage")(viewCase, Str(u"..\\up"), nullptr), 0u);
