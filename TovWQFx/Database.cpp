@@ -62,6 +62,14 @@ bool Database::writeBlock(const Block* block)
             {rvk::String::number(block->blockId()), m_private->m_refusal}));
         return false;
     }
+    const rvk::String& madeRefused = block->m_private->constructionRefusal();
+    if (!madeRefused.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String::compose("Cannot write block %1: the block was refused when it was made. %2",
+                                 {rvk::String::number(block->blockId()), madeRefused}));
+        return false;
+    }
     if (const char* refused = block->m_private->refusedData())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Cannot write block: its %1 were refused, so it does not hold what it was "
