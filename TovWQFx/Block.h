@@ -47,7 +47,7 @@ private:
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    // Refuses to write a block whose setters refused its data.
+    // Refuses to write a block whose constructor or setters refused what they were given.
     friend class Database;
 
     BlockPrivate* m_private;

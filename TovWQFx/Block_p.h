@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Log_p.h"
 #include "LowerBlockRef_p.h"
 #include "WQOArray.h"
 #include "rvkSystem.h"
@@ -170,11 +171,29 @@ public:
     // while the block holds what its caller gave it.
     const char* refusedData() const { return m_refusedData; }
     void setRefusedData(const char* what) { m_refusedData = what; }
+    // The first message of what the constructor refused (a value it replaced to build the block
+    // all the same); empty for a block built as asked. No later call takes it back.
+    const rvk::String& constructionRefusal() const { return m_constructionRefusal; }
+    void refuseConstruction(const rvk::String& reason) { m_constructionRefusal = reason; }
 
 private:
     const int m_blockId;
     const char* m_refusedData = nullptr;
+    rvk::String m_constructionRefusal;
 };
+
+// Makes a kind's private part for writing with make() -> pointer. Whatever its constructor
+// logs is a value it refused: the block is built all the same, as the kinds promise, but a
+// database refuses to write it, naming the first message, rather than store a value the caller
+// never gave.
+template <typename Make>
+auto makeWritablePart(BlockPrivate* block, Make make) -> decltype(make())
+{
+    ErrorCapture capture;
+    auto made = make();
+    if (capture.any()) block->refuseConstruction(capture.first());
+    return made;
+}
 
 // Runs a setter of a block's elements, nodes or values. One that refuses (answers false or
 // throws) leaves the block without what its caller gave it, and a database refuses to write it

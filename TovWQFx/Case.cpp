@@ -3,6 +3,7 @@
 #include "Case_p.h"
 #include "File.h"
 #include "File_p.h"
+#include "Log_p.h"
 #include "Registration_p.h"
 
 namespace tov {
@@ -12,10 +13,13 @@ Case::Case(File* file, const Str& name, int caseId, int databaseId) : m_private(
 {
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
+        // The first message of a refusal is the reason every later change is refused with.
+        ErrorCapture capture;
         m_private = new CasePrivate(file, name, caseId, databaseId);
-        registerOrDetach(
-            *m_private, m_private->isAccepted(), [&] { return file->m_private->addCase(this); },
-            [&] { return rvk::String("Could not register case instance. (case id %1).").arg(caseId); });
+        if (!registerOrDetach(
+                *m_private, m_private->isAccepted(), [&] { return file->m_private->addCase(this); },
+                [&] { return rvk::String("Could not register case instance. (case id %1).").arg(caseId); }))
+            m_private->refuse(capture.first());
     });
 }
 
@@ -23,10 +27,16 @@ Case::Case(File* file, int caseIndex) : m_private(nullptr)
 {
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
+        ErrorCapture capture;
         m_private = new CasePrivate(file, caseIndex);
-        registerOrDetach(
-            *m_private, m_private->isAccepted(), [&] { return file->m_private->addCase(this); },
-            [] { return rvk::String("Could not register case instance."); });
+        if (!registerOrDetach(
+                *m_private, m_private->isAccepted(), [&] { return file->m_private->addCase(this); },
+                [] { return rvk::String("Could not register case instance."); }))
+        {
+            // A read that failed without a word (an index past the list) still has a reason.
+            m_private->refuse(capture.any() ? capture.first()
+                                            : rvk::String("No case was read at index %1.").arg(caseIndex));
+        }
     });
 }
 

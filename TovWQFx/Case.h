@@ -18,17 +18,20 @@ class File;
 // A view setup stored beside the databases of a result file: it belongs to one database (by
 // id) and carries a description, a snapshot, a property-set collection and part textures.
 // Part textures go into the archive at once; the rest is written when the file is closed.
-// A case that its file rejected (or that was cut off from its file) answers false, null, 0 or
-// empty to everything that needs the archive.
+// A case refused when it was made (by its checks or by its file) takes nothing afterwards: its
+// id is -1, calls that answer answer false, null, 0 or empty, and its setters change nothing;
+// each logs the first message of the refusal. A case cut off from its file (the file closed or
+// gone) answers and logs the same way.
 class Case : public RefCountedObject
 {
 public:
-    // A new case of a file created or opened for appending.
+    // A new case of a file created or opened for appending; refused otherwise.
     Case(File* file, const Str& name, int caseId, int databaseId);
     // The case at that position of the file's case list, read by the file when it opens.
     Case(File* file, int caseIndex);
     ~Case() override;
 
+    // -1 for a refused case.
     int id() const;
     int databaseId() const;
 

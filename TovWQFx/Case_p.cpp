@@ -9,6 +9,7 @@
 
 #include "Convert_p.h"
 #include "File.h"
+#include "File_p.h"
 #include "Log_p.h"
 #include "WQOImage.h"
 #include "WQOStringArray.h"
@@ -128,6 +129,14 @@ CasePrivate::CasePrivate(File* file, const Str& name, int caseId, int databaseId
                                .arg(caseId));
         return;
     }
+    // Its close writes nothing: whatever the case were given would be lost without a word.
+    if (file->m_private->m_readOnly)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Given file was opened for reading only. (case id %1). File must be created or "
+                                       "opened for append before adding a case.")
+                               .arg(caseId));
+        return;
+    }
 
     m_file = file;
     if (!createCaseDocument()) TOV_WQFX_LOG_ERROR(rvk::String("Could not create case xml file for id %1.").arg(caseId));
@@ -174,6 +183,22 @@ void CasePrivate::detachFile()
     m_file = nullptr;
 }
 
+void CasePrivate::refuse(const rvk::String& reason)
+{
+    m_refusal = reason.isEmpty() ? rvk::String("The case was refused.") : reason;
+}
+
+bool CasePrivate::takesChanges(const char* change) const
+{
+    if (isRefused())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 did nothing: the case was refused when it was made. %2",
+                                                {rvk::String(change), m_refusal}));
+        return false;
+    }
+    return accessOrLog() != nullptr;
+}
+
 WQFxAccess* CasePrivate::access() const
 {
     return m_file ? m_file->wqfxAccess() : nullptr;
@@ -182,9 +207,12 @@ WQFxAccess* CasePrivate::access() const
 WQFxAccess* CasePrivate::accessOrLog() const
 {
     WQFxAccess* wqfxAccess = access();
-    if (!wqfxAccess)
+    if (wqfxAccess) return wqfxAccess;
+    if (isRefused())
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("The case was refused when it was made. %1", {m_refusal}));
+    else
         TOV_WQFX_LOG_ERROR(rvk::String("Case is not part of an open file. (case id %1).").arg(m_caseId));
-    return wqfxAccess;
+    return nullptr;
 }
 
 WQString CasePrivate::folderName() const
@@ -202,6 +230,7 @@ WQString CasePrivate::entryName(const char16_t* fileName) const
 
 void CasePrivate::setName(const Str& name)
 {
+    if (!takesChanges("setName")) return;
     // Refused as the constructor refuses it: the file would name the case "Case <id>".
     if (name.isEmpty())
     {
@@ -214,6 +243,7 @@ void CasePrivate::setName(const Str& name)
 
 void CasePrivate::setDescription(const Str& text)
 {
+    if (!takesChanges("setDescription")) return;
     // Refused here, as a name is, rather than when the close writes it.
     WQString stored;
     if (!Convert::toStoredData(text, rvk::String("description of case %1").arg(m_caseId), stored)) return;
@@ -223,12 +253,14 @@ void CasePrivate::setDescription(const Str& text)
 
 void CasePrivate::setSnapshot(Image* image)
 {
+    if (!takesChanges("setSnapshot")) return;
     m_snapshot = image;
     m_snapshotChanged = true;
 }
 
 bool CasePrivate::setProperties(PropertySetCollection* properties)
 {
+    if (!takesChanges("setProperties")) return false;
     if (!properties)
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Given property set collection was NULL. (case id %1).").arg(m_caseId));

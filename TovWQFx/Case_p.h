@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "rvkObject.h"
+#include "rvkString.h"
 #include "tovImage.h"
 #include "tovPropertySet.h"
 #include "tovRefCountedObject.h"
@@ -28,7 +29,8 @@ public:
     CasePrivate(File* file, int caseIndex);
     ~CasePrivate();
 
-    int id() const { return m_caseId; }
+    // A refused case is no case of any file: it claims no id.
+    int id() const { return isRefused() ? -1 : m_caseId; }
     int databaseId() const { return m_databaseId; }
     Str name() const { return m_name; }
     void setName(const Str& name);
@@ -54,6 +56,10 @@ public:
     // The constructor's checks passed (and, for a read case, its id was read): the file may
     // register the case.
     bool isAccepted() const { return m_file != nullptr && m_caseId >= 0; }
+    // The constructor or the file refused the case: every later change is refused, naming the
+    // first message of that refusal.
+    void refuse(const rvk::String& reason);
+    bool isRefused() const { return !m_refusal.isEmpty(); }
 
     // The case documents.
     bool createCaseDocument();
@@ -65,6 +71,8 @@ private:
     WQFxAccess* access() const;
     // The same, logging why an archive operation cannot run when there is none.
     WQFxAccess* accessOrLog() const;
+    // A change can reach the file at its close; otherwise logs why the change named is refused.
+    bool takesChanges(const char* change) const;
     // "Case<id>" and entries inside it.
     WQString folderName() const;
     WQString entryName(const char16_t* fileName) const;
@@ -86,6 +94,8 @@ private:
     // A new case whose case document and main-document entry are in the archive: a later
     // close (after one that failed) must not enter it a second time.
     bool m_caseDocumentWritten;
+    // Why the case was refused; empty for a case of its file.
+    rvk::String m_refusal;
 };
 
 }  // namespace wqfx

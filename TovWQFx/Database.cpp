@@ -15,10 +15,13 @@ Database::Database(File* file, const Str& name, int databaseId) : m_private(null
 {
     // The destructor does not run for an object that was never built.
     constructOrAbandon(m_private, [&] {
+        // The first message of a refusal is the reason every later write is refused with.
+        ErrorCapture capture;
         m_private = new DatabasePrivate(file, name, databaseId);
-        registerOrDetach(
-            *m_private, m_private->m_accepted, [&] { return file->m_private->addDatabase(this); },
-            [&] { return rvk::String("Could not register database instance. (Database id %1).").arg(databaseId); });
+        if (!registerOrDetach(
+                *m_private, m_private->m_accepted, [&] { return file->m_private->addDatabase(this); },
+                [&] { return rvk::String("Could not register database instance. (Database id %1).").arg(databaseId); }))
+            m_private->m_refusal = capture.any() ? capture.first() : rvk::String("The database was refused.");
     });
 }
 
@@ -52,6 +55,21 @@ Str Database::name() const
 bool Database::writeBlock(const Block* block)
 {
     RVK_ASSERT(block);
+    if (!m_private->m_refusal.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose(
+            "Cannot write block %1: the database was refused when it was made. %2",
+            {rvk::String::number(block->blockId()), m_private->m_refusal}));
+        return false;
+    }
+    const rvk::String& madeRefused = block->m_private->constructionRefusal();
+    if (!madeRefused.isEmpty())
+    {
+        TOV_WQFX_LOG_ERROR(
+            rvk::String::compose("Cannot write block %1: the block was refused when it was made. %2",
+                                 {rvk::String::number(block->blockId()), madeRefused}));
+        return false;
+    }
     if (const char* refused = block->m_private->refusedData())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Cannot write block: its %1 were refused, so it does not hold what it was "

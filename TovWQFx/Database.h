@@ -14,8 +14,9 @@ class File;
 
 // One database of a result file. A database created by the client writes its folder at once
 // and is finished by the file's close; one read from a file gives its blocks back on request.
-// A database that its file rejected (or that was cut off from its file) answers false, null,
-// 0 or empty.
+// A database refused when it was made (by its checks or by its file) claims no id (-1) and
+// refuses every block, naming the first message of its refusal; one cut off from its file
+// answers false, null, 0 or empty.
 class Database : public RefCountedObject
 {
 public:

@@ -160,7 +160,8 @@ bool DatabasePrivate::isExisting() const
 
 int DatabasePrivate::id() const
 {
-    return m_wqfxDatabase ? m_wqfxDatabase->GetID() : -1;
+    // A refused database is no database of any file: it claims no id.
+    return m_wqfxDatabase && m_refusal.isEmpty() ? m_wqfxDatabase->GetID() : -1;
 }
 
 Str DatabasePrivate::name() const

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Block.h"
+#include "rvkString.h"
 #include "tovStr.h"
 
 class WQFxAccess;
@@ -51,6 +52,9 @@ public:
     bool m_geometryWritten;
     // The constructor's checks passed: the file may register the database.
     bool m_accepted;
+    // Why the constructor or the file refused the database (its first message); empty for a
+    // database of its file.
+    rvk::String m_refusal;
 };
 
 }  // namespace wqfx

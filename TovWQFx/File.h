@@ -37,7 +37,8 @@ class File : public RefCountedObject
 {
 public:
     File();
-    // A container still open is closed first (and the error is logged).
+    // A container still open is discarded, never committed: a file being written stays as it
+    // was before create or openForAppend, and the log says so.
     ~File() override;
 
     bool create(const Str& filename, const FileSettings& settings);

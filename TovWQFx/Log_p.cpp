@@ -24,8 +24,12 @@ ErrorCapture* ErrorCapture::current()
 
 void ErrorCapture::record(const rvk::String& message)
 {
-    m_last = message;
-    m_any = true;
+    for (ErrorCapture* capture = this; capture; capture = capture->m_outer)
+    {
+        if (!capture->m_any) capture->m_first = message;
+        capture->m_last = message;
+        capture->m_any = true;
+    }
 }
 
 }  // namespace wqfx

@@ -14,8 +14,9 @@ namespace wqfx {
 rvk::Logger* componentLogger();
 
 // While one lives, the errors the component logs on its thread are kept, whatever the logger
-// lets through: a caller that cannot be answered otherwise (the managed boundary) hands the last
-// one on as the reason for a refusal. Captures nest; the innermost one keeps the errors.
+// lets through: a caller that cannot be answered otherwise (the managed boundary, an object
+// that remembers why it was refused) hands one on as the reason for a refusal. Captures nest;
+// each one open on the thread sees every error.
 class ErrorCapture
 {
 public:
@@ -23,6 +24,7 @@ public:
     ~ErrorCapture();
 
     bool any() const { return m_any; }
+    const rvk::String& first() const { return m_first; }
     const rvk::String& last() const { return m_last; }
 
     // The innermost capture of the calling thread, or null.
@@ -34,6 +36,7 @@ private:
     ErrorCapture& operator=(const ErrorCapture&) = delete;
 
     ErrorCapture* m_outer;
+    rvk::String m_first;
     rvk::String m_last;
     bool m_any;
 };

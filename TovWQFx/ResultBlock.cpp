@@ -1,5 +1,6 @@
 #include "ResultBlock.h"
 
+#include "Block_p.h"
 #include "Log_p.h"
 #include "ResultBlock_p.h"
 #include "WQOWQFxResultBlock.h"
@@ -8,7 +9,8 @@ namespace tov {
 namespace wqfx {
 
 ResultBlock::ResultBlock(int blockId, ResultType type, ResultMapping mapping)
-    : Block(blockId), m_private(new ResultBlockPrivate(blockId, type, mapping))
+    : Block(blockId),
+      m_private(makeWritablePart(blockPrivate(), [&] { return new ResultBlockPrivate(blockId, type, mapping); }))
 {
 }
 

@@ -33,7 +33,9 @@ public:
         SURFACE_MAPPING = 4
     };
 
-    // For writing: a new block without states whose result id is still unset.
+    // For writing: a new block without states whose result id is still unset. An invalid type
+    // or mapping, or a displacement mapped other than to nodes, is logged and replaced, and no
+    // database writes the block.
     ResultBlock(int blockId, ResultType type, ResultMapping mapping);
     // Around a block read from a file; takes one reference on it.
     ResultBlock(WQFxResultBlock* block, int blockId);

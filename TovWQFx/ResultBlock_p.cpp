@@ -52,7 +52,8 @@ ResultBlockPrivate::ResultBlockPrivate(int blockId, ResultBlock::ResultType type
 {
     RVK_ASSERT(m_wqfxResultBlock);
 
-    // Invalid values are reported, not refused: the block is built all the same.
+    // Invalid values are reported and the block is built all the same; a database will not
+    // write it (makeWritablePart).
     if (!isValidType(type)) TOV_WQFX_LOG_ERROR(rvk::String("Invalid result type %1 supplied.").arg(static_cast<int>(type)));
     if (!isValidMapping(mapping))
         TOV_WQFX_LOG_ERROR(rvk::String("Invalid result mapping type %1 supplied.").arg(static_cast<int>(mapping)));

@@ -8,7 +8,9 @@ namespace tov {
 namespace wqfx {
 
 ResultValuesBlock::ResultValuesBlock(int blockId, ResultValueDimension dimension, bool mapToItemIds)
-    : Block(blockId), m_private(new ResultValuesBlockPrivate(blockId, dimension, mapToItemIds))
+    : Block(blockId),
+      m_private(makeWritablePart(blockPrivate(),
+                                 [&] { return new ResultValuesBlockPrivate(blockId, dimension, mapToItemIds); }))
 {
 }
 

@@ -24,7 +24,8 @@ public:
         TENSOR6D = 6
     };
 
-    // For writing. mapToItemIds fixes whether every item carries an item id.
+    // For writing. mapToItemIds fixes whether every item carries an item id. An invalid
+    // dimension is logged and taken as SCALAR1D, and no database writes the block.
     ResultValuesBlock(int blockId, ResultValueDimension dimension, bool mapToItemIds);
     // Around a block read from a file; takes one reference on it.
     ResultValuesBlock(WQFxResultValuesBlock* block, int blockId);

@@ -76,7 +76,11 @@ TOVB_METHOD(File_FileCaseCount_get___, File, size_t, self.fileCaseCount())
 TOVB_METHOD(File_UserTextFileCount_get___, File, size_t, self.userTextFileCount())
 TOVB_UPCAST(File_SWIGUpcast___, File, tov::RefCountedObject)
 
-TOVB_NEW(new_Database___, Database, (a0, a1, a2), File*, const Str&, int)
+// A refused database claims no id.
+TOVB_FUNC(new_Database___, Database*,
+          ::tovbind::adoptUnlessRefused<Database>(
+              "new_Database", [&] { return new Database(a0, a1, a2); }, [](const Database& made) { return made.id() < 0; }),
+          File*, const Str&, int)
 TOVB_DELETE(delete_Database___, Database)
 TOVB_METHOD(Database_writeBlock___, Database, bool, self.writeBlock(a0), const Block*)
 TOVB_METHOD(Database_blockCount___, Database, size_t, self.blockCount(a0), Block::BlockType)

@@ -80,6 +80,22 @@ void raiseRefusal(const char* entryPoint, Call&& call)
     setPendingExceptionArgument(Argument, text.c_str(), nullptr);
 }
 
+// new_ of a shared object whose constructor can refuse: a refused one is let go and the first
+// error logged while it was made is raised as an argument exception, so that the client never
+// holds an object that takes nothing. refused(const C&) -> bool tells.
+template <typename C, typename Make, typename Refused>
+C* adoptUnlessRefused(const char* entryPoint, Make make, Refused refused)
+{
+    tov::wqfx::ErrorCapture capture;
+    C* object = adopt<C>(make());
+    if (!refused(*object)) return object;
+    const std::string text = capture.any() ? std::string(capture.first().toUtf8().ptr())
+                                           : std::string(entryPoint) + " was refused.";
+    tov::RefCountedObject::release(object);
+    setPendingExceptionArgument(Argument, text.c_str(), nullptr);
+    return nullptr;
+}
+
 // An entry point writes a block type through the address of a 32-bit integer.
 static_assert(sizeof(tov::wqfx::Block::BlockType) == sizeof(int), "block types cross as 32-bit integers");
 

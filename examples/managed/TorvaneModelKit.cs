@@ -17,8 +17,9 @@ static class Core
     [DllImport(Lib)] public static extern void SWIGRegisterExceptionArgumentCallbacks_TovCore_module(
         Callbacks.Argument a, Callbacks.Argument b, Callbacks.Argument c);
 
+    // Every text of the kit crosses here.
     [DllImport(Lib, EntryPoint = P + "new_Str__SWIG_2___", CharSet = CharSet.Unicode)]
-    public static extern IntPtr new_Str([MarshalAs(UnmanagedType.LPWStr)] string text);
+    public static extern IntPtr new_Str([MarshalAs(UnmanagedType.CustomMarshaler, MarshalTypeRef = typeof(WholeText))] string text);
     [DllImport(Lib, EntryPoint = P + "delete_Str___")] public static extern void delete_Str(IntPtr s);
     [DllImport(Lib, EntryPoint = P + "Str_c_str___")] public static extern IntPtr Str_c_str(IntPtr s);
     [DllImport(Lib, EntryPoint = P + "RefCountedObject_addRef___")] public static extern void addRef(IntPtr o);
@@ -184,6 +185,30 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "ElementTypeArr_GetRange___")] public static extern IntPtr ElementTypeArr_GetRange(IntPtr v, int i, int n);
     [DllImport(Lib, EntryPoint = P + "new_ElementTypeArr__SWIG_0___")] public static extern IntPtr new_ElementTypeArr();
     [DllImport(Lib, EntryPoint = P + "delete_ElementTypeArr___")] public static extern void delete_ElementTypeArr(IntPtr v);
+}
+
+// A text crosses as a zero-terminated UTF-16 string, which the library reads up to its first
+// U+0000: a text holding one is refused before it crosses, never cut there (a password cut short
+// would encrypt with another one, a name cut short would name something else).
+class WholeText : ICustomMarshaler
+{
+    static readonly WholeText instance = new WholeText();
+    public static ICustomMarshaler GetInstance(string cookie) { return instance; }
+
+    public IntPtr MarshalManagedToNative(object managed)
+    {
+        if (managed == null) return IntPtr.Zero;
+        string text = (string)managed;
+        int at = text.IndexOf('\0');
+        if (at >= 0)
+            throw new ArgumentException("The text cannot be passed on: it holds U+0000 at position " + at + ".", "text");
+        return Marshal.StringToHGlobalUni(text);
+    }
+
+    public void CleanUpNativeData(IntPtr native) { Marshal.FreeHGlobal(native); }
+    public object MarshalNativeToManaged(IntPtr native) { throw new NotSupportedException(); }
+    public void CleanUpManagedData(object managed) {}
+    public int GetNativeDataSize() { return -1; }
 }
 
 // Pending exceptions of this thread, raised by either library, thrown once the call has returned.

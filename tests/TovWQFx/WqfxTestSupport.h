@@ -22,6 +22,7 @@
 #include "ConsoleCapture.h"
 #include "Database.h"
 #include "ElementBlock.h"
+#include "File.h"
 #include "GeometryBlock.h"
 #include "NodeBlock.h"
 #include "StateInfoBlock.h"
@@ -125,6 +126,27 @@ inline void writeGeometry(tov::wqfx::Database* database, int elementBlockId = 2)
     tov::PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
     ASSERT_TRUE(geometry->setElementBlocks(0, {elementBlockId}, {}));
     ASSERT_TRUE(database->writeBlock(geometry.get()));
+}
+
+// How many blocks of the type database 0 of a new file at path holds once it is read back, after
+// write(database) -> void has been given the database among the blocks its file needs to close.
+template <typename Write>
+size_t blocksStored(const std::string& path, tov::wqfx::Block::BlockType type, Write write)
+{
+    using namespace tov::wqfx;
+    {
+        tov::PtrRef<File> file(new File);
+        if (!file->create(tov::Str(path), FileSettings())) return static_cast<size_t>(-1);
+        tov::PtrRef<Database> database(new Database(file.get(), tov::Str("model"), 0));
+        writeNodesAndElements(database.get());
+        writeStateInfo(database.get());
+        writeGeometry(database.get());
+        write(database.get());
+        if (!file->close()) return static_cast<size_t>(-1);
+    }
+    tov::PtrRef<File> file(new File);
+    if (!file->open(tov::Str(path)) || !file->database(0)) return static_cast<size_t>(-1);
+    return file->database(0)->blockCount(type);
 }
 
 // The bytes of a file, empty when it cannot be read.

@@ -91,6 +91,47 @@ protected:
 
     std::vector<std::string> entries(const std::string& name) const { return entryNames(path(name)); }
 
+    // A refused case claims no id, answers false or nothing, changes nothing and says why with
+    // the first message of its refusal, all without throwing.
+    void expectTakesNothing(Case& refused, const std::string& reason)
+    {
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(refused.id(), -1);
+        PtrRef<Image> image = flatImage(1, 1, 1, 2, 3);
+        PtrRef<PropertySetCollection> properties = validProperties();
+        const Str nameBefore = refused.name();
+        EXPECT_EQ(thrownText([&] {
+                      clearLog();
+                      EXPECT_FALSE(refused.setProperties(properties.get()));
+                      EXPECT_TRUE(loggedMessage("setProperties did nothing: the case was refused when it was made. " +
+                                                reason))
+                          << log();
+                      EXPECT_EQ(refused.properties(), nullptr);
+                      clearLog();
+                      refused.setDescription(Str("lost"));
+                      EXPECT_TRUE(loggedMessage("setDescription did nothing: the case was refused when it was made. " +
+                                                reason))
+                          << log();
+                      EXPECT_EQ(refused.description(), Str());
+                      refused.setName(Str("Renamed"));
+                      EXPECT_EQ(refused.name(), nameBefore);
+                      clearLog();
+                      refused.setSnapshot(image.get());
+                      EXPECT_TRUE(loggedMessage("setSnapshot did nothing: the case was refused when it was made. " +
+                                                reason));
+                      clearLog();
+                      EXPECT_FALSE(refused.addImage(Str("t"), image.get()));
+                      EXPECT_TRUE(loggedMessage("The case was refused when it was made. " + reason)) << log();
+                      EXPECT_EQ(refused.snapshot(), nullptr);
+                      EXPECT_EQ(refused.imageCount(), 0u);
+                      EXPECT_EQ(refused.image(0), nullptr);
+                      EXPECT_EQ(refused.imageName(0), Str());
+                  }),
+                  "");
+        // The case took no reference to the image it was given.
+        EXPECT_EQ(image->refCount(), 1);
+    }
+
     std::string entry(const std::string& name, const std::string& entryName) const
     {
         return entryText(path(name), entryName);
@@ -359,7 +400,7 @@ TEST_F(CaseTest, RejectedCasesAreNotRegisteredAndCloseFinishesTheArchive)
     struct Rejection
     {
         File* file;
-        const char* name;
+        Str name;
         int caseId;
         int databaseId;
         std::string message;
@@ -372,23 +413,16 @@ TEST_F(CaseTest, RejectedCasesAreNotRegisteredAndCloseFinishesTheArchive)
         {closedFile.get(), "E", 5, 0,
          "Given file was in invalid state. (case id 5). File must be created or opened for append before adding a "
          "case."},
+        {file.get(), Str(std::u16string(u"F\0f", 3)), 6, 0, "The name of case 6 cannot be stored: it holds a NUL character."},
     };
-    PtrRef<Image> image = flatImage(1, 1, 1, 2, 3);
     for (const Rejection& rejection : rejections)
     {
         clearLog();
-        PtrRef<Case> rejected(new Case(rejection.file, Str(rejection.name), rejection.caseId, rejection.databaseId));
+        PtrRef<Case> rejected(new Case(rejection.file, rejection.name, rejection.caseId, rejection.databaseId));
         EXPECT_TRUE(loggedMessage(rejection.message)) << rejection.message << "\n" << log();
         EXPECT_EQ(file->fileCaseCount(), 0u) << rejection.message;
-        // Cut off from any container: answers without reaching one, and without throwing.
-        EXPECT_EQ(failureText([&] {
-                      EXPECT_FALSE(rejected->addImage(Str("t"), image.get()));
-                      EXPECT_EQ(rejected->snapshot(), nullptr);
-                      EXPECT_EQ(rejected->imageCount(), 0u);
-                      EXPECT_EQ(rejected->image(0), nullptr);
-                      EXPECT_EQ(rejected->imageName(0), Str());
-                  }),
-                  "");
+        expectTakesNothing(*rejected.get(), rejection.message);
+        EXPECT_EQ(rejected->name(), rejection.name);
     }
 
     // Two new cases with the same id: the second is refused and cannot write into the first's folder.
@@ -398,8 +432,9 @@ TEST_F(CaseTest, RejectedCasesAreNotRegisteredAndCloseFinishesTheArchive)
     EXPECT_TRUE(loggedMessage("Case with id 3 already registered."));
     EXPECT_TRUE(loggedMessage("Could not register case instance. (case id 3)."));
     EXPECT_EQ(file->fileCaseCount(), 1u);
-    EXPECT_FALSE(second->addImage(Str("wheel"), image.get()));
+    expectTakesNothing(*second.get(), "Case with id 3 already registered.");
     EXPECT_EQ(first->imageCount(), 0u);
+    EXPECT_EQ(first->id(), 3);
 
     EXPECT_TRUE(file->close());
     EXPECT_EQ(runCommand("unzip -tq " + quote(path("rejected.wqfx"))).status, 0);
@@ -430,6 +465,8 @@ TEST_F(CaseTest, ReadConstructorChecksItsArguments)
     EXPECT_EQ(beyond->id(), -1);
     EXPECT_EQ(beyond->databaseId(), -1);
     EXPECT_EQ(file->fileCaseCount(), 0u);
+    expectTakesNothing(*beyond.get(), "No case was read at index 0.");
+    expectTakesNothing(*negative.get(), "Given case index was negative.");
     EXPECT_TRUE(file->close());
 }
 
@@ -647,6 +684,14 @@ TEST_F(CaseTest, CaseOutlivingItsFileNeverReachesTheContainer)
         clearLog();
         EXPECT_FALSE(kept->addImage(Str("late"), image.get()));
         EXPECT_TRUE(loggedMessage("Case is not part of an open file. (case id 6)."));
+        // Nothing would ever write a change now: it is refused, not kept without a word.
+        clearLog();
+        kept->setDescription(Str("too late"));
+        EXPECT_TRUE(loggedMessage("Case is not part of an open file. (case id 6)."));
+        EXPECT_EQ(kept->description(), Str());
+        PtrRef<PropertySetCollection> properties = validProperties();
+        EXPECT_FALSE(kept->setProperties(properties.get()));
+        EXPECT_EQ(kept->properties(), nullptr);
     }
     // The file is destroyed; the case is cut off from it.
     EXPECT_EQ(failureText([&] {
@@ -667,13 +712,14 @@ TEST_F(CaseTest, NewCaseOnAFileOpenedForReading)
     const std::vector<std::string> before = entries("ro.wqfx");
     PtrRef<File> file(new File());
     ASSERT_TRUE(file->open(strPath("ro.wqfx")));
-    PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 0));
-    EXPECT_EQ(file->fileCaseCount(), 1u);
-    PtrRef<Image> image = flatImage(1, 1, 1, 1, 1);
+    // Its close writes nothing: the case is refused rather than dropped there without a word.
+    const std::string refusal = "Given file was opened for reading only. (case id 1). File must be created or opened "
+                                "for append before adding a case.";
     clearLog();
-    EXPECT_FALSE(view->addImage(Str("wheel"), image.get()));
-    EXPECT_TRUE(loggedMessage("Error writing the image to the WQFx file."));
-    view->setDescription(Str("never written"));
+    PtrRef<Case> view(new Case(file.get(), Str("View"), 1, 0));
+    EXPECT_TRUE(loggedMessage(refusal)) << log();
+    EXPECT_EQ(file->fileCaseCount(), 0u);
+    expectTakesNothing(*view.get(), refusal);
     EXPECT_TRUE(file->close());
     EXPECT_EQ(entries("ro.wqfx"), before);
 }

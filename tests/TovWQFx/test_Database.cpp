@@ -871,8 +871,12 @@ TEST_F(DatabaseTest, CreatingADatabase)
     EXPECT_EQ(nullptr, five->blockById(Block::STATE_INFO, 1).get());
     EXPECT_RVK_ASSERT(five->blockByIndex(Block::STATE_INFO, 0), "m_pBlockDB");
 
+    // Every block it is given is refused, naming the first message of its refusal.
     PtrRef<NodeBlock> refused(new NodeBlock(9, false));
+    clearLog();
     EXPECT_FALSE(again->writeBlock(refused.get()));
+    EXPECT_TRUE(logged("Cannot write block 9: the database was refused when it was made. Error creating database."))
+        << log();
     EXPECT_TRUE(file->close()) << log();
 
     const std::vector<std::string> names = entryNames(archive);
@@ -890,6 +894,15 @@ TEST_F(DatabaseTest, CreatingADatabase)
     EXPECT_TRUE(logged("The file is read only.")) << log();
     EXPECT_TRUE(logged("Error creating database.")) << log();
     EXPECT_EQ(2u, file->databaseCount());
+    EXPECT_EQ(-1, readOnly->id());
+    // Its checks refuse it before it reaches the container.
+    clearLog();
+    PtrRef<Database> unnamed(new Database(file.get(), Str(""), 10));
+    EXPECT_EQ(-1, unnamed->id());
+    EXPECT_FALSE(unnamed->writeBlock(late.get()));
+    EXPECT_TRUE(logged("Cannot write block 8: the database was refused when it was made. Given database name was "
+                       "empty. (Database id 10)."))
+        << log();
     EXPECT_TRUE(file->close());
 }
 

@@ -49,9 +49,10 @@ struct ConstructionCase
     std::string mappingReadMessage;  // logged by mapping() itself, if anything
 };
 
-TEST_F(ResultBlockTest, ConstructionReportsBadArgumentsAndStillBuildsTheBlock)
+// The first message of each is what the constructor refused.
+const std::vector<ConstructionCase>& constructionCases()
 {
-    const std::vector<ConstructionCase> cases = {
+    static const std::vector<ConstructionCase> cases = {
         {ResultBlock::TENSOR, ResultBlock::SURFACE_MAPPING, {}, ResultBlock::SURFACE_MAPPING, ""},
         {ResultBlock::DISPLACEMENT,
          ResultBlock::ELEMENT_MAPPING,
@@ -74,8 +75,18 @@ TEST_F(ResultBlockTest, ConstructionReportsBadArgumentsAndStillBuildsTheBlock)
          {"Invalid result type 7 supplied.", "Invalid type id 7 given (ResultBlock::ResultType)."},
          ResultBlock::NODE_MAPPING,
          ""},
+        {-1,
+         -1,
+         {"Invalid result type -1 supplied.", "Invalid result mapping type -1 supplied."},
+         ResultBlock::NODE_MAPPING,
+         "Invalid type enum 99 given (WQFEMResultMappingType)."},
     };
-    for (const ConstructionCase& c : cases)
+    return cases;
+}
+
+TEST_F(ResultBlockTest, ConstructionReportsBadArgumentsAndStillBuildsTheBlock)
+{
+    for (const ConstructionCase& c : constructionCases())
     {
         SCOPED_TRACE(testing::Message() << "type " << c.type << ", mapping " << c.mapping);
         clearLog();
@@ -109,6 +120,43 @@ TEST_F(ResultBlockTest, ConstructionReportsBadArgumentsAndStillBuildsTheBlock)
     clearLog();
     PtrRef<ResultBlock> bad(new ResultBlock(5, static_cast<ResultBlock::ResultType>(7), ResultBlock::NODE_MAPPING));
     EXPECT_EQ(ResultBlock::SCALAR, bad->type());
+}
+
+// Built all the same, a block the constructor refused an argument of would be stored with a type
+// or mapping its caller never gave: no database writes it, and the caller learns why.
+TEST_F(ResultBlockTest, ABlockWhoseArgumentsWereRefusedIsNeverWritten)
+{
+    int written = 0;
+    const size_t stored = blocksStored(path("refused.wqfx"), Block::RESULT, [&](tov::wqfx::Database* database) {
+        int blockId = 20;
+        for (const ConstructionCase& c : constructionCases())
+        {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", mapping " << c.mapping);
+            PtrRef<ResultBlock> block(new ResultBlock(blockId, static_cast<ResultBlock::ResultType>(c.type),
+                                                      static_cast<ResultBlock::ResultMapping>(c.mapping)));
+            block->setResultId(blockId);
+            ASSERT_TRUE(block->addResultValuesBlock(1));
+            // Setting everything else anew does not take the refusal back.
+            block->setName(Str("Stress"));
+            ASSERT_TRUE(block->checkValidity()) << log();
+            clearLog();
+            if (c.messages.empty())
+            {
+                EXPECT_TRUE(database->writeBlock(block.get())) << log();
+                ++written;
+            }
+            else
+            {
+                EXPECT_FALSE(database->writeBlock(block.get()));
+                EXPECT_TRUE(logged("Cannot write block " + std::to_string(blockId) +
+                                   ": the block was refused when it was made. " + c.messages.front()))
+                    << log();
+            }
+            ++blockId;
+        }
+    });
+    EXPECT_EQ(1, written);
+    EXPECT_EQ(static_cast<size_t>(written), stored) << log();
 }
 
 TEST_F(ResultBlockTest, NewBlockStartsWithNeutralValues)

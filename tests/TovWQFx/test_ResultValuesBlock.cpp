@@ -48,6 +48,46 @@ TEST_F(ResultValuesBlockTest, ConstructionFallsBackToScalarsForAnInvalidDimensio
     EXPECT_TRUE(block->resultValues().empty());
 }
 
+// Taken as scalars, the values of a block made with an invalid dimension would be stored as
+// something their caller never gave: no database writes it, and the caller learns why.
+TEST_F(ResultValuesBlockTest, ABlockMadeWithAnInvalidDimensionIsNeverWritten)
+{
+    struct Made
+    {
+        int dimension;
+        bool written;
+    };
+    const Made cases[] = {{ResultValuesBlock::SCALAR1D, true}, {ResultValuesBlock::VECTOR3D, true},
+                          {ResultValuesBlock::TENSOR6D, true}, {0, false},
+                          {2, false},                          {-1, false}};
+    size_t written = 0;
+    const size_t stored = blocksStored(path("refused.wqfx"), Block::RESULT_VALUES, [&](tov::wqfx::Database* database) {
+        int blockId = 20;
+        for (const Made& c : cases)
+        {
+            SCOPED_TRACE(c.dimension);
+            clearLog();
+            PtrRef<ResultValuesBlock> block =
+                makeBlock(static_cast<ResultValuesBlock::ResultValueDimension>(c.dimension), false, blockId);
+            EXPECT_EQ(!c.written, logged("Invalid dimension supplied.")) << log();
+            ASSERT_TRUE(block->setMapToBlockId(1, Block::NODES));
+            // Values set in full do not take the refusal back.
+            ASSERT_TRUE(block->setResultValues(Floats(3 * block->dimension(), 1.5f)));
+            clearLog();
+            EXPECT_EQ(c.written, database->writeBlock(block.get())) << log();
+            if (c.written)
+                ++written;
+            else
+                EXPECT_TRUE(logged("Cannot write block " + std::to_string(blockId) +
+                                   ": the block was refused when it was made. Invalid dimension supplied."))
+                    << log();
+            ++blockId;
+        }
+    });
+    EXPECT_EQ(3u, written);
+    EXPECT_EQ(written, stored) << log();
+}
+
 TEST_F(ResultValuesBlockTest, TargetMustBeANodeOrElementBlockWithAnId)
 {
     PtrRef<ResultValuesBlock> block = makeBlock(ResultValuesBlock::SCALAR1D, false);

@@ -418,6 +418,73 @@ static class WQFxClient
         Fx.delete_File(file);
     }
 
+    // A text holding U+0000 is refused before it reaches either library: the file is not made
+    // with a password cut at it, and a case is not named by what comes before it.
+    static void RefuseTextsHoldingNul(string path)
+    {
+        foreach (string text in new[] { "x\0y", "\0", "trailing\0" }) {
+            var e = Throws<ArgumentException>(() => new NativeStr(text));
+            Expect(e.Message.Contains("U+0000 at position " + text.IndexOf('\0')), "the position in \"" + e.Message + "\"");
+        }
+
+        IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+        IntPtr file = Callbacks.Check(Fx.new_File());
+        Throws<ArgumentException>(() => {
+            using (var secret = new NativeStr("x\0y")) {
+                Fx.FileSettings_Password_set(settings, secret);
+                using (var name = new NativeStr(path)) Fx.File_create(file, name, settings);
+            }
+        });
+        Expect(!System.IO.File.Exists(path), "no file made with the password cut short");
+
+        using (var name = new NativeStr(path))
+            Expect(Callbacks.Check(Fx.File_create(file, name, settings)) == 1, "the file created without a password");
+        Fx.delete_FileSettings(settings);
+        Throws<ArgumentException>(() => {
+            using (var name = new NativeStr("a\0b")) Fx.new_Case(file, name, 1, 0);
+        });
+        Expect(Callbacks.Check(Fx.File_FileCaseCount_get(file)) == 0, "no case named by what came before U+0000");
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
+        Fx.delete_File(file);
+    }
+
+    // A case its constructor refuses is raised with the reason, and no handle is left to use.
+    static void RaiseRefusedCase(string path)
+    {
+        IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+        IntPtr file = Callbacks.Check(Fx.new_File());
+        using (var name = new NativeStr(path))
+            Expect(Callbacks.Check(Fx.File_create(file, name, settings)) == 1, "the file created");
+        Fx.delete_FileSettings(settings);
+
+        IntPtr made = (IntPtr)1;
+        var empty = Throws<ArgumentException>(() => {
+            using (var name = new NativeStr("")) made = Fx.new_Case(file, name, 1, 0);
+            Callbacks.Check();
+        });
+        Expect(empty.Message.Contains("Given case name was empty. (case id 1)."), "the reason in \"" + empty.Message + "\"");
+        Expect(made == IntPtr.Zero, "no handle of the refused case");
+
+        IntPtr first;
+        using (var name = new NativeStr("first")) first = Callbacks.Check(Fx.new_Case(file, name, 2, 0));
+        var taken = Throws<ArgumentException>(() => {
+            using (var name = new NativeStr("second")) Fx.new_Case(file, name, 2, 0);
+            Callbacks.Check();
+        });
+        Expect(taken.Message.Contains("Case with id 2 already registered."), "the reason in \"" + taken.Message + "\"");
+        Expect(Callbacks.Check(Fx.File_FileCaseCount_get(file)) == 1, "only the first case registered");
+
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
+        // Cut off from its closed file: a change is raised rather than kept without a word.
+        var late = Throws<ArgumentException>(() => {
+            using (var text = new NativeStr("too late")) Fx.Case_Description_set(first, text);
+            Callbacks.Check();
+        });
+        Expect(late.Message.Contains("Case is not part of an open file. (case id 2)."), "the reason in \"" + late.Message + "\"");
+        Fx.delete_Case(first);
+        Fx.delete_File(file);
+    }
+
     struct Failure
     {
         public string Name;
@@ -457,6 +524,10 @@ static class WQFxClient
         string refusedPath = System.IO.Path.Combine(System.IO.Path.GetTempPath(),
                                                     "tov_managed_refused_" + Process.GetCurrentProcess().Id + ".wqfx");
         Check("refused elements are raised and their block is not written", () => WriteRefusedElements(refusedPath));
+        System.IO.File.Delete(refusedPath);
+        Check("a text holding U+0000 is refused before it crosses", () => RefuseTextsHoldingNul(refusedPath));
+        System.IO.File.Delete(refusedPath);
+        Check("a refused case is raised with its reason", () => RaiseRefusedCase(refusedPath));
         System.IO.File.Delete(refusedPath);
 
         var failures = new[] {

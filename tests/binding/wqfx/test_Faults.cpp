@@ -43,12 +43,17 @@ TEST(WQFxFaults, NamesThatWouldLeaveTheirFolderAreRefused)
     EXPECT_EQ(addText(file, Str(u"fine"), Str(u"")), 0u);
     EXPECT_EQ(addText(file, Str(u"fine"), Str(u"x")), 1u);
 
-    // A case whose name the file refuses still comes back as a handle, registered nowhere.
+    // A case the file refuses is raised with the first reason logged, and no handle of it is left.
     void* database = fx<void*(void*, void*, int)>("new_Database")(file, Str(u"db"), 0);
     void* viewCase = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"view"), 0, 0);
-    void* refused = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"again"), 0, 0);
-    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"again"), 0, 0), nullptr);
+    EXPECT_ONE_RAISED(Kind::Argument, "Case with id 0 already registered.", std::nullopt);
+    EXPECT_EQ(fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u""), 1, 0), nullptr);
+    EXPECT_ONE_RAISED(Kind::Argument, "Given case name was empty. (case id 1).", std::nullopt);
     EXPECT_EQ(fx<unsigned(void*)>("File_FileCaseCount_get")(file), 1u);
+    EXPECT_EQ(fx<void*(void*, void*, int)>("new_Database")(file, Str(u""), 1), nullptr);
+    EXPECT_ONE_RAISED(Kind::Argument, "Given database name was empty. (Database id 1).", std::nullopt);
+    EXPECT_EQ(fx<unsigned(void*)>("File_DatabaseCount_get")(file), 1u);
     EXPECT_EQ(fx<void*(void*, void*, int, int)>("new_Case")(file, nullptr, 1, 0), nullptr);
     EXPECT_ONE_RAISED(Kind::ArgumentNull, "tov::Str const & type is null", std::nullopt);
     EXPECT_EQ(fx<unsigned(void*, void*, void*)>("Case_addImage")(viewCase, Str(u"..\\up"), nullptr), 0u);
@@ -77,7 +82,7 @@ TEST(WQFxFaults, NamesThatWouldLeaveTheirFolderAreRefused)
     EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
     EXPECT_NONE_RAISED();
     for (auto [cls, handle] : {std::pair<const char*, void*>{"StateInfoBlock", states}, {"GeometryBlock", geometry},
-                               {"Database", database}, {"Case", viewCase}, {"Case", refused}, {"File", file}})
+                               {"Database", database}, {"Case", viewCase}, {"File", file}})
         fx<void(void*)>(std::string("delete_") + cls)(handle);
     fx<void(void*)>("delete_FileSettings")(settings);
 

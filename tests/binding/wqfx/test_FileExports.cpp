@@ -126,20 +126,21 @@ TEST(WQFxFileExports, UpcastsKeepTheAddress)
     }
 }
 
-TEST(WQFxFileExports, DatabaseOfAFileThatIsNotWritableIsRefusedButReturned)
+TEST(WQFxFileExports, DatabaseOfAFileThatIsNotWritableIsRaisedAndNotReturned)
 {
     raised().clear();
     void* file = newFile();
     Str name(u"db");
     EXPECT_EQ(fx<void*(void*, void*, int)>("new_Database")(file, nullptr, 0), nullptr);
     EXPECT_ONE_RAISED(Kind::ArgumentNull, "tov::Str const & type is null", std::nullopt);
-    void* database = fx<void*(void*, void*, int)>("new_Database")(file, name, 0);
-    ASSERT_NE(database, nullptr);
-    EXPECT_EQ(refCount(database), 1);
+    EXPECT_EQ(fx<void*(void*, void*, int)>("new_Database")(file, name, 0), nullptr);
+    EXPECT_ONE_RAISED(Kind::Argument,
+                      "Given file was in invalid state. File must be created or opened for append before adding a "
+                      "database.",
+                      std::nullopt);
     // Refused objects stay out of the file: its close has nothing to finish.
     EXPECT_EQ(fx<unsigned(void*)>("File_DatabaseCount_get")(file), 0u);
     EXPECT_NONE_RAISED();
-    fx<void(void*)>("delete_Database")(database);
     deleteFile(file);
     EXPECT_NONE_RAISED();
 }
