@@ -15,4 +15,14 @@ char* exactNumberChars(char* first, char* last, float value, char format = 'g', 
 std::string exactNumberText(double value, char format = 'g', int precision = 6);
 std::string exactNumberText(float value, char format = 'g', int precision = 6);
 
+// The same, for files whose readers know only printf's forms (the legacy result files): where the
+// form asked for does not read back, the "%g" form of the least precision from the one asked for
+// up that does, at most max_digits10, instead of the shortest text. A float's text also reads back
+// as a double narrowed to a float, as those readers take it.
+char* exactPrintfNumberChars(char* first, char* last, double value, char format = 'g', int precision = 6);
+char* exactPrintfNumberChars(char* first, char* last, float value, char format = 'g', int precision = 6);
+
+std::string exactPrintfNumberText(double value, char format = 'g', int precision = 6);
+std::string exactPrintfNumberText(float value, char format = 'g', int precision = 6);
+
 }  // namespace rvk

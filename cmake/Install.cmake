@@ -7,7 +7,9 @@
 # (the result-file API with the core types) or TorvaneModelKit::core (the core types alone).
 # The deliverables export only the managed entry points, so a C++ caller links the static
 # libraries their classes live in; TorvaneModelKit::Core_impl and TorvaneModelKit::WQFx_impl are the
-# deliverables themselves, for a project that ships them to a managed host.
+# deliverables themselves, for a project that ships them to a managed host. Their export names are
+# set beside the targets (tov_package_target); the outside libraries the package finds are the
+# build's own lists, TOV_DEPENDENCY_PACKAGES and TOV_DEPENDENCY_MODULES (CMakeLists.txt).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,14 +21,6 @@ set(TOV_INSTALL_PACKAGEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/TorvaneModelKit)
 # through their own dependencies.
 set(TOV_API_ARCHIVES rvk_core rvk_io rvk_geometry rvk_render tov_core unstruct_grid wqfx_zip unstruct_wqfx tov_wqfx)
 
-set(TOV_EXPORT_NAMES tov_core core tov_wqfx wqfx TorvaneModelKitCore_impl Core_impl TorvaneModelKitWQFx_impl WQFx_impl)
-while(TOV_EXPORT_NAMES)
-  list(POP_FRONT TOV_EXPORT_NAMES target name)
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
-  # The same names for a project that adds the SDK with add_subdirectory.
-  add_library(TorvaneModelKit::${name} ALIAS ${target})
-endwhile()
-
 target_include_directories(tov_core PUBLIC $<INSTALL_INTERFACE:${TOV_INSTALL_INCLUDEDIR}/TovCore>)
 target_include_directories(tov_wqfx PUBLIC $<INSTALL_INTERFACE:${TOV_INSTALL_INCLUDEDIR}/TovWQFx>)
 # The private headers stay out, and so do the conversions to the framework's types, whose headers
@@ -36,7 +30,6 @@ foreach(folder TovCore TovWQFx)
           FILES_MATCHING PATTERN "*.h" PATTERN "*_p.h" EXCLUDE PATTERN "tovConvert.h" EXCLUDE
                          PATTERN "tovPropertyConvert.h" EXCLUDE)
 endforeach()
-target_compile_features(tov_core PUBLIC cxx_std_17)
 
 install(TARGETS ${TOV_API_ARCHIVES} TorvaneModelKitCore_impl TorvaneModelKitWQFx_impl EXPORT TorvaneModelKitTargets
         ARCHIVE DESTINATION ${TOV_INSTALL_ARCHIVEDIR}

@@ -120,8 +120,8 @@ check_installed_sdk() {
     (cd "$consumer" && ./readme_program "$name" "$password") || return 1
     LC_ALL=C.UTF-8 7z t -p"$password" "$consumer/$name" || return 1
   done
-  # Added with add_subdirectory instead, the SDK brings neither tests nor examples, nor needs
-  # GoogleTest (configured only: its build is the optimised tree's).
+  # Added with add_subdirectory instead, the SDK brings neither tests, examples nor install rules,
+  # nor needs GoogleTest (configured only: its build is the optimised tree's).
   cmake -S "$root/examples/consumer" -B "$consumer-subdirectory" -G Ninja -DTORVANE_MODEL_KIT_SOURCE_DIR="$root" \
         -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON || return 1
   local targets
@@ -131,6 +131,7 @@ check_installed_sdk() {
     return 1
   fi
   grep -q '^readme_program:' <<<"$targets" || { echo "add_subdirectory: no readme_program target"; return 1; }
+  if grep -q '^install:' <<<"$targets"; then echo "add_subdirectory of the SDK brings its install rules"; return 1; fi
 }
 if [ ! -f "$release/cmake_install.cmake" ]; then
   stage_failed "installed SDK: not run, the optimised tree was not configured"

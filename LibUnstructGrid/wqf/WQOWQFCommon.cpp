@@ -1,8 +1,7 @@
-// Code maps and records of the legacy result-file format.
+// Code maps, records and the text forms of the legacy result-file format.
 #include "WQOWQFCommon.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "rvkString.h"
 
@@ -14,39 +13,9 @@ std::string WQFEncodeText(const WQString& sText)
     return rvk::String(sText.AsWideChar()).toStandardUtf8();
 }
 
-namespace {
-
-bool ReadsBackAs(const char* szText, const char* pEnd, float fValue)
-{
-    float fAsFloat = 0.0f;
-    double dAsDouble = 0.0;
-    std::from_chars(szText, pEnd, fAsFloat);
-    std::from_chars(szText, pEnd, dAsDouble);
-    const float fNarrowed = static_cast<float>(dAsDouble);
-    return std::memcmp(&fAsFloat, &fValue, sizeof(float)) == 0 && std::memcmp(&fNarrowed, &fValue, sizeof(float)) == 0;
-}
-
-}  // namespace
-
-std::string WQFFloatText(float fValue, bool bFixed)
-{
-    // Room for "%f" of the float maximum.
-    char szText[64];
-    if (bFixed || !std::isfinite(fValue))
-    {
-        char* pEnd = std::to_chars(szText, szText + sizeof(szText), fValue, std::chars_format::fixed, 6).ptr;
-        if (!std::isfinite(fValue) || ReadsBackAs(szText, pEnd, fValue)) return std::string(szText, pEnd);
-    }
-    for (int iPrecision = 6;; ++iPrecision)
-    {
-        char* pEnd = std::to_chars(szText, szText + sizeof(szText), fValue, std::chars_format::general, iPrecision).ptr;
-        if (iPrecision == 9 || ReadsBackAs(szText, pEnd, fValue)) return std::string(szText, pEnd);
-    }
-}
-
 WQString WQFFloatString(float fValue, bool bFixed)
 {
-    return WQString(WQFFloatText(fValue, bFixed).c_str());
+    return WQString(rvk::exactPrintfNumberText(fValue, bFixed ? 'f' : 'g').c_str());
 }
 
 void WQFC80::Set(const WQString& sText)

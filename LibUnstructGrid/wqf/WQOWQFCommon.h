@@ -10,6 +10,7 @@
 #include "WQOBaseTypes.h"
 #include "WQOFEMElement.h"
 #include "WQOString.h"
+#include "rvkNumberText.h"
 
 // Types 0 .. 36 index the keyword table; the binary block code is type + 1001. The numbers are
 // stored in files: never renumber.
@@ -86,11 +87,9 @@ int WQFCrossSectionTypeToCode(int iType);
 // the locale cannot convert the text (as the reader takes bytes the locale refuses).
 std::string WQFEncodeText(const WQString& sText);
 
-// A float of an ASCII file as text: "%g" ("%f" with bFixed) when that reads back to the same
-// float, else the "%g" form of the least precision from 7 to 9 that does, read as a float or as
-// a double narrowed to one (the readers do both). Not finite values as "%g" writes them.
-std::string WQFFloatText(float fValue, bool bFixed = false);
-// WQFFloatText as a WQString.
+// A float of an ASCII file as text (rvk::exactPrintfNumberText): "%g" ("%f" with bFixed) when that
+// reads back to the same float, else the "%g" form of the least precision that does. Such a text
+// also reads back when taken as a double narrowed to a float, as the reader takes it.
 WQString WQFFloatString(float fValue, bool bFixed = false);
 
 // The range (step) that a zero-based state index falls in; see the step blocks.
@@ -509,10 +508,10 @@ public:
         for (const char* p = szAfter; *p; ++p) m_s.push_back(static_cast<char16_t>(*p));
         return *this;
     }
-    // WQFFloatText of the value, then szAfter (plain ASCII).
+    // The value as WQFFloatString writes it, then szAfter (plain ASCII).
     WQFText& AppendFloat(float fValue, const char* szAfter = "", bool bFixed = false)
     {
-        for (char c : WQFFloatText(fValue, bFixed)) m_s.push_back(static_cast<char16_t>(c));
+        for (char c : rvk::exactPrintfNumberText(fValue, bFixed ? 'f' : 'g')) m_s.push_back(static_cast<char16_t>(c));
         for (const char* p = szAfter; *p; ++p) m_s.push_back(static_cast<char16_t>(*p));
         return *this;
     }

@@ -7,6 +7,7 @@
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFStepCursor.h"
 #include "rvkAssert.h"
+#include "rvkNumberText.h"
 
 namespace {
 
@@ -334,6 +335,12 @@ std::vector<unsigned char> RecordBytes(const Record& record)
     return std::vector<unsigned char>(p, p + sizeof(record));
 }
 
+// The scale and offset directives have always carried all nine digits of a float.
+WQString NineDigits(float fValue)
+{
+    return WQString(rvk::exactPrintfNumberText(fValue, 'g', 9).c_str());
+}
+
 }  // namespace
 
 WQFSectionResultStepBlock::WQFSectionResultStepBlock(WQFParser* pParser, int iID)
@@ -389,7 +396,7 @@ void WQFSectionResultStepBlock::WriteAsciiDirectives(bool* pbOK)
 {
     if (m_iSectionID >= 0) WriteLineChecked(WQString::Format("%%SECTION_ID #%d", m_iSectionID), pbOK);
     if (m_fScaleFactor != 1.0f)
-        WriteLineChecked(WQString::Format("%%SCALE_FACTOR %.9g", static_cast<double>(m_fScaleFactor)), pbOK);
+        WriteLineChecked(WQString(u"%SCALE_FACTOR ") + NineDigits(m_fScaleFactor), pbOK);
 }
 
 WQString WQFSectionResultStepBlock::GetDescriptionDetails() const
@@ -417,7 +424,7 @@ WQFResultStepBlock::DirectiveResult WQFOstrixScalarBlock::ParseDirective(const W
 void WQFOstrixScalarBlock::WriteAsciiDirectives(bool* pbOK)
 {
     WQFSectionResultStepBlock::WriteAsciiDirectives(pbOK);
-    if (m_fOffset != 0.0f) WriteLineChecked(WQString::Format("%%OFFSET %.9g", static_cast<double>(m_fOffset)), pbOK);
+    if (m_fOffset != 0.0f) WriteLineChecked(WQString(u"%OFFSET ") + NineDigits(m_fOffset), pbOK);
 }
 
 //==================================================================================================
@@ -463,7 +470,13 @@ void WQFOstrixVectorBlock::WriteAsciiDirectives(bool* pbOK)
 {
     WQFSectionResultStepBlock::WriteAsciiDirectives(pbOK);
     if (!m_vOffset.IsZero(true))
-        WriteLineChecked(WQString::Format("%%OFFSET %.9g %.9g %.9g", m_vOffset.x, m_vOffset.y, m_vOffset.z), pbOK);
+    {
+        // The offset is read as floats, so it holds floats.
+        WriteLineChecked(WQString(u"%OFFSET ") + NineDigits(static_cast<float>(m_vOffset.x)) + WQString(u" ") +
+                             NineDigits(static_cast<float>(m_vOffset.y)) + WQString(u" ") +
+                             NineDigits(static_cast<float>(m_vOffset.z)),
+                         pbOK);
+    }
     if (m_bXValues) WriteLineChecked(WQString(u"%XVALUES"), pbOK);
     if (m_bYValues) WriteLineChecked(WQString(u"%YVALUES"), pbOK);
     if (m_bZValues) WriteLineChecked(WQString(u"%ZVALUES"), pbOK);

@@ -11,6 +11,7 @@
 
 using rvk::exactNumberChars;
 using rvk::exactNumberText;
+using rvk::exactPrintfNumberText;
 
 namespace {
 
@@ -79,6 +80,47 @@ TEST(NumberText, CharsStayWithinTheirRoom)
     ASSERT_NE(nullptr, end);
     EXPECT_EQ("1e+300", std::string(buffer, end));
     EXPECT_EQ(nullptr, exactNumberChars(buffer, buffer + 4, 0.12345678901234, 'g', 6));
+}
+
+struct FloatCase
+{
+    float value;
+    char format;
+    int precision;
+    const char* shortest;
+    const char* printf;
+};
+
+// Where the form asked for is not exact, the printf variant goes up in "%g" precision instead of
+// taking the shortest text; the two differ where the shortest is not in "%g"'s form.
+const FloatCase PRINTF_CASES[] = {
+    {123456792.0f, 'g', 6, "123456792", "1.2345679e+08"},
+    {16777215.0f, 'g', 6, "16777215", "16777215"},
+    {1e-7f, 'f', 6, "1e-07", "1e-07"},
+    {0.1f, 'f', 6, "0.100000", "0.100000"},
+    {0.1f, 'g', 9, "0.100000001", "0.100000001"},
+    {-0.0f, 'g', 9, "-0", "-0"},
+    {FLT_MAX, 'g', 6, "3.4028235e+38", "3.4028235e+38"},
+    // Read as a double and narrowed, the shorter text rounds twice, to the next float up.
+    {7.03853069e-26f, 'g', 6, "7.038531e-26", "7.0385307e-26"},
+    {7.03853069e-26f, 'f', 6, "7.038531e-26", "7.0385307e-26"},
+    {std::numeric_limits<float>::infinity(), 'f', 6, "inf", "inf"},
+};
+
+TEST(NumberText, ThePrintfVariantStaysInPrintfForms)
+{
+    for (const FloatCase& c : PRINTF_CASES)
+    {
+        SCOPED_TRACE(c.printf);
+        EXPECT_EQ(c.shortest, exactNumberText(c.value, c.format, c.precision));
+        EXPECT_EQ(c.printf, exactPrintfNumberText(c.value, c.format, c.precision));
+    }
+    // Doubles go up to their seventeen digits.
+    EXPECT_EQ("123456789012345683968", exactNumberText(123456789012345678901.0));
+    EXPECT_EQ("1.2345678901234568e+20", exactPrintfNumberText(123456789012345678901.0));
+    EXPECT_EQ("0.30000000000000004", exactPrintfNumberText(0.1 + 0.2, 'g', 15));
+    char buffer[4];
+    EXPECT_EQ(nullptr, rvk::exactPrintfNumberChars(buffer, buffer + sizeof buffer, 0.33333334f));
 }
 
 TEST(NumberText, TheHostLocaleDoesNotReachTheText)

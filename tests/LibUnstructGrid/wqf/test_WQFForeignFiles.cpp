@@ -1,6 +1,7 @@
 // Legacy files written by other programs: ASCII files with CR LF line ends read exactly as the
-// same files with LF ends, and element blocks with any node mapping keep their connectivity
-// when copied into every form.
+// same files with LF ends, element blocks with any node mapping keep their connectivity when
+// copied into every form, and the scale and offset directives of step blocks keep their text.
+#include <cmath>
 #include <functional>
 
 #include "WQFBlockRoundTrip.h"
@@ -230,6 +231,37 @@ TEST_F(WQFForeignFilesTest, ElementNodeMappingsSurviveACopyInEveryForm)
             EXPECT_TRUE(Messages().empty()) << AllMessages();
         }
     }
+}
+
+// These directives are copied with all nine digits of their float, whatever the text read.
+TEST_F(WQFForeignFilesTest, ScaleAndOffsetDirectivesAreCopiedWithNineDigits)
+{
+    WriteText(Path("offsets.wqf"), "*WQF-1.00\n"
+                                   "*OSTRIXSCALAR 4\n%SCALE_FACTOR 0.1\n%OFFSET -2.5\n%STEP 1\n11\n"
+                                   "*OSTRIXVECTOR 5\n%SCALE_FACTOR 3\n%OFFSET 0.1 1e-7 -0\n%STEP 1\n12\n");
+    std::unique_ptr<WQFParser> pSource = ParsedFile(Path("offsets.wqf"));
+    ASSERT_TRUE(pSource) << AllMessages();
+    ASSERT_TRUE(ReadBack<WQFOstrixScalarBlock>(pSource.get(), WQF_BLOCK_OSTRIXSCALAR, 4));
+    ASSERT_TRUE(ReadBack<WQFOstrixVectorBlock>(pSource.get(), WQF_BLOCK_OSTRIXVECTOR, 5));
+    Copy(pSource.get(), Form::Ascii, "copy.wqf");
+    const std::string sScalar = BlockText(Path("copy.wqf"), "*OSTRIXSCALAR 4");
+    const std::string sVector = BlockText(Path("copy.wqf"), "*OSTRIXVECTOR 5");
+    for (const char* szLine : {"\n%SCALE_FACTOR 0.100000001\n", "\n%OFFSET -2.5\n"})
+        EXPECT_NE(std::string::npos, sScalar.find(szLine)) << szLine << sScalar;
+    for (const char* szLine : {"\n%SCALE_FACTOR 3\n", "\n%OFFSET 0.100000001 1.00000001e-07 -0\n"})
+        EXPECT_NE(std::string::npos, sVector.find(szLine)) << szLine << sVector;
+
+    std::unique_ptr<WQFParser> pCopy = ParsedFile(Path("copy.wqf"));
+    ASSERT_TRUE(pCopy) << AllMessages();
+    auto* pScalar = ReadBack<WQFOstrixScalarBlock>(pCopy.get(), WQF_BLOCK_OSTRIXSCALAR, 4);
+    auto* pVector = ReadBack<WQFOstrixVectorBlock>(pCopy.get(), WQF_BLOCK_OSTRIXVECTOR, 5);
+    ASSERT_TRUE(pScalar && pVector);
+    EXPECT_EQ(0.1f, pScalar->GetScaleFactor());
+    EXPECT_EQ(-2.5f, pScalar->GetOffset());
+    EXPECT_EQ(3.0f, pVector->GetScaleFactor());
+    EXPECT_EQ(static_cast<double>(0.1f), pVector->GetOffset().x);
+    EXPECT_EQ(static_cast<double>(1e-7f), pVector->GetOffset().y);
+    EXPECT_TRUE(std::signbit(pVector->GetOffset().z));
 }
 
 }  // namespace

@@ -298,7 +298,9 @@ bool SameBits(float a, float b)
 }
 
 const float kFloats[] = {1.0000001f, 123456.789f, 0.33333334f, 1e-7f, 0.1f, 1.5f, 1e6f, 100000.0f, -0.0f, 0.0f,
-                         FLT_MIN, 1.4e-45f, FLT_MAX, -FLT_MAX, 3.14159274f, -2.71828175f, 16777215.0f, 7.0e-39f};
+                         FLT_MIN, 1.4e-45f, FLT_MAX, -FLT_MAX, 3.14159274f, -2.71828175f, 16777215.0f, 7.0e-39f,
+                         // Its shortest text, taken as a double and narrowed, gives the next float up.
+                         -7.03853069e-26f};
 
 TEST_F(WQFLegacyNamesTest, StepTimesAndReferenceValuesReadBackBitForBit)
 {
