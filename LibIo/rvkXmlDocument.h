@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,15 @@ template <typename T> class Array;
 // Namespace URI given to every root element written by the system, and to parsed roots that
 // carry none.
 inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
+
+// Bounds on a text read as XML, far above what any document of the system holds (a few levels,
+// a few dozen attributes). The text is measured before it is parsed, so that outside input can
+// make the parser neither recurse nor allocate without limit: elements open at once, attributes
+// of one element, and elements, attributes, texts and other nodes of the whole text, which
+// keeps a parsed text and its copy within some hundreds of MiB.
+inline constexpr size_t XML_MAX_DEPTH = 256;
+inline constexpr size_t XML_MAX_ATTRIBUTES = 1024;
+inline constexpr size_t XML_MAX_NODES = 1000000;
 
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and
@@ -98,7 +108,11 @@ public:
     virtual bool loadFile(const String& fileName, size_t* replaced = nullptr) = 0;
     virtual bool saveFile(const String& fileName) const = 0;
     virtual bool saveFileCompact(const String& fileName) const = 0;
+    // A text beyond the bounds above is not parsed.
     virtual bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) = 0;
+    // The bound that keeps parseBuffer from parsing the buffer, to end "its XML %1." ("nests
+    // elements deeper than 256 levels"); empty when it keeps to them all.
+    static String boundExceeded(const Array<unsigned char>& buffer);
     // Replaces the buffer's content with the printed document, without a terminating zero.
     virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
 };
