@@ -198,6 +198,7 @@ void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescrip
         }
         m_bClosingAfterError = false;
         if (!m_pZipArchive->IsClosed() && !m_bReadOnly) m_bSessionDropped = true;
+        ForgetMainDocument();
         m_pZipArchive->CloseAfterException();
     }
     if (bLog && m_logger->isErrorEnabled())
@@ -311,6 +312,7 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
 
     m_sFilename = sPath;
     m_asInvalidTextEntries.clear();
+    ForgetMainDocument();
     WQRefCountClass::Release(m_pMemFile);
     m_pMemFile = nullptr;
     m_bSessionDropped = false;
@@ -364,6 +366,7 @@ bool WQFxAccess::Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode)
     }
 
     m_sFilename = WQString(u"");
+    ForgetMainDocument();
     // Reopen passes the archive already held: take the new reference before dropping the old.
     WQRefCountClass::AddRef(pMemFile);
     WQRefCountClass::Release(m_pMemFile);
@@ -415,6 +418,12 @@ bool WQFxAccess::Reopen()
 bool WQFxAccess::Close()
 {
     if (m_pZipArchive->IsClosed()) return true;
+    // The archive is closed below whatever happens; the document goes with it.
+    struct Forget
+    {
+        WQFxAccess* pAccess;
+        ~Forget() { pAccess->ForgetMainDocument(); }
+    } forget{this};
 
     // The archive is closed afterwards even when committing it fails.
     auto commit = [this]() -> bool {
@@ -459,6 +468,7 @@ bool WQFxAccess::IsClosed() const
 
 bool WQFxAccess::SetPassword(const WQString& sPassword)
 {
+    ForgetMainDocument();
     if (m_pZipArchive->IsClosed())
     {
         WQFX_LOG_ERROR(rvk::String("Cannot set password, file is closed"));
@@ -649,6 +659,7 @@ int WQFxAccess::GetNextFolderNumber(const WQString& sFolder, const WQString& sPr
 bool WQFxAccess::AddMemFile(const WQFxZipMemFile* pMemFile, const WQString& sFilename)
 {
     if (!pMemFile) return false;
+    ForgetMainDocument(sFilename);
     return m_pZipArchive->AddNewFile(pMemFile->GetZipMemFile(), ToUtf8(sFilename), -1);
 }
 
@@ -886,18 +897,36 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
 {
     RVK_ASSERT(pDoc);
     pDoc->clear();
-    CBytesTarget target;
-    if (!InternalExtract(sFilename, eLogMode, target)) return false;
-    if (target.m_bytes.size() == 0) return true;
-    size_t uiReplaced = 0;
-    if (pDoc->parseBuffer(target.m_bytes, &uiReplaced))
+    // Memory running out is a refusal of the entry like any other.
+    try
     {
-        if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
-        return true;
+        CBytesTarget target;
+        if (!InternalExtract(sFilename, eLogMode, target)) return false;
+        if (target.m_bytes.size() == 0) return true;
+        size_t uiReplaced = 0;
+        if (pDoc->parseBuffer(target.m_bytes, &uiReplaced))
+        {
+            if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
+            return true;
+        }
+        pDoc->clear();
+        if (eLogMode == LOG_ON)
+        {
+            const rvk::String sBound = rvk::XmlDocument::boundExceeded(target.m_bytes);
+            if (sBound.isEmpty())
+                WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
+            else
+                WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sBound}));
+        }
+        return false;
     }
-    pDoc->clear();
-    if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
-    return false;
+    catch (const std::bad_alloc&)
+    {
+        pDoc->clear();
+        if (eLogMode == LOG_ON)
+            WQFX_LOG_ERROR(rvk::String("Unable to read '%1': out of memory while reading its XML.").arg(sFilename.ToRvkString()));
+        return false;
+    }
 }
 
 bool WQFxAccess::ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData)
@@ -1051,6 +1080,7 @@ bool WQFxAccess::WriteDataRaw(const WQString& sFilename, const void* pData, cons
         return false;
     }
 
+    ForgetMainDocument(sFilename);
     const std::string sName = ToUtf8(BackslashName(sFilename));
     try
     {
@@ -1190,6 +1220,15 @@ bool WQFxAccess::WriteDataString(const WQString& sFilename, const WQString& sTex
 
 bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite)
 {
+    // The session's main document written as it is stays the session's.
+    const bool bKeep = &doc == m_mainDocument.p();
+    const bool bWritten = WriteXmlEntry(sFilename, doc, bOverwrite);
+    if (!bWritten || !bKeep) ForgetMainDocument(sFilename);
+    return bWritten;
+}
+
+bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite)
+{
     if (m_pZipArchive->IsClosed())
     {
         WQFX_LOG_ERROR(rvk::String("Cannot write Xml file '%1', archive is not open.").arg(sFilename.ToRvkString()));
@@ -1248,6 +1287,7 @@ bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument&
 
 bool WQFxAccess::OpenNewFile(const WQString& sFilename)
 {
+    ForgetMainDocument(sFilename);
     try
     {
         if (!m_pZipArchive->OpenNewFile(ToUtf8(BackslashName(sFilename)), m_iCompressionLevel))
