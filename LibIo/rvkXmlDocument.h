@@ -20,11 +20,12 @@ inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 // Bounds on a text read as XML, far above what any document of the system holds (a few levels,
 // a few dozen attributes). The text is measured before it is parsed, so that outside input can
 // make the parser neither recurse nor allocate without limit: elements open at once, attributes
-// of one element, and elements, attributes, texts and other nodes of the whole text, which
-// keeps a parsed text and its copy within some hundreds of MiB.
+// of one element (each is checked against those before it), and elements, attributes, texts and
+// other nodes of the whole text (a few hundred bytes of tree each), so that any text is parsed
+// and copied within about a second and 100 MiB.
 inline constexpr size_t XML_MAX_DEPTH = 256;
-inline constexpr size_t XML_MAX_ATTRIBUTES = 1024;
-inline constexpr size_t XML_MAX_NODES = 1000000;
+inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
+inline constexpr size_t XML_MAX_NODES = 250000;
 
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and

@@ -44,8 +44,8 @@ std::string withAttributes(size_t count)
 }
 
 const char* const TOO_DEEP = "nests elements deeper than 256 levels";
-const char* const TOO_WIDE = "gives an element more than 1024 attributes";
-const char* const TOO_MANY = "holds more than 1000000 elements, attributes and other nodes";
+const char* const TOO_WIDE = "gives an element more than 256 attributes";
+const char* const TOO_MANY = "holds more than 250000 elements, attributes and other nodes";
 
 struct Case
 {
@@ -60,20 +60,20 @@ TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
         {"256 levels", nested(256), ""},
         {"257 levels", nested(257), TOO_DEEP},
         {"40,000 levels", nested(40000), TOO_DEEP},
-        {"1024 attributes", withAttributes(1024), ""},
-        {"1025 attributes", withAttributes(1025), TOO_WIDE},
-        {"a million nodes", "<r>" + repeated("<a/>", 999999) + "</r>", ""},
-        {"a million and one nodes", "<r>" + repeated("<a/>", 1000000) + "</r>", TOO_MANY},
-        {"comments count", "<r>" + repeated("<!---->", 1000000) + "</r>", TOO_MANY},
-        {"texts count", "<r>" + repeated("x<b/>", 500000) + "</r>", TOO_MANY},
-        {"attributes count", "<r>" + repeated("<a b='' c='' d=''/>", 250000) + "</r>", TOO_MANY},
-        {"blank texts do not count", "<r>" + repeated(" \t\n<a/>", 999999) + "</r>", ""},
+        {"256 attributes", withAttributes(256), ""},
+        {"257 attributes", withAttributes(257), TOO_WIDE},
+        {"250,000 nodes", "<r>" + repeated("<a/>", 249999) + "</r>", ""},
+        {"250,001 nodes", "<r>" + repeated("<a/>", 250000) + "</r>", TOO_MANY},
+        {"comments count", "<r>" + repeated("<!---->", 250000) + "</r>", TOO_MANY},
+        {"texts count", "<r>" + repeated("x<b/>", 125000) + "</r>", TOO_MANY},
+        {"attributes count", "<r>" + repeated("<a b='' c='' d=''/>", 62500) + "</r>", TOO_MANY},
+        {"blank texts do not count", "<r>" + repeated(" \t\n<a/>", 249999) + "</r>", ""},
     };
     for (const Case& c : cases)
     {
         const rvk::Array<unsigned char> buffer = bytesOf(c.text);
         EXPECT_EQ(XmlDocument::boundExceeded(buffer).toStdString(), c.refusal) << c.what;
-        // Texts of a million nodes within the bounds are only measured: the sanitizers make
+        // Texts of many nodes within the bounds are only measured: the sanitizers make
         // their parse slow.
         if (!*c.refusal && c.text.size() > 100000) continue;
         rvk::ref<XmlDocument> document = XmlDocument::create();
@@ -124,12 +124,12 @@ TEST(XmlBounds, ADocumentAtTheBoundsIsCopiedWhole)
     EXPECT_EQ(element->valueText().toStdString(), "text");
 
     rvk::ref<XmlDocument> wide = XmlDocument::create();
-    ASSERT_TRUE(wide->parseBuffer(bytesOf(withAttributes(1024))));
+    ASSERT_TRUE(wide->parseBuffer(bytesOf(withAttributes(256))));
     std::vector<String> names;
     std::vector<String> values;
     wide->rootElement("r")->getAttributes(names, values);
-    ASSERT_EQ(names.size(), 1025u);  // the namespace first
-    for (size_t i = 0; i < 1024; ++i)
+    ASSERT_EQ(names.size(), 257u);  // the namespace first
+    for (size_t i = 0; i < 256; ++i)
     {
         ASSERT_EQ(names[i + 1].toStdString(), "a" + std::to_string(i));
         ASSERT_EQ(values[i + 1].toStdString(), std::to_string(i));
