@@ -18,14 +18,17 @@ template <typename T> class Array;
 inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 
 // Bounds on a text read as XML, far above what any document of the system holds (a few levels,
-// a few dozen attributes). The text is measured before it is parsed, so that outside input can
-// make the parser neither recurse nor allocate without limit: elements open at once, attributes
-// of one element (each is checked against those before it), and elements, attributes, texts and
-// other nodes of the whole text (a few hundred bytes of tree each), so that any text is parsed
-// and copied within about a second and 100 MiB.
+// a few dozen attributes, two nodes per part flag of each state in a state-info descriptor). The
+// text is measured before it is parsed, so that outside input can make the parser neither recurse
+// nor allocate without limit: elements open at once, attributes of one element (each is checked
+// against those before it), elements, attributes, texts and other nodes of the whole text (a few
+// hundred bytes of tree each), and its bytes (held twice over as text, then as names and values
+// in the parsed tree and its copy), so that any text is parsed and copied within about a second
+// and 256 MiB. The writers refuse a document beyond them, which could not be read back.
 inline constexpr size_t XML_MAX_DEPTH = 256;
 inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
-inline constexpr size_t XML_MAX_NODES = 250000;
+inline constexpr size_t XML_MAX_NODES = 500000;
+inline constexpr size_t XML_MAX_BYTES = size_t(16) << 20;
 
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and

@@ -103,8 +103,16 @@ void prepareText(const char* bytes, size_t size, PreparedText& prepared)
     text.append(LONGEST_UTF8_SEQUENCE, '\0');
 }
 
+// Measured as read and again once repaired, each invalid byte of which may take three.
+String sizeBeyondBound(size_t size)
+{
+    return size > XML_MAX_BYTES ? String::compose("is larger than %1 MiB", {String(XML_MAX_BYTES >> 20)}) : String();
+}
+
 String beyondBounds(const PreparedText& prepared)
 {
+    const String tooLarge = sizeBeyondBound(prepared.text.size() - LONGEST_UTF8_SEQUENCE);
+    if (!tooLarge.isEmpty()) return tooLarge;
     return xmlTextBeyondBounds(prepared.text.c_str(), prepared.text.size() - LONGEST_UTF8_SEQUENCE,
                                prepared.encoding == TIXML_ENCODING_UTF8);
 }
@@ -112,6 +120,7 @@ String beyondBounds(const PreparedText& prepared)
 // A text beyond the bounds is never given to TinyXML, whose parse recurses once per level.
 bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& replaced)
 {
+    if (!sizeBeyondBound(size).isEmpty()) return false;
     PreparedText prepared;
     prepareText(bytes, size, prepared);
     if (!beyondBounds(prepared).isEmpty()) return false;
@@ -351,8 +360,11 @@ String XmlDocument::boundExceeded(const Array<unsigned char>& buffer)
 {
     if (buffer.size() == 0) return String();
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
+    const size_t length = parsedLength(bytes, buffer.size());
+    const String tooLarge = sizeBeyondBound(length);
+    if (!tooLarge.isEmpty()) return tooLarge;
     PreparedText prepared;
-    prepareText(bytes, parsedLength(bytes, buffer.size()), prepared);
+    prepareText(bytes, length, prepared);
     return beyondBounds(prepared);
 }
 

@@ -81,6 +81,26 @@ struct CBytesTarget : WQZipExtractTarget
     }
 };
 
+// An XML entry's bytes, refused once its room would pass the bound whatever size the directory
+// gave.
+struct CXmlBytesTarget : CBytesTarget
+{
+    struct CTooLarge
+    {
+    };
+    void* Reserve(size_t uiSize) override
+    {
+        if (uiSize > rvk::XML_MAX_BYTES) throw CTooLarge();
+        return CBytesTarget::Reserve(uiSize);
+    }
+};
+
+rvk::String XmlTooLarge(const WQString& sFilename)
+{
+    return rvk::String::compose("Unable to read '%1': its XML is larger than %2 MiB.",
+                                {sFilename.ToRvkString(), rvk::String(rvk::XML_MAX_BYTES >> 20)});
+}
+
 }  // namespace
 
 // ---- WQFxZipMemFile, WQFxZipRawData ----
@@ -497,7 +517,7 @@ bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
 
     // A wrong password throws; probed here so that the archive stays open for the next try.
     auto readsMain = [this, iMain]() {
-        CBytesTarget target;
+        CXmlBytesTarget target;
         try
         {
             return m_pZipArchive->ExtractFile(iMain, target);
@@ -505,6 +525,10 @@ bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
         catch (const WQZipException&)
         {
             return false;
+        }
+        catch (const CXmlBytesTarget::CTooLarge&)
+        {
+            return false;  // refused when it is read
         }
     };
     if (readsMain()) return true;
@@ -900,7 +924,21 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
     // Memory running out is a refusal of the entry like any other.
     try
     {
-        CBytesTarget target;
+        // Refused before it is inflated: a small file may hold an entry of gigabytes.
+        const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+        bool bTooLarge = false;
+        try
+        {
+            WQZipEntryInfo info;
+            bTooLarge = iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info) &&
+                        info.GetUncompressedSize() > rvk::XML_MAX_BYTES;
+        }
+        catch (const WQZipException&)
+        {
+            // The extraction below meets the same fault and reports it.
+        }
+        if (bTooLarge) throw CXmlBytesTarget::CTooLarge();
+        CXmlBytesTarget target;
         if (!InternalExtract(sFilename, eLogMode, target)) return false;
         if (target.m_bytes.size() == 0) return true;
         size_t uiReplaced = 0;
@@ -925,6 +963,12 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
         pDoc->clear();
         if (eLogMode == LOG_ON)
             WQFX_LOG_ERROR(rvk::String("Unable to read '%1': out of memory while reading its XML.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    catch (const CXmlBytesTarget::CTooLarge&)
+    {
+        pDoc->clear();
+        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(XmlTooLarge(sFilename));
         return false;
     }
 }
@@ -1248,15 +1292,11 @@ bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument
     try
     {
         const int iIndex = InternalFindFile(sFilename, LOG_OFF);
-        if (iIndex >= 0)
+        if (iIndex >= 0 && !bOverwrite)
         {
-            if (!bOverwrite)
-            {
-                WQFX_LOG_ERROR(rvk::String("Xml file '%1' exists in archive, and overwrite flag is not set")
-                                   .arg(sFilename.ToRvkString()));
-                return false;
-            }
-            m_pZipArchive->RemoveFile(iIndex);
+            WQFX_LOG_ERROR(rvk::String("Xml file '%1' exists in archive, and overwrite flag is not set")
+                               .arg(sFilename.ToRvkString()));
+            return false;
         }
 
         if (rvk::XmlDocumentImpl::holdsNulCharacter(doc))
@@ -1267,6 +1307,16 @@ bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument
         }
         rvk::Array<unsigned char> bytes;
         doc.printToBuffer(bytes);
+        // Measured as a reader will measure it: a document it refuses is never written, and
+        // the entry it would replace stays.
+        const rvk::String sBound = rvk::XmlDocument::boundExceeded(bytes);
+        if (!sBound.isEmpty())
+        {
+            WQFX_LOG_ERROR(rvk::String::compose("Could not write Xml file '%1': its XML %2, so it could not be read back.",
+                                                {sFilename.ToRvkString(), sBound}));
+            return false;
+        }
+        if (iIndex >= 0) m_pZipArchive->RemoveFile(iIndex);
         WQZipMemFile memFile;
         memFile.Attach(bytes.ptr(), bytes.size());
         const bool bAdded = m_pZipArchive->AddNewFile(memFile, ToUtf8(BackslashName(sFilename)), m_iCompressionLevel);

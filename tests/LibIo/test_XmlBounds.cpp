@@ -45,13 +45,15 @@ std::string withAttributes(size_t count)
 
 const char* const TOO_DEEP = "nests elements deeper than 256 levels";
 const char* const TOO_WIDE = "gives an element more than 256 attributes";
-const char* const TOO_MANY = "holds more than 250000 elements, attributes and other nodes";
+const std::string TOO_MANY = "holds more than " + std::to_string(rvk::XML_MAX_NODES) + " elements, attributes and other nodes";
+const std::string TOO_LARGE = "is larger than " + std::to_string(rvk::XML_MAX_BYTES >> 20) + " MiB";
+const size_t NODES = rvk::XML_MAX_NODES;
 
 struct Case
 {
     const char* what;
     std::string text;
-    const char* refusal;  // empty: within every bound
+    std::string refusal;  // empty: within every bound
 };
 
 TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
@@ -62,12 +64,16 @@ TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
         {"40,000 levels", nested(40000), TOO_DEEP},
         {"256 attributes", withAttributes(256), ""},
         {"257 attributes", withAttributes(257), TOO_WIDE},
-        {"250,000 nodes", "<r>" + repeated("<a/>", 249999) + "</r>", ""},
-        {"250,001 nodes", "<r>" + repeated("<a/>", 250000) + "</r>", TOO_MANY},
-        {"comments count", "<r>" + repeated("<!---->", 250000) + "</r>", TOO_MANY},
-        {"texts count", "<r>" + repeated("x<b/>", 125000) + "</r>", TOO_MANY},
-        {"attributes count", "<r>" + repeated("<a b='' c='' d=''/>", 62500) + "</r>", TOO_MANY},
-        {"blank texts do not count", "<r>" + repeated(" \t\n<a/>", 249999) + "</r>", ""},
+        {"nodes at the bound", "<r>" + repeated("<a/>", NODES - 1) + "</r>", ""},
+        {"a node more", "<r>" + repeated("<a/>", NODES) + "</r>", TOO_MANY},
+        {"comments count", "<r>" + repeated("<!---->", NODES) + "</r>", TOO_MANY},
+        {"texts count", "<r>" + repeated("x<b/>", NODES / 2) + "</r>", TOO_MANY},
+        {"attributes count", "<r>" + repeated("<a b='' c='' d=''/>", NODES / 4) + "</r>", TOO_MANY},
+        {"blank texts do not count", "<r>" + repeated(" \t\n<a/>", NODES - 1) + "</r>", ""},
+        {"bytes at the bound", "<r>" + std::string(rvk::XML_MAX_BYTES - 7, 'x') + "</r>", ""},
+        {"a byte more", "<r>" + std::string(rvk::XML_MAX_BYTES - 6, 'x') + "</r>", TOO_LARGE},
+        // Each invalid byte is stored as U+FFFD, in three.
+        {"repaired beyond the bound", "<r>" + std::string(rvk::XML_MAX_BYTES / 3 + 1, '\xFF') + "</r>", TOO_LARGE},
     };
     for (const Case& c : cases)
     {
@@ -75,11 +81,11 @@ TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
         EXPECT_EQ(XmlDocument::boundExceeded(buffer).toStdString(), c.refusal) << c.what;
         // Texts of many nodes within the bounds are only measured: the sanitizers make
         // their parse slow.
-        if (!*c.refusal && c.text.size() > 100000) continue;
+        if (c.refusal.empty() && c.text.size() > 100000) continue;
         rvk::ref<XmlDocument> document = XmlDocument::create();
         document->clear();
-        EXPECT_EQ(document->parseBuffer(buffer), *c.refusal == '\0') << c.what;
-        if (*c.refusal)
+        EXPECT_EQ(document->parseBuffer(buffer), c.refusal.empty()) << c.what;
+        if (!c.refusal.empty())
         {
             EXPECT_EQ(document->rootElement(""), nullptr) << c.what;
         }
@@ -108,7 +114,7 @@ TEST(XmlBounds, DepthIsCountedAsTheParserReadsTheMarkup)
         const rvk::Array<unsigned char> buffer = bytesOf(c.text);
         EXPECT_EQ(XmlDocument::boundExceeded(buffer).toStdString(), c.refusal) << c.what;
         rvk::ref<XmlDocument> document = XmlDocument::create();
-        EXPECT_EQ(document->parseBuffer(buffer), *c.refusal == '\0') << c.what;
+        EXPECT_EQ(document->parseBuffer(buffer), c.refusal.empty()) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
-// An XML entry beyond the bounds on depth, attributes or nodes is refused by open with a message
-// naming the entry and the bound; at the bounds the file opens. A file of many cases lists them
-// from one reading of its main document.
+// An XML entry beyond the bounds on depth, attributes, nodes or size is refused by open with a
+// message naming the entry and the bound; at the bounds the file opens. A document the reader
+// would refuse is refused when it is written. A file of many cases lists them from one reading
+// of its main document.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "Database.h"
 #include "Block.h"
 #include "File.h"
+#include "StateInfoBlock.h"
 #include "WqfxTestSupport.h"
+#include "rvkXmlDocument.h"
 
 namespace {
 
@@ -21,6 +24,11 @@ using tov::Str;
 using tov::wqfx::Case;
 using tov::wqfx::Database;
 using tov::wqfx::File;
+using tov::wqfx::StateInfoBlock;
+
+const std::string TOO_MANY =
+    "holds more than " + std::to_string(rvk::XML_MAX_NODES) + " elements, attributes and other nodes";
+const std::string TOO_LARGE = "is larger than " + std::to_string(rvk::XML_MAX_BYTES >> 20) + " MiB";
 
 std::string repeated(const std::string& piece, size_t count)
 {
@@ -121,11 +129,13 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
     {
         const char* what;
         std::string markup;
-        const char* bound;
+        std::string bound;
     } shapes[] = {
         {"deep", repeated("<a>", 256) + repeated("</a>", 256), "nests elements deeper than 256 levels"},
         {"wide", "<a" + attributes(257) + "/>", "gives an element more than 256 attributes"},
-        {"many", repeated("<a/>", 250000), "holds more than 250000 elements, attributes and other nodes"},
+        {"many", repeated("<a/>", rvk::XML_MAX_NODES), TOO_MANY},
+        // Refused before it is inflated.
+        {"large", "<!--" + std::string(rvk::XML_MAX_BYTES, ' ') + "-->", TOO_LARGE},
     };
     // Open reads the first three; a block's descriptor is read with the block, a case's
     // document with the case.
@@ -177,6 +187,56 @@ TEST_F(XmlBoundsTest, EntriesAtTheBoundsStillOpen)
     ASSERT_EQ(file->fileCaseCount(), 1u);
     EXPECT_EQ(file->fileCase(0)->name().toStdString(), "View");
     EXPECT_NE(file->database(0)->blockByIndex(tov::wqfx::Block::STATE_INFO, 0).get(), nullptr) << log();
+}
+
+// Thirteen nodes a state, so that the count of states sets the count of nodes.
+TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
+{
+    const size_t nodesPerState = 13;
+    const struct
+    {
+        const char* what;
+        size_t states;
+        size_t nameLength;
+        std::string bound;  // empty: written and read back
+    } blocks[] = {
+        {"nodes under the bound", (rvk::XML_MAX_NODES - 100) / nodesPerState, 0, ""},
+        {"nodes over the bound", rvk::XML_MAX_NODES / nodesPerState + 1, 0, TOO_MANY},
+        {"bytes over the bound", rvk::XML_MAX_BYTES / 1000, 1000, TOO_LARGE},
+    };
+    for (const auto& block : blocks)
+    {
+        const std::string name = std::string(block.what) + ".wqfx";
+        clearLog();
+        {
+            PtrRef<File> file(new File());
+            ASSERT_TRUE(file->create(strPath(name), tov::wqfx::FileSettings()));
+            PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+            writeNodesAndElements(database.get());
+            PtrRef<StateInfoBlock> states(new StateInfoBlock);
+            for (size_t i = 0; i < block.states; ++i)
+            {
+                const Str stateName(std::string(block.nameLength, 'n'));
+                ASSERT_TRUE(states->addStateInfo(static_cast<int>(i + 1), stateName, 0.5f, StateInfoBlock::TIME));
+            }
+            EXPECT_EQ(database->writeBlock(states.get()), block.bound.empty()) << block.what << "\n" << log();
+            // The session goes on: a block the reader accepts takes the refused one's place.
+            if (!block.bound.empty()) writeStateInfo(database.get());
+            writeGeometry(database.get());
+            ASSERT_TRUE(file->close()) << block.what << "\n" << log();
+        }
+        if (!block.bound.empty())
+        {
+            EXPECT_TRUE(logged("StateInfo0001.xml': its XML " + block.bound + ", so it could not be read back."))
+                << block.what << "\n" << log();
+        }
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->open(strPath(name))) << block.what << "\n" << log();
+        tov::PtrRef<tov::wqfx::Block> read = file->database(0)->blockByIndex(tov::wqfx::Block::STATE_INFO, 0);
+        auto* states = dynamic_cast<StateInfoBlock*>(read.get());
+        ASSERT_NE(states, nullptr) << block.what << "\n" << log();
+        EXPECT_EQ(states->stateCount(), block.bound.empty() ? block.states : 1u) << block.what;
+    }
 }
 
 TEST_F(XmlBoundsTest, ManyCasesAreListedInTheirOrder)
