@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,19 @@ template <typename T> class Array;
 // Namespace URI given to every root element written by the system, and to parsed roots that
 // carry none.
 inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
+
+// Bounds on a text read as XML, far above what any document of the system holds (a few levels,
+// a few dozen attributes, two nodes per part flag of each state in a state-info descriptor). The
+// text is measured before it is parsed, so that outside input can make the parser neither recurse
+// nor allocate without limit: elements open at once, attributes of one element (each is checked
+// against those before it), elements, attributes, texts and other nodes of the whole text (a few
+// hundred bytes of tree each), and its bytes (held twice over as text, then as names and values
+// in the parsed tree and its copy), so that any text is parsed and copied within about a second
+// and 256 MiB. The writers refuse a document beyond them, which could not be read back.
+inline constexpr size_t XML_MAX_DEPTH = 256;
+inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
+inline constexpr size_t XML_MAX_NODES = 500000;
+inline constexpr size_t XML_MAX_BYTES = size_t(16) << 20;
 
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and
@@ -101,7 +115,11 @@ public:
     virtual bool loadFile(const String& fileName, size_t* replaced = nullptr) = 0;
     virtual bool saveFile(const String& fileName) const = 0;
     virtual bool saveFileCompact(const String& fileName) const = 0;
+    // A text beyond the bounds above is not parsed.
     virtual bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) = 0;
+    // The bound that keeps parseBuffer from parsing the buffer, to end "its XML %1." ("nests
+    // elements deeper than 256 levels"); empty when it keeps to them all.
+    static String boundExceeded(const Array<unsigned char>& buffer);
     // Replaces the buffer's content with the printed document, without a terminating zero.
     virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
 };

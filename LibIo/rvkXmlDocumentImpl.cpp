@@ -7,11 +7,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "rvkArray.h"
 #include "rvkFile.h"
 #include "rvkXmlElementImpl.h"
 #include "rvkXmlPrinter.h"
+#include "rvkXmlTextBounds.h"
 
 namespace rvk {
 
@@ -78,24 +80,62 @@ size_t replaceUnusableReferences(std::string& text)
     return count;
 }
 
-// The text is outside input. Invalid UTF-8 is replaced before TinyXML sees it, which would
-// otherwise step over a delimiter that follows a cut sequence.
-bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& replaced)
+// The text as TinyXML is given it. It is outside input: invalid UTF-8 is replaced first, since
+// TinyXML would otherwise step over a delimiter that follows a cut sequence.
+struct PreparedText
+{
+    std::string text;
+    TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
+    size_t replaced = 0;
+};
+
+void prepareText(const char* bytes, size_t size, PreparedText& prepared)
 {
     if (const void* zero = std::memchr(bytes, '\0', size))
     {
         size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
     }
-    std::string text;
+    std::string& text = prepared.text;
     text.reserve(size + LONGEST_UTF8_SEQUENCE);
     text.assign(bytes, size);
-    replaced += String::repairUtf8(text);
-    replaced += replaceUnusableReferences(text);
-    const TiXmlEncoding encoding = declaresOtherEncoding(text) ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8;
+    prepared.replaced += String::repairUtf8(text);
+    prepared.replaced += replaceUnusableReferences(text);
+    prepared.encoding = declaresOtherEncoding(text) ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8;
     text.append(LONGEST_UTF8_SEQUENCE, '\0');
+}
 
-    parsed.Parse(text.c_str(), nullptr, encoding);
+// Measured as read and again once repaired, each invalid byte of which may take three.
+String sizeBeyondBound(size_t size)
+{
+    return size > XML_MAX_BYTES ? String::compose("is larger than %1 MiB", {String(XML_MAX_BYTES >> 20)}) : String();
+}
+
+String beyondBounds(const PreparedText& prepared)
+{
+    const String tooLarge = sizeBeyondBound(prepared.text.size() - LONGEST_UTF8_SEQUENCE);
+    if (!tooLarge.isEmpty()) return tooLarge;
+    return xmlTextBeyondBounds(prepared.text.c_str(), prepared.text.size() - LONGEST_UTF8_SEQUENCE,
+                               prepared.encoding == TIXML_ENCODING_UTF8);
+}
+
+// A text beyond the bounds is never given to TinyXML, whose parse recurses once per level.
+bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& replaced)
+{
+    if (!sizeBeyondBound(size).isEmpty()) return false;
+    PreparedText prepared;
+    prepareText(bytes, size, prepared);
+    if (!beyondBounds(prepared).isEmpty()) return false;
+    replaced += prepared.replaced;
+    parsed.Parse(prepared.text.c_str(), nullptr, prepared.encoding);
     return !parsed.Error();
+}
+
+// parseBuffer's bytes: a zero byte ends the text where it is and a closing '>' is kept; any
+// other last byte (typically a line feed) gives way to the terminator.
+size_t parsedLength(const char* bytes, size_t size)
+{
+    const char last = bytes[size - 1];
+    return (last == '\0' || last == '>') ? size : size - 1;
 }
 
 // The whole file, or false when it cannot be read.
@@ -311,18 +351,25 @@ bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* re
     }
 
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    const char last = bytes[size - 1];
-    // A zero byte ends the text where it is and a closing '>' is kept; any other last byte
-    // (typically a line feed) gives way to the terminator.
-    const size_t length = (last == '\0' || last == '>') ? size : size - 1;
-
     TiXmlDocument parsed;
     size_t count = 0;
-    if (!parseText(parsed, bytes, length, count))
+    if (!parseText(parsed, bytes, parsedLength(bytes, size), count))
     {
         return false;
     }
     return copyParsedDocument(parsed, count, replaced);
+}
+
+String XmlDocument::boundExceeded(const Array<unsigned char>& buffer)
+{
+    if (buffer.size() == 0) return String();
+    const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
+    const size_t length = parsedLength(bytes, buffer.size());
+    const String tooLarge = sizeBeyondBound(length);
+    if (!tooLarge.isEmpty()) return tooLarge;
+    PreparedText prepared;
+    prepareText(bytes, length, prepared);
+    return beyondBounds(prepared);
 }
 
 bool XmlDocumentImpl::holdsNulCharacter(const XmlDocument& document)
@@ -342,9 +389,9 @@ void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
 // ---------------------------------------------------------------------------------------------
 // Copying a parsed document into framework elements
 
-bool XmlDocumentImpl::copyParsedDocument(const TiXmlDocument& source, size_t parseReplaced, size_t* replaced)
+bool XmlDocumentImpl::copyParsedDocument(TiXmlDocument& source, size_t parseReplaced, size_t* replaced)
 {
-    const TiXmlElement* sourceRoot = source.FirstChildElement();
+    TiXmlElement* sourceRoot = source.FirstChildElement();
     if (!sourceRoot)
     {
         return false;
@@ -392,18 +439,40 @@ void XmlDocumentImpl::copyAttributesAndTexts(const TiXmlElement& source, XmlElem
     }
 }
 
-void XmlDocumentImpl::copyChildElements(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
+void XmlDocumentImpl::copyChildElements(TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
 {
-    for (const TiXmlElement* child = source.FirstChildElement(); child; child = child->NextSiblingElement())
+    // Depth first without recursion. Each source element goes as soon as its copy is complete,
+    // so that the two trees are never both whole in memory.
+    struct Level
     {
+        TiXmlElement* source;
+        TiXmlElement* next;
+        XmlElementImpl* target;
+    };
+    std::vector<Level> levels;
+    levels.push_back({&source, source.FirstChildElement(), target});
+    while (!levels.empty())
+    {
+        Level& level = levels.back();
+        TiXmlElement* child = level.next;
+        if (!child)
+        {
+            TiXmlElement* done = level.source;
+            levels.pop_back();
+            if (!levels.empty()) levels.back().source->RemoveChild(done);
+            continue;
+        }
+        level.next = child->NextSiblingElement();
+        XmlElementImpl* parentCopy = level.target;
+
         std::string repaired;
         XmlElementImpl* copy = XmlElementImpl::fromUtf8Name(validUtf8(child->ValueStr(), repaired, replaced));
         copyAttributesAndTexts(*child, copy, replaced);
-        if (!target->LinkEndChild(copy))
+        if (!parentCopy->LinkEndChild(copy))
         {
             continue;
         }
-        copyChildElements(*child, copy, replaced);
+        levels.push_back({child, child->FirstChildElement(), copy});
     }
 }
 

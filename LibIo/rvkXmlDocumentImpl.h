@@ -32,9 +32,10 @@ public:
 
 private:
     // *replaced (when given): the parse's replacements and those the copy makes.
-    bool copyParsedDocument(const TiXmlDocument& source, size_t parseReplaced, size_t* replaced);
+    // The source is emptied on the way.
+    bool copyParsedDocument(TiXmlDocument& source, size_t parseReplaced, size_t* replaced);
     static void copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
-    static void copyChildElements(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
+    static void copyChildElements(TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
 };
 
 }  // namespace rvk

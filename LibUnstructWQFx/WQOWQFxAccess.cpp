@@ -82,6 +82,26 @@ struct CBytesTarget : WQZipExtractTarget
     }
 };
 
+// An XML entry's bytes, refused once its room would pass the bound whatever size the directory
+// gave.
+struct CXmlBytesTarget : CBytesTarget
+{
+    struct CTooLarge
+    {
+    };
+    void* Reserve(size_t uiSize) override
+    {
+        if (uiSize > rvk::XML_MAX_BYTES) throw CTooLarge();
+        return CBytesTarget::Reserve(uiSize);
+    }
+};
+
+rvk::String XmlTooLarge(const WQString& sFilename)
+{
+    return rvk::String::compose("Unable to read '%1': its XML is larger than %2 MiB.",
+                                {sFilename.ToRvkString(), rvk::String(rvk::XML_MAX_BYTES >> 20)});
+}
+
 }  // namespace
 
 // ---- WQFxZipMemFile, WQFxZipRawData ----
@@ -199,6 +219,7 @@ void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescrip
         }
         m_bClosingAfterError = false;
         if (!m_pZipArchive->IsClosed() && !m_bReadOnly) m_bSessionDropped = true;
+        ForgetMainDocument();
         m_pZipArchive->CloseAfterException();
     }
     if (bLog && m_logger->isErrorEnabled())
@@ -312,6 +333,7 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
 
     m_sFilename = sPath;
     m_asInvalidTextEntries.clear();
+    ForgetMainDocument();
     WQRefCountClass::Release(m_pMemFile);
     m_pMemFile = nullptr;
     m_bSessionDropped = false;
@@ -365,6 +387,7 @@ bool WQFxAccess::Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode)
     }
 
     m_sFilename = WQString(u"");
+    ForgetMainDocument();
     // Reopen passes the archive already held: take the new reference before dropping the old.
     WQRefCountClass::AddRef(pMemFile);
     WQRefCountClass::Release(m_pMemFile);
@@ -416,6 +439,12 @@ bool WQFxAccess::Reopen()
 bool WQFxAccess::Close()
 {
     if (m_pZipArchive->IsClosed()) return true;
+    // The archive is closed below whatever happens; the document goes with it.
+    struct Forget
+    {
+        WQFxAccess* pAccess;
+        ~Forget() { pAccess->ForgetMainDocument(); }
+    } forget{this};
 
     // The archive is closed afterwards even when committing it fails.
     auto commit = [this]() -> bool {
@@ -460,6 +489,7 @@ bool WQFxAccess::IsClosed() const
 
 bool WQFxAccess::SetPassword(const WQString& sPassword)
 {
+    ForgetMainDocument();
     if (m_pZipArchive->IsClosed())
     {
         WQFX_LOG_ERROR(rvk::String("Cannot set password, file is closed"));
@@ -488,7 +518,7 @@ bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
 
     // A wrong password throws; probed here so that the archive stays open for the next try.
     auto readsMain = [this, iMain]() {
-        CBytesTarget target;
+        CXmlBytesTarget target;
         try
         {
             return m_pZipArchive->ExtractFile(iMain, target);
@@ -496,6 +526,10 @@ bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
         catch (const WQZipException&)
         {
             return false;
+        }
+        catch (const CXmlBytesTarget::CTooLarge&)
+        {
+            return false;  // refused when it is read
         }
     };
     if (readsMain()) return true;
@@ -650,6 +684,7 @@ int WQFxAccess::GetNextFolderNumber(const WQString& sFolder, const WQString& sPr
 bool WQFxAccess::AddMemFile(const WQFxZipMemFile* pMemFile, const WQString& sFilename)
 {
     if (!pMemFile) return false;
+    ForgetMainDocument(sFilename);
     return m_pZipArchive->AddNewFile(pMemFile->GetZipMemFile(), ToUtf8(sFilename), -1);
 }
 
@@ -887,18 +922,56 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
 {
     RVK_ASSERT(pDoc);
     pDoc->clear();
-    CBytesTarget target;
-    if (!InternalExtract(sFilename, eLogMode, target)) return false;
-    if (target.m_bytes.size() == 0) return true;
-    size_t uiReplaced = 0;
-    if (pDoc->parseBuffer(target.m_bytes, &uiReplaced))
+    // Memory running out is a refusal of the entry like any other.
+    try
     {
-        if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
-        return true;
+        // Refused before it is inflated: a small file may hold an entry of gigabytes.
+        const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+        bool bTooLarge = false;
+        try
+        {
+            WQZipEntryInfo info;
+            bTooLarge = iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info) &&
+                        info.GetUncompressedSize() > rvk::XML_MAX_BYTES;
+        }
+        catch (const WQZipException&)
+        {
+            // The extraction below meets the same fault and reports it.
+        }
+        if (bTooLarge) throw CXmlBytesTarget::CTooLarge();
+        CXmlBytesTarget target;
+        if (!InternalExtract(sFilename, eLogMode, target)) return false;
+        if (target.m_bytes.size() == 0) return true;
+        size_t uiReplaced = 0;
+        if (pDoc->parseBuffer(target.m_bytes, &uiReplaced))
+        {
+            if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
+            return true;
+        }
+        pDoc->clear();
+        if (eLogMode == LOG_ON)
+        {
+            const rvk::String sBound = rvk::XmlDocument::boundExceeded(target.m_bytes);
+            if (sBound.isEmpty())
+                WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
+            else
+                WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sBound}));
+        }
+        return false;
     }
-    pDoc->clear();
-    if (eLogMode == LOG_ON) WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
-    return false;
+    catch (const std::bad_alloc&)
+    {
+        pDoc->clear();
+        if (eLogMode == LOG_ON)
+            WQFX_LOG_ERROR(rvk::String("Unable to read '%1': out of memory while reading its XML.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    catch (const CXmlBytesTarget::CTooLarge&)
+    {
+        pDoc->clear();
+        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(XmlTooLarge(sFilename));
+        return false;
+    }
 }
 
 bool WQFxAccess::ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData)
@@ -1052,6 +1125,7 @@ bool WQFxAccess::WriteDataRaw(const WQString& sFilename, const void* pData, cons
         return false;
     }
 
+    ForgetMainDocument(sFilename);
     const std::string sName = ToUtf8(BackslashName(sFilename));
     try
     {
@@ -1191,6 +1265,15 @@ bool WQFxAccess::WriteDataString(const WQString& sFilename, const WQString& sTex
 
 bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite)
 {
+    // The session's main document written as it is stays the session's.
+    const bool bKeep = &doc == m_mainDocument.p();
+    const bool bWritten = WriteXmlEntry(sFilename, doc, bOverwrite);
+    if (!bWritten || !bKeep) ForgetMainDocument(sFilename);
+    return bWritten;
+}
+
+bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite)
+{
     if (m_pZipArchive->IsClosed())
     {
         WQFX_LOG_ERROR(rvk::String("Cannot write Xml file '%1', archive is not open.").arg(sFilename.ToRvkString()));
@@ -1210,15 +1293,11 @@ bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument&
     try
     {
         const int iIndex = InternalFindFile(sFilename, LOG_OFF);
-        if (iIndex >= 0)
+        if (iIndex >= 0 && !bOverwrite)
         {
-            if (!bOverwrite)
-            {
-                WQFX_LOG_ERROR(rvk::String("Xml file '%1' exists in archive, and overwrite flag is not set")
-                                   .arg(sFilename.ToRvkString()));
-                return false;
-            }
-            m_pZipArchive->RemoveFile(iIndex);
+            WQFX_LOG_ERROR(rvk::String("Xml file '%1' exists in archive, and overwrite flag is not set")
+                               .arg(sFilename.ToRvkString()));
+            return false;
         }
 
         if (rvk::XmlDocumentImpl::holdsNulCharacter(doc))
@@ -1229,6 +1308,16 @@ bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument&
         }
         rvk::Array<unsigned char> bytes;
         doc.printToBuffer(bytes);
+        // Measured as a reader will measure it: a document it refuses is never written, and
+        // the entry it would replace stays.
+        const rvk::String sBound = rvk::XmlDocument::boundExceeded(bytes);
+        if (!sBound.isEmpty())
+        {
+            WQFX_LOG_ERROR(rvk::String::compose("Could not write Xml file '%1': its XML %2, so it could not be read back.",
+                                                {sFilename.ToRvkString(), sBound}));
+            return false;
+        }
+        if (iIndex >= 0) m_pZipArchive->RemoveFile(iIndex);
         WQZipMemFile memFile;
         memFile.Attach(bytes.ptr(), bytes.size());
         const bool bAdded = m_pZipArchive->AddNewFile(memFile, ToUtf8(BackslashName(sFilename)), m_iCompressionLevel);
@@ -1249,6 +1338,7 @@ bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument&
 
 bool WQFxAccess::OpenNewFile(const WQString& sFilename)
 {
+    ForgetMainDocument(sFilename);
     try
     {
         if (!m_pZipArchive->OpenNewFile(ToUtf8(BackslashName(sFilename)), m_iCompressionLevel))

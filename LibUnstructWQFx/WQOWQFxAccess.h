@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "WQOBaseAPI.h"
@@ -122,6 +123,10 @@ public:
     rvk::ref<rvk::XmlDocument> CreateMainDocument(const WQString& sExportApplication, const WQString& sVendorName,
                                                   const int* piTime);
     bool ReadAndValidateMainDocumentFile(rvk::XmlDocument* pDoc);
+    // The session's main document, read and validated once and kept until the session writes
+    // WQF.xml or ends; null, logged as by ReadAndValidateMainDocumentFile, when it cannot be read.
+    // Its elements stay valid until then.
+    const rvk::XmlDocument* GetMainDocument();
     bool WriteMainDocument(const rvk::XmlDocument& doc);
     static rvk::XmlElement* GetDatabasesRoot(rvk::XmlDocument* pDoc);
     static rvk::XmlElement* GetCasesRoot(rvk::XmlDocument* pDoc);
@@ -189,6 +194,20 @@ public:
 
 private:
     struct MainDocumentEntry;
+    // The databases or cases of the main document, in its order and by ID.
+    struct MainDocumentList
+    {
+        std::vector<const rvk::XmlElement*> apElements;
+        std::vector<std::pair<int, size_t>> aIDs;  // (ID, index), sorted
+        void Fill(const rvk::XmlElement* pRoot);
+        void Add(const rvk::XmlElement* pElement);
+        const rvk::XmlElement* FindByID(int iID) const;
+    };
+    rvk::XmlDocument* SessionMainDocument();
+    // Before an entry of that name is written or the session changes.
+    void ForgetMainDocument(const WQString& sFilename);
+    void ForgetMainDocument();
+    bool WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite);
     // Writes a database or case document and enters it in the main document.
     bool AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite, const MainDocumentEntry& entry);
     void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
@@ -232,6 +251,10 @@ private:
     bool m_bClosingAfterError = false;
     bool m_bSessionDropped = false;
     std::vector<std::string> m_asInvalidTextEntries;
+    // Every list of databases and cases is taken from one parsed main document.
+    rvk::ref<rvk::XmlDocument> m_mainDocument;
+    MainDocumentList m_databaseList;
+    MainDocumentList m_caseList;
 };
 
 // The separator of folders in entry names: one backslash.

@@ -160,8 +160,9 @@ bool WQFxAccess::CreateDigitalSignature(WQString* psSignature)
 
 bool WQFxAccess::StoreDigitalSignature(const WQString& sSignature)
 {
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
+    // Held: it is written as it is changed, and read again if that fails.
+    rvk::ref<rvk::XmlDocument> doc = SessionMainDocument();
+    if (doc.isNull()) return false;
     rvk::XmlElement* pFileWQFlement = doc->rootElement("WQF");
     RVK_ASSERT(pFileWQFlement);
     rvk::XmlElement* pFileInfo = pFileWQFlement->firstChildElement("FileInfo");
@@ -174,6 +175,7 @@ bool WQFxAccess::StoreDigitalSignature(const WQString& sSignature)
     if (!pSignature) pSignature = pFileInfo->addChildElement("DigitalSignature", rvk::String());
     if (!pSignature || !pSignature->setValueText(sSignature.ToRvkString()) || !WriteMainDocument(*doc))
     {
+        ForgetMainDocument();
         WQFX_LOG_ERROR(rvk::String("Could not write main document with new digital signature."));
         return false;
     }
@@ -183,9 +185,9 @@ bool WQFxAccess::StoreDigitalSignature(const WQString& sSignature)
 bool WQFxAccess::ReadDigitalSignature(WQString* psSignature)
 {
     if (psSignature) *psSignature = WQString(u"");
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pSignature = GetFileInfoElement(doc.p(), WQString(u"DigitalSignature"));
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    const rvk::XmlElement* pSignature = GetFileInfoElement(pDoc, WQString(u"DigitalSignature"));
     if (pSignature && psSignature) *psSignature = WQString(pSignature->valueText());
     return true;
 }

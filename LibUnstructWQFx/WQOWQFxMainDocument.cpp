@@ -1,6 +1,8 @@
 #include "WQOWQFxMainDocument.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "WQOUtils.h"
 #include "WQOWQFxAccess.h"
@@ -44,13 +46,6 @@ void FillCaseInfo(const rvk::XmlElement* pChild, WQFxInfoCase* pCaseInfo, bool b
         sFull.MakeLower();
         pCaseInfo->bFullDatabase = sFull == WQString(u"true");
     }
-}
-
-int CountChildren(const rvk::XmlElement* pParent)
-{
-    int iCount = 0;
-    for (const rvk::XmlElement* p = pParent->firstChildElement(); p; p = p->nextSiblingElement()) ++iCount;
-    return iCount;
 }
 
 }  // namespace
@@ -105,6 +100,60 @@ bool WQFxAccess::ReadAndValidateMainDocumentFile(rvk::XmlDocument* pDoc)
     return true;
 }
 
+rvk::XmlDocument* WQFxAccess::SessionMainDocument()
+{
+    if (m_mainDocument.isNull())
+    {
+        rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+        if (!ReadAndValidateMainDocumentFile(doc.p())) return nullptr;
+        m_mainDocument = doc;
+        m_databaseList.Fill(GetDatabasesRoot(doc.p()));
+        m_caseList.Fill(GetCasesRoot(doc.p()));
+    }
+    return m_mainDocument.p();
+}
+
+const rvk::XmlDocument* WQFxAccess::GetMainDocument()
+{
+    return SessionMainDocument();
+}
+
+void WQFxAccess::ForgetMainDocument()
+{
+    m_mainDocument = nullptr;
+    m_databaseList = MainDocumentList();
+    m_caseList = MainDocumentList();
+}
+
+void WQFxAccess::ForgetMainDocument(const WQString& sFilename)
+{
+    // Entry names are matched without regard to case or separator.
+    WQString sName(sFilename);
+    sName.ReplaceChar(u'/', u'\\');
+    if (sName.AsUpper() == WQString(MAIN_DOCUMENT).AsUpper()) ForgetMainDocument();
+}
+
+void WQFxAccess::MainDocumentList::Fill(const rvk::XmlElement* pRoot)
+{
+    *this = MainDocumentList();
+    if (!pRoot) return;
+    for (const rvk::XmlElement* p = pRoot->firstChildElement(); p; p = p->nextSiblingElement()) Add(p);
+}
+
+void WQFxAccess::MainDocumentList::Add(const rvk::XmlElement* pElement)
+{
+    const std::pair<int, size_t> id(pElement->getAttributeInt("ID", -1), apElements.size());
+    apElements.push_back(pElement);
+    aIDs.insert(std::upper_bound(aIDs.begin(), aIDs.end(), id), id);
+}
+
+const rvk::XmlElement* WQFxAccess::MainDocumentList::FindByID(int iID) const
+{
+    // The first of that ID in the document, as a walk through the list finds it.
+    const auto found = std::lower_bound(aIDs.begin(), aIDs.end(), std::pair<int, size_t>(iID, 0));
+    return found != aIDs.end() && found->first == iID ? apElements[found->second] : nullptr;
+}
+
 bool WQFxAccess::WriteMainDocument(const rvk::XmlDocument& doc)
 {
     return WriteXmlFile(WQString(MAIN_DOCUMENT), doc, true);
@@ -133,15 +182,14 @@ bool WQFxAccess::GetNumDatabases(int* piNumDatabases)
 {
     RVK_ASSERT(piNumDatabases);
     *piNumDatabases = 0;
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(doc.p());
-    if (!pDatabaseRoot)
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    if (!GetDatabasesRoot(pDoc))
     {
         WQFX_LOG_ERROR(rvk::String("Databases root not found in main document"));
         return false;
     }
-    *piNumDatabases = CountChildren(pDatabaseRoot);
+    *piNumDatabases = static_cast<int>(m_databaseList.apElements.size());
     return true;
 }
 
@@ -149,15 +197,14 @@ bool WQFxAccess::GetNumCases(int* piNumCases)
 {
     RVK_ASSERT(piNumCases);
     *piNumCases = 0;
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pCaseRoot = GetCasesRoot(doc.p());
-    if (!pCaseRoot)
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    if (!GetCasesRoot(pDoc))
     {
         WQFX_LOG_ERROR(rvk::String("Cases root not found in main document"));
         return false;
     }
-    *piNumCases = CountChildren(pCaseRoot);
+    *piNumCases = static_cast<int>(m_caseList.apElements.size());
     return true;
 }
 
@@ -165,17 +212,12 @@ bool WQFxAccess::GetDatabaseByIndex(int iIdx, WQFxInfoDatabase* pDBInfo)
 {
     RVK_ASSERT(iIdx >= 0);
     RVK_ASSERT(pDBInfo);
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(doc.p());
-    RVK_ASSERT(pDatabaseRoot);
-    const rvk::XmlElement* pChild = pDatabaseRoot->firstChildElement();
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    RVK_ASSERT(GetDatabasesRoot(pDoc));
+    const rvk::XmlElement* pChild =
+        static_cast<size_t>(iIdx) < m_databaseList.apElements.size() ? m_databaseList.apElements[static_cast<size_t>(iIdx)] : nullptr;
     RVK_ASSERT(pChild);
-    for (int i = 0; i < iIdx; ++i)
-    {
-        pChild = pChild->nextSiblingElement();
-        RVK_ASSERT(pChild);
-    }
     FillDatabaseInfo(pChild, pDBInfo);
     return true;
 }
@@ -184,23 +226,14 @@ bool WQFxAccess::GetDatabaseByID(int iID, WQFxInfoDatabase* pDBInfo)
 {
     RVK_ASSERT(pDBInfo);
     pDBInfo->iID = -1;
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pDatabaseRoot = GetDatabasesRoot(doc.p());
-    if (!pDatabaseRoot)
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    if (!GetDatabasesRoot(pDoc))
     {
         WQFX_LOG_ERROR(rvk::String("Databases root not found in main document"));
         return false;
     }
-    for (const rvk::XmlElement* pChild = pDatabaseRoot->firstChildElement(); pChild;
-         pChild = pChild->nextSiblingElement())
-    {
-        if (pChild->getAttributeInt("ID", -1) == iID)
-        {
-            FillDatabaseInfo(pChild, pDBInfo);
-            break;
-        }
-    }
+    if (const rvk::XmlElement* pChild = m_databaseList.FindByID(iID)) FillDatabaseInfo(pChild, pDBInfo);
     return true;
 }
 
@@ -208,17 +241,12 @@ bool WQFxAccess::GetCaseByIndex(int iIdx, WQFxInfoCase* pCaseInfo)
 {
     RVK_ASSERT(iIdx >= 0);
     RVK_ASSERT(pCaseInfo);
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pCaseRoot = GetCasesRoot(doc.p());
-    RVK_ASSERT(pCaseRoot);
-    const rvk::XmlElement* pChild = pCaseRoot->firstChildElement();
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    RVK_ASSERT(GetCasesRoot(pDoc));
+    const rvk::XmlElement* pChild =
+        static_cast<size_t>(iIdx) < m_caseList.apElements.size() ? m_caseList.apElements[static_cast<size_t>(iIdx)] : nullptr;
     RVK_ASSERT(pChild);
-    for (int i = 0; i < iIdx; ++i)
-    {
-        pChild = pChild->nextSiblingElement();
-        RVK_ASSERT(pChild);
-    }
     FillCaseInfo(pChild, pCaseInfo, true);
     return true;
 }
@@ -227,22 +255,14 @@ bool WQFxAccess::GetCaseByID(int iID, WQFxInfoCase* pCaseInfo)
 {
     RVK_ASSERT(pCaseInfo);
     pCaseInfo->iID = -1;
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pCaseRoot = GetCasesRoot(doc.p());
-    if (!pCaseRoot)
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    if (!GetCasesRoot(pDoc))
     {
         WQFX_LOG_ERROR(rvk::String("Cases root not found in main document"));
         return false;
     }
-    for (const rvk::XmlElement* pChild = pCaseRoot->firstChildElement(); pChild; pChild = pChild->nextSiblingElement())
-    {
-        if (pChild->getAttributeInt("ID", -1) == iID)
-        {
-            FillCaseInfo(pChild, pCaseInfo, false);
-            break;
-        }
-    }
+    if (const rvk::XmlElement* pChild = m_caseList.FindByID(iID)) FillCaseInfo(pChild, pCaseInfo, false);
     return true;
 }
 
@@ -252,6 +272,7 @@ struct WQFxAccess::MainDocumentEntry
     const char* szRoot;
     const char16_t* szDocumentName;
     rvk::XmlElement* (*GetListRoot)(rvk::XmlDocument*);
+    MainDocumentList WQFxAccess::*pList;
     // Copied in this order from the document's root; an absent one gives its default.
     struct Attribute
     {
@@ -268,8 +289,9 @@ struct WQFxAccess::MainDocumentEntry
 bool WQFxAccess::AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite, const MainDocumentEntry& entry)
 {
     RVK_ASSERT(pDoc);
-    rvk::ref<rvk::XmlDocument> mainDoc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(mainDoc.p())) return false;
+    // Held: writing the entry document below must not take it away.
+    rvk::ref<rvk::XmlDocument> mainDoc = SessionMainDocument();
+    if (mainDoc.isNull()) return false;
 
     const rvk::XmlElement* pSource = pDoc->rootElement(entry.szRoot);
     if (!pSource)
@@ -299,11 +321,14 @@ bool WQFxAccess::AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite
             pChild->setAttributeString(attribute.szName, AttributeText(pSource, attribute.szName, attribute.szDefault));
         }
     }
-    if (!pChild || !WriteMainDocument(*mainDoc))
+    // The session's document now holds the new entry: it is read again unless written as it is.
+    if (!pChild || mainDoc.p() != m_mainDocument.p() || !WriteMainDocument(*mainDoc))
     {
+        ForgetMainDocument();
         WQFX_LOG_ERROR(rvk::String(entry.szNotRewritten));
         return false;
     }
+    (this->*entry.pList).Add(pChild);
     return true;
 }
 
@@ -313,6 +338,7 @@ bool WQFxAccess::AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite)
     static const MainDocumentEntry ENTRY = {"Database",
                                             u"Database.xml",
                                             &WQFxAccess::GetDatabasesRoot,
+                                            &WQFxAccess::m_databaseList,
                                             ATTRIBUTES,
                                             3,
                                             "<Database> not found in database Xml document.",
@@ -328,6 +354,7 @@ bool WQFxAccess::AddCase(const rvk::XmlDocument* pDoc, bool bOverwrite)
     static const MainDocumentEntry ENTRY = {"Case",
                                             u"Case.xml",
                                             &WQFxAccess::GetCasesRoot,
+                                            &WQFxAccess::m_caseList,
                                             ATTRIBUTES,
                                             5,
                                             "<Case> not found in case Xml document.",
@@ -344,13 +371,13 @@ bool WQFxAccess::GetExportDateTime(int* piTime, bool* pbValid)
     }
     if (pbValid) *pbValid = false;
 
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pRootElement = doc->rootElement("WQF");
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    const rvk::XmlElement* pRootElement = pDoc->rootElement("WQF");
     RVK_ASSERT(pRootElement);
 
-    const rvk::XmlElement* pDate = GetFileInfoElement(doc.p(), WQString(u"ExportDate"));
-    const rvk::XmlElement* pTime = GetFileInfoElement(doc.p(), WQString(u"ExportTime"));
+    const rvk::XmlElement* pDate = GetFileInfoElement(pDoc, WQString(u"ExportDate"));
+    const rvk::XmlElement* pTime = GetFileInfoElement(pDoc, WQString(u"ExportTime"));
     if (!pDate || !pTime) return true;
     const rvk::String sDate = pDate->valueText();
     const rvk::String sTime = pTime->valueText();
@@ -369,11 +396,11 @@ bool WQFxAccess::GetExportDateTime(int* piTime, bool* pbValid)
 
 bool WQFxAccess::IsDisplayModelOnly(bool* pbDisplayModelOnly)
 {
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!ReadAndValidateMainDocumentFile(doc.p())) return false;
-    const rvk::XmlElement* pRootElement = doc->rootElement("WQF");
+    rvk::XmlDocument* pDoc = SessionMainDocument();
+    if (!pDoc) return false;
+    const rvk::XmlElement* pRootElement = pDoc->rootElement("WQF");
     RVK_ASSERT(pRootElement);
-    const rvk::XmlElement* pExportType = GetFileInfoElement(doc.p(), WQString(u"ExportType"));
+    const rvk::XmlElement* pExportType = GetFileInfoElement(pDoc, WQString(u"ExportType"));
     if (!pExportType) return false;
     if (pbDisplayModelOnly) *pbDisplayModelOnly = pExportType->valueText() == rvk::String("DisplayModelOnly");
     return true;

@@ -1,5 +1,6 @@
 #include "File_p.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -333,8 +334,7 @@ const char* FilePrivate::startOpen(const Str& fileName, const Str& password, boo
     if (const char* refused = applyPassword(password, forAppend)) return refused;
 
     // A file without its main document holds nothing this object could show or add to.
-    rvk::ref<rvk::XmlDocument> mainDocument = rvk::XmlDocument::create();
-    if (!m_wqfxAccess->ReadAndValidateMainDocumentFile(mainDocument.p())) return failed;
+    if (!m_wqfxAccess->GetMainDocument()) return failed;
 
     if (forAppend)
     {
@@ -345,7 +345,14 @@ const char* FilePrivate::startOpen(const Str& fileName, const Str& password, boo
         m_wqfxAccess->SetCreateDigitalSignature(isSigned);
     }
     // The failing database has said which it was.
-    if (!readDatabasesAndCases()) return ALREADY_REPORTED;
+    try
+    {
+        if (!readDatabasesAndCases()) return ALREADY_REPORTED;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return "Not enough memory to read the file.";
+    }
     return nullptr;
 }
 

@@ -1,0 +1,266 @@
+// An XML entry beyond the bounds on depth, attributes, nodes or size is refused by open with a
+// message naming the entry and the bound; at the bounds the file opens. A document the reader
+// would refuse is refused when it is written. A file of many cases lists them from one reading
+// of its main document.
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <string>
+
+#include "Case.h"
+#include "Database.h"
+#include "Block.h"
+#include "File.h"
+#include "StateInfoBlock.h"
+#include "WqfxTestSupport.h"
+#include "rvkXmlDocument.h"
+
+namespace {
+
+using tov::PtrRef;
+using tov::Str;
+using tov::wqfx::Case;
+using tov::wqfx::Database;
+using tov::wqfx::File;
+using tov::wqfx::StateInfoBlock;
+
+const std::string TOO_MANY =
+    "holds more than " + std::to_string(rvk::XML_MAX_NODES) + " elements, attributes and other nodes";
+const std::string TOO_LARGE = "is larger than " + std::to_string(rvk::XML_MAX_BYTES >> 20) + " MiB";
+
+std::string repeated(const std::string& piece, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
+// The entry's text with the markup put right after its root's start tag, through libzip alone.
+::testing::AssertionResult insertIntoRoot(const std::string& archive, const std::string& entry, const std::string& markup)
+{
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), 0, &error);
+    if (!zip) return ::testing::AssertionFailure() << "cannot open " << archive;
+    const zip_int64_t index = zip_name_locate(zip, entry.c_str(), 0);
+    zip_stat_t stat;
+    zip_file_t* file = index >= 0 && zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) == 0
+                           ? zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0)
+                           : nullptr;
+    std::string text;
+    if (file)
+    {
+        text.resize(stat.size);
+        if (zip_fread(file, &text[0], stat.size) != static_cast<zip_int64_t>(stat.size)) text.clear();
+        zip_fclose(file);
+    }
+    const size_t declarationEnd = text.find("?>");
+    const size_t rootEnd = text.find('>', declarationEnd == std::string::npos ? 0 : declarationEnd + 2);
+    if (rootEnd == std::string::npos)
+    {
+        zip_discard(zip);
+        return ::testing::AssertionFailure() << "no root in " << entry;
+    }
+    if (text[rootEnd - 1] == '/')
+    {
+        // An empty root is opened for the markup.
+        const size_t nameStart = text.find('<', declarationEnd == std::string::npos ? 0 : declarationEnd + 2) + 1;
+        const size_t nameEnd = text.find_first_of(" \t\r\n/", nameStart);
+        text.replace(rootEnd - 1, 2, ">" + markup + "</" + text.substr(nameStart, nameEnd - nameStart) + ">");
+    }
+    else
+    {
+        text.insert(rootEnd + 1, markup);
+    }
+    // libzip reads the buffer at zip_close.
+    zip_source_t* source = zip_source_buffer(zip, text.data(), text.size(), 0);
+    if (!source || zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0)
+    {
+        if (source) zip_source_free(source);
+        zip_discard(zip);
+        return ::testing::AssertionFailure() << "cannot replace " << entry;
+    }
+    if (zip_close(zip) != 0) return ::testing::AssertionFailure() << "cannot write " << archive;
+    return ::testing::AssertionSuccess();
+}
+
+std::string attributes(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=''";
+    return text;
+}
+
+class XmlBoundsTest : public WqfxTest
+{
+protected:
+    // Database 1 with its blocks, and case 3.
+    void writeFile(const std::string& name)
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->create(strPath(name), tov::wqfx::FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+        writeNodesAndElements(database.get());
+        writeStateInfo(database.get());
+        writeGeometry(database.get());
+        PtrRef<Case> view(new Case(file.get(), Str("View"), 3, 1));
+        ASSERT_TRUE(file->close());
+    }
+
+    std::string entryEndingIn(const std::string& archive, const std::string& ending)
+    {
+        for (const std::string& entry : entryNames(archive))
+        {
+            if (entry.size() >= ending.size() && entry.compare(entry.size() - ending.size(), ending.size(), ending) == 0)
+                return entry;
+        }
+        std::string all;
+        for (const std::string& entry : entryNames(archive)) all += " " + entry;
+        ADD_FAILURE() << "no entry ending in " << ending << ":" << all;
+        return std::string();
+    }
+};
+
+TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
+{
+    // Nested in the root, which is the first level.
+    const struct
+    {
+        const char* what;
+        std::string markup;
+        std::string bound;
+    } shapes[] = {
+        {"deep", repeated("<a>", 256) + repeated("</a>", 256), "nests elements deeper than 256 levels"},
+        {"wide", "<a" + attributes(257) + "/>", "gives an element more than 256 attributes"},
+        {"many", repeated("<a/>", rvk::XML_MAX_NODES), TOO_MANY},
+        // Refused before it is inflated.
+        {"large", "<!--" + std::string(rvk::XML_MAX_BYTES, ' ') + "-->", TOO_LARGE},
+    };
+    // Open reads the first three; a block's descriptor is read with the block, a case's
+    // document with the case.
+    const struct
+    {
+        const char* ending;
+        bool readByOpen;
+    } entries[] = {{"WQF.xml", true}, {"Database.xml", true}, {"Database-TOC.xml", true},
+                   {"StateInfo0001.xml", false}, {"Case.xml", false}};
+    writeFile("valid.wqfx");
+    for (const auto& shape : shapes)
+    {
+        for (const auto& entryKind : entries)
+        {
+            const std::string ending = entryKind.ending;
+            const std::string name = shape.what + ("-" + ending) + ".wqfx";
+            std::filesystem::copy_file(path("valid.wqfx"), path(name));
+            const std::string entry = entryEndingIn(path(name), ending);
+            ASSERT_TRUE(insertIntoRoot(path(name), entry, shape.markup));
+            clearLog();
+            PtrRef<File> file(new File());
+            const bool opened = file->open(strPath(name));
+            if (entryKind.readByOpen)
+            {
+                EXPECT_FALSE(opened) << name;
+            }
+            else if (ending == "StateInfo0001.xml")
+            {
+                ASSERT_TRUE(opened) << name << "\n" << log();
+                EXPECT_EQ(file->database(0)->blockByIndex(tov::wqfx::Block::STATE_INFO, 0).get(), nullptr) << name;
+            }
+            std::string shown = entry;
+            for (char& c : shown) c = c == '/' ? '\\' : c;
+            EXPECT_TRUE(logged("Unable to read '" + shown + "': its XML " + shape.bound + ".")) << name << "\n" << log();
+        }
+    }
+}
+
+TEST_F(XmlBoundsTest, EntriesAtTheBoundsStillOpen)
+{
+    const std::string markup = repeated("<a>", 255) + repeated("</a>", 255) + "<b" + attributes(256) + "/>";
+    writeFile("bounds.wqfx");
+    // The table of contents takes every element for a block.
+    for (const char* ending : {"WQF.xml", "Database.xml", "StateInfo0001.xml", "Case.xml"})
+        ASSERT_TRUE(insertIntoRoot(path("bounds.wqfx"), entryEndingIn(path("bounds.wqfx"), ending), markup));
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->open(strPath("bounds.wqfx"))) << log();
+    EXPECT_EQ(file->databaseCount(), 1u);
+    ASSERT_EQ(file->fileCaseCount(), 1u);
+    EXPECT_EQ(file->fileCase(0)->name().toStdString(), "View");
+    EXPECT_NE(file->database(0)->blockByIndex(tov::wqfx::Block::STATE_INFO, 0).get(), nullptr) << log();
+}
+
+// Thirteen nodes a state, so that the count of states sets the count of nodes.
+TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
+{
+    const size_t nodesPerState = 13;
+    const struct
+    {
+        const char* what;
+        size_t states;
+        size_t nameLength;
+        std::string bound;  // empty: written and read back
+    } blocks[] = {
+        {"nodes under the bound", (rvk::XML_MAX_NODES - 100) / nodesPerState, 0, ""},
+        {"nodes over the bound", rvk::XML_MAX_NODES / nodesPerState + 1, 0, TOO_MANY},
+        {"bytes over the bound", rvk::XML_MAX_BYTES / 1000, 1000, TOO_LARGE},
+    };
+    for (const auto& block : blocks)
+    {
+        const std::string name = std::string(block.what) + ".wqfx";
+        clearLog();
+        {
+            PtrRef<File> file(new File());
+            ASSERT_TRUE(file->create(strPath(name), tov::wqfx::FileSettings()));
+            PtrRef<Database> database(new Database(file.get(), Str("Model"), 1));
+            writeNodesAndElements(database.get());
+            PtrRef<StateInfoBlock> states(new StateInfoBlock);
+            for (size_t i = 0; i < block.states; ++i)
+            {
+                const Str stateName(std::string(block.nameLength, 'n'));
+                ASSERT_TRUE(states->addStateInfo(static_cast<int>(i + 1), stateName, 0.5f, StateInfoBlock::TIME));
+            }
+            EXPECT_EQ(database->writeBlock(states.get()), block.bound.empty()) << block.what << "\n" << log();
+            // The session goes on: a block the reader accepts takes the refused one's place.
+            if (!block.bound.empty()) writeStateInfo(database.get());
+            writeGeometry(database.get());
+            ASSERT_TRUE(file->close()) << block.what << "\n" << log();
+        }
+        if (!block.bound.empty())
+        {
+            EXPECT_TRUE(logged("StateInfo0001.xml': its XML " + block.bound + ", so it could not be read back."))
+                << block.what << "\n" << log();
+        }
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->open(strPath(name))) << block.what << "\n" << log();
+        tov::PtrRef<tov::wqfx::Block> read = file->database(0)->blockByIndex(tov::wqfx::Block::STATE_INFO, 0);
+        auto* states = dynamic_cast<StateInfoBlock*>(read.get());
+        ASSERT_NE(states, nullptr) << block.what << "\n" << log();
+        EXPECT_EQ(states->stateCount(), block.bound.empty() ? block.states : 1u) << block.what;
+    }
+}
+
+TEST_F(XmlBoundsTest, ManyCasesAreListedInTheirOrder)
+{
+    PtrRef<File> written(new File());
+    ASSERT_TRUE(written->create(strPath("cases.wqfx"), tov::wqfx::FileSettings()));
+    {
+        PtrRef<Database> database(new Database(written.get(), Str("Model"), 1));
+        writeNodesAndElements(database.get());
+        writeStateInfo(database.get());
+        writeGeometry(database.get());
+    }
+    const int count = 300;
+    for (int i = 0; i < count; ++i) PtrRef<Case> view(new Case(written.get(), Str("View" + std::to_string(i)), 1000 - i, 1));
+    ASSERT_TRUE(written->close()) << log();
+
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->open(strPath("cases.wqfx"))) << log();
+    ASSERT_EQ(file->fileCaseCount(), static_cast<size_t>(count));
+    for (int i = 0; i < count; i += 37)
+    {
+        EXPECT_EQ(file->fileCase(static_cast<size_t>(i))->name().toStdString(), "View" + std::to_string(i));
+        EXPECT_EQ(file->fileCase(static_cast<size_t>(i))->id(), 1000 - i);
+    }
+}
+
+}  // namespace
