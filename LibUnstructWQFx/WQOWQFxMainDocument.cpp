@@ -6,6 +6,7 @@
 
 #include "WQOUtils.h"
 #include "WQOWQFxAccess.h"
+#include "WQOZipArchive.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
 
@@ -106,9 +107,23 @@ rvk::XmlDocument* WQFxAccess::SessionMainDocument()
     {
         rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
         if (!ReadAndValidateMainDocumentFile(doc.p())) return nullptr;
+        MainDocumentList databases, cases;
+        databases.Fill(GetDatabasesRoot(doc.p()));
+        cases.Fill(GetCasesRoot(doc.p()));
+        // Each database and case has a document of its own in the archive: a longer list is no
+        // real file, and building every member it names would cost without bound.
+        const size_t uiListed = databases.apElements.size() + cases.apElements.size();
+        const int iEntries = m_pZipArchive ? m_pZipArchive->GetCount() : 0;
+        if (uiListed > static_cast<size_t>(std::max(iEntries, 0)))
+        {
+            WQFX_LOG_ERROR(rvk::String::compose(
+                "The main document (WQF.xml) lists %1 databases and cases, more than the %2 entries of the file hold.",
+                {rvk::String::number(static_cast<unsigned long long>(uiListed)), rvk::String::number(iEntries)}));
+            return nullptr;
+        }
         m_mainDocument = doc;
-        m_databaseList.Fill(GetDatabasesRoot(doc.p()));
-        m_caseList.Fill(GetCasesRoot(doc.p()));
+        m_databaseList = std::move(databases);
+        m_caseList = std::move(cases);
     }
     return m_mainDocument.p();
 }

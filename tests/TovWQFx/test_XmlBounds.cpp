@@ -263,4 +263,20 @@ TEST_F(XmlBoundsTest, ManyCasesAreListedInTheirOrder)
     }
 }
 
+// A main document naming more databases and cases than the archive holds entries is no real file:
+// refused at once, rather than each member being looked for in turn.
+TEST_F(XmlBoundsTest, AMainDocumentListingMoreThanTheArchiveHoldsIsRefused)
+{
+    writeFile("listed.wqfx");
+    const size_t entries = entryNames(path("listed.wqfx")).size();
+    // The first Cases element is the one read.
+    ASSERT_TRUE(insertIntoRoot(path("listed.wqfx"), "WQF.xml",
+                               "<Cases>" + repeated("<Case ID='7'/>", 100000) + "</Cases>"));
+    PtrRef<File> file(new File());
+    EXPECT_FALSE(file->open(strPath("listed.wqfx")));
+    EXPECT_NE(log().find("lists 100001 databases and cases, more than the " + std::to_string(entries) + " entries"),
+              std::string::npos)
+        << log();
+}
+
 }  // namespace
