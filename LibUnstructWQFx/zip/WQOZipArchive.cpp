@@ -36,6 +36,8 @@ const uint64_t AES256_OVERHEAD = 16 + 2 + 10;
 const size_t SPOOL_READ_CHUNK = 1024 * 1024;
 // Encrypted data is authenticated and decrypted in pieces that stay in the processor's cache.
 const size_t AES_PIECE = 256 * 1024;
+// From this much ciphertext on, an entry's authentication code is worked out beside inflating.
+const uint64_t AES_CHECK_BESIDE_FROM = 1024 * 1024;
 // No more than this is allocated on the word of a header: a larger entry's buffer grows only as
 // its data arrives, so a forged size cannot make us allocate it.
 const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
@@ -283,6 +285,69 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         return -1;
     }
 }
+
+// Checks the authentication code of a large entry on a thread of its own while the caller inflates
+// its decrypted data, which the code would otherwise keep waiting as long as inflating the data
+// takes: the thread encrypts that data again, a piece at a time, and authenticates what it gets,
+// the stored ciphertext. Nobody sees an inflated byte before Matches says yes. Without a thread,
+// the check is done at once, before anything is inflated.
+class CodeChecker
+{
+public:
+    CodeChecker(std::unique_ptr<WQZipAesCipher> pCipher, const unsigned char* pPlain, size_t uiLength,
+                const unsigned char* pStored)
+        : m_pCipher(std::move(pCipher)), m_pPlain(pPlain), m_uiLength(uiLength)
+    {
+        std::memcpy(m_aStored, pStored, sizeof m_aStored);
+        // Made here: what a thread allocates would stay in its own heap arena after it ends.
+        m_aRoom.resize(WQZipAesCipher::ROOM_LENGTH);
+        try
+        {
+            m_thread = std::thread(&CodeChecker::Check, this);
+        }
+        catch (const std::system_error&)
+        {
+            Check();
+        }
+    }
+
+    ~CodeChecker()
+    {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    CodeChecker(const CodeChecker&) = delete;
+    CodeChecker& operator=(const CodeChecker&) = delete;
+
+    // Waits for the check; false when the code is wrong or could not be worked out.
+    bool Matches()
+    {
+        if (m_thread.joinable()) m_thread.join();
+        return m_bMatches;
+    }
+
+private:
+    void Check()
+    {
+        try
+        {
+            m_pCipher->AuthenticateEncrypted(m_pPlain, m_uiLength, m_aRoom.data());
+            m_bMatches = m_pCipher->MacMatches(m_aStored);
+        }
+        catch (...)
+        {
+            m_bMatches = false;
+        }
+    }
+
+    std::unique_ptr<WQZipAesCipher> m_pCipher;
+    const unsigned char* m_pPlain;
+    size_t m_uiLength;
+    unsigned char m_aStored[WQZipAesCipher::MAC_LENGTH];
+    std::vector<unsigned char> m_aRoom;
+    bool m_bMatches = false;
+    std::thread m_thread;
+};
 
 // Closes an entry opened for reading on every way out.
 struct EntryReader
@@ -1102,9 +1167,9 @@ struct WQZipArchive::Impl
         if (!aes.MacMatches(aMac)) WQZipThrowError(ZIP_ER_CRC);
     }
 
-    // A deflated WinZip AES entry, decrypted and inflated here in bulk. The whole ciphertext is
-    // authenticated before anything is decrypted; a large entry is read twice for that, a chunk
-    // at a time, and inflated as a stream. (The library checks a stored entry's CRC against the
+    // A deflated WinZip AES entry, decrypted and inflated here in bulk. The code over the whole
+    // ciphertext is checked before any inflated byte is handed out; an entry too large for the
+    // one-call codec is read twice for that, a chunk at a time, and inflated as a stream. (The library checks a stored entry's CRC against the
     // data it reads even when that data is the ciphertext, so stored ones are its own to read.)
     void ExtractAes(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, WQZipExtractTarget& target)
     {
@@ -1121,22 +1186,49 @@ struct WQZipArchive::Impl
 
         EntryReader reader(nullptr);
         std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
+        // A large entry's code is worked out on a second thread while this one inflates (see
+        // CodeChecker); a small one's as it is read.
+        const bool bBeside = uiCipher >= AES_CHECK_BESIDE_FROM;
         MallocBuffer compressed;
         unsigned char* pCipher = InputBuffer(compressed, static_cast<size_t>(uiCipher));
-        // Authenticated and decrypted a piece at a time as it is read, while it is in the cache;
-        // nothing is inflated before the code over all of it has been checked.
+        // Decrypted a piece at a time as it is read, while it is in the cache.
         for (size_t uiDone = 0; uiDone < uiCipher;)
         {
             const size_t uiPart = std::min(AES_PIECE, static_cast<size_t>(uiCipher) - uiDone);
             ReadExactly(reader, pCipher + uiDone, uiPart);
-            pAes->Authenticate(pCipher + uiDone, uiPart);
+            if (!bBeside) pAes->Authenticate(pCipher + uiDone, uiPart);
             pAes->Crypt(pCipher + uiDone, uiPart);
             uiDone += uiPart;
         }
-        CheckAesEnd(reader, *pAes);
+        unsigned char aStoredMac[WQZipAesCipher::MAC_LENGTH];
+        ReadExactly(reader, aStoredMac, sizeof aStoredMac);
+        CloseAtEnd(reader, true);
+        if (!bBeside && !pAes->MacMatches(aStoredMac)) WQZipThrowError(ZIP_ER_CRC);
+
         unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
         if (!pOut && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
-        Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
+        std::exception_ptr pInflateError;
+        {
+            std::unique_ptr<CodeChecker> pChecker;
+            if (bBeside)
+                pChecker.reset(new CodeChecker(m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader()),
+                                               pCipher, static_cast<size_t>(uiCipher), aStoredMac));
+            try
+            {
+                Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
+            }
+            catch (...)
+            {
+                pInflateError = std::current_exception();
+            }
+            // A wrong code outweighs whatever inflate made of the data, and leaves none of it.
+            if (pChecker && !pChecker->Matches())
+            {
+                if (pOut) std::memset(pOut, 0, static_cast<size_t>(uiSize));
+                WQZipThrowError(ZIP_ER_CRC);
+            }
+        }
+        if (pInflateError) std::rethrow_exception(pInflateError);
         if (CarriesCrc(st) && libdeflate_crc32(0, pOut, static_cast<size_t>(uiSize)) != st.crc)
             WQZipThrowError(ZIP_ER_CRC);
     }

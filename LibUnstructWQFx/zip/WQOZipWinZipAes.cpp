@@ -19,7 +19,7 @@ namespace {
 const int KEY_ITERATIONS = 1000;
 const size_t BLOCK = 16;
 // Keystream made per call into the cipher: counter blocks are encrypted this many at a time.
-const size_t KEYSTREAM_BLOCKS = 4096;
+const size_t KEYSTREAM_BLOCKS = WQZipAesCipher::ROOM_LENGTH / 16;
 
 size_t KeyLength(int iStrength)
 {
@@ -225,26 +225,13 @@ void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
     }
     if (uiLength == 0) return;
 
-    Contexts& c = *m_pContexts;
     unsigned char* pKeystream = Keystream();
     const size_t uiRoom = KEYSTREAM_BLOCKS;
 
     while (uiLength > 0)
     {
-        // Counter blocks: a 128-bit little-endian number, of which the high half stays 0.
         const size_t uiCount = std::min((uiLength + BLOCK - 1) / BLOCK, uiRoom);
-        for (size_t i = 0; i < uiCount; ++i)
-        {
-            uint64_t uiCounter = m_uiCounter + i;
-            unsigned char* pBlock = pKeystream + i * BLOCK;
-            for (int b = 0; b < 8; ++b) pBlock[b] = static_cast<unsigned char>(uiCounter >> (8 * b));
-            std::memset(pBlock + 8, 0, 8);
-        }
-        int iOut = 0;
-        if (EVP_EncryptUpdate(c.m_pCipher, pKeystream, &iOut, pKeystream, static_cast<int>(uiCount * BLOCK)) != 1 ||
-            iOut != static_cast<int>(uiCount * BLOCK))
-            WQZipThrowError(ZIP_ER_INTERNAL);
-        m_uiCounter += uiCount;
+        MakeKeystream(pKeystream, uiCount);
 
         const size_t uiUsed = std::min(uiLength, uiCount * BLOCK);
         XorInto(pData, pKeystream, uiUsed);
@@ -256,6 +243,38 @@ void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
             std::memcpy(m_aPartial, pKeystream + (uiCount - 1) * BLOCK, BLOCK);
             m_uiKeystreamUsed = uiUsed % BLOCK;
         }
+    }
+}
+
+void WQZipAesCipher::MakeKeystream(unsigned char* pKeystream, size_t uiBlocks)
+{
+    // Counter blocks: a 128-bit little-endian number, of which the high half stays 0.
+    for (size_t i = 0; i < uiBlocks; ++i)
+    {
+        uint64_t uiCounter = m_uiCounter + i;
+        unsigned char* pBlock = pKeystream + i * BLOCK;
+        for (int b = 0; b < 8; ++b) pBlock[b] = static_cast<unsigned char>(uiCounter >> (8 * b));
+        std::memset(pBlock + 8, 0, 8);
+    }
+    int iOut = 0;
+    if (EVP_EncryptUpdate(m_pContexts->m_pCipher, pKeystream, &iOut, pKeystream, static_cast<int>(uiBlocks * BLOCK)) != 1 ||
+        iOut != static_cast<int>(uiBlocks * BLOCK))
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    m_uiCounter += uiBlocks;
+}
+
+void WQZipAesCipher::AuthenticateEncrypted(const unsigned char* pPlain, size_t uiLength, unsigned char* pRoom)
+{
+    if (m_uiCounter != 1 || m_uiKeystreamUsed != 0) WQZipThrowError(ZIP_ER_INTERNAL);
+    static_assert(ROOM_LENGTH % BLOCK == 0, "whole blocks of keystream");
+    while (uiLength > 0)
+    {
+        const size_t uiPart = std::min(uiLength, ROOM_LENGTH);
+        MakeKeystream(pRoom, (uiPart + BLOCK - 1) / BLOCK);
+        XorInto(pRoom, pPlain, uiPart);
+        Authenticate(pRoom, uiPart);
+        pPlain += uiPart;
+        uiLength -= uiPart;
     }
 }
 

@@ -49,6 +49,13 @@ public:
     void Crypt(unsigned char* pData, size_t uiLength);
     // Adds ciphertext to the authentication code.
     void Authenticate(const unsigned char* pData, size_t uiLength);
+    // Room AuthenticateEncrypted works in.
+    static constexpr size_t ROOM_LENGTH = 4096 * 16;
+    // Adds to the code the ciphertext of pPlain, which these keys decrypted from the first block
+    // on: the ciphertext is made again in pRoom (ROOM_LENGTH bytes) a piece at a time, so the
+    // decrypted data can be inflated meanwhile. Allocates nothing: it may run on a thread of its
+    // own. Needs a cipher that has crypted nothing since its last Restart.
+    void AuthenticateEncrypted(const unsigned char* pPlain, size_t uiLength, unsigned char* pRoom);
     // The code over everything authenticated since the last Restart.
     void FinishMac(unsigned char* pMac);
     // Compares in constant time.
@@ -61,6 +68,8 @@ private:
     // The encryption key, the authentication key and the password check, from the password.
     static std::string DeriveKeys(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
     WQZipAesCipher(int iStrength, const unsigned char* pSalt, const std::string& sDerived);
+    // Fills pKeystream with the next uiBlocks blocks of keystream.
+    void MakeKeystream(unsigned char* pKeystream, size_t uiBlocks);
 
     int m_iStrength;
     unsigned char m_aHeader[MAX_SALT_LENGTH + VERIFIER_LENGTH];

@@ -178,60 +178,77 @@ TEST_F(ZipTest, EntriesEncryptedByLibzipReadBack)
     EXPECT_EQ(ThrownText([&] { zip.ExtractFile(1, target); }), "Wrong password provided");
 }
 
-// The authentication code covers the whole ciphertext and is checked before anything is
-// decrypted or inflated: a changed byte anywhere, even one inflate would stumble on, is reported
-// as the code's failure, and nothing is handed out.
+// The authentication code covers the whole ciphertext and is checked before anything inflated is
+// handed out: a changed byte anywhere, even one inflate would stumble on, is reported as the
+// code's failure, and nothing is handed out. A large entry's code is checked beside inflating.
 TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
 {
-    const std::string sPath = Path("aes.zip");
-    const std::string sData = Compressible(200000, 6);
-    WQZipArchive zip;
-    ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
-    ASSERT_TRUE(zip.SetPassword(PASSWORD));
-    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
-    ASSERT_TRUE(AddText(zip, "data.dat", sData, 5));
-    ASSERT_TRUE(AddText(zip, "other.dat", "the other entry", 5));
-    zip.Close();
-    const std::string sGood = ReadFileBytes(sPath);
-    const size_t uiData = 30 + 8 + 11 + 16 + 2;  // header, name, AE field, salt, check
-    const size_t uiCode = sGood.find("PK\x03\x04", 4) - 10;
-
-    struct Case
+    struct Data
     {
         const char* szWhat;
-        size_t uiFlip;  // 0: none
-        const char* szPassword;
-        const char* szMessage;
+        std::string sData;
+        int iLevel;
     };
-    const Case aCases[] = {
-        {"no password", 0, "", "No password provided"},
-        {"wrong password", 0, "wrong", "Wrong password provided"},
-        {"first byte of the ciphertext", uiData, PASSWORD, "CRC error"},
-        {"block header inflate would refuse", uiData + 1, PASSWORD, "CRC error"},
-        {"last byte of the ciphertext", uiCode - 1, PASSWORD, "CRC error"},
-        {"authentication code", uiCode + 9, PASSWORD, "CRC error"},
-    };
-    for (const Case& c : aCases)
+    const Data aData[] = {{"small", Compressible(200000, 6), 5}, {"large", Incompressible(3 << 20, 6), 1}};
+    for (const Data& d : aData)
     {
-        SCOPED_TRACE(c.szWhat);
-        std::string sBad = sGood;
-        if (c.uiFlip) sBad[c.uiFlip] = static_cast<char>(sBad[c.uiFlip] ^ 0x40);
-        WriteFileBytes(Path("bad.zip"), sBad);
-        WQZipArchive reader;
-        reader.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
-        ASSERT_TRUE(reader.SetPassword(c.szPassword));
-        WQZipMemFile target;
-        EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
-        EXPECT_EQ(target.GetLength(), 0u);
-        if (std::string(c.szPassword) == PASSWORD)
+        SCOPED_TRACE(d.szWhat);
+        const std::string sPath = Path("aes.zip");
+        WQZipArchive zip;
+        ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+        ASSERT_TRUE(zip.SetPassword(PASSWORD));
+        zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+        ASSERT_TRUE(AddText(zip, "data.dat", d.sData, d.iLevel));
+        ASSERT_TRUE(AddText(zip, "other.dat", "the other entry", 5));
+        zip.Close();
+        const std::string sGood = ReadFileBytes(sPath);
+        const size_t uiData = 30 + 8 + 11 + 16 + 2;  // header, name, AE field, salt, check
+        const size_t uiCode = sGood.find("PK\x03\x04", 4) - 10;
+
+        struct Case
         {
-            EXPECT_EQ(ReadText(reader, 1), "the other entry");
+            const char* szWhat;
+            size_t uiFlip;  // 0: none
+            const char* szPassword;
+            const char* szMessage;
+        };
+        const Case aCases[] = {
+            {"intact", 0, PASSWORD, ""},
+            {"no password", 0, "", "No password provided"},
+            {"wrong password", 0, "wrong", "Wrong password provided"},
+            {"first byte of the ciphertext", uiData, PASSWORD, "CRC error"},
+            {"block header inflate would refuse", uiData + 1, PASSWORD, "CRC error"},
+            {"last byte of the ciphertext", uiCode - 1, PASSWORD, "CRC error"},
+            {"authentication code", uiCode + 9, PASSWORD, "CRC error"},
+        };
+        for (const Case& c : aCases)
+        {
+            SCOPED_TRACE(c.szWhat);
+            std::string sBad = sGood;
+            if (c.uiFlip) sBad[c.uiFlip] = static_cast<char>(sBad[c.uiFlip] ^ 0x40);
+            WriteFileBytes(Path("bad.zip"), sBad);
+            WQZipArchive reader;
+            reader.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
+            ASSERT_TRUE(reader.SetPassword(c.szPassword));
+            if (!*c.szMessage)
+            {
+                EXPECT_TRUE(ReadText(reader, 0) == d.sData);
+                continue;
+            }
+            WQZipMemFile target;
+            EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
+            EXPECT_EQ(target.GetLength(), 0u);
+            if (std::string(c.szPassword) == PASSWORD)
+            {
+                EXPECT_EQ(ReadText(reader, 1), "the other entry");
+            }
         }
     }
 }
 
 // Encrypting or decrypting in pieces of any length gives what one call gives, and so does the
-// code: the counter and the keystream of a block begun go on across calls.
+// code: the counter and the keystream of a block begun go on across calls, and the code worked
+// out again from the plain data is the same.
 TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
 {
     const std::string sPlain = Incompressible(4096 * 16 * 2 + 37, 9);
@@ -267,6 +284,12 @@ TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
         pPieces->Crypt(reinterpret_cast<unsigned char*>(&s[0]), s.size());
         EXPECT_TRUE(s == sPlain) << aSplit[0];
     }
+
+    // The code over the ciphertext made again from the plain data, over several rooms and a part.
+    std::unique_ptr<WQZipAesCipher> pAgain = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
+    std::vector<unsigned char> aRoom(WQZipAesCipher::ROOM_LENGTH);
+    pAgain->AuthenticateEncrypted(reinterpret_cast<const unsigned char*>(sPlain.data()), sPlain.size(), aRoom.data());
+    EXPECT_TRUE(pAgain->MacMatches(aWholeMac));
 
     // The password check follows the password.
     EXPECT_TRUE(WQZipAesCipher::ForReading(PASSWORD, 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
