@@ -38,6 +38,8 @@ const size_t SPOOL_READ_CHUNK = 1024 * 1024;
 const size_t AES_PIECE = 256 * 1024;
 // From this much ciphertext on, an entry's authentication code is worked out beside inflating.
 const uint64_t AES_CHECK_BESIDE_FROM = 1024 * 1024;
+// The keys of at most this many entries are derived ahead of their reading, in the order stored.
+const size_t KEYS_AHEAD = 128;
 // No more than this is allocated on the word of a header: a larger entry's buffer grows only as
 // its data arrives, so a forged size cannot make us allocate it.
 const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
@@ -700,6 +702,7 @@ struct WQZipArchive::Impl
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
     WQZipAesKeyCache m_aesKeys;
+    bool m_bKeysAhead = false;  // the keys of the session's entries are being derived ahead
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -770,6 +773,7 @@ struct WQZipArchive::Impl
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
         m_aesKeys.Clear();
+        m_bKeysAhead = false;
     }
 
     void Discard()
@@ -1126,12 +1130,13 @@ struct WQZipArchive::Impl
     }
 
     // Reads what is left of the open entry up to uiCapacity bytes; returns the bytes read.
-    static size_t ReadSome(EntryReader& reader, unsigned char* pDest, size_t uiCapacity)
+    static size_t ReadSome(EntryReader& reader, unsigned char* pDest, size_t uiCapacity, bool bThrow = true)
     {
         size_t uiRead = 0;
         while (uiRead < uiCapacity)
         {
             zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
+            if (iRead < 0 && !bThrow) break;
             if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
             if (iRead == 0) break;
             uiRead += static_cast<size_t>(iRead);
@@ -1142,6 +1147,34 @@ struct WQZipArchive::Impl
     static void ReadExactly(EntryReader& reader, unsigned char* pDest, size_t uiLength)
     {
         if (ReadSome(reader, pDest, uiLength) != uiLength) ThrowSizeMismatch();
+    }
+
+    // At the first encrypted entry read in a session, starts deriving the keys of the others, so
+    // that the derivation, a millisecond each, mostly runs while this thread inflates. Their salts
+    // are the first bytes of their stored data.
+    void DeriveKeysAhead(zip_uint64_t uiReading)
+    {
+        if (m_bKeysAhead) return;
+        m_bKeysAhead = true;
+        std::vector<std::string> aSalts;
+        for (zip_uint64_t i = 0; i < m_uiOriginalCount && aSalts.size() < KEYS_AHEAD; ++i)
+        {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (i == uiReading || zip_stat_index(m_pZip, i, 0, &st) < 0) continue;
+            const int iStrength =
+                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
+            if (!iStrength || !(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_method != ZIP_CM_DEFLATE ||
+                st.comp_size < WQZipAesCipher::Overhead(iStrength))
+                continue;
+            EntryReader reader(zip_fopen_index(m_pZip, i, ZIP_FL_ENCRYPTED));
+            if (!reader.m_pFile) continue;
+            unsigned char aSalt[WQZipAesCipher::MAX_SALT_LENGTH];
+            const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
+            if (ReadSome(reader, aSalt, uiSalt, false) == uiSalt)
+                aSalts.push_back(WQZipAesKeyCache::SaltKey(iStrength, aSalt));
+        }
+        m_aesKeys.Ahead(m_sPassword, std::move(aSalts));
     }
 
     // Opens a WinZip AES entry's stored bytes and checks the password against its salt; the
@@ -1184,6 +1217,7 @@ struct WQZipArchive::Impl
             return;
         }
 
+        DeriveKeysAhead(uiIndex);
         EntryReader reader(nullptr);
         std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
         // A large entry's code is worked out on a second thread while this one inflates (see

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -145,27 +146,117 @@ std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForReading(const std::string& sP
     return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, derived.m_s));
 }
 
+std::string WQZipAesKeyCache::SaltKey(int iStrength, const unsigned char* pSalt)
+{
+    std::string sKey(1, static_cast<char>(iStrength));
+    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
+    return sKey;
+}
+
+void WQZipAesKeyCache::Ahead(const std::string& sPassword, std::vector<std::string> aSalts)
+{
+    if (sPassword != m_sPassword) Clear();
+    if (m_thread.joinable() || aSalts.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sPassword = sPassword;
+        m_aAhead = std::move(aSalts);
+        m_uiNext = 0;
+        m_bStop = false;
+    }
+    try
+    {
+        m_thread = std::thread(&WQZipAesKeyCache::Work, this);
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread every key is derived when its entry is read.
+    }
+}
+
+void WQZipAesKeyCache::Work()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStop && m_uiNext < m_aAhead.size())
+    {
+        const std::string sKey = m_aAhead[m_uiNext++];
+        const int iStrength = static_cast<unsigned char>(sKey[0]);
+        if (sKey.size() != 1 + WQZipAesCipher::SaltLength(iStrength) || m_derived.count(sKey)) continue;
+        m_derived.emplace(sKey, std::string());
+        CleansedString password{m_sPassword};
+        lock.unlock();
+        std::string sDerived;
+        try
+        {
+            sDerived = WQZipAesCipher::DeriveKeys(password.m_s, iStrength,
+                                                  reinterpret_cast<const unsigned char*>(sKey.data() + 1));
+        }
+        catch (...)
+        {
+            // Left to the reader, which reports what is wrong.
+        }
+        lock.lock();
+        if (sDerived.empty())
+            m_derived.erase(sKey);
+        else
+            m_derived[sKey].swap(sDerived);
+        m_derivedOne.notify_all();
+    }
+}
+
 std::unique_ptr<WQZipAesCipher> WQZipAesKeyCache::ForReading(const std::string& sPassword, int iStrength,
                                                              const unsigned char* pSalt)
 {
     if (sPassword != m_sPassword)
     {
         Clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_sPassword = sPassword;
     }
-    std::string sKey(1, static_cast<char>(iStrength));
-    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
-    auto it = m_derived.find(sKey);
-    if (it == m_derived.end())
-        it = m_derived.emplace(sKey, WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt)).first;
-    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
+    const std::string sKey = SaltKey(iStrength, pSalt);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;)
+    {
+        auto it = m_derived.find(sKey);
+        if (it == m_derived.end()) break;
+        if (!it->second.empty())
+            return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
+        m_derivedOne.wait(lock);  // being derived ahead
+    }
+    // Marked as being derived, so that the thread ahead leaves it.
+    m_derived.emplace(sKey, std::string());
+    lock.unlock();
+    std::string sDerived;
+    try
+    {
+        sDerived = WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt);
+    }
+    catch (...)
+    {
+        lock.lock();
+        m_derived.erase(sKey);
+        throw;
+    }
+    lock.lock();
+    std::string& sKept = m_derived[sKey];
+    sKept.swap(sDerived);
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, sKept));
 }
 
 void WQZipAesKeyCache::Clear()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& entry : m_derived)
         if (!entry.second.empty()) OPENSSL_cleanse(&entry.second[0], entry.second.size());
     m_derived.clear();
+    m_aAhead.clear();
+    m_uiNext = 0;
+    m_bStop = false;
     if (!m_sPassword.empty()) OPENSSL_cleanse(&m_sPassword[0], m_sPassword.size());
     m_sPassword.clear();
 }

@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The data of a WinZip AES entry (AE-1 or AE-2) is its salt, a 2-byte password check, the
 // ciphertext and a 10-byte authentication code. The ciphertext is the compressed data in AES
@@ -80,7 +84,8 @@ private:
 };
 
 // The keys of the entries read in a session, by salt: an entry read again (the main document is
-// read many times) costs no second derivation, which takes as long as decrypting megabytes.
+// read many times) costs no second derivation, which takes as long as decrypting megabytes. The
+// keys of entries about to be read may be derived ahead on a thread of its own.
 class WQZipAesKeyCache
 {
 public:
@@ -89,10 +94,25 @@ public:
     WQZipAesKeyCache(const WQZipAesKeyCache&) = delete;
     WQZipAesKeyCache& operator=(const WQZipAesKeyCache&) = delete;
 
+    // A salt as Ahead takes it: the strength, then the salt.
+    static std::string SaltKey(int iStrength, const unsigned char* pSalt);
+    // Starts deriving the keys of these salts (SaltKey), in order, on a second thread, unless one
+    // runs already; ForReading of a salt not begun derives it on the calling thread meanwhile.
+    void Ahead(const std::string& sPassword, std::vector<std::string> aSalts);
     std::unique_ptr<WQZipAesCipher> ForReading(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    // Stops the thread and wipes every key.
     void Clear();
 
 private:
+    void Work();
+
+    std::mutex m_mutex;
+    std::condition_variable m_derivedOne;
     std::string m_sPassword;
+    // Empty while being derived.
     std::map<std::string, std::string> m_derived;
+    std::vector<std::string> m_aAhead;
+    size_t m_uiNext = 0;
+    bool m_bStop = false;
+    std::thread m_thread;
 };

@@ -178,6 +178,36 @@ TEST_F(ZipTest, EntriesEncryptedByLibzipReadBack)
     EXPECT_EQ(ThrownText([&] { zip.ExtractFile(1, target); }), "Wrong password provided");
 }
 
+// The keys of a session's entries are derived ahead, in the order stored, while entries are read
+// in any order, again, or first with a wrong password: each entry still gets its own keys, and
+// keys derived from a wrong password are never used for the right one, nor the other way round.
+TEST_F(ZipTest, EncryptedEntriesReadInAnyOrderWithTheirOwnKeys)
+{
+    const std::string sPath = Path("many.zip");
+    std::vector<std::string> aData;
+    WQZipArchive zip;
+    ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    for (int i = 0; i < 12; ++i)
+    {
+        aData.push_back(Compressible(1000 + 5000 * static_cast<size_t>(i), i + 1));
+        ASSERT_TRUE(AddText(zip, "e" + std::to_string(i) + ".dat", aData.back(), 5));
+    }
+    zip.Close();
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_TRUE(zip.SetPassword("wrong"));
+    WQZipMemFile target;
+    EXPECT_EQ(ThrownText([&] { zip.ExtractFile(7, target); }), "Wrong password provided");
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    for (int i : {11, 0, 5, 5, 3, 10, 1, 2, 4, 6, 7, 8, 9, 0})
+        EXPECT_TRUE(ReadText(zip, i) == aData[static_cast<size_t>(i)]) << i;
+    ASSERT_TRUE(zip.SetPassword("wrong"));
+    EXPECT_EQ(ThrownText([&] { zip.ExtractFile(2, target); }), "Wrong password provided");
+    zip.Close();
+}
+
 // The authentication code covers the whole ciphertext and is checked before anything inflated is
 // handed out: a changed byte anywhere, even one inflate would stumble on, is reported as the
 // code's failure, and nothing is handed out. A large entry's code is checked beside inflating.
