@@ -288,66 +288,141 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
     }
 }
 
-// Checks the authentication code of a large entry on a thread of its own while the caller inflates
-// its decrypted data, which the code would otherwise keep waiting as long as inflating the data
-// takes: the thread encrypts that data again, a piece at a time, and authenticates what it gets,
-// the stored ciphertext. Nobody sees an inflated byte before Matches says yes. Without a thread,
-// the check is done at once, before anything is inflated.
+// Decrypts a large entry and checks its authentication code on a thread of its own: while the
+// caller reads the ciphertext, the thread decrypts what has been read; while the caller then
+// inflates the decrypted data, the thread encrypts that data again, a piece at a time, and
+// authenticates what it gets, the stored ciphertext. The code would otherwise keep the caller
+// waiting as long as inflating takes. Nobody sees an inflated byte before Matches says yes.
+// Without a thread, the caller does all of it in Decrypted, before inflating.
 class CodeChecker
 {
 public:
-    CodeChecker(std::unique_ptr<WQZipAesCipher> pCipher, const unsigned char* pPlain, size_t uiLength,
-                const unsigned char* pStored)
-        : m_pCipher(std::move(pCipher)), m_pPlain(pPlain), m_uiLength(uiLength)
+    CodeChecker(std::unique_ptr<WQZipAesCipher> pDecrypt, std::unique_ptr<WQZipAesCipher> pCheck,
+                unsigned char* pData, size_t uiLength)
+        : m_pDecrypt(std::move(pDecrypt)), m_pCheck(std::move(pCheck)), m_pData(pData), m_uiLength(uiLength)
     {
-        std::memcpy(m_aStored, pStored, sizeof m_aStored);
         // Made here: what a thread allocates would stay in its own heap arena after it ends.
         m_aRoom.resize(WQZipAesCipher::ROOM_LENGTH);
         try
         {
-            m_thread = std::thread(&CodeChecker::Check, this);
+            m_thread = std::thread(&CodeChecker::Work, this);
         }
         catch (const std::system_error&)
         {
-            Check();
         }
     }
 
     ~CodeChecker()
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_changed.notify_all();
         if (m_thread.joinable()) m_thread.join();
     }
 
     CodeChecker(const CodeChecker&) = delete;
     CodeChecker& operator=(const CodeChecker&) = delete;
 
-    // Waits for the check; false when the code is wrong or could not be worked out.
-    bool Matches()
+    // The first uiRead bytes of the ciphertext are in place.
+    void Read(size_t uiRead)
+    {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_uiRead = uiRead;
+        }
+        m_changed.notify_all();
+    }
+
+    // Waits until the whole entry is decrypted; false when it could not be.
+    bool Decrypted()
+    {
+        if (!m_thread.joinable())
+        {
+            if (!Decrypt(0, m_uiLength)) return false;
+            Check();
+            return true;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_bDecrypted || m_bFailed; });
+        return m_bDecrypted;
+    }
+
+    // Waits for the code; whether it is the stored one.
+    bool Matches(const unsigned char* pStored)
     {
         if (m_thread.joinable()) m_thread.join();
-        return m_bMatches;
+        return m_bChecked && WQZipAesCipher::SameMac(m_aMac, pStored);
     }
 
 private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        size_t uiDone = 0;
+        while (uiDone < m_uiLength)
+        {
+            m_changed.wait(lock, [&] { return m_bStop || m_uiRead > uiDone; });
+            if (m_bStop) return;
+            const size_t uiRead = m_uiRead;
+            lock.unlock();
+            const bool bDone = Decrypt(uiDone, uiRead);
+            lock.lock();
+            if (!bDone)
+            {
+                m_bFailed = true;
+                m_changed.notify_all();
+                return;
+            }
+            uiDone = uiRead;
+        }
+        m_bDecrypted = true;
+        lock.unlock();
+        m_changed.notify_all();
+        Check();
+    }
+
+    bool Decrypt(size_t uiFrom, size_t uiTo)
+    {
+        try
+        {
+            m_pDecrypt->Crypt(m_pData + uiFrom, uiTo - uiFrom, m_aRoom.data());
+        }
+        catch (...)
+        {
+            return false;
+        }
+        return true;
+    }
+
     void Check()
     {
         try
         {
-            m_pCipher->AuthenticateEncrypted(m_pPlain, m_uiLength, m_aRoom.data());
-            m_bMatches = m_pCipher->MacMatches(m_aStored);
+            m_pCheck->AuthenticateEncrypted(m_pData, m_uiLength, m_aRoom.data());
+            m_pCheck->FinishMac(m_aMac);
+            m_bChecked = true;
         }
         catch (...)
         {
-            m_bMatches = false;
         }
     }
 
-    std::unique_ptr<WQZipAesCipher> m_pCipher;
-    const unsigned char* m_pPlain;
+    std::unique_ptr<WQZipAesCipher> m_pDecrypt;
+    std::unique_ptr<WQZipAesCipher> m_pCheck;
+    unsigned char* m_pData;
     size_t m_uiLength;
-    unsigned char m_aStored[WQZipAesCipher::MAC_LENGTH];
     std::vector<unsigned char> m_aRoom;
-    bool m_bMatches = false;
+    unsigned char m_aMac[WQZipAesCipher::MAC_LENGTH] = {};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_uiRead = 0;
+    bool m_bStop = false;
+    bool m_bDecrypted = false;
+    bool m_bFailed = false;
+    bool m_bChecked = false;
     std::thread m_thread;
 };
 
@@ -1225,43 +1300,50 @@ struct WQZipArchive::Impl
         const bool bBeside = uiCipher >= AES_CHECK_BESIDE_FROM;
         MallocBuffer compressed;
         unsigned char* pCipher = InputBuffer(compressed, static_cast<size_t>(uiCipher));
-        // Decrypted a piece at a time as it is read, while it is in the cache.
+        std::unique_ptr<CodeChecker> pChecker;
+        if (bBeside)
+        {
+            std::unique_ptr<WQZipAesCipher> pCheck = m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader());
+            pChecker.reset(new CodeChecker(std::move(pAes), std::move(pCheck), pCipher, static_cast<size_t>(uiCipher)));
+        }
+        // A small entry is authenticated and decrypted a piece at a time as it is read, while it
+        // is in the cache.
         for (size_t uiDone = 0; uiDone < uiCipher;)
         {
             const size_t uiPart = std::min(AES_PIECE, static_cast<size_t>(uiCipher) - uiDone);
             ReadExactly(reader, pCipher + uiDone, uiPart);
-            if (!bBeside) pAes->Authenticate(pCipher + uiDone, uiPart);
-            pAes->Crypt(pCipher + uiDone, uiPart);
+            if (!bBeside)
+            {
+                pAes->Authenticate(pCipher + uiDone, uiPart);
+                pAes->Crypt(pCipher + uiDone, uiPart);
+            }
             uiDone += uiPart;
+            if (bBeside) pChecker->Read(uiDone);
         }
         unsigned char aStoredMac[WQZipAesCipher::MAC_LENGTH];
         ReadExactly(reader, aStoredMac, sizeof aStoredMac);
         CloseAtEnd(reader, true);
         if (!bBeside && !pAes->MacMatches(aStoredMac)) WQZipThrowError(ZIP_ER_CRC);
+        if (bBeside && !pChecker->Decrypted()) WQZipThrowError(ZIP_ER_INTERNAL);
 
         unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
         if (!pOut && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
         std::exception_ptr pInflateError;
+        try
         {
-            std::unique_ptr<CodeChecker> pChecker;
-            if (bBeside)
-                pChecker.reset(new CodeChecker(m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader()),
-                                               pCipher, static_cast<size_t>(uiCipher), aStoredMac));
-            try
-            {
-                Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
-            }
-            catch (...)
-            {
-                pInflateError = std::current_exception();
-            }
-            // A wrong code outweighs whatever inflate made of the data, and leaves none of it.
-            if (pChecker && !pChecker->Matches())
-            {
-                if (pOut) std::memset(pOut, 0, static_cast<size_t>(uiSize));
-                WQZipThrowError(ZIP_ER_CRC);
-            }
+            Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
         }
+        catch (...)
+        {
+            pInflateError = std::current_exception();
+        }
+        // A wrong code outweighs whatever inflate made of the data, and leaves none of it.
+        if (pChecker && !pChecker->Matches(aStoredMac))
+        {
+            if (pOut) std::memset(pOut, 0, static_cast<size_t>(uiSize));
+            WQZipThrowError(ZIP_ER_CRC);
+        }
+        pChecker.reset();
         if (pInflateError) std::rethrow_exception(pInflateError);
         if (CarriesCrc(st) && libdeflate_crc32(0, pOut, static_cast<size_t>(uiSize)) != st.crc)
             WQZipThrowError(ZIP_ER_CRC);

@@ -305,7 +305,7 @@ void WQZipAesCipher::Restart()
     m_uiKeystreamUsed = 0;
 }
 
-void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
+void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength, unsigned char* pRoom)
 {
     // The rest of a block begun by the last call.
     while (m_uiKeystreamUsed != 0 && uiLength > 0)
@@ -316,7 +316,7 @@ void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
     }
     if (uiLength == 0) return;
 
-    unsigned char* pKeystream = Keystream();
+    unsigned char* pKeystream = pRoom ? pRoom : Keystream();
     const size_t uiRoom = KEYSTREAM_BLOCKS;
 
     while (uiLength > 0)
@@ -387,5 +387,10 @@ bool WQZipAesCipher::MacMatches(const unsigned char* pStored)
 {
     unsigned char aMac[MAC_LENGTH];
     FinishMac(aMac);
-    return CRYPTO_memcmp(aMac, pStored, MAC_LENGTH) == 0;
+    return SameMac(aMac, pStored);
+}
+
+bool WQZipAesCipher::SameMac(const unsigned char* pOne, const unsigned char* pOther)
+{
+    return CRYPTO_memcmp(pOne, pOther, MAC_LENGTH) == 0;
 }

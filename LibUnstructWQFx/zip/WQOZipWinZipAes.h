@@ -49,8 +49,9 @@ public:
 
     // Back to the first block and an empty authentication, to go through the data again.
     void Restart();
-    // Encrypts or decrypts (the same operation) in place, going on from the last call.
-    void Crypt(unsigned char* pData, size_t uiLength);
+    // Encrypts or decrypts (the same operation) in place, going on from the last call; the
+    // keystream is made in pRoom (ROOM_LENGTH bytes), else in a buffer of the calling thread's.
+    void Crypt(unsigned char* pData, size_t uiLength, unsigned char* pRoom = nullptr);
     // Adds ciphertext to the authentication code.
     void Authenticate(const unsigned char* pData, size_t uiLength);
     // Room AuthenticateEncrypted works in.
@@ -64,6 +65,7 @@ public:
     void FinishMac(unsigned char* pMac);
     // Compares in constant time.
     bool MacMatches(const unsigned char* pStored);
+    static bool SameMac(const unsigned char* pOne, const unsigned char* pOther);
 
 private:
     friend class WQZipAesKeyCache;
