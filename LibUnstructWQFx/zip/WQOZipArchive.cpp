@@ -289,17 +289,19 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
 }
 
 // Decrypts a large entry and checks its authentication code on a thread of its own: while the
-// caller reads the ciphertext, the thread decrypts what has been read; while the caller then
-// inflates the decrypted data, the thread encrypts that data again, a piece at a time, and
-// authenticates what it gets, the stored ciphertext. The code would otherwise keep the caller
-// waiting as long as inflating takes. Nobody sees an inflated byte before Matches says yes.
-// Without a thread, the caller does all of it in Decrypted, before inflating.
+// caller reads the ciphertext, the thread decrypts what has been read, and the caller, done
+// reading, decrypts from the end until the two meet; while the caller then inflates the decrypted
+// data, the thread encrypts that data again, a piece at a time, and authenticates what it gets,
+// the stored ciphertext. The code would otherwise keep the caller waiting as long as inflating
+// takes. Nobody sees an inflated byte before Matches says yes. Without a thread, the caller does
+// all of it in Decrypted, before inflating.
 class CodeChecker
 {
 public:
-    CodeChecker(std::unique_ptr<WQZipAesCipher> pDecrypt, std::unique_ptr<WQZipAesCipher> pCheck,
-                unsigned char* pData, size_t uiLength)
-        : m_pDecrypt(std::move(pDecrypt)), m_pCheck(std::move(pCheck)), m_pData(pData), m_uiLength(uiLength)
+    CodeChecker(std::unique_ptr<WQZipAesCipher> pFront, std::unique_ptr<WQZipAesCipher> pBack,
+                std::unique_ptr<WQZipAesCipher> pCheck, unsigned char* pData, size_t uiLength)
+        : m_pFront(std::move(pFront)), m_pBack(std::move(pBack)), m_pCheck(std::move(pCheck)), m_pData(pData),
+          m_uiLength(uiLength), m_uiBack(uiLength)
     {
         // Made here: what a thread allocates would stay in its own heap arena after it ends.
         m_aRoom.resize(WQZipAesCipher::ROOM_LENGTH);
@@ -336,18 +338,37 @@ public:
         m_changed.notify_all();
     }
 
-    // Waits until the whole entry is decrypted; false when it could not be.
+    // With all of it read: decrypts pieces from the end and waits until the whole entry is
+    // decrypted; false when it could not be.
     bool Decrypted()
     {
         if (!m_thread.joinable())
         {
-            if (!Decrypt(0, m_uiLength)) return false;
+            if (!Crypt(*m_pFront, 0, m_uiLength)) return false;
             Check();
             return true;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_bDecrypted || m_bFailed; });
-        return m_bDecrypted;
+        while (!m_bFailed && m_uiFront < m_uiBack)
+        {
+            const size_t uiTo = m_uiBack;
+            const size_t uiFrom = std::max(m_uiFront, (uiTo - 1) / AES_PIECE * AES_PIECE);
+            m_uiBack = uiFrom;
+            lock.unlock();
+            bool bDone = false;
+            try
+            {
+                m_pBack->Seek(uiFrom);
+                bDone = Crypt(*m_pBack, uiFrom, uiTo);
+            }
+            catch (...)
+            {
+            }
+            lock.lock();
+            Done(bDone, uiTo - uiFrom);
+        }
+        m_changed.wait(lock, [&] { return m_uiDecrypted == m_uiLength || m_bFailed; });
+        return !m_bFailed;
     }
 
     // Waits for the code; whether it is the stored one.
@@ -361,34 +382,41 @@ private:
     void Work()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        size_t uiDone = 0;
-        while (uiDone < m_uiLength)
+        for (;;)
         {
-            m_changed.wait(lock, [&] { return m_bStop || m_uiRead > uiDone; });
-            if (m_bStop) return;
-            const size_t uiRead = m_uiRead;
+            m_changed.wait(lock, [&] { return m_bStop || m_bFailed || m_uiFront >= m_uiBack || m_uiRead > m_uiFront; });
+            if (m_bStop || m_bFailed) return;
+            if (m_uiFront >= m_uiBack) break;
+            // A piece at a time, so that the caller finds the rest to do once it has read all.
+            const size_t uiFrom = m_uiFront;
+            const size_t uiTo = std::min(std::min(m_uiRead, m_uiBack), uiFrom + AES_PIECE);
+            m_uiFront = uiTo;
             lock.unlock();
-            const bool bDone = Decrypt(uiDone, uiRead);
+            const bool bDone = Crypt(*m_pFront, uiFrom, uiTo);
             lock.lock();
-            if (!bDone)
-            {
-                m_bFailed = true;
-                m_changed.notify_all();
-                return;
-            }
-            uiDone = uiRead;
+            Done(bDone, uiTo - uiFrom);
         }
-        m_bDecrypted = true;
+        m_changed.wait(lock, [&] { return m_bStop || m_bFailed || m_uiDecrypted == m_uiLength; });
+        if (m_bStop || m_bFailed) return;
         lock.unlock();
-        m_changed.notify_all();
         Check();
     }
 
-    bool Decrypt(size_t uiFrom, size_t uiTo)
+    // Under the lock.
+    void Done(bool bDone, size_t uiLength)
+    {
+        if (bDone)
+            m_uiDecrypted += uiLength;
+        else
+            m_bFailed = true;
+        m_changed.notify_all();
+    }
+
+    bool Crypt(WQZipAesCipher& cipher, size_t uiFrom, size_t uiTo)
     {
         try
         {
-            m_pDecrypt->Crypt(m_pData + uiFrom, uiTo - uiFrom, m_aRoom.data());
+            cipher.Crypt(m_pData + uiFrom, uiTo - uiFrom, &cipher == m_pFront.get() ? m_aRoom.data() : nullptr);
         }
         catch (...)
         {
@@ -410,7 +438,8 @@ private:
         }
     }
 
-    std::unique_ptr<WQZipAesCipher> m_pDecrypt;
+    std::unique_ptr<WQZipAesCipher> m_pFront;  // the thread's, from the first byte on
+    std::unique_ptr<WQZipAesCipher> m_pBack;   // the caller's, for pieces from the end
     std::unique_ptr<WQZipAesCipher> m_pCheck;
     unsigned char* m_pData;
     size_t m_uiLength;
@@ -419,8 +448,10 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     size_t m_uiRead = 0;
+    size_t m_uiFront = 0;      // the thread decrypts from here on
+    size_t m_uiBack;           // the caller has taken the pieces from here to the end
+    size_t m_uiDecrypted = 0;  // bytes of both
     bool m_bStop = false;
-    bool m_bDecrypted = false;
     bool m_bFailed = false;
     bool m_bChecked = false;
     std::thread m_thread;
@@ -1303,8 +1334,10 @@ struct WQZipArchive::Impl
         std::unique_ptr<CodeChecker> pChecker;
         if (bBeside)
         {
+            std::unique_ptr<WQZipAesCipher> pBack = m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader());
             std::unique_ptr<WQZipAesCipher> pCheck = m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader());
-            pChecker.reset(new CodeChecker(std::move(pAes), std::move(pCheck), pCipher, static_cast<size_t>(uiCipher)));
+            pChecker.reset(new CodeChecker(std::move(pAes), std::move(pBack), std::move(pCheck), pCipher,
+                                           static_cast<size_t>(uiCipher)));
         }
         // A small entry is authenticated and decrypted a piece at a time as it is read, while it
         // is in the cache.

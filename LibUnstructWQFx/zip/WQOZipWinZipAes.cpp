@@ -305,6 +305,13 @@ void WQZipAesCipher::Restart()
     m_uiKeystreamUsed = 0;
 }
 
+void WQZipAesCipher::Seek(uint64_t uiOffset)
+{
+    if (uiOffset % BLOCK != 0) WQZipThrowError(ZIP_ER_INTERNAL);
+    m_uiCounter = 1 + uiOffset / BLOCK;
+    m_uiKeystreamUsed = 0;
+}
+
 void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength, unsigned char* pRoom)
 {
     // The rest of a block begun by the last call.

@@ -49,6 +49,8 @@ public:
 
     // Back to the first block and an empty authentication, to go through the data again.
     void Restart();
+    // On at byte uiOffset of the data, a whole number of blocks; the authentication is left as it is.
+    void Seek(uint64_t uiOffset);
     // Encrypts or decrypts (the same operation) in place, going on from the last call; the
     // keystream is made in pRoom (ROOM_LENGTH bytes), else in a buffer of the calling thread's.
     void Crypt(unsigned char* pData, size_t uiLength, unsigned char* pRoom = nullptr);

@@ -277,8 +277,8 @@ TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
 }
 
 // Encrypting or decrypting in pieces of any length gives what one call gives, and so does the
-// code: the counter and the keystream of a block begun go on across calls, and the code worked
-// out again from the plain data is the same.
+// code: the counter and the keystream of a block begun go on across calls, a cipher set on at a
+// later block goes on from there, and the code worked out again from the plain data is the same.
 TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
 {
     const std::string sPlain = Incompressible(4096 * 16 * 2 + 37, 9);
@@ -314,6 +314,13 @@ TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
         pPieces->Crypt(reinterpret_cast<unsigned char*>(&s[0]), s.size());
         EXPECT_TRUE(s == sPlain) << aSplit[0];
     }
+
+    // Going on from a block further on gives the rest of the same keystream.
+    std::unique_ptr<WQZipAesCipher> pLater = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
+    pLater->Seek(4096 * 16 + 32);
+    std::string sRest = sPlain.substr(4096 * 16 + 32);
+    pLater->Crypt(reinterpret_cast<unsigned char*>(&sRest[0]), sRest.size());
+    EXPECT_TRUE(sRest == sWhole.substr(4096 * 16 + 32));
 
     // The code over the ciphertext made again from the plain data, over several rooms and a part.
     std::unique_ptr<WQZipAesCipher> pAgain = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
