@@ -36,6 +36,10 @@ const uint64_t AES256_OVERHEAD = 16 + 2 + 10;
 const size_t SPOOL_READ_CHUNK = 1024 * 1024;
 // Encrypted data is authenticated and decrypted in pieces that stay in the processor's cache.
 const size_t AES_PIECE = 256 * 1024;
+// From this much ciphertext on, an entry's authentication code is worked out beside inflating.
+const uint64_t AES_CHECK_BESIDE_FROM = 1024 * 1024;
+// The keys of at most this many entries are derived ahead of their reading, in the order stored.
+const size_t KEYS_AHEAD = 128;
 // No more than this is allocated on the word of a header: a larger entry's buffer grows only as
 // its data arrives, so a forged size cannot make us allocate it.
 const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
@@ -283,6 +287,175 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         return -1;
     }
 }
+
+// Decrypts a large entry and checks its authentication code on a thread of its own: while the
+// caller reads the ciphertext, the thread decrypts what has been read, and the caller, done
+// reading, decrypts from the end until the two meet; while the caller then inflates the decrypted
+// data, the thread encrypts that data again, a piece at a time, and authenticates what it gets,
+// the stored ciphertext. The code would otherwise keep the caller waiting as long as inflating
+// takes. Nobody sees an inflated byte before Matches says yes. Without a thread, the caller does
+// all of it in Decrypted, before inflating.
+class CodeChecker
+{
+public:
+    CodeChecker(std::unique_ptr<WQZipAesCipher> pFront, std::unique_ptr<WQZipAesCipher> pBack,
+                std::unique_ptr<WQZipAesCipher> pCheck, unsigned char* pData, size_t uiLength)
+        : m_pFront(std::move(pFront)), m_pBack(std::move(pBack)), m_pCheck(std::move(pCheck)), m_pData(pData),
+          m_uiLength(uiLength), m_uiBack(uiLength)
+    {
+        // Made here: what a thread allocates would stay in its own heap arena after it ends.
+        m_aRoom.resize(WQZipAesCipher::ROOM_LENGTH);
+        try
+        {
+            m_thread = std::thread(&CodeChecker::Work, this);
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+
+    ~CodeChecker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bStop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    CodeChecker(const CodeChecker&) = delete;
+    CodeChecker& operator=(const CodeChecker&) = delete;
+
+    // The first uiRead bytes of the ciphertext are in place.
+    void Read(size_t uiRead)
+    {
+        if (!m_thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_uiRead = uiRead;
+        }
+        m_changed.notify_all();
+    }
+
+    // With all of it read: decrypts pieces from the end and waits until the whole entry is
+    // decrypted; false when it could not be.
+    bool Decrypted()
+    {
+        if (!m_thread.joinable())
+        {
+            if (!Crypt(*m_pFront, 0, m_uiLength)) return false;
+            Check();
+            return true;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_bFailed && m_uiFront < m_uiBack)
+        {
+            const size_t uiTo = m_uiBack;
+            const size_t uiFrom = std::max(m_uiFront, (uiTo - 1) / AES_PIECE * AES_PIECE);
+            m_uiBack = uiFrom;
+            lock.unlock();
+            bool bDone = false;
+            try
+            {
+                m_pBack->Seek(uiFrom);
+                bDone = Crypt(*m_pBack, uiFrom, uiTo);
+            }
+            catch (...)
+            {
+            }
+            lock.lock();
+            Done(bDone, uiTo - uiFrom);
+        }
+        m_changed.wait(lock, [&] { return m_uiDecrypted == m_uiLength || m_bFailed; });
+        return !m_bFailed;
+    }
+
+    // Waits for the code; whether it is the stored one.
+    bool Matches(const unsigned char* pStored)
+    {
+        if (m_thread.joinable()) m_thread.join();
+        return m_bChecked && WQZipAesCipher::SameMac(m_aMac, pStored);
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            m_changed.wait(lock, [&] { return m_bStop || m_bFailed || m_uiFront >= m_uiBack || m_uiRead > m_uiFront; });
+            if (m_bStop || m_bFailed) return;
+            if (m_uiFront >= m_uiBack) break;
+            // A piece at a time, so that the caller finds the rest to do once it has read all.
+            const size_t uiFrom = m_uiFront;
+            const size_t uiTo = std::min(std::min(m_uiRead, m_uiBack), uiFrom + AES_PIECE);
+            m_uiFront = uiTo;
+            lock.unlock();
+            const bool bDone = Crypt(*m_pFront, uiFrom, uiTo);
+            lock.lock();
+            Done(bDone, uiTo - uiFrom);
+        }
+        m_changed.wait(lock, [&] { return m_bStop || m_bFailed || m_uiDecrypted == m_uiLength; });
+        if (m_bStop || m_bFailed) return;
+        lock.unlock();
+        Check();
+    }
+
+    // Under the lock.
+    void Done(bool bDone, size_t uiLength)
+    {
+        if (bDone)
+            m_uiDecrypted += uiLength;
+        else
+            m_bFailed = true;
+        m_changed.notify_all();
+    }
+
+    bool Crypt(WQZipAesCipher& cipher, size_t uiFrom, size_t uiTo)
+    {
+        try
+        {
+            cipher.Crypt(m_pData + uiFrom, uiTo - uiFrom, &cipher == m_pFront.get() ? m_aRoom.data() : nullptr);
+        }
+        catch (...)
+        {
+            return false;
+        }
+        return true;
+    }
+
+    void Check()
+    {
+        try
+        {
+            m_pCheck->AuthenticateEncrypted(m_pData, m_uiLength, m_aRoom.data());
+            m_pCheck->FinishMac(m_aMac);
+            m_bChecked = true;
+        }
+        catch (...)
+        {
+        }
+    }
+
+    std::unique_ptr<WQZipAesCipher> m_pFront;  // the thread's, from the first byte on
+    std::unique_ptr<WQZipAesCipher> m_pBack;   // the caller's, for pieces from the end
+    std::unique_ptr<WQZipAesCipher> m_pCheck;
+    unsigned char* m_pData;
+    size_t m_uiLength;
+    std::vector<unsigned char> m_aRoom;
+    unsigned char m_aMac[WQZipAesCipher::MAC_LENGTH] = {};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    size_t m_uiRead = 0;
+    size_t m_uiFront = 0;      // the thread decrypts from here on
+    size_t m_uiBack;           // the caller has taken the pieces from here to the end
+    size_t m_uiDecrypted = 0;  // bytes of both
+    bool m_bStop = false;
+    bool m_bFailed = false;
+    bool m_bChecked = false;
+    std::thread m_thread;
+};
 
 // Closes an entry opened for reading on every way out.
 struct EntryReader
@@ -635,6 +808,7 @@ struct WQZipArchive::Impl
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
     WQZipAesKeyCache m_aesKeys;
+    bool m_bKeysAhead = false;  // the keys of the session's entries are being derived ahead
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -705,6 +879,7 @@ struct WQZipArchive::Impl
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
         m_aesKeys.Clear();
+        m_bKeysAhead = false;
     }
 
     void Discard()
@@ -1061,12 +1236,13 @@ struct WQZipArchive::Impl
     }
 
     // Reads what is left of the open entry up to uiCapacity bytes; returns the bytes read.
-    static size_t ReadSome(EntryReader& reader, unsigned char* pDest, size_t uiCapacity)
+    static size_t ReadSome(EntryReader& reader, unsigned char* pDest, size_t uiCapacity, bool bThrow = true)
     {
         size_t uiRead = 0;
         while (uiRead < uiCapacity)
         {
             zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
+            if (iRead < 0 && !bThrow) break;
             if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
             if (iRead == 0) break;
             uiRead += static_cast<size_t>(iRead);
@@ -1077,6 +1253,34 @@ struct WQZipArchive::Impl
     static void ReadExactly(EntryReader& reader, unsigned char* pDest, size_t uiLength)
     {
         if (ReadSome(reader, pDest, uiLength) != uiLength) ThrowSizeMismatch();
+    }
+
+    // At the first encrypted entry read in a session, starts deriving the keys of the others, so
+    // that the derivation, a millisecond each, mostly runs while this thread inflates. Their salts
+    // are the first bytes of their stored data.
+    void DeriveKeysAhead(zip_uint64_t uiReading)
+    {
+        if (m_bKeysAhead) return;
+        m_bKeysAhead = true;
+        std::vector<std::string> aSalts;
+        for (zip_uint64_t i = 0; i < m_uiOriginalCount && aSalts.size() < KEYS_AHEAD; ++i)
+        {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (i == uiReading || zip_stat_index(m_pZip, i, 0, &st) < 0) continue;
+            const int iStrength =
+                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
+            if (!iStrength || !(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_method != ZIP_CM_DEFLATE ||
+                st.comp_size < WQZipAesCipher::Overhead(iStrength))
+                continue;
+            EntryReader reader(zip_fopen_index(m_pZip, i, ZIP_FL_ENCRYPTED));
+            if (!reader.m_pFile) continue;
+            unsigned char aSalt[WQZipAesCipher::MAX_SALT_LENGTH];
+            const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
+            if (ReadSome(reader, aSalt, uiSalt, false) == uiSalt)
+                aSalts.push_back(WQZipAesKeyCache::SaltKey(iStrength, aSalt));
+        }
+        m_aesKeys.Ahead(m_sPassword, std::move(aSalts));
     }
 
     // Opens a WinZip AES entry's stored bytes and checks the password against its salt; the
@@ -1102,9 +1306,9 @@ struct WQZipArchive::Impl
         if (!aes.MacMatches(aMac)) WQZipThrowError(ZIP_ER_CRC);
     }
 
-    // A deflated WinZip AES entry, decrypted and inflated here in bulk. The whole ciphertext is
-    // authenticated before anything is decrypted; a large entry is read twice for that, a chunk
-    // at a time, and inflated as a stream. (The library checks a stored entry's CRC against the
+    // A deflated WinZip AES entry, decrypted and inflated here in bulk. The code over the whole
+    // ciphertext is checked before any inflated byte is handed out; an entry too large for the
+    // one-call codec is read twice for that, a chunk at a time, and inflated as a stream. (The library checks a stored entry's CRC against the
     // data it reads even when that data is the ciphertext, so stored ones are its own to read.)
     void ExtractAes(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, WQZipExtractTarget& target)
     {
@@ -1119,24 +1323,61 @@ struct WQZipArchive::Impl
             return;
         }
 
+        DeriveKeysAhead(uiIndex);
         EntryReader reader(nullptr);
         std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
+        // A large entry's code is worked out on a second thread while this one inflates (see
+        // CodeChecker); a small one's as it is read.
+        const bool bBeside = uiCipher >= AES_CHECK_BESIDE_FROM;
         MallocBuffer compressed;
         unsigned char* pCipher = InputBuffer(compressed, static_cast<size_t>(uiCipher));
-        // Authenticated and decrypted a piece at a time as it is read, while it is in the cache;
-        // nothing is inflated before the code over all of it has been checked.
+        std::unique_ptr<CodeChecker> pChecker;
+        if (bBeside)
+        {
+            std::unique_ptr<WQZipAesCipher> pBack = m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader());
+            std::unique_ptr<WQZipAesCipher> pCheck = m_aesKeys.ForReading(m_sPassword, iStrength, pAes->GetHeader());
+            pChecker.reset(new CodeChecker(std::move(pAes), std::move(pBack), std::move(pCheck), pCipher,
+                                           static_cast<size_t>(uiCipher)));
+        }
+        // A small entry is authenticated and decrypted a piece at a time as it is read, while it
+        // is in the cache.
         for (size_t uiDone = 0; uiDone < uiCipher;)
         {
             const size_t uiPart = std::min(AES_PIECE, static_cast<size_t>(uiCipher) - uiDone);
             ReadExactly(reader, pCipher + uiDone, uiPart);
-            pAes->Authenticate(pCipher + uiDone, uiPart);
-            pAes->Crypt(pCipher + uiDone, uiPart);
+            if (!bBeside)
+            {
+                pAes->Authenticate(pCipher + uiDone, uiPart);
+                pAes->Crypt(pCipher + uiDone, uiPart);
+            }
             uiDone += uiPart;
+            if (bBeside) pChecker->Read(uiDone);
         }
-        CheckAesEnd(reader, *pAes);
+        unsigned char aStoredMac[WQZipAesCipher::MAC_LENGTH];
+        ReadExactly(reader, aStoredMac, sizeof aStoredMac);
+        CloseAtEnd(reader, true);
+        if (!bBeside && !pAes->MacMatches(aStoredMac)) WQZipThrowError(ZIP_ER_CRC);
+        if (bBeside && !pChecker->Decrypted()) WQZipThrowError(ZIP_ER_INTERNAL);
+
         unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
         if (!pOut && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
-        Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
+        std::exception_ptr pInflateError;
+        try
+        {
+            Inflate(pCipher, static_cast<size_t>(uiCipher), pOut, static_cast<size_t>(uiSize));
+        }
+        catch (...)
+        {
+            pInflateError = std::current_exception();
+        }
+        // A wrong code outweighs whatever inflate made of the data, and leaves none of it.
+        if (pChecker && !pChecker->Matches(aStoredMac))
+        {
+            if (pOut) std::memset(pOut, 0, static_cast<size_t>(uiSize));
+            WQZipThrowError(ZIP_ER_CRC);
+        }
+        pChecker.reset();
+        if (pInflateError) std::rethrow_exception(pInflateError);
         if (CarriesCrc(st) && libdeflate_crc32(0, pOut, static_cast<size_t>(uiSize)) != st.crc)
             WQZipThrowError(ZIP_ER_CRC);
     }

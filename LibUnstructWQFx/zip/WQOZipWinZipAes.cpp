@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 const int KEY_ITERATIONS = 1000;
 const size_t BLOCK = 16;
 // Keystream made per call into the cipher: counter blocks are encrypted this many at a time.
-const size_t KEYSTREAM_BLOCKS = 4096;
+const size_t KEYSTREAM_BLOCKS = WQZipAesCipher::ROOM_LENGTH / 16;
 
 size_t KeyLength(int iStrength)
 {
@@ -145,27 +146,117 @@ std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForReading(const std::string& sP
     return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, derived.m_s));
 }
 
+std::string WQZipAesKeyCache::SaltKey(int iStrength, const unsigned char* pSalt)
+{
+    std::string sKey(1, static_cast<char>(iStrength));
+    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
+    return sKey;
+}
+
+void WQZipAesKeyCache::Ahead(const std::string& sPassword, std::vector<std::string> aSalts)
+{
+    if (sPassword != m_sPassword) Clear();
+    if (m_thread.joinable() || aSalts.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sPassword = sPassword;
+        m_aAhead = std::move(aSalts);
+        m_uiNext = 0;
+        m_bStop = false;
+    }
+    try
+    {
+        m_thread = std::thread(&WQZipAesKeyCache::Work, this);
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread every key is derived when its entry is read.
+    }
+}
+
+void WQZipAesKeyCache::Work()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_bStop && m_uiNext < m_aAhead.size())
+    {
+        const std::string sKey = m_aAhead[m_uiNext++];
+        const int iStrength = static_cast<unsigned char>(sKey[0]);
+        if (sKey.size() != 1 + WQZipAesCipher::SaltLength(iStrength) || m_derived.count(sKey)) continue;
+        m_derived.emplace(sKey, std::string());
+        CleansedString password{m_sPassword};
+        lock.unlock();
+        std::string sDerived;
+        try
+        {
+            sDerived = WQZipAesCipher::DeriveKeys(password.m_s, iStrength,
+                                                  reinterpret_cast<const unsigned char*>(sKey.data() + 1));
+        }
+        catch (...)
+        {
+            // Left to the reader, which reports what is wrong.
+        }
+        lock.lock();
+        if (sDerived.empty())
+            m_derived.erase(sKey);
+        else
+            m_derived[sKey].swap(sDerived);
+        m_derivedOne.notify_all();
+    }
+}
+
 std::unique_ptr<WQZipAesCipher> WQZipAesKeyCache::ForReading(const std::string& sPassword, int iStrength,
                                                              const unsigned char* pSalt)
 {
     if (sPassword != m_sPassword)
     {
         Clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_sPassword = sPassword;
     }
-    std::string sKey(1, static_cast<char>(iStrength));
-    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
-    auto it = m_derived.find(sKey);
-    if (it == m_derived.end())
-        it = m_derived.emplace(sKey, WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt)).first;
-    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
+    const std::string sKey = SaltKey(iStrength, pSalt);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;)
+    {
+        auto it = m_derived.find(sKey);
+        if (it == m_derived.end()) break;
+        if (!it->second.empty())
+            return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
+        m_derivedOne.wait(lock);  // being derived ahead
+    }
+    // Marked as being derived, so that the thread ahead leaves it.
+    m_derived.emplace(sKey, std::string());
+    lock.unlock();
+    std::string sDerived;
+    try
+    {
+        sDerived = WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt);
+    }
+    catch (...)
+    {
+        lock.lock();
+        m_derived.erase(sKey);
+        throw;
+    }
+    lock.lock();
+    std::string& sKept = m_derived[sKey];
+    sKept.swap(sDerived);
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, sKept));
 }
 
 void WQZipAesKeyCache::Clear()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    if (m_thread.joinable()) m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& entry : m_derived)
         if (!entry.second.empty()) OPENSSL_cleanse(&entry.second[0], entry.second.size());
     m_derived.clear();
+    m_aAhead.clear();
+    m_uiNext = 0;
+    m_bStop = false;
     if (!m_sPassword.empty()) OPENSSL_cleanse(&m_sPassword[0], m_sPassword.size());
     m_sPassword.clear();
 }
@@ -214,7 +305,14 @@ void WQZipAesCipher::Restart()
     m_uiKeystreamUsed = 0;
 }
 
-void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
+void WQZipAesCipher::Seek(uint64_t uiOffset)
+{
+    if (uiOffset % BLOCK != 0) WQZipThrowError(ZIP_ER_INTERNAL);
+    m_uiCounter = 1 + uiOffset / BLOCK;
+    m_uiKeystreamUsed = 0;
+}
+
+void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength, unsigned char* pRoom)
 {
     // The rest of a block begun by the last call.
     while (m_uiKeystreamUsed != 0 && uiLength > 0)
@@ -225,26 +323,13 @@ void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
     }
     if (uiLength == 0) return;
 
-    Contexts& c = *m_pContexts;
-    unsigned char* pKeystream = Keystream();
+    unsigned char* pKeystream = pRoom ? pRoom : Keystream();
     const size_t uiRoom = KEYSTREAM_BLOCKS;
 
     while (uiLength > 0)
     {
-        // Counter blocks: a 128-bit little-endian number, of which the high half stays 0.
         const size_t uiCount = std::min((uiLength + BLOCK - 1) / BLOCK, uiRoom);
-        for (size_t i = 0; i < uiCount; ++i)
-        {
-            uint64_t uiCounter = m_uiCounter + i;
-            unsigned char* pBlock = pKeystream + i * BLOCK;
-            for (int b = 0; b < 8; ++b) pBlock[b] = static_cast<unsigned char>(uiCounter >> (8 * b));
-            std::memset(pBlock + 8, 0, 8);
-        }
-        int iOut = 0;
-        if (EVP_EncryptUpdate(c.m_pCipher, pKeystream, &iOut, pKeystream, static_cast<int>(uiCount * BLOCK)) != 1 ||
-            iOut != static_cast<int>(uiCount * BLOCK))
-            WQZipThrowError(ZIP_ER_INTERNAL);
-        m_uiCounter += uiCount;
+        MakeKeystream(pKeystream, uiCount);
 
         const size_t uiUsed = std::min(uiLength, uiCount * BLOCK);
         XorInto(pData, pKeystream, uiUsed);
@@ -256,6 +341,38 @@ void WQZipAesCipher::Crypt(unsigned char* pData, size_t uiLength)
             std::memcpy(m_aPartial, pKeystream + (uiCount - 1) * BLOCK, BLOCK);
             m_uiKeystreamUsed = uiUsed % BLOCK;
         }
+    }
+}
+
+void WQZipAesCipher::MakeKeystream(unsigned char* pKeystream, size_t uiBlocks)
+{
+    // Counter blocks: a 128-bit little-endian number, of which the high half stays 0.
+    for (size_t i = 0; i < uiBlocks; ++i)
+    {
+        uint64_t uiCounter = m_uiCounter + i;
+        unsigned char* pBlock = pKeystream + i * BLOCK;
+        for (int b = 0; b < 8; ++b) pBlock[b] = static_cast<unsigned char>(uiCounter >> (8 * b));
+        std::memset(pBlock + 8, 0, 8);
+    }
+    int iOut = 0;
+    if (EVP_EncryptUpdate(m_pContexts->m_pCipher, pKeystream, &iOut, pKeystream, static_cast<int>(uiBlocks * BLOCK)) != 1 ||
+        iOut != static_cast<int>(uiBlocks * BLOCK))
+        WQZipThrowError(ZIP_ER_INTERNAL);
+    m_uiCounter += uiBlocks;
+}
+
+void WQZipAesCipher::AuthenticateEncrypted(const unsigned char* pPlain, size_t uiLength, unsigned char* pRoom)
+{
+    if (m_uiCounter != 1 || m_uiKeystreamUsed != 0) WQZipThrowError(ZIP_ER_INTERNAL);
+    static_assert(ROOM_LENGTH % BLOCK == 0, "whole blocks of keystream");
+    while (uiLength > 0)
+    {
+        const size_t uiPart = std::min(uiLength, ROOM_LENGTH);
+        MakeKeystream(pRoom, (uiPart + BLOCK - 1) / BLOCK);
+        XorInto(pRoom, pPlain, uiPart);
+        Authenticate(pRoom, uiPart);
+        pPlain += uiPart;
+        uiLength -= uiPart;
     }
 }
 
@@ -277,5 +394,10 @@ bool WQZipAesCipher::MacMatches(const unsigned char* pStored)
 {
     unsigned char aMac[MAC_LENGTH];
     FinishMac(aMac);
-    return CRYPTO_memcmp(aMac, pStored, MAC_LENGTH) == 0;
+    return SameMac(aMac, pStored);
+}
+
+bool WQZipAesCipher::SameMac(const unsigned char* pOne, const unsigned char* pOther)
+{
+    return CRYPTO_memcmp(pOne, pOther, MAC_LENGTH) == 0;
 }

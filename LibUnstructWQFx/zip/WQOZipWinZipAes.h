@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The data of a WinZip AES entry (AE-1 or AE-2) is its salt, a 2-byte password check, the
 // ciphertext and a 10-byte authentication code. The ciphertext is the compressed data in AES
@@ -45,14 +49,25 @@ public:
 
     // Back to the first block and an empty authentication, to go through the data again.
     void Restart();
-    // Encrypts or decrypts (the same operation) in place, going on from the last call.
-    void Crypt(unsigned char* pData, size_t uiLength);
+    // On at byte uiOffset of the data, a whole number of blocks; the authentication is left as it is.
+    void Seek(uint64_t uiOffset);
+    // Encrypts or decrypts (the same operation) in place, going on from the last call; the
+    // keystream is made in pRoom (ROOM_LENGTH bytes), else in a buffer of the calling thread's.
+    void Crypt(unsigned char* pData, size_t uiLength, unsigned char* pRoom = nullptr);
     // Adds ciphertext to the authentication code.
     void Authenticate(const unsigned char* pData, size_t uiLength);
+    // Room AuthenticateEncrypted works in.
+    static constexpr size_t ROOM_LENGTH = 4096 * 16;
+    // Adds to the code the ciphertext of pPlain, which these keys decrypted from the first block
+    // on: the ciphertext is made again in pRoom (ROOM_LENGTH bytes) a piece at a time, so the
+    // decrypted data can be inflated meanwhile. Allocates nothing: it may run on a thread of its
+    // own. Needs a cipher that has crypted nothing since its last Restart.
+    void AuthenticateEncrypted(const unsigned char* pPlain, size_t uiLength, unsigned char* pRoom);
     // The code over everything authenticated since the last Restart.
     void FinishMac(unsigned char* pMac);
     // Compares in constant time.
     bool MacMatches(const unsigned char* pStored);
+    static bool SameMac(const unsigned char* pOne, const unsigned char* pOther);
 
 private:
     friend class WQZipAesKeyCache;
@@ -61,6 +76,8 @@ private:
     // The encryption key, the authentication key and the password check, from the password.
     static std::string DeriveKeys(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
     WQZipAesCipher(int iStrength, const unsigned char* pSalt, const std::string& sDerived);
+    // Fills pKeystream with the next uiBlocks blocks of keystream.
+    void MakeKeystream(unsigned char* pKeystream, size_t uiBlocks);
 
     int m_iStrength;
     unsigned char m_aHeader[MAX_SALT_LENGTH + VERIFIER_LENGTH];
@@ -71,7 +88,8 @@ private:
 };
 
 // The keys of the entries read in a session, by salt: an entry read again (the main document is
-// read many times) costs no second derivation, which takes as long as decrypting megabytes.
+// read many times) costs no second derivation, which takes as long as decrypting megabytes. The
+// keys of entries about to be read may be derived ahead on a thread of its own.
 class WQZipAesKeyCache
 {
 public:
@@ -80,10 +98,25 @@ public:
     WQZipAesKeyCache(const WQZipAesKeyCache&) = delete;
     WQZipAesKeyCache& operator=(const WQZipAesKeyCache&) = delete;
 
+    // A salt as Ahead takes it: the strength, then the salt.
+    static std::string SaltKey(int iStrength, const unsigned char* pSalt);
+    // Starts deriving the keys of these salts (SaltKey), in order, on a second thread, unless one
+    // runs already; ForReading of a salt not begun derives it on the calling thread meanwhile.
+    void Ahead(const std::string& sPassword, std::vector<std::string> aSalts);
     std::unique_ptr<WQZipAesCipher> ForReading(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
+    // Stops the thread and wipes every key.
     void Clear();
 
 private:
+    void Work();
+
+    std::mutex m_mutex;
+    std::condition_variable m_derivedOne;
     std::string m_sPassword;
+    // Empty while being derived.
     std::map<std::string, std::string> m_derived;
+    std::vector<std::string> m_aAhead;
+    size_t m_uiNext = 0;
+    bool m_bStop = false;
+    std::thread m_thread;
 };

@@ -178,60 +178,107 @@ TEST_F(ZipTest, EntriesEncryptedByLibzipReadBack)
     EXPECT_EQ(ThrownText([&] { zip.ExtractFile(1, target); }), "Wrong password provided");
 }
 
-// The authentication code covers the whole ciphertext and is checked before anything is
-// decrypted or inflated: a changed byte anywhere, even one inflate would stumble on, is reported
-// as the code's failure, and nothing is handed out.
-TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
+// The keys of a session's entries are derived ahead, in the order stored, while entries are read
+// in any order, again, or first with a wrong password: each entry still gets its own keys, and
+// keys derived from a wrong password are never used for the right one, nor the other way round.
+TEST_F(ZipTest, EncryptedEntriesReadInAnyOrderWithTheirOwnKeys)
 {
-    const std::string sPath = Path("aes.zip");
-    const std::string sData = Compressible(200000, 6);
+    const std::string sPath = Path("many.zip");
+    std::vector<std::string> aData;
     WQZipArchive zip;
     ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
     ASSERT_TRUE(zip.SetPassword(PASSWORD));
     zip.Open(sPath, WQZipArchive::OPEN_CREATE);
-    ASSERT_TRUE(AddText(zip, "data.dat", sData, 5));
-    ASSERT_TRUE(AddText(zip, "other.dat", "the other entry", 5));
+    for (int i = 0; i < 12; ++i)
+    {
+        aData.push_back(Compressible(1000 + 5000 * static_cast<size_t>(i), i + 1));
+        ASSERT_TRUE(AddText(zip, "e" + std::to_string(i) + ".dat", aData.back(), 5));
+    }
     zip.Close();
-    const std::string sGood = ReadFileBytes(sPath);
-    const size_t uiData = 30 + 8 + 11 + 16 + 2;  // header, name, AE field, salt, check
-    const size_t uiCode = sGood.find("PK\x03\x04", 4) - 10;
 
-    struct Case
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_TRUE(zip.SetPassword("wrong"));
+    WQZipMemFile target;
+    EXPECT_EQ(ThrownText([&] { zip.ExtractFile(7, target); }), "Wrong password provided");
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    for (int i : {11, 0, 5, 5, 3, 10, 1, 2, 4, 6, 7, 8, 9, 0})
+        EXPECT_TRUE(ReadText(zip, i) == aData[static_cast<size_t>(i)]) << i;
+    ASSERT_TRUE(zip.SetPassword("wrong"));
+    EXPECT_EQ(ThrownText([&] { zip.ExtractFile(2, target); }), "Wrong password provided");
+    zip.Close();
+}
+
+// The authentication code covers the whole ciphertext and is checked before anything inflated is
+// handed out: a changed byte anywhere, even one inflate would stumble on, is reported as the
+// code's failure, and nothing is handed out. A large entry's code is checked beside inflating.
+TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
+{
+    struct Data
     {
         const char* szWhat;
-        size_t uiFlip;  // 0: none
-        const char* szPassword;
-        const char* szMessage;
+        std::string sData;
+        int iLevel;
     };
-    const Case aCases[] = {
-        {"no password", 0, "", "No password provided"},
-        {"wrong password", 0, "wrong", "Wrong password provided"},
-        {"first byte of the ciphertext", uiData, PASSWORD, "CRC error"},
-        {"block header inflate would refuse", uiData + 1, PASSWORD, "CRC error"},
-        {"last byte of the ciphertext", uiCode - 1, PASSWORD, "CRC error"},
-        {"authentication code", uiCode + 9, PASSWORD, "CRC error"},
-    };
-    for (const Case& c : aCases)
+    const Data aData[] = {{"small", Compressible(200000, 6), 5}, {"large", Incompressible(3 << 20, 6), 1}};
+    for (const Data& d : aData)
     {
-        SCOPED_TRACE(c.szWhat);
-        std::string sBad = sGood;
-        if (c.uiFlip) sBad[c.uiFlip] = static_cast<char>(sBad[c.uiFlip] ^ 0x40);
-        WriteFileBytes(Path("bad.zip"), sBad);
-        WQZipArchive reader;
-        reader.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
-        ASSERT_TRUE(reader.SetPassword(c.szPassword));
-        WQZipMemFile target;
-        EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
-        EXPECT_EQ(target.GetLength(), 0u);
-        if (std::string(c.szPassword) == PASSWORD)
+        SCOPED_TRACE(d.szWhat);
+        const std::string sPath = Path("aes.zip");
+        WQZipArchive zip;
+        ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+        ASSERT_TRUE(zip.SetPassword(PASSWORD));
+        zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+        ASSERT_TRUE(AddText(zip, "data.dat", d.sData, d.iLevel));
+        ASSERT_TRUE(AddText(zip, "other.dat", "the other entry", 5));
+        zip.Close();
+        const std::string sGood = ReadFileBytes(sPath);
+        const size_t uiData = 30 + 8 + 11 + 16 + 2;  // header, name, AE field, salt, check
+        const size_t uiCode = sGood.find("PK\x03\x04", 4) - 10;
+
+        struct Case
         {
-            EXPECT_EQ(ReadText(reader, 1), "the other entry");
+            const char* szWhat;
+            size_t uiFlip;  // 0: none
+            const char* szPassword;
+            const char* szMessage;
+        };
+        const Case aCases[] = {
+            {"intact", 0, PASSWORD, ""},
+            {"no password", 0, "", "No password provided"},
+            {"wrong password", 0, "wrong", "Wrong password provided"},
+            {"first byte of the ciphertext", uiData, PASSWORD, "CRC error"},
+            {"block header inflate would refuse", uiData + 1, PASSWORD, "CRC error"},
+            {"last byte of the ciphertext", uiCode - 1, PASSWORD, "CRC error"},
+            {"authentication code", uiCode + 9, PASSWORD, "CRC error"},
+        };
+        for (const Case& c : aCases)
+        {
+            SCOPED_TRACE(c.szWhat);
+            std::string sBad = sGood;
+            if (c.uiFlip) sBad[c.uiFlip] = static_cast<char>(sBad[c.uiFlip] ^ 0x40);
+            WriteFileBytes(Path("bad.zip"), sBad);
+            WQZipArchive reader;
+            reader.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
+            ASSERT_TRUE(reader.SetPassword(c.szPassword));
+            if (!*c.szMessage)
+            {
+                EXPECT_TRUE(ReadText(reader, 0) == d.sData);
+                continue;
+            }
+            WQZipMemFile target;
+            EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
+            EXPECT_EQ(target.GetLength(), 0u);
+            if (std::string(c.szPassword) == PASSWORD)
+            {
+                EXPECT_EQ(ReadText(reader, 1), "the other entry");
+            }
         }
     }
 }
 
 // Encrypting or decrypting in pieces of any length gives what one call gives, and so does the
-// code: the counter and the keystream of a block begun go on across calls.
+// code: the counter and the keystream of a block begun go on across calls, a cipher set on at a
+// later block goes on from there, and the code worked out again from the plain data is the same.
 TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
 {
     const std::string sPlain = Incompressible(4096 * 16 * 2 + 37, 9);
@@ -267,6 +314,19 @@ TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
         pPieces->Crypt(reinterpret_cast<unsigned char*>(&s[0]), s.size());
         EXPECT_TRUE(s == sPlain) << aSplit[0];
     }
+
+    // Going on from a block further on gives the rest of the same keystream.
+    std::unique_ptr<WQZipAesCipher> pLater = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
+    pLater->Seek(4096 * 16 + 32);
+    std::string sRest = sPlain.substr(4096 * 16 + 32);
+    pLater->Crypt(reinterpret_cast<unsigned char*>(&sRest[0]), sRest.size());
+    EXPECT_TRUE(sRest == sWhole.substr(4096 * 16 + 32));
+
+    // The code over the ciphertext made again from the plain data, over several rooms and a part.
+    std::unique_ptr<WQZipAesCipher> pAgain = WQZipAesCipher::ForReading(PASSWORD, 3, aSalt);
+    std::vector<unsigned char> aRoom(WQZipAesCipher::ROOM_LENGTH);
+    pAgain->AuthenticateEncrypted(reinterpret_cast<const unsigned char*>(sPlain.data()), sPlain.size(), aRoom.data());
+    EXPECT_TRUE(pAgain->MacMatches(aWholeMac));
 
     // The password check follows the password.
     EXPECT_TRUE(WQZipAesCipher::ForReading(PASSWORD, 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
