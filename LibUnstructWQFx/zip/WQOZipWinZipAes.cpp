@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <pthread.h>
 #include <climits>
 #include <cstring>
 #include <system_error>
@@ -146,6 +147,59 @@ std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForReading(const std::string& sP
     return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, derived.m_s));
 }
 
+// Every key cache of the process, for a fork.
+struct WQZipAesKeyCaches
+{
+    std::mutex m_mutex;
+    std::vector<WQZipAesKeyCache*> m_apCaches;
+
+    static WQZipAesKeyCaches& All()
+    {
+        static WQZipAesKeyCaches* s_pCaches = new WQZipAesKeyCaches;  // never destroyed: a fork may come at exit
+        return *s_pCaches;
+    }
+    static void BeforeFork()
+    {
+        All().m_mutex.lock();
+        for (WQZipAesKeyCache* pCache : All().m_apCaches) pCache->StopAhead();
+    }
+    static void AfterFork() { All().m_mutex.unlock(); }
+};
+
+WQZipAesKeyCache::WQZipAesKeyCache()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        ::pthread_atfork(WQZipAesKeyCaches::BeforeFork, WQZipAesKeyCaches::AfterFork, WQZipAesKeyCaches::AfterFork);
+    });
+    std::lock_guard<std::mutex> lock(WQZipAesKeyCaches::All().m_mutex);
+    WQZipAesKeyCaches::All().m_apCaches.push_back(this);
+}
+
+WQZipAesKeyCache::~WQZipAesKeyCache()
+{
+    {
+        std::lock_guard<std::mutex> lock(WQZipAesKeyCaches::All().m_mutex);
+        std::vector<WQZipAesKeyCache*>& apCaches = WQZipAesKeyCaches::All().m_apCaches;
+        apCaches.erase(std::remove(apCaches.begin(), apCaches.end(), this), apCaches.end());
+    }
+    Clear();
+}
+
+void WQZipAesKeyCache::StopAhead()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bStop = true;
+    }
+    if (m_thread.joinable()) m_thread.join();
+    // A key half way is finished before the thread stops, so none is left marked as being derived.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aAhead.clear();
+    m_uiNext = 0;
+    m_bStop = false;
+}
+
 std::string WQZipAesKeyCache::SaltKey(int iStrength, const unsigned char* pSalt)
 {
     std::string sKey(1, static_cast<char>(iStrength));
@@ -245,18 +299,11 @@ std::unique_ptr<WQZipAesCipher> WQZipAesKeyCache::ForReading(const std::string& 
 
 void WQZipAesKeyCache::Clear()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
-    }
-    if (m_thread.joinable()) m_thread.join();
+    StopAhead();
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& entry : m_derived)
         if (!entry.second.empty()) OPENSSL_cleanse(&entry.second[0], entry.second.size());
     m_derived.clear();
-    m_aAhead.clear();
-    m_uiNext = 0;
-    m_bStop = false;
     if (!m_sPassword.empty()) OPENSSL_cleanse(&m_sPassword[0], m_sPassword.size());
     m_sPassword.clear();
 }

@@ -93,8 +93,8 @@ private:
 class WQZipAesKeyCache
 {
 public:
-    WQZipAesKeyCache() = default;
-    ~WQZipAesKeyCache() { Clear(); }
+    WQZipAesKeyCache();
+    ~WQZipAesKeyCache();
     WQZipAesKeyCache(const WQZipAesKeyCache&) = delete;
     WQZipAesKeyCache& operator=(const WQZipAesKeyCache&) = delete;
 
@@ -109,6 +109,10 @@ public:
 
 private:
     void Work();
+    // Joins the thread ahead, keeping what it derived; before a fork, so that no child inherits a
+    // thread it does not have or a lock that thread held.
+    void StopAhead();
+    friend struct WQZipAesKeyCaches;
 
     std::mutex m_mutex;
     std::condition_variable m_derivedOne;

@@ -2,6 +2,7 @@
 #include "ZipTestSupport.h"
 
 #include "WQOZipWinZipAes.h"
+#include "ForkedChild.h"
 
 #include <zip.h>
 
@@ -206,6 +207,37 @@ TEST_F(ZipTest, EncryptedEntriesReadInAnyOrderWithTheirOwnKeys)
     ASSERT_TRUE(zip.SetPassword("wrong"));
     EXPECT_EQ(ThrownText([&] { zip.ExtractFile(2, target); }), "Wrong password provided");
     zip.Close();
+}
+
+// The keys of a session's entries are derived ahead on a thread of its own, which a fork does not
+// copy: the fork waits for it, and parent and child both read on (neither waits for a key the other
+// process's thread was to derive).
+TEST_F(ZipTest, EncryptedReadsGoOnOnBothSidesOfAFork)
+{
+    const std::string sPath = Path("forked.zip");
+    std::vector<std::string> aData;
+    WQZipArchive zip;
+    ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    for (int i = 0; i < 100; ++i)
+    {
+        aData.push_back(Compressible(200 + static_cast<size_t>(i), i + 1));
+        ASSERT_TRUE(AddText(zip, "e" + std::to_string(i) + ".dat", aData.back(), 5));
+    }
+    zip.Close();
+
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_TRUE(zip.SetPassword(PASSWORD));
+    ASSERT_TRUE(ReadText(zip, 0) == aData[0]);
+    const pid_t child = forkChild([&] {
+        for (int i = 99; i >= 0; --i) EXPECT_TRUE(ReadText(zip, i) == aData[static_cast<size_t>(i)]) << i;
+        zip.Close();
+    });
+    ASSERT_GT(child, 0);
+    for (int i = 1; i < 100; ++i) EXPECT_TRUE(ReadText(zip, i) == aData[static_cast<size_t>(i)]) << i;
+    zip.Close();
+    EXPECT_EQ(waitForChild(child), 0);
 }
 
 // The authentication code covers the whole ciphertext and is checked before anything inflated is
