@@ -1283,6 +1283,23 @@ struct WQZipArchive::Impl
         m_aesKeys.Ahead(m_sPassword, std::move(aSalts));
     }
 
+    // Where an entry of uiSize bytes is first written: the target itself for a size we trust,
+    // else a buffer of our own (grown) that starts at the trusted size and grows as data arrives.
+    static unsigned char* FirstOutput(WQZipExtractTarget& target, uint64_t uiSize, MallocBuffer& grown,
+                                      size_t* puiCapacity)
+    {
+        *puiCapacity = static_cast<size_t>(std::min<uint64_t>(uiSize, TRUSTED_ALLOCATION));
+        if (uiSize <= TRUSTED_ALLOCATION)
+        {
+            unsigned char* pData = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pData && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
+            return pData;
+        }
+        grown.m_pData = static_cast<unsigned char*>(std::malloc(*puiCapacity));
+        if (!grown.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
+        return grown.m_pData;
+    }
+
     // Opens a WinZip AES entry's stored bytes and checks the password against its salt; the
     // reader is then at the ciphertext.
     std::unique_ptr<WQZipAesCipher> OpenAes(EntryReader& reader, zip_uint64_t uiIndex, int iStrength)
@@ -1409,19 +1426,8 @@ struct WQZipArchive::Impl
         // one grows as data arrives.
         const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
         MallocBuffer grown;
-        unsigned char* pData = nullptr;
-        size_t uiCapacity = static_cast<size_t>(bDirect ? uiSize : TRUSTED_ALLOCATION);
-        if (bDirect)
-        {
-            pData = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
-            if (!pData && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
-        }
-        else
-        {
-            grown.m_pData = static_cast<unsigned char*>(std::malloc(uiCapacity));
-            if (!grown.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
-            pData = grown.m_pData;
-        }
+        size_t uiCapacity = 0;
+        unsigned char* pData = FirstOutput(target, uiSize, grown, &uiCapacity);
 
         struct Inflater
         {
@@ -1556,19 +1562,8 @@ struct WQZipArchive::Impl
         // A size we trust is read straight into the target; a larger one grows as data arrives.
         const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
         MallocBuffer grown;
-        unsigned char* pData = nullptr;
-        size_t uiCapacity = static_cast<size_t>(std::min<uint64_t>(uiSize, TRUSTED_ALLOCATION));
-        if (bDirect)
-        {
-            pData = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
-            if (!pData && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
-        }
-        else
-        {
-            grown.m_pData = static_cast<unsigned char*>(std::malloc(uiCapacity));
-            if (!grown.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
-            pData = grown.m_pData;
-        }
+        size_t uiCapacity = 0;
+        unsigned char* pData = FirstOutput(target, uiSize, grown, &uiCapacity);
         uint64_t uiDone = 0;
         while (uiDone < uiSize)
         {
