@@ -10,7 +10,7 @@ packages=(
   mono-mcs mono-runtime
   locales clang libclang-rt-14-dev
   libegl-dev libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
-  libpng-dev
+  libpng-dev libexpat1-dev
 )
 
 missing=()
