@@ -168,7 +168,8 @@ TEST_F(ElementBlockTest, SetElementsRefusesWhatItCannotReadWithoutAddingAnything
         {true, {ElementBlock::BEAMS, ElementBlock::BEAMS}, {0, 1, 1, 2}, {5},
          {"Too few element ids supplied: 1 given, 2 needed."}},
         {true, {ElementBlock::BEAMS}, {0, 1}, {}, {"Too few element ids supplied: 0 given, 1 needed."}},
-        {true, {ElementBlock::UNKNOWN, ElementBlock::UNKNOWN}, {}, {5}, {"Too few element ids supplied: 1 given, 2 needed."}},
+        {true, {ElementBlock::UNKNOWN, ElementBlock::UNKNOWN}, {}, {5},
+         {"Too few element ids supplied: 1 given, 2 needed."}},
     };
     for (const Case& c : cases)
     {
@@ -537,7 +538,8 @@ TEST_F(ElementBlockTest, UnknownElementsKeepTheirPlaceThroughAFile)
         std::vector<Expected> groups;
     };
     const Case cases[] = {
-        {true, {ElementBlock::QUADS, ElementBlock::UNKNOWN, ElementBlock::TRIANGLES}, {0, 1, 2, 3, 4, 5, 6}, {70, 71, 72},
+        {true, {ElementBlock::QUADS, ElementBlock::UNKNOWN, ElementBlock::TRIANGLES}, {0, 1, 2, 3, 4, 5, 6},
+         {70, 71, 72},
          {{ElementBlock::TRIANGLES, {4, 5, 6}, {72}, {2}},
           {ElementBlock::QUADS, {0, 1, 2, 3}, {70}, {0}},
           {ElementBlock::UNKNOWN, {}, {71}, {1}}}},
@@ -617,7 +619,8 @@ TEST_F(ElementBlockTest, UnknownElementsKeepTheirPlaceThroughAFile)
         for (const std::string& name : entryNames(archive))
         {
             if (name.size() < 4 || name.substr(name.size() - 4) != ".xml") continue;
-            const WqfxCommandResult xml = runCommand("unzip -p " + quote(archive) + " " + quote(name) + " | xmllint --noout -");
+            const WqfxCommandResult xml =
+                runCommand("unzip -p " + quote(archive) + " " + quote(name) + " | xmllint --noout -");
             EXPECT_EQ(0, xml.status) << name << "\n" << xml.output;
         }
 

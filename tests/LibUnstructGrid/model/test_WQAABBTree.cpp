@@ -875,7 +875,11 @@ std::vector<NamedPlacement> Placements()
         {"metres to millimetres", Placement([](WQMatrix4& m) { m.Scale(1000, 1000, 1000); m.Translate(3, 0, -4); })},
         {"millimetres to metres", Placement([](WQMatrix4& m) { m.Scale(1e-3, 1e-3, 1e-3); })},
         {"uneven scale, then turned", Placement([](WQMatrix4& m) { m.Scale(0.01, 5, 1); m.Rotate(-2, 1, 0.5, 1.1); })},
-        {"turned, then uneven scale", Placement([](WQMatrix4& m) { m.Rotate(1, 1, 0, 0.6); m.Scale(3, 0.2, 1); m.Translate(2, 0, 0); })},
+        {"turned, then uneven scale", Placement([](WQMatrix4& m) {
+             m.Rotate(1, 1, 0, 0.6);
+             m.Scale(3, 0.2, 1);
+             m.Translate(2, 0, 0);
+         })},
         {"mirrored", Placement([](WQMatrix4& m) { m.Scale(-1, 2, 1); m.Rotate(0, 0, 1, 0.4); })},
     };
 }
