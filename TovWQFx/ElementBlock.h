@@ -66,12 +66,14 @@ public:
     bool polyhedronsFaceNodeCounts(size_t groupIndex, std::vector<int>* counts) const;
     bool polyhedronsLocalNodes(size_t groupIndex, std::vector<int>* localNodes) const;
 
-    // One new group per distinct element type, after the groups already in the block. False,
-    // with nothing added, when the lists are too short for the types or a type has no fixed
-    // node count.
+    // One new group per distinct element type, after the groups already in the block. An
+    // UNKNOWN element (or a type outside the enumeration) takes no node indices and joins the
+    // UNKNOWN group. False, with nothing added, when the lists are too short for the types or a
+    // type is POLYHEDRONS.
     bool setElements(const std::vector<ElementType>& elementTypes, const std::vector<int>& elementNodes,
                      const std::vector<int>& elementIds = std::vector<int>());
     // Continues the last group when it has the same type; surplus node indices are ignored.
+    // UNKNOWN, whose elements take no node indices to count them by, is refused.
     bool addElements(ElementType elementType, const std::vector<int>& elementNodes,
                      const std::vector<int>& elementIds = std::vector<int>());
     // elementIds, when given, must hold one id per element that the node indices make up.

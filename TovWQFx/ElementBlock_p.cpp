@@ -127,15 +127,14 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
 
     // Everything is checked before the block changes: no list is read past its end.
     std::vector<WQFEMElementType> lowerTypes(n);
+    // The group of each element: a type outside the enumeration joins the UNKNOWN group, whose
+    // elements keep their place (index and id) and take no node indices.
+    std::vector<ElementBlock::ElementType> groupTypes(n);
     size_t nodesNeeded = 0;
     for (size_t i = 0; i < n; i++)
     {
         const WQFEMElementType type = Convert::elementTypeFromBinaryId(elementTypes[i]);
-        if (type == WQFEM_UNKNOWN)
-        {
-            logNoNodes(elementTypes[i]);
-            return false;
-        }
+        groupTypes[i] = type == WQFEM_UNKNOWN ? ElementBlock::UNKNOWN : elementTypes[i];
         if (type == WQFEM_POLYHEDRONS)
         {
             TOV_WQFX_LOG_ERROR(rvk::String("Elements of type %1 cannot be added: the type has no fixed node count.")
@@ -172,7 +171,7 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
     std::map<ElementBlock::ElementType, Sizes> sizes;
     for (size_t i = 0; i < n; i++)
     {
-        Sizes& size = sizes[elementTypes[i]];
+        Sizes& size = sizes[groupTypes[i]];
         size.elements++;
         size.nodes += static_cast<size_t>(WQFEMGetNumElementNodes(lowerTypes[i]));
     }
@@ -182,7 +181,7 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
         std::unique_ptr<WQFxElementBlockGroup> group(new WQFxElementBlockGroup);
         group->elementType = Convert::elementTypeFromBinaryId(entry.first);
         group->iNumElements = static_cast<int>(entry.second.elements);
-        group->aiElementNodes.Allocate(static_cast<int>(entry.second.nodes), -1, false);
+        if (entry.second.nodes > 0) group->aiElementNodes.Allocate(static_cast<int>(entry.second.nodes), -1, false);
         group->aiElementIndices.Allocate(static_cast<int>(entry.second.elements), -1, false);
         if (m_hasElementIds) group->aiElementIDs.Allocate(static_cast<int>(entry.second.elements), -1, false);
         groups[entry.first] = std::move(group);
@@ -190,10 +189,11 @@ bool ElementBlockPrivate::setElements(const std::vector<ElementBlock::ElementTyp
     size_t p = 0;
     for (size_t i = 0; i < n; i++)
     {
-        WQFxElementBlockGroup& group = *groups[elementTypes[i]];
+        WQFxElementBlockGroup& group = *groups[groupTypes[i]];
         group.aiElementIndices.Add(static_cast<int>(i));
         const int nodeCount = WQFEMGetNumElementNodes(lowerTypes[i]);
-        group.aiElementNodes.SetData(elementNodes.data() + p, nodeCount, group.aiElementNodes.GetNumItems());
+        if (nodeCount > 0)
+            group.aiElementNodes.SetData(elementNodes.data() + p, nodeCount, group.aiElementNodes.GetNumItems());
         p += static_cast<size_t>(nodeCount);
         if (m_hasElementIds) group.aiElementIDs.Add(elementIds[i]);
     }

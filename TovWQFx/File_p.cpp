@@ -153,6 +153,17 @@ void FilePrivate::clearRegistries()
     for (Case* fileCase : cases) RefCountedObject::release(fileCase);
 }
 
+bool FilePrivate::holds(const Database& database)
+{
+    return database.m_private && database.m_private->m_file;
+}
+
+bool FilePrivate::holds(const Case& fileCase)
+{
+    // Only an accepted case is registered, and it is accepted while it keeps its file.
+    return fileCase.m_private && fileCase.m_private->isAccepted();
+}
+
 int FilePrivate::unusedDatabaseId() const
 {
     RVK_ASSERT(m_wqfxAccess);

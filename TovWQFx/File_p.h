@@ -38,6 +38,10 @@ public:
     void discardUnclosed();
     // Cuts every registered object off this file and drops the file's references.
     void clearRegistries();
+    // Whether a file holds the object, that is one of its references is the file's: an object
+    // keeps its file from registration until the file drops it.
+    static bool holds(const Database& database);
+    static bool holds(const Case& fileCase);
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;

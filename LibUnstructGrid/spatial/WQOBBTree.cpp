@@ -75,25 +75,31 @@ bool WQAABBTreeBox::OverlapsTransformed(const WQAABBTreeBox& b, const WQMatrix4&
     WQVector centreB = b.m_center;
     centreB.Transform(b2a);
     const WQVector t = centreB - m_center;
-    // u[j]: the direction of b's axis j in this box's frame
-    const WQVector u[3] = {WQVector(b2a.v[0], b2a.v[1], b2a.v[2]), WQVector(b2a.v[4], b2a.v[5], b2a.v[6]),
+    // r[j]: b's axis j in this box's frame; its length is the placement's scale along it, and
+    // under a shear the three are not orthogonal.
+    const WQVector r[3] = {WQVector(b2a.v[0], b2a.v[1], b2a.v[2]), WQVector(b2a.v[4], b2a.v[5], b2a.v[6]),
                            WQVector(b2a.v[8], b2a.v[9], b2a.v[10])};
     const WQVector& hA = m_halfExtent;
     const WQVector& hB = b.m_halfExtent;
+    // Each box's extent along a direction is taken exactly, whatever the placement: a test
+    // axis then separates only boxes that are disjoint.
     for (int i = 0; i < 3; i++)
     {
         const double rA = std::fabs(hA[i]);
-        const double rB =
-            std::fabs(hB[0] * u[0][i]) + std::fabs(hB[1] * u[1][i]) + std::fabs(hB[2] * u[2][i]);
+        const double rB = std::fabs(hB[0] * r[0][i]) + std::fabs(hB[1] * r[1][i]) + std::fabs(hB[2] * r[2][i]);
         if (std::fabs(t[i]) > rA + rB)
             return false;
     }
     for (int j = 0; j < 3; j++)
     {
-        const double rA =
-            std::fabs(hA[0] * u[j][0]) + std::fabs(hA[1] * u[j][1]) + std::fabs(hA[2] * u[j][2]);
-        const double rB = std::fabs(hB[j]);
-        if (std::fabs(t * u[j]) > rA + rB)
+        const double dLength = r[j].L2Norm();
+        // A vanishing axis gives no direction to separate along.
+        if (!(dLength > 0.0) || !std::isfinite(dLength))
+            continue;
+        const WQVector n = r[j] / dLength;
+        const double rA = std::fabs(hA[0] * n[0]) + std::fabs(hA[1] * n[1]) + std::fabs(hA[2] * n[2]);
+        const double rB = std::fabs(hB[0] * (r[0] * n)) + std::fabs(hB[1] * (r[1] * n)) + std::fabs(hB[2] * (r[2] * n));
+        if (std::fabs(t * n) > rA + rB)
             return false;
     }
     return true;

@@ -49,8 +49,9 @@ public:
     void GetBoundingBox(WQBoundingBox* pBox) const;
     // Touching boxes overlap.
     bool Overlaps(const WQAABBTreeBox& other) const;
-    // b2a carries b's coordinates into this box's frame. Tests the six face axes only, so it
-    // may report overlap for disjoint boxes, never the reverse.
+    // b2a carries b's coordinates into this box's frame, scaling or shearing ones included.
+    // Tests six axes only (this box's three and b's three), so it may report overlap for
+    // disjoint boxes, never the reverse.
     bool OverlapsTransformed(const WQAABBTreeBox& b, const WQMatrix4& b2a) const;
     void Add(const WQAABBTreeBox& other);
     void Reset();

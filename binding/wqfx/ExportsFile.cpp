@@ -81,7 +81,7 @@ TOVB_FUNC(new_Database___, Database*,
           ::tovbind::adoptUnlessRefused<Database>(
               "new_Database", [&] { return new Database(a0, a1, a2); }, [](const Database& made) { return made.id() < 0; }),
           File*, const Str&, int)
-TOVB_DELETE(delete_Database___, Database)
+TOVB_DELETE_UNLESS_ONLY_ITS_FILE_HOLDS(delete_Database___, Database, "Database", "File_database")
 TOVB_METHOD(Database_writeBlock___, Database, bool, self.writeBlock(a0), const Block*)
 TOVB_METHOD(Database_blockCount___, Database, size_t, self.blockCount(a0), Block::BlockType)
 TOVB_METHOD(Database_blockByIndex___, Database, tov::PtrRef<Block>, self.blockByIndex(a0, a1), Block::BlockType, size_t)

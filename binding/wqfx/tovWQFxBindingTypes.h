@@ -3,6 +3,7 @@
 // Type names of the classes that cross the result-file library's boundary, as the null-argument
 // and null-handle texts spell them.
 
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
+#include "File_p.h"
 #include "GeometryBlock.h"
 #include "GeometryInfoBlock.h"
 #include "Log_p.h"
@@ -96,6 +98,21 @@ C* adoptUnlessRefused(const char* entryPoint, Make make, Refused refused)
     return nullptr;
 }
 
+// delete_ of a database or case. The file holds a reference of its own on each it registered:
+// the only one left on a handle that the file lent, or on one the client has released already.
+// Taking it would free the object under the file, so that release is refused and nothing changes.
+template <typename C>
+void releaseUnlessOnlyItsFileHolds(void* handle, const char* kind, const char* lender)
+{
+    C* object = static_cast<C*>(handle);
+    if (!object) return;
+    if (object->refCount() <= 1 && tov::wqfx::FilePrivate::holds(*object))
+        throw std::logic_error(std::string(kind) + " (id " + std::to_string(object->id()) +
+                               ") was not released: its file holds it, and no reference of the caller's is left. "
+                               "A handle that " + lender + " lends is never deleted.");
+    tov::RefCountedObject::release(object);
+}
+
 // An entry point writes a block type through the address of a 32-bit integer.
 static_assert(sizeof(tov::wqfx::Block::BlockType) == sizeof(int), "block types cross as 32-bit integers");
 
@@ -104,3 +121,11 @@ static_assert(sizeof(tov::wqfx::Block::BlockType) == sizeof(int), "block types c
 // A method whose member can refuse and whose entry point has no result (see raiseRefusal).
 #define TOVB_REFUSING_METHOD(name, C, expr, ...) \
     TOVB_METHOD(name, C, void, ::tovbind::raiseRefusal(#name, [&] { return expr; }) __VA_OPT__(,) __VA_ARGS__)
+
+// delete_ of a database or case (see releaseUnlessOnlyItsFileHolds).
+#define TOVB_DELETE_UNLESS_ONLY_ITS_FILE_HOLDS(name, C, kind, lender) \
+    extern "C" TOVB_API void TOVB_NAME(name)(void* handle) \
+    { \
+        ::tovbind::guarded<::tovbind::GuardKind::Plain, void>( \
+            [&] { ::tovbind::releaseUnlessOnlyItsFileHolds<C>(handle, kind, lender); }); \
+    }

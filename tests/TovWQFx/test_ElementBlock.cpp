@@ -9,13 +9,19 @@
 #include "AssertCapture.h"
 #include "ElementBlock.h"
 #include "LowerArchive.h"
+#include "ResultValuesBlock.h"
 #include "WQOWQFxElementBlock.h"
 #include "WqfxTestSupport.h"
 #include "tovRefCountedObject.h"
 
 using tov::PtrRef;
+using tov::Str;
 using tov::wqfx::Block;
+using tov::wqfx::Database;
 using tov::wqfx::ElementBlock;
+using tov::wqfx::File;
+using tov::wqfx::FileSettings;
+using tov::wqfx::ResultValuesBlock;
 
 namespace {
 
@@ -146,7 +152,6 @@ TEST_F(ElementBlockTest, SetElementsKeepsIdsPerGroupOnABlockWithIds)
 
 TEST_F(ElementBlockTest, SetElementsRefusesWhatItCannotReadWithoutAddingAnything)
 {
-    const ElementBlock::ElementType outside = static_cast<ElementBlock::ElementType>(42);
     struct Case
     {
         bool hasIds;
@@ -156,17 +161,15 @@ TEST_F(ElementBlockTest, SetElementsRefusesWhatItCannotReadWithoutAddingAnything
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {false, {ElementBlock::TRIANGLES, ElementBlock::UNKNOWN}, {0, 1, 2}, {},
-         {"Elements of type 17 cannot be added: the type has no nodes."}},
-        {false, {outside}, {0, 1, 2}, {},
-         {"Invalid type id 42 given (ElementBlock::ElementType)", "Elements of type 42 cannot be added: the type has no nodes."}},
-        {false, {ElementBlock::POLYHEDRONS}, {0, 1, 2, 3}, {},
+        {false, {ElementBlock::UNKNOWN, ElementBlock::POLYHEDRONS}, {0, 1, 2, 3}, {},
          {"Elements of type 16 cannot be added: the type has no fixed node count."}},
         {false, {ElementBlock::TRIANGLES, ElementBlock::QUADS}, {0, 1, 2, 3, 4, 5}, {},
          {"Too few element nodes supplied: 6 given, 7 needed."}},
         {true, {ElementBlock::BEAMS, ElementBlock::BEAMS}, {0, 1, 1, 2}, {5},
          {"Too few element ids supplied: 1 given, 2 needed."}},
         {true, {ElementBlock::BEAMS}, {0, 1}, {}, {"Too few element ids supplied: 0 given, 1 needed."}},
+        {true, {ElementBlock::UNKNOWN, ElementBlock::UNKNOWN}, {}, {5},
+         {"Too few element ids supplied: 1 given, 2 needed."}},
     };
     for (const Case& c : cases)
     {
@@ -514,6 +517,131 @@ TEST_F(ElementBlockTest, RoundTripThroughTheLowerLayer)
     // A block read with ids takes further elements with ids.
     EXPECT_TRUE(block->addElement(ElementBlock::TETRAHEDRONS, {105, 106, 107, 108}, 35));
     EXPECT_EQ(2u, block->elementGroupElementCount(2));
+}
+
+// An element of no known kind keeps its place among the others: its group holds its index and
+// id and no nodes, in the block as written and as read back from a closed file.
+TEST_F(ElementBlockTest, UnknownElementsKeepTheirPlaceThroughAFile)
+{
+    const ElementBlock::ElementType outside = static_cast<ElementBlock::ElementType>(42);
+    const ElementBlock::ElementType negative = static_cast<ElementBlock::ElementType>(-3);
+    struct Expected
+    {
+        ElementBlock::ElementType type;
+        std::vector<int> nodes, ids, indices;
+    };
+    struct Case
+    {
+        bool hasIds;
+        std::vector<ElementBlock::ElementType> types;
+        std::vector<int> nodes, ids;
+        std::vector<Expected> groups;
+    };
+    const Case cases[] = {
+        {true, {ElementBlock::QUADS, ElementBlock::UNKNOWN, ElementBlock::TRIANGLES}, {0, 1, 2, 3, 4, 5, 6},
+         {70, 71, 72},
+         {{ElementBlock::TRIANGLES, {4, 5, 6}, {72}, {2}},
+          {ElementBlock::QUADS, {0, 1, 2, 3}, {70}, {0}},
+          {ElementBlock::UNKNOWN, {}, {71}, {1}}}},
+        {false, {ElementBlock::UNKNOWN, outside, ElementBlock::BEAMS, ElementBlock::UNKNOWN}, {0, 1}, {},
+         {{ElementBlock::BEAMS, {0, 1}, {}, {2}}, {ElementBlock::UNKNOWN, {}, {}, {0, 1, 3}}}},
+        {true, {negative}, {}, {9}, {{ElementBlock::UNKNOWN, {}, {9}, {0}}}},
+        {true, {ElementBlock::UNKNOWN, ElementBlock::HEXAHEDRONS, outside}, {0, 1, 2, 3, 4, 5, 6, 7}, {1, 2, 3},
+         {{ElementBlock::HEXAHEDRONS, {0, 1, 2, 3, 4, 5, 6, 7}, {2}, {1}}, {ElementBlock::UNKNOWN, {}, {1, 3}, {0, 2}}}},
+        // Given ids are dropped on a block without them.
+        {false, {ElementBlock::TRIANGLES, ElementBlock::UNKNOWN}, {0, 1, 2}, {5, 6},
+         {{ElementBlock::TRIANGLES, {0, 1, 2}, {}, {0}}, {ElementBlock::UNKNOWN, {}, {}, {1}}}},
+    };
+    const auto expectGroups = [](const ElementBlock& block, const Case& c, const char* where) {
+        ASSERT_EQ(c.groups.size(), block.elementGroupCount()) << where;
+        size_t elements = 0;
+        for (size_t g = 0; g < c.groups.size(); g++)
+        {
+            const Expected& e = c.groups[g];
+            std::vector<int> nodes{-1}, ids{-1}, indices{-1};
+            EXPECT_EQ(e.type, block.elementGroupType(g)) << where << " group " << g;
+            ASSERT_TRUE(block.elementGroup(g, &nodes, &ids)) << where;
+            ASSERT_TRUE(block.elementIndices(g, &indices)) << where;
+            EXPECT_EQ(e.nodes, nodes) << where << " group " << g;
+            EXPECT_EQ(e.ids, ids) << where << " group " << g;
+            EXPECT_EQ(e.indices, indices) << where << " group " << g;
+            EXPECT_EQ(e.indices.size(), block.elementGroupElementCount(g)) << where << " group " << g;
+            elements += e.indices.size();
+        }
+        EXPECT_EQ(elements, block.elementCount()) << where;
+        EXPECT_EQ(c.hasIds, block.hasElementIds()) << where;
+    };
+    const int firstId = 10;
+    const std::vector<float> perElement{1.5f, 2.5f, 3.5f};
+
+    // Binary and text data arrays: an empty node array is written and read by both.
+    for (bool binary : {true, false})
+    {
+        FileSettings settings;
+        settings.binary = binary;
+        const std::string archive = path(binary ? "unknown.wqfx" : "unknown-text.wqfx");
+        {
+            PtrRef<File> file(new File);
+            ASSERT_TRUE(file->create(Str(archive), settings));
+            PtrRef<Database> database(new Database(file.get(), Str("model"), 0));
+            writeNodesAndElements(database.get());
+            writeStateInfo(database.get());
+            writeGeometry(database.get());
+            for (size_t k = 0; k < std::size(cases); k++)
+            {
+                const Case& c = cases[k];
+                clearLog();
+                PtrRef<ElementBlock> block = make(firstId + static_cast<int>(k), c.hasIds, false);
+                block->setNodeBlockId(1);
+                ASSERT_TRUE(block->setElements(c.types, c.nodes, c.ids)) << k << "\n" << log();
+                for (ElementBlock::ElementType type : c.types)
+                {
+                    if (type != outside && type != negative) continue;
+                    EXPECT_TRUE(logged("Invalid type id " + std::to_string(static_cast<int>(type)) +
+                                       " given (ElementBlock::ElementType)"))
+                        << log();
+                }
+                expectGroups(*block.get(), c, "written");
+                WQFxElementBlock* lower = static_cast<WQFxElementBlock*>(block->wqfxBlock());
+                EXPECT_EQ(WQFEM_UNKNOWN, lower->GetElementGroup(lower->GetNumElementGroups() - 1)->elementType);
+                ASSERT_TRUE(database->writeBlock(block.get())) << log();
+            }
+            PtrRef<ResultValuesBlock> values(new ResultValuesBlock(30, ResultValuesBlock::SCALAR1D, false));
+            ASSERT_TRUE(values->setMapToBlockId(firstId, Block::ELEMENTS));
+            ASSERT_TRUE(values->setResultValues(perElement));
+            ASSERT_TRUE(database->writeBlock(values.get())) << log();
+            ASSERT_TRUE(file->close()) << log();
+        }
+
+        EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
+        const WqfxCommandResult seven = runCommand("7z t " + quote(archive));
+        EXPECT_EQ(0, seven.status) << seven.output;
+        for (const std::string& name : entryNames(archive))
+        {
+            if (name.size() < 4 || name.substr(name.size() - 4) != ".xml") continue;
+            const WqfxCommandResult xml =
+                runCommand("unzip -p " + quote(archive) + " " + quote(name) + " | xmllint --noout -");
+            EXPECT_EQ(0, xml.status) << name << "\n" << xml.output;
+        }
+
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->open(Str(archive))) << log();
+        Database* database = file->database(0);
+        ASSERT_NE(nullptr, database);
+        for (size_t k = 0; k < std::size(cases); k++)
+        {
+            PtrRef<Block> read = database->blockById(Block::ELEMENTS, firstId + static_cast<int>(k));
+            const ElementBlock* block = dynamic_cast<const ElementBlock*>(read.get());
+            ASSERT_NE(nullptr, block) << k << "\n" << log();
+            expectGroups(*block, cases[k], "read");
+        }
+        PtrRef<Block> read = database->blockById(Block::RESULT_VALUES, 30);
+        const ResultValuesBlock* values = dynamic_cast<const ResultValuesBlock*>(read.get());
+        ASSERT_NE(nullptr, values);
+        EXPECT_EQ(firstId, values->mapToBlockId());
+        EXPECT_EQ(perElement, values->resultValues());
+        EXPECT_TRUE(file->close());
+    }
 }
 
 // Node positions are stored counting from 1; writing must leave the block's own numbers alone.

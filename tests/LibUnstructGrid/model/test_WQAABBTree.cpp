@@ -813,6 +813,226 @@ TEST(WQAABBTree, PlacedTreesMatchBruteForce)
     EXPECT_FALSE(a.IntersectTreeAny(b, placeA, away));
 }
 
+namespace {
+
+// Whether box a and box b placed by b2a share a point, by the separating-axis test over every
+// axis that can part them (each box's three face normals and the nine edge cross products):
+// exact for any invertible placement. A pair that shares no more than a sliver of the size of
+// rounding counts as apart.
+bool PlacedBoxesShareAPoint(const WQAABBTreeBox& a, const WQAABBTreeBox& b, const WQMatrix4& b2a)
+{
+    WQVector centre = b.m_center;
+    centre.Transform(b2a);
+    const WQVector t = centre - a.m_center;
+    const WQVector r[3] = {WQVector(b2a.v[0], b2a.v[1], b2a.v[2]), WQVector(b2a.v[4], b2a.v[5], b2a.v[6]),
+                           WQVector(b2a.v[8], b2a.v[9], b2a.v[10])};
+    const WQVector e[3] = {WQVector(1, 0, 0), WQVector(0, 1, 0), WQVector(0, 0, 1)};
+    std::vector<WQVector> axes(e, e + 3);
+    for (int j = 0; j < 3; j++)
+        axes.push_back(WQVector::Cross(r[(j + 1) % 3], r[(j + 2) % 3]));
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            axes.push_back(WQVector::Cross(e[i], r[j]));
+    for (WQVector d : axes)
+    {
+        const double dLength = d.L2Norm();
+        if (dLength < 1e-12 * (1.0 + r[0].L2Norm() + r[1].L2Norm() + r[2].L2Norm()))
+            continue;  // parallel edges span no axis
+        d /= dLength;
+        double rA = 0.0, rB = 0.0;
+        for (int k = 0; k < 3; k++)
+        {
+            rA += std::fabs(a.m_halfExtent[k] * d[k]);
+            rB += std::fabs(b.m_halfExtent[k] * (r[k] * d));
+        }
+        if (std::fabs(t * d) > (rA + rB) * (1.0 - 1e-9))
+            return false;
+    }
+    return true;
+}
+
+WQMatrix4 Placement(const std::function<void(WQMatrix4&)>& steps)
+{
+    WQMatrix4 m;
+    m.SetIdentity();
+    steps(m);
+    return m;
+}
+
+struct NamedPlacement
+{
+    const char* name;
+    WQMatrix4 matrix;
+};
+
+// Rigid, scaling, mirroring and shearing placements (a rotation followed by an uneven scale
+// leaves the axes no longer at right angles).
+std::vector<NamedPlacement> Placements()
+{
+    return {
+        {"rigid", Placement([](WQMatrix4& m) { m.Rotate(1, 2, 3, 0.7); m.Translate(1, -2, 0.5); })},
+        {"scale 2,1,1", Placement([](WQMatrix4& m) { m.Scale(2, 1, 1); })},
+        {"metres to millimetres", Placement([](WQMatrix4& m) { m.Scale(1000, 1000, 1000); m.Translate(3, 0, -4); })},
+        {"millimetres to metres", Placement([](WQMatrix4& m) { m.Scale(1e-3, 1e-3, 1e-3); })},
+        {"uneven scale, then turned", Placement([](WQMatrix4& m) { m.Scale(0.01, 5, 1); m.Rotate(-2, 1, 0.5, 1.1); })},
+        {"turned, then uneven scale", Placement([](WQMatrix4& m) {
+             m.Rotate(1, 1, 0, 0.6);
+             m.Scale(3, 0.2, 1);
+             m.Translate(2, 0, 0);
+         })},
+        {"mirrored", Placement([](WQMatrix4& m) { m.Scale(-1, 2, 1); m.Rotate(0, 0, 1, 0.4); })},
+    };
+}
+
+// A box of b's frame whose placed image lies near world point p, its size in the world about s.
+WQAABBTreeBox BoxPlacedNear(const WQMatrix4& b2a, const WQVector& p, std::mt19937& rng, double s)
+{
+    std::uniform_real_distribution<double> unit(0.05, 1.0);
+    WQVector centre = p;
+    centre.Transform(b2a.GetInverse());
+    WQAABBTreeBox box;
+    box.m_center = centre;
+    for (int j = 0; j < 3; j++)
+    {
+        const WQVector axis(b2a.v[4 * j], b2a.v[4 * j + 1], b2a.v[4 * j + 2]);
+        box.m_halfExtent[j] = s * unit(rng) / axis.L2Norm();
+    }
+    return box;
+}
+
+}  // namespace
+
+TEST(WQAABBTree, PlacedBoxTestNeverMissesAnOverlap)
+{
+    // A box over x 1.5 .. 3.5 and a unit box stretched to x -2 .. 2: they share x 1.5 .. 2.
+    const WQAABBTreeBox over = TreeBox(1.5, -1, -1, 3.5, 1, 1);
+    const WQAABBTreeBox unit = TreeBox(-1, -1, -1, 1, 1, 1);
+    const WQMatrix4 stretch = Placement([](WQMatrix4& m) { m.Scale(2, 1, 1); });
+    EXPECT_TRUE(over.OverlapsTransformed(unit, stretch));
+    EXPECT_TRUE(unit.OverlapsTransformed(over, stretch.GetInverse()));
+    const WQMatrix4 apart = Placement([](WQMatrix4& m) { m.Scale(2, 1, 1); m.Translate(-1.6, 0, 0); });
+    EXPECT_FALSE(over.OverlapsTransformed(unit, apart));  // x -3.6 .. 0.4
+
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> pos(0.0, 10.0);
+    std::uniform_real_distribution<double> offset(-2.0, 2.0);
+    for (const NamedPlacement& placement : Placements())
+    {
+        const WQMatrix4& b2a = placement.matrix;
+        int iShared = 0, iApart = 0;
+        for (int k = 0; k < 4000; k++)
+        {
+            const WQVector lo(pos(rng), pos(rng), pos(rng));
+            const WQAABBTreeBox a = TreeBox(lo.x, lo.y, lo.z, lo.x + 0.1 + pos(rng) / 5, lo.y + 0.1 + pos(rng) / 5,
+                                            lo.z + 0.1 + pos(rng) / 5);
+            const WQVector near = a.m_center + WQVector(offset(rng), offset(rng), offset(rng));
+            const WQAABBTreeBox b = BoxPlacedNear(b2a, near, rng, 1.5);
+            const bool bShared = PlacedBoxesShareAPoint(a, b, b2a);
+            (bShared ? iShared : iApart)++;
+            if (!bShared)
+                continue;
+            ASSERT_TRUE(a.OverlapsTransformed(b, b2a)) << placement.name << " pair " << k;
+            // Seen from b, the same pair through the inverse placement.
+            ASSERT_TRUE(b.OverlapsTransformed(a, b2a.GetInverse())) << placement.name << " pair " << k;
+        }
+        EXPECT_GT(iShared, 200) << placement.name;
+        EXPECT_GT(iApart, 200) << placement.name;
+    }
+}
+
+TEST(WQAABBTree, PlacedTreesFindEveryOverlapUnderAnyPlacement)
+{
+    // The stretched unit box against the box over x 1.5 .. 3.5, from either tree; a model in
+    // metres placed among one in millimetres, from either tree.
+    struct Pair
+    {
+        const char* name;
+        std::vector<WQBoundingBox> a, b;
+        WQMatrix4 placeA, placeB;
+    };
+    const Pair pairs[] = {
+        {"stretched unit box", {WQBoundingBox(1.5, -1, -1, 3.5, 1, 1)}, {WQBoundingBox(-1, -1, -1, 1, 1, 1)}, Identity(),
+         Placement([](WQMatrix4& m) { m.Scale(2, 1, 1); })},
+        {"metres among millimetres", {WQBoundingBox(0, 0, 0, 1, 0.5, 0.25), WQBoundingBox(2, 0, 0, 3, 0.5, 0.25)},
+         {WQBoundingBox(900, 100, 100, 1100, 200, 200)}, Placement([](WQMatrix4& m) { m.Scale(1000, 1000, 1000); }),
+         Identity()},
+    };
+    for (const Pair& pair : pairs)
+    {
+        BoxTree a(pair.a);
+        BoxTree b(pair.b);
+        a.BuildTree();
+        b.BuildTree();
+        WQAABBTreeNodeList la, lb;
+        EXPECT_TRUE(a.IntersectTree(b, pair.placeA, pair.placeB, &la, &lb)) << pair.name;
+        EXPECT_TRUE(b.IntersectTree(a, pair.placeB, pair.placeA, &lb, &la)) << pair.name;
+        EXPECT_TRUE(a.IntersectTreeAny(b, pair.placeA, pair.placeB)) << pair.name;
+        EXPECT_TRUE(b.IntersectTreeAny(a, pair.placeB, pair.placeA)) << pair.name;
+    }
+
+    // Random trees: every pair that shares a point is among those found, from either tree.
+    std::mt19937 rng(31);
+    for (const NamedPlacement& placement : Placements())
+    {
+        const WQMatrix4 placeA = Placement([](WQMatrix4& m) { m.Rotate(0, 1, 0, 0.3); });
+        const WQMatrix4& placeB = placement.matrix;
+        // b's boxes are made in the world near a's, then taken into b's frame.
+        std::vector<WQBoundingBox> boxesA = RandomBoxes(rng, 80);
+        std::vector<WQBoundingBox> boxesB;
+        std::uniform_real_distribution<double> pos(0.0, 10.0);
+        for (int k = 0; k < 60; k++)
+        {
+            WQVector p(pos(rng), pos(rng), pos(rng));
+            p.Transform(placeA);
+            const WQAABBTreeBox box = BoxPlacedNear(placeB, p, rng, 1.0);
+            WQBoundingBox corners;
+            box.GetBoundingBox(&corners);
+            boxesB.push_back(corners);
+        }
+        BoxTree a(boxesA);
+        BoxTree b(boxesB);
+        a.BuildTree();
+        b.BuildTree();
+
+        const WQMatrix4 b2a = placeA.GetInverse() * placeB;
+        std::set<std::pair<int, int>> shared;
+        for (size_t i = 0; i < boxesA.size(); i++)
+            for (size_t j = 0; j < boxesB.size(); j++)
+            {
+                WQAABBTreeBox ba, bb;
+                ba.SetFromBoundingBox(boxesA[i]);
+                bb.SetFromBoundingBox(boxesB[j]);
+                if (PlacedBoxesShareAPoint(ba, bb, b2a))
+                    shared.insert({static_cast<int>(i), static_cast<int>(j)});
+            }
+        ASSERT_FALSE(shared.empty()) << placement.name;
+
+        const auto found = [](const WQAABBTreeNodeList& first, const WQAABBTreeNodeList& second, bool bSwap) {
+            std::set<std::pair<int, int>> pairsFound;
+            for (int i = 0; i < first.GetSize(); i++)
+            {
+                const int x = static_cast<const WQAABBTreeNodeLeaf*>(first[i])->m_iIndex;
+                const int y = static_cast<const WQAABBTreeNodeLeaf*>(second[i])->m_iIndex;
+                pairsFound.insert(bSwap ? std::make_pair(y, x) : std::make_pair(x, y));
+            }
+            return pairsFound;
+        };
+        WQAABBTreeNodeList la, lb;
+        EXPECT_TRUE(a.IntersectTree(b, placeA, placeB, &la, &lb)) << placement.name;
+        const std::set<std::pair<int, int>> fromA = found(la, lb, false);
+        WQAABBTreeNodeList ra, rb;
+        EXPECT_TRUE(b.IntersectTree(a, placeB, placeA, &rb, &ra)) << placement.name;
+        const std::set<std::pair<int, int>> fromB = found(rb, ra, true);
+        for (const auto& p : shared)
+        {
+            EXPECT_TRUE(fromA.count(p)) << placement.name << ": " << p.first << ", " << p.second << " missed from a";
+            EXPECT_TRUE(fromB.count(p)) << placement.name << ": " << p.first << ", " << p.second << " missed from b";
+        }
+        EXPECT_TRUE(a.IntersectTreeAny(b, placeA, placeB)) << placement.name;
+        EXPECT_TRUE(b.IntersectTreeAny(a, placeB, placeA)) << placement.name;
+    }
+}
+
 TEST(WQAABBTree, PlacedTreesWithGroups)
 {
     std::mt19937 rng(5);

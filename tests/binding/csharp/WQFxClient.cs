@@ -485,6 +485,64 @@ static class WQFxClient
         Fx.delete_File(file);
     }
 
+    // Releases past the caller's own references: a database or case that its file holds keeps
+    // the file's reference, so deleting a handle the file lent (or one released already) is
+    // raised and leaves the object alone, and the file still closes.
+    static void ReleasesPastTheCallersOwnAreRaised(string path)
+    {
+        IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+        IntPtr file = Callbacks.Check(Fx.new_File());
+        using (var name = new NativeStr(path)) Expect(Callbacks.Check(Fx.File_create(file, name, settings)) == 1, "the file created");
+        Fx.delete_FileSettings(settings);
+        IntPtr database, viewCase;
+        using (var name = new NativeStr("model")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
+        using (var name = new NativeStr("front")) viewCase = Callbacks.Check(Fx.new_Case(file, name, 3, 0));
+        WriteNodes(database);
+        IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
+        Expect(Fx.ElementBlock_addElementsWithoutIds(elements, 12, HexNodes, 8) == 1, "a hexahedron");
+        Fx.ElementBlock_NodeBlockId_set(elements, 1);
+        Write(database, elements);
+        IntPtr geometry = Callbacks.Check(Fx.new_GeometryBlock(1));
+        Fx.GeometryBlock_addElementBlockForState(geometry, 0, 2, 1, 1);
+        Write(database, geometry);
+        IntPtr states = Callbacks.Check(Fx.new_StateInfoBlock());
+        using (var first = new NativeStr("")) Fx.StateInfoBlock_addStateInfo(states, 1, first, 0.5f, 0);
+        Write(database, states);
+
+        // The caller's own reference goes; the file's keeps both until the close.
+        Expect(Fx.File_database(file, 0) == database && Fx.File_fileCase(file, 0) == viewCase, "the lent handles");
+        Fx.delete_Database(database);
+        Fx.delete_Case(viewCase);
+        Callbacks.Check();
+        Expect(Core.refCount(database) == 1 && Core.refCount(viewCase) == 1, "the file's references left");
+        var twice = Throws<ApplicationException>(() => { Fx.delete_Database(Fx.File_database(file, 0)); Callbacks.Check(); });
+        Expect(twice.Message.Contains("Database (id 0) was not released") && twice.Message.Contains("File_database"),
+               "the database named in \"" + twice.Message + "\"");
+        var caseTwice = Throws<ApplicationException>(() => { Fx.delete_Case(viewCase); Callbacks.Check(); });
+        Expect(caseTwice.Message.Contains("Case (id 3) was not released") && caseTwice.Message.Contains("File_fileCase"),
+               "the case named in \"" + caseTwice.Message + "\"");
+        Expect(Core.refCount(database) == 1 && Core.refCount(viewCase) == 1, "both left alone");
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
+        Fx.delete_File(file);
+        Callbacks.Check();
+
+        // Read back: what the file lends carries only the file's reference.
+        file = Callbacks.Check(Fx.new_File());
+        using (var name = new NativeStr(path)) Expect(Callbacks.Check(Fx.File_open(file, name)) == 1, "the file opened");
+        IntPtr lentDatabase = Fx.File_database(file, 0);
+        IntPtr lentCase = Fx.File_fileCase(file, 0);
+        Expect(lentDatabase != IntPtr.Zero && lentCase != IntPtr.Zero, "a database and a case read");
+        var lent = Throws<ApplicationException>(() => { Fx.delete_Database(lentDatabase); Callbacks.Check(); });
+        Expect(lent.Message.Contains("Database (id 0) was not released"), "the database named in \"" + lent.Message + "\"");
+        var lentCaseRaised = Throws<ApplicationException>(() => { Fx.delete_Case(lentCase); Callbacks.Check(); });
+        Expect(lentCaseRaised.Message.Contains("Case (id 3) was not released"), "the case named in \"" + lentCaseRaised.Message + "\"");
+        Expect(NativeStr.Take(Fx.Case_Name_get(lentCase)) == "front", "the case still the file's");
+        Fx.delete_Block(Block(lentDatabase, 1, 2));  // the database still reads its blocks
+        Expect(Callbacks.Check(Fx.File_close(file)) == 1, "closed");
+        Fx.delete_File(file);
+        Callbacks.Check();
+    }
+
     struct Failure
     {
         public string Name;
@@ -528,6 +586,8 @@ static class WQFxClient
         Check("a text holding U+0000 is refused before it crosses", () => RefuseTextsHoldingNul(refusedPath));
         System.IO.File.Delete(refusedPath);
         Check("a refused case is raised with its reason", () => RaiseRefusedCase(refusedPath));
+        System.IO.File.Delete(refusedPath);
+        Check("a release past the caller's own references is raised", () => ReleasesPastTheCallersOwnAreRaised(refusedPath));
         System.IO.File.Delete(refusedPath);
 
         var failures = new[] {
