@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "File.h"
+
+class WQStringArray;
 
 namespace tov {
 namespace wqfx {
@@ -56,7 +59,12 @@ private:
     // the refusal, null when accepted.
     const char* applyPassword(const Str& password, bool forAppend);
     // After a begin failed: nothing stays open, and the objects read so far are dropped.
-    void endFailedBegin(const char* failure, const Str& fileName);
+    void endFailedBegin(const char* failure, const Str& fileName, bool forAppend);
+    // The final writes of the registered databases and cases; false at the first that fails.
+    bool writeRegistered();
+    // The entries of "UserData", listed at the first ask of a session and kept until an add.
+    const WQStringArray& userTexts() const;
+    void forgetUserTexts();
     // Objects read from the file leave the registries; their entries stay, as nulls.
     void dropReadObjects();
     // Ends the container without committing it and lets the access object go.
@@ -65,6 +73,9 @@ private:
     void detachContainers();
 
     File* m_owner;
+    mutable std::unique_ptr<WQStringArray> m_userTexts;
+    // The last begin failed: a close then says why it has nothing to close.
+    bool m_beginFailed = false;
 };
 
 }  // namespace wqfx
