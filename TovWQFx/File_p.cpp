@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -122,14 +123,12 @@ bool FilePrivate::addDatabase(Database* database)
 
 bool FilePrivate::addCase(Case* fileCase)
 {
+    // Looked up, not compared with every entry: a file read may register thousands.
     const int id = fileCase->id();
-    for (const Case* entry : m_cases)
+    if (!m_caseIds.insert(id).second)
     {
-        if (entry && entry->id() == id)
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Case with id %1 already registered.").arg(id));
-            return false;
-        }
+        TOV_WQFX_LOG_ERROR(rvk::String("Case with id %1 already registered.").arg(id));
+        return false;
     }
     m_cases.push_back(fileCase);
     fileCase->addRef();
@@ -142,6 +141,7 @@ void FilePrivate::clearRegistries()
     std::vector<Case*> cases;
     databases.swap(m_databases);
     cases.swap(m_cases);
+    m_caseIds.clear();
     for (Database* database : databases)
     {
         if (database) database->m_private->detachFile();
@@ -435,11 +435,12 @@ void FilePrivate::endFailedBegin(const char* failure, const Str& fileName, bool 
 
 void FilePrivate::dropReadObjects()
 {
-    const auto drop = [](auto& registry) {
+    const auto drop = [](auto& registry, std::set<int>* ids) {
         for (auto& entry : registry)
         {
             if (entry && entry->m_private->isExisting())
             {
+                if (ids) ids->erase(entry->id());
                 entry->m_private->detachFile();
                 auto* object = entry;
                 entry = nullptr;
@@ -447,8 +448,8 @@ void FilePrivate::dropReadObjects()
             }
         }
     };
-    drop(m_databases);
-    drop(m_cases);
+    drop(m_databases, nullptr);
+    drop(m_cases, &m_caseIds);
 }
 
 bool FilePrivate::writeRegistered()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "File.h"
@@ -44,6 +45,8 @@ public:
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;
+    // The ids of the non-null entries of m_cases.
+    std::set<int> m_caseIds;
     WQFxAccess* m_wqfxAccess;
     FileSettings m_settings;
     bool m_readOnly;
