@@ -475,6 +475,63 @@ TEST_F(CaseTest, AppendedChangesReadBack)
     }
 }
 
+// The entry a case document names and the folder the main document gives are outside input: a
+// change is written only inside the case's folder, under a plain name.
+TEST_F(CaseTest, AppendedChangesStayInsideTheCaseFolder)
+{
+    {
+        PtrRef<File> file = createFile("outside.wqfx");
+        PtrRef<Case> first(new Case(file.get(), Str("View"), 2, 0));
+        first->setDescription(Str("old"));
+        PtrRef<Case> second(new Case(file.get(), Str("Other"), 3, 0));
+        ASSERT_TRUE(file->close());
+    }
+    std::string caseXml = entry("outside.wqfx", "Case2/Case.xml");
+    const std::string described = ">Description.html<";
+    ASSERT_NE(caseXml.find(described), std::string::npos) << caseXml;
+    caseXml.replace(caseXml.find(described), described.size(), ">..\\WQF.xml<");
+    std::string otherXml = entry("outside.wqfx", "Case3/Case.xml");
+    std::string mainXml = entry("outside.wqfx", "WQF.xml");
+    const std::string folder = "Folder=\"Case3\"";
+    ASSERT_NE(mainXml.find(folder), std::string::npos) << mainXml;
+    mainXml.replace(mainXml.find(folder), folder.size(), "Folder=\"c:Case3\"");
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->openForAppend(strPath("outside.wqfx")));
+        ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"Case2\\Case.xml"), caseXml.data(),
+                                                     static_cast<unsigned int>(caseXml.size()), true));
+        ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"c:Case3\\Case.xml"), otherXml.data(),
+                                                     static_cast<unsigned int>(otherXml.size()), true));
+        ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"WQF.xml"), mainXml.data(),
+                                                     static_cast<unsigned int>(mainXml.size()), true));
+        ASSERT_TRUE(file->close());
+    }
+    const std::vector<std::string> before = entries("outside.wqfx");
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->openForAppend(strPath("outside.wqfx")));
+        ASSERT_EQ(file->fileCaseCount(), 2u);
+        file->fileCase(0)->setDescription(Str("inside"));
+        clearLog();
+        file->fileCase(1)->setName(Str("Renamed"));
+        EXPECT_TRUE(loggedMessage("setName did nothing: the folder 'c:Case3' that the main document gives case 3 is "
+                                  "not a plain folder name, so nothing is written into it."))
+            << log();
+        EXPECT_EQ(file->fileCase(1)->name(), Str("Other"));
+        ASSERT_TRUE(file->close());
+    }
+    const std::vector<std::string> after = entries("outside.wqfx");
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), std::set<std::string>(before.begin(), before.end()));
+    EXPECT_EQ(entry("outside.wqfx", "Case2/Description.html"), std::string("inside\0", 7));
+    EXPECT_NE(entry("outside.wqfx", "Case2/Case.xml").find("<Description>Description.html</Description>"),
+              std::string::npos);
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->open(strPath("outside.wqfx")));
+    EXPECT_EQ(file->fileCase(0)->description(), Str("inside"));
+    EXPECT_EQ(file->fileCase(1)->name(), Str("Other"));
+    EXPECT_TRUE(file->close());
+}
+
 TEST_F(CaseTest, ReadingSurvivesADamagedPropertiesEntry)
 {
     {
