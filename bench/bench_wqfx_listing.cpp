@@ -4,7 +4,9 @@
 // the ratio of the two times is printed: about 4 where the cost grows linearly, 16 where it grows
 // with the square. Each figure is the least of a few runs.
 //
-//   bench_wqfx_listing [directory] [cases, default 1000] [user texts, default 750]
+//   bench_wqfx_listing [--password] [directory] [cases, default 1000] [user texts, default 750]
+//
+// With --password every file is encrypted (AES-256).
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,16 @@ using namespace tov::wqfx;
 
 namespace {
 
+// The password of the files written and read; empty for plain ones.
+Str s_password;
+
+FileSettings settings()
+{
+    FileSettings result;
+    result.password = s_password;
+    return result;
+}
+
 struct Times
 {
     double dClose = -1;
@@ -34,7 +46,7 @@ Times timeCases(const std::string& sPath, int iCases)
     Times times;
     {
         PtrRef<File> file(new File);
-        if (!file->create(Str(sPath.c_str()), FileSettings())) return times;
+        if (!file->create(Str(sPath.c_str()), settings())) return times;
         for (int i = 0; i < iCases; ++i)
         {
             PtrRef<Case> view(new Case(file.get(), Str(("View " + std::to_string(i)).c_str()), i, 0));
@@ -46,7 +58,7 @@ Times timeCases(const std::string& sPath, int iCases)
     }
     PtrRef<File> file(new File);
     const bench::Clock::time_point tOpen = bench::Clock::now();
-    if (!file->open(Str(sPath.c_str())) || file->fileCaseCount() != static_cast<size_t>(iCases)) return times;
+    if (!file->open(Str(sPath.c_str()), s_password) || file->fileCaseCount() != static_cast<size_t>(iCases)) return times;
     times.dOpen = bench::Seconds(tOpen);
     file->close();
     return times;
@@ -72,7 +84,7 @@ double timeUserTexts(const std::string& sPath, int iTexts)
 {
     {
         PtrRef<File> file(new File);
-        if (!file->create(Str(sPath.c_str()), FileSettings())) return -1;
+        if (!file->create(Str(sPath.c_str()), settings())) return -1;
         for (int i = 0; i < iTexts; ++i)
             if (!file->addUserTextFile(Str(("note" + std::to_string(i)).c_str()), Str("Some text of the user.")))
                 return -1;
@@ -83,7 +95,7 @@ double timeUserTexts(const std::string& sPath, int iTexts)
     {
         // Each listing in a session of its own: the list is kept for the session.
         PtrRef<File> file(new File);
-        if (!file->open(Str(sPath.c_str()))) return -1;
+        if (!file->open(Str(sPath.c_str()), s_password)) return -1;
         const bench::Clock::time_point tStart = bench::Clock::now();
         size_t uiBytes = 0;
         const size_t uiCount = file->userTextFileCount();
@@ -106,12 +118,18 @@ double ratio(double dLarge, double dSmall)
 
 int main(int argc, char** argv)
 {
-    const std::string sDir = argc > 1 ? argv[1] : ".";
-    const int iCases = argc > 2 ? std::atoi(argv[2]) : 1000;
-    const int iTexts = argc > 3 ? std::atoi(argv[3]) : 750;
+    int iArg = 1;
+    if (iArg < argc && std::string(argv[iArg]) == "--password")
+    {
+        s_password = Str("bench password");
+        ++iArg;
+    }
+    const std::string sDir = iArg < argc ? argv[iArg] : ".";
+    const int iCases = iArg + 1 < argc ? std::atoi(argv[iArg + 1]) : 1000;
+    const int iTexts = iArg + 2 < argc ? std::atoi(argv[iArg + 2]) : 750;
     if (iCases <= 0 || iTexts <= 0)
     {
-        std::fprintf(stderr, "usage: bench_wqfx_listing [directory] [cases] [user texts]\n");
+        std::fprintf(stderr, "usage: bench_wqfx_listing [--password] [directory] [cases] [user texts]\n");
         return 2;
     }
     PtrRef<Instance> instance = CoreComponent::initialize();
