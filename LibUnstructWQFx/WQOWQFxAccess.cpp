@@ -333,7 +333,7 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
 
     m_sFilename = sPath;
     m_asInvalidTextEntries.clear();
-    ForgetMainDocument();
+    BeginMainDocumentSession();
     WQRefCountClass::Release(m_pMemFile);
     m_pMemFile = nullptr;
     m_bSessionDropped = false;
@@ -387,7 +387,7 @@ bool WQFxAccess::Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode)
     }
 
     m_sFilename = WQString(u"");
-    ForgetMainDocument();
+    BeginMainDocumentSession();
     // Reopen passes the archive already held: take the new reference before dropping the old.
     WQRefCountClass::AddRef(pMemFile);
     WQRefCountClass::Release(m_pMemFile);
@@ -462,6 +462,12 @@ bool WQFxAccess::Close()
 
     if (m_bReadOnly) return commit();
 
+    // Entries held back are written now, in the same commit.
+    if (!WriteHeldMainDocument())
+    {
+        m_pZipArchive->CloseAfterException();
+        return false;
+    }
     // The signature is taken from the entries as they will be stored and goes out in the same
     // commit as they do, so a close that fails leaves the file as it was.
     if (m_bCreateDigitalSignature)
@@ -1270,6 +1276,29 @@ bool WQFxAccess::WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument&
     const bool bWritten = WriteXmlEntry(sFilename, doc, bOverwrite);
     if (!bWritten || !bKeep) ForgetMainDocument(sFilename);
     return bWritten;
+}
+
+bool WQFxAccess::RemoveFile(const WQString& sFilename)
+{
+    if (m_pZipArchive->IsClosed() || m_bReadOnly)
+    {
+        WQFX_LOG_ERROR(rvk::String("Cannot remove '%1': the archive is not open for writing.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    try
+    {
+        const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+        if (iIndex < 0) return true;
+        ForgetMainDocument(sFilename);
+        if (m_pZipArchive->RemoveFile(iIndex)) return true;
+        WQFX_LOG_ERROR(rvk::String("Could not remove '%1' from the archive.").arg(sFilename.ToRvkString()));
+        return false;
+    }
+    catch (const WQZipException& e)
+    {
+        WQFX_CLOSE_AFTER_ERROR(LIB_ERROR, e, true);
+        return false;
+    }
 }
 
 bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite)

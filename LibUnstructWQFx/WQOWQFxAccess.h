@@ -139,6 +139,15 @@ public:
     bool GetCaseByID(int iID, WQFxInfoCase* pCaseInfo);
     bool AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite);
     bool AddCase(const rvk::XmlDocument* pDoc, bool bOverwrite);
+    // Renames the iIdx-th case of the main document ("Name" of its entry).
+    bool SetCaseName(int iIdx, const WQString& sName);
+    // From here on, what AddDatabase, AddCase and SetCaseName change in the main document stays
+    // in the session's document until WriteHeldMainDocument writes it once: entering many
+    // databases and cases costs one write of the main document, not one per entry.
+    void HoldMainDocument() { m_bHoldMainDocument = true; }
+    // Writes what was held (nothing when nothing changed) and ends the hold; false, logged,
+    // when it cannot be written or the session's document was dropped with changes in it.
+    bool WriteHeldMainDocument();
     bool GetExportDateTime(int* piTime, bool* pbValid);
     bool IsDisplayModelOnly(bool* pbDisplayModelOnly);
 
@@ -178,6 +187,8 @@ public:
     bool WriteDataString(const WQString& sFilename, const WQString& sText);
     bool WriteData(const WQString& sFilename, const WQUbyteArray& aubData);
     bool WriteXmlFile(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite);
+    // Removes the entry when there is one; true when none is left.
+    bool RemoveFile(const WQString& sFilename);
 
     bool OpenNewFile(const WQString& sFilename);
     bool WriteNewFile(const WQString& sText);
@@ -207,6 +218,10 @@ private:
     // Before an entry of that name is written or the session changes.
     void ForgetMainDocument(const WQString& sFilename);
     void ForgetMainDocument();
+    // A new session: nothing held from the last one.
+    void BeginMainDocumentSession();
+    // A change to the session's document: written now, or held.
+    bool MainDocumentChanged(const char* szNotRewritten);
     bool WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument& doc, const bool bOverwrite);
     // Writes a database or case document and enters it in the main document.
     bool AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite, const MainDocumentEntry& entry);
@@ -255,6 +270,11 @@ private:
     rvk::ref<rvk::XmlDocument> m_mainDocument;
     MainDocumentList m_databaseList;
     MainDocumentList m_caseList;
+    bool m_bHoldMainDocument = false;
+    // The session's document holds changes not written yet.
+    bool m_bMainDocumentPending = false;
+    // It was dropped while it held some: they are lost, and the close must say so.
+    bool m_bMainDocumentLost = false;
 };
 
 // The separator of folders in entry names: one backslash.

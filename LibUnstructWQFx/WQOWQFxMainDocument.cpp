@@ -135,9 +135,54 @@ const rvk::XmlDocument* WQFxAccess::GetMainDocument()
 
 void WQFxAccess::ForgetMainDocument()
 {
+    if (m_bMainDocumentPending) m_bMainDocumentLost = true;
+    m_bMainDocumentPending = false;
     m_mainDocument = nullptr;
     m_databaseList = MainDocumentList();
     m_caseList = MainDocumentList();
+}
+
+void WQFxAccess::BeginMainDocumentSession()
+{
+    ForgetMainDocument();
+    m_bHoldMainDocument = false;
+    m_bMainDocumentLost = false;
+}
+
+bool WQFxAccess::MainDocumentChanged(const char* szNotRewritten)
+{
+    if (m_bHoldMainDocument)
+    {
+        m_bMainDocumentPending = true;
+        return true;
+    }
+    if (m_mainDocument.notNull() && WriteMainDocument(*m_mainDocument)) return true;
+    ForgetMainDocument();
+    WQFX_LOG_ERROR(rvk::String(szNotRewritten));
+    return false;
+}
+
+bool WQFxAccess::WriteHeldMainDocument()
+{
+    m_bHoldMainDocument = false;
+    if (m_bMainDocumentLost)
+    {
+        // Entries held for it were dropped with the document (an archive error, or WQF.xml
+        // written meanwhile): writing what is left would lose them without a word.
+        m_bMainDocumentLost = false;
+        WQFX_LOG_ERROR(rvk::String("The main document (WQF.xml) was dropped with databases or cases entered in it "
+                                   "and not yet written."));
+        return false;
+    }
+    if (!m_bMainDocumentPending) return true;
+    // Still pending when the write fails: a later close tries again.
+    if (m_mainDocument.isNull() || !WriteXmlEntry(WQString(MAIN_DOCUMENT), *m_mainDocument, true))
+    {
+        WQFX_LOG_ERROR(rvk::String("Could not overwrite main document with new database and case info"));
+        return false;
+    }
+    m_bMainDocumentPending = false;
+    return true;
 }
 
 void WQFxAccess::ForgetMainDocument(const WQString& sFilename)
@@ -337,14 +382,14 @@ bool WQFxAccess::AddToMainDocument(const rvk::XmlDocument* pDoc, bool bOverwrite
         }
     }
     // The session's document now holds the new entry: it is read again unless written as it is.
-    if (!pChild || mainDoc.p() != m_mainDocument.p() || !WriteMainDocument(*mainDoc))
+    if (!pChild || mainDoc.p() != m_mainDocument.p())
     {
         ForgetMainDocument();
         WQFX_LOG_ERROR(rvk::String(entry.szNotRewritten));
         return false;
     }
     (this->*entry.pList).Add(pChild);
-    return true;
+    return MainDocumentChanged(entry.szNotRewritten);
 }
 
 bool WQFxAccess::AddDatabase(const rvk::XmlDocument* pDoc, bool bOverwrite)
@@ -376,6 +421,20 @@ bool WQFxAccess::AddCase(const rvk::XmlDocument* pDoc, bool bOverwrite)
                                             "Could not find case root element in main document",
                                             "Could not overwrite main document with new case info"};
     return AddToMainDocument(pDoc, bOverwrite, ENTRY);
+}
+
+bool WQFxAccess::SetCaseName(int iIdx, const WQString& sName)
+{
+    if (!SessionMainDocument()) return false;
+    if (iIdx < 0 || static_cast<size_t>(iIdx) >= m_caseList.apElements.size())
+    {
+        WQFX_LOG_ERROR(rvk::String("Could not find case at index %1 in main document.").arg(iIdx));
+        return false;
+    }
+    // The session owns the document; its lists only hand the elements out as const.
+    rvk::XmlElement* pCase = const_cast<rvk::XmlElement*>(m_caseList.apElements[static_cast<size_t>(iIdx)]);
+    pCase->setAttributeString("Name", sName.ToRvkString());
+    return MainDocumentChanged("Could not overwrite main document with new case info");
 }
 
 bool WQFxAccess::GetExportDateTime(int* piTime, bool* pbValid)

@@ -36,6 +36,7 @@ public:
     int databaseId() const;
 
     Str name() const;
+    // An empty name is written as "Case <id>".
     void setName(const Str& name);
 
     Str description() const;

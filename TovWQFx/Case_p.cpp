@@ -78,6 +78,31 @@ bool isPlainEntryName(const Str& name)
     return true;
 }
 
+// A folder named by the main document, taken for the entries written into it: backslash-separated
+// plain names, none empty.
+bool isPlainFolder(const Str& folder)
+{
+    const std::u16string units = folder.toStdWString();
+    size_t start = 0;
+    while (true)
+    {
+        const size_t end = units.find(u'\\', start);
+        const std::u16string part = units.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+        if (!isPlainEntryName(Str(part))) return false;
+        if (end == std::u16string::npos) return true;
+        start = end + 1;
+    }
+}
+
+// The description entry a case document names, when it may be written and removed: a plain name
+// in the case's folder that is none of the case's other entries.
+bool isDescriptionName(const Str& name)
+{
+    if (!isPlainEntryName(name)) return false;
+    const std::u16string lower = Str(name).toLower().toStdWString();
+    return lower != u"case.xml" && lower != u"snapshot.jpeg" && lower != u"wqfxproperties.xml";
+}
+
 const char16_t* const TEXTURE_FOLDER = u"Textures";
 const char16_t* const TEXTURE_PREFIX = u"PartTexture_";
 const char16_t* const TEXTURE_SUFFIX = u".raw";
@@ -97,7 +122,10 @@ CasePrivate::CasePrivate(File* file, const Str& name, int caseId, int databaseId
       m_descriptionChanged(false),
       m_snapshotChanged(false),
       m_propertiesChanged(false),
-      m_caseDocumentWritten(false)
+      m_nameChanged(false),
+      m_caseDocumentWritten(false),
+      m_caseIndex(-1),
+      m_folder()
 {
     if (!file)
     {
@@ -152,7 +180,10 @@ CasePrivate::CasePrivate(File* file, int caseIndex)
       m_descriptionChanged(false),
       m_snapshotChanged(false),
       m_propertiesChanged(false),
-      m_caseDocumentWritten(false)
+      m_nameChanged(false),
+      m_caseDocumentWritten(false),
+      m_caseIndex(-1),
+      m_folder()
 {
     if (!file)
     {
@@ -228,22 +259,47 @@ WQString CasePrivate::entryName(const char16_t* fileName) const
 // ---------------------------------------------------------------------------------------------
 // Values kept until the close
 
+bool CasePrivate::takesDocumentChange(const char* change) const
+{
+    if (!takesChanges(change)) return false;
+    if (!isEntered()) return true;
+    if (m_caseDocument.isNull() || !m_caseDocument->rootElement("Case"))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 did nothing: the case document of case %2 could not be read from the "
+                                                "file, so it cannot be written again.",
+                                                {rvk::String(change), rvk::String::number(m_caseId)}));
+        return false;
+    }
+    if (!isPlainFolder(m_folder))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 did nothing: the folder '%2' that the main document gives case %3 is "
+                                                "not a plain folder name, so nothing is written into it.",
+                                                {rvk::String(change), rvk::String(m_folder.toStdWString()),
+                                                 rvk::String::number(m_caseId)}));
+        return false;
+    }
+    return true;
+}
+
+rvk::String CasePrivate::storedName() const
+{
+    return m_name.isEmpty() ? rvk::String("Case %1").arg(m_caseId) : Convert::toWQString(m_name).ToRvkString();
+}
+
 void CasePrivate::setName(const Str& name)
 {
-    if (!takesChanges("setName")) return;
-    // Refused as the constructor refuses it: the file would name the case "Case <id>".
-    if (name.isEmpty())
-    {
-        TOV_WQFX_LOG_ERROR(rvk::String("Given case name was empty. (case id %1).").arg(m_caseId));
-        return;
-    }
+    if (!takesDocumentChange("setName")) return;
+    // An empty name is taken: the file names such a case "Case <id>".
     WQString storedName;
-    if (Convert::toStoredText(name, rvk::String("name of case %1").arg(m_caseId), storedName)) m_name = name;
+    if (!name.isEmpty() && !Convert::toStoredText(name, rvk::String("name of case %1").arg(m_caseId), storedName))
+        return;
+    m_name = name;
+    m_nameChanged = true;
 }
 
 void CasePrivate::setDescription(const Str& text)
 {
-    if (!takesChanges("setDescription")) return;
+    if (!takesDocumentChange("setDescription")) return;
     // Refused here, as a name is, rather than when the close writes it.
     WQString stored;
     if (!Convert::toStoredData(text, rvk::String("description of case %1").arg(m_caseId), stored)) return;
@@ -253,7 +309,7 @@ void CasePrivate::setDescription(const Str& text)
 
 void CasePrivate::setSnapshot(Image* image)
 {
-    if (!takesChanges("setSnapshot")) return;
+    if (!takesDocumentChange("setSnapshot")) return;
     m_snapshot = image;
     m_snapshotChanged = true;
 }
@@ -402,7 +458,7 @@ bool CasePrivate::doFinalWrite()
 {
     // A new case not yet entered is written in full; afterwards (and for a case read from the
     // file) only what changed since is written again.
-    if (!m_isExisting && !m_caseDocumentWritten)
+    if (!isEntered())
     {
         if (!writeToFile())
         {
@@ -413,8 +469,8 @@ bool CasePrivate::doFinalWrite()
         return true;
     }
 
-    if (!m_descriptionChanged && !m_snapshotChanged && !m_propertiesChanged) return true;
-    if (!writeToFile())
+    if (!m_descriptionChanged && !m_snapshotChanged && !m_propertiesChanged && !m_nameChanged) return true;
+    if (!writeEnteredCase())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error writing case."));
         return false;
@@ -463,8 +519,7 @@ bool CasePrivate::writeToFile()
         return false;
     }
 
-    const rvk::String name = m_name.isEmpty() ? rvk::String("Case %1").arg(m_caseId) : Convert::toWQString(m_name).ToRvkString();
-    root->setAttributeString("Name", name);
+    root->setAttributeString("Name", storedName());
     root->setAttributeInt("DatabaseID", m_databaseId);
     root->setAttributeString("Folder", folderName().ToRvkString());
     root->setAttributeString("WQFxProperties", "WQFxProperties.xml");
@@ -494,16 +549,32 @@ bool CasePrivate::writeToFile()
         }
     }
 
-    if (!m_isExisting && !m_caseDocumentWritten)
+    if (!isEntered())
     {
         if (!wqfxAccess->AddCase(m_caseDocument.p(), true))
         {
             TOV_WQFX_LOG_ERROR(rvk::String("Error adding the case document to the WQFx file."));
             return false;
         }
+        // From now on the case is changed where it was entered, as one read from the file is.
+        int caseCount = 0;
+        if (wqfxAccess->GetNumCases(&caseCount)) m_caseIndex = caseCount - 1;
+        m_folder = Convert::toStr(folderName());
         m_caseDocumentWritten = true;
     }
 
+    if (!writeProperties(wqfxAccess)) return false;
+
+    // Written: a later close writes only what changes from now on.
+    m_descriptionChanged = false;
+    m_snapshotChanged = false;
+    m_propertiesChanged = false;
+    m_nameChanged = false;
+    return true;
+}
+
+bool CasePrivate::writeProperties(WQFxAccess* wqfxAccess)
+{
     if (m_properties.get())
     {
         // Validated again here: the collection is shared with the client, who may have changed
@@ -523,11 +594,110 @@ bool CasePrivate::writeToFile()
             for (const rvk::String& message : messages) TOV_WQFX_LOG_ERROR(message);
         }
     }
+    return true;
+}
 
-    // Written: a later close writes only what changes from now on.
+bool CasePrivate::writeEnteredCase()
+{
+    WQFxAccess* wqfxAccess = accessOrLog();
+    if (!wqfxAccess) return false;
+    rvk::XmlElement* root = m_caseDocument.notNull() ? m_caseDocument->rootElement("Case") : nullptr;
+    if (!root)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not find root element for case."));
+        return false;
+    }
+    // The next open follows the main document's folder and the elements of this document; the
+    // rest of the document and the entries no change touches stay as the file has them.
+    const WQString folder = Convert::toWQString(m_folder) + WQFxPathSeparator();
+    bool documentChanged = false;
+
+    if (m_nameChanged)
+    {
+        root->setAttributeString("Name", storedName());
+        documentChanged = true;
+    }
+
+    if (m_descriptionChanged && m_description.isEmpty())
+    {
+        while (rvk::XmlElement* element = root->firstChildElement("Description"))
+        {
+            const Str named = Convert::toStr(WQString(element->valueText()));
+            if (isDescriptionName(named) && !wqfxAccess->RemoveFile(folder + Convert::toWQString(named)))
+            {
+                TOV_WQFX_LOG_ERROR(rvk::String("Could not remove the description of case %1.").arg(m_caseId));
+                return false;
+            }
+            root->removeChildElement(element);
+            documentChanged = true;
+        }
+    }
+    else if (m_descriptionChanged)
+    {
+        rvk::XmlElement* element = root->firstChildElement("Description");
+        if (!element || !isDescriptionName(Convert::toStr(WQString(element->valueText()))))
+        {
+            if (!element) element = root->addChildElement("Description", "Description.html");
+            if (!element || !element->setValueText("Description.html")) return false;
+            documentChanged = true;
+        }
+        const WQString entry = folder + WQString(element->valueText());
+        if (!wqfxAccess->WriteDataString(entry, Convert::toWQString(m_description)))
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Error writing the case description image to the WQFx file."));
+            return false;
+        }
+    }
+
+    if (m_snapshotChanged)
+    {
+        // Where the snapshot getter reads it.
+        const WQString entry = entryName(u"Snapshot.jpeg");
+        if (m_snapshot.get())
+        {
+            if (!root->firstChildElement("Snapshot"))
+            {
+                root->addChildElement("Snapshot", "Snapshot.jpeg");
+                documentChanged = true;
+            }
+            WQRGBImage rgb;
+            if (!toRgbImage(*m_snapshot.get(), &rgb) || !wqfxAccess->WriteImage(entry, rgb))
+            {
+                TOV_WQFX_LOG_ERROR(rvk::String("Error writing the snapshot image to the WQFx file."));
+                return false;
+            }
+        }
+        else
+        {
+            while (rvk::XmlElement* element = root->firstChildElement("Snapshot"))
+            {
+                root->removeChildElement(element);
+                documentChanged = true;
+            }
+            if (!wqfxAccess->RemoveFile(entry))
+            {
+                TOV_WQFX_LOG_ERROR(rvk::String("Could not remove the snapshot of case %1.").arg(m_caseId));
+                return false;
+            }
+        }
+    }
+
+    if (documentChanged && !wqfxAccess->WriteXmlFile(folder + WQString(u"Case.xml"), *m_caseDocument, true))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Error writing the case document to the WQFx file."));
+        return false;
+    }
+    if (m_nameChanged && !wqfxAccess->SetCaseName(m_caseIndex, WQString(storedName())))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Could not rename case %1 in the main document.").arg(m_caseId));
+        return false;
+    }
+    if (m_propertiesChanged && !writeProperties(wqfxAccess)) return false;
+
     m_descriptionChanged = false;
     m_snapshotChanged = false;
     m_propertiesChanged = false;
+    m_nameChanged = false;
     return true;
 }
 
@@ -548,6 +718,8 @@ bool CasePrivate::readFromFile(int caseIndex)
     m_caseId = info.iID;
     m_databaseId = info.iDatabaseID;
     m_name = Convert::toStr(info.sName);
+    m_caseIndex = caseIndex;
+    m_folder = Convert::toStr(info.sFolder);
 
     RVK_ASSERT(m_caseDocument.isNull());
     m_caseDocument = rvk::XmlDocument::create();

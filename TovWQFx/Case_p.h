@@ -73,6 +73,17 @@ private:
     WQFxAccess* accessOrLog() const;
     // A change can reach the file at its close; otherwise logs why the change named is refused.
     bool takesChanges(const char* change) const;
+    // The same for a change that rewrites the case document of a case already in the file.
+    bool takesDocumentChange(const char* change) const;
+    // The case's document and main-document entry are in the archive (read from the file, or
+    // written by an earlier close): what changes since is written over them.
+    bool isEntered() const { return m_isExisting || m_caseDocumentWritten; }
+    // The changes of an entered case, written where the next open reads them.
+    bool writeEnteredCase();
+    // The properties entry, when the case holds a collection the schema accepts.
+    bool writeProperties(WQFxAccess* access);
+    // The name written: the case's own, or "Case <id>" for an empty one.
+    rvk::String storedName() const;
     // "Case<id>" and entries inside it.
     WQString folderName() const;
     WQString entryName(const char16_t* fileName) const;
@@ -88,12 +99,17 @@ private:
     bool m_descriptionChanged;
     bool m_snapshotChanged;
     bool m_propertiesChanged;
+    bool m_nameChanged;
     PtrRef<PropertySetCollection> m_properties;
     PtrRef<Image> m_snapshot;
     rvk::ref<rvk::XmlDocument> m_caseDocument;
     // A new case whose case document and main-document entry are in the archive: a later
     // close (after one that failed) must not enter it a second time.
     bool m_caseDocumentWritten;
+    // Of an entered case: its position in the main document's case list, and the folder of its
+    // entries as the main document gives it.
+    int m_caseIndex;
+    Str m_folder;
     // Why the case was refused; empty for a case of its file.
     rvk::String m_refusal;
 };

@@ -42,7 +42,8 @@ public:
     ~File() override;
 
     bool create(const Str& filename, const FileSettings& settings);
-    // The password is needed for a file whose entries are encrypted.
+    // The password a file whose entries are encrypted was created with. An append encrypts the
+    // entries it adds with it, and refuses one given for a file that is not encrypted.
     bool open(const Str& fileName, const Str& password = Str());
     bool openForAppend(const Str& filename, const Str& password = Str());
     bool close();

@@ -1,6 +1,8 @@
 #include "File_p.h"
 
+#include <memory>
 #include <new>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -121,14 +123,12 @@ bool FilePrivate::addDatabase(Database* database)
 
 bool FilePrivate::addCase(Case* fileCase)
 {
+    // Looked up, not compared with every entry: a file read may register thousands.
     const int id = fileCase->id();
-    for (const Case* entry : m_cases)
+    if (!m_caseIds.insert(id).second)
     {
-        if (entry && entry->id() == id)
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Case with id %1 already registered.").arg(id));
-            return false;
-        }
+        TOV_WQFX_LOG_ERROR(rvk::String("Case with id %1 already registered.").arg(id));
+        return false;
     }
     m_cases.push_back(fileCase);
     fileCase->addRef();
@@ -141,6 +141,7 @@ void FilePrivate::clearRegistries()
     std::vector<Case*> cases;
     databases.swap(m_databases);
     cases.swap(m_cases);
+    m_caseIds.clear();
     for (Database* database : databases)
     {
         if (database) database->m_private->detachFile();
@@ -239,6 +240,11 @@ const char* FilePrivate::applyPassword(const Str& password, bool forAppend)
 {
     const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
     if (Convert::holdsNul(password)) return PASSWORD_WITH_NUL;
+    // The archive would encrypt every entry added from now on, and only those: a file half
+    // encrypted that its readers could no longer open without the password.
+    if (forAppend && !password.isEmpty() && !m_wqfxAccess->IsEncrypted())
+        return "The file is not encrypted. A password is only taken to append to a file whose entries are "
+               "encrypted; append to this one without a password.";
     if (!password.isEmpty())
     {
         if (!m_wqfxAccess->SetReadingPassword(Convert::toWQString(password))) return failed;
@@ -314,6 +320,8 @@ const char* FilePrivate::startCreate(const Str& filename)
 bool FilePrivate::create(const Str& filename, const FileSettings& settings)
 {
     assertInitialized();
+    forgetUserTexts();
+    m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
 
@@ -331,16 +339,16 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
     RVK_ASSERT(m_wqfxAccess);
     const char* failure = startCreate(filename);
     if (!failure) return true;
-    endFailedBegin(failure, filename);
+    endFailedBegin(failure, filename, false);
     return false;
 }
 
 const char* FilePrivate::startOpen(const Str& fileName, const Str& password, bool forAppend)
 {
     const char* const failed = forAppend ? "Error creating file." : "Error opening file.";
-    // The container named the file and why it refused it; for an append nothing is created.
+    // The container named the file and why it refused it.
     if (!m_wqfxAccess->Open(Convert::toWQString(fileName), forAppend ? WQ_ZIP_READ_WRITE : WQ_ZIP_READ_ONLY))
-        return forAppend ? ALREADY_REPORTED : failed;
+        return failed;
     if (m_wqfxAccess->IsClosed()) return "Unknown error while opening the WQFx file.";
     if (const char* refused = applyPassword(password, forAppend)) return refused;
 
@@ -370,6 +378,8 @@ const char* FilePrivate::startOpen(const Str& fileName, const Str& password, boo
 bool FilePrivate::open(const Str& fileName, const Str& password)
 {
     assertInitialized();
+    forgetUserTexts();
+    m_beginFailed = false;
     if (fileName.isEmpty())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("File name string is empty."));
@@ -386,13 +396,15 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
     m_readOnly = true;
     const char* failure = startOpen(fileName, password, false);
     if (!failure) return true;
-    endFailedBegin(failure, fileName);
+    endFailedBegin(failure, fileName, false);
     return false;
 }
 
 bool FilePrivate::openForAppend(const Str& filename, const Str& password)
 {
     assertInitialized();
+    forgetUserTexts();
+    m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
 
@@ -409,16 +421,23 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
     RVK_ASSERT(m_wqfxAccess);
     const char* failure = startOpen(filename, password, true);
     if (!failure) return true;
-    endFailedBegin(failure, filename);
+    endFailedBegin(failure, filename, true);
     return false;
 }
 
-void FilePrivate::endFailedBegin(const char* failure, const Str& fileName)
+void FilePrivate::endFailedBegin(const char* failure, const Str& fileName, bool forAppend)
 {
     // Nothing stays open and nothing reaches the target: the objects read so far leave the
     // registries and the session goes without writing anything.
     dropReadObjects();
     discardAccess();
+    m_beginFailed = true;
+    // A refused append ends, as a refused create does, in the line that names the file, after
+    // the cause.
+    const char* const generic = "Error creating file.";
+    if (forAppend && failure != ALREADY_REPORTED && std::string(failure) != generic)
+        TOV_WQFX_LOG_ERROR(rvk::String(failure));
+    if (forAppend) failure = generic;
     // The name goes last: a log line ends at its NUL.
     if (failure != ALREADY_REPORTED)
         TOV_WQFX_LOG_ERROR(
@@ -427,11 +446,12 @@ void FilePrivate::endFailedBegin(const char* failure, const Str& fileName)
 
 void FilePrivate::dropReadObjects()
 {
-    const auto drop = [](auto& registry) {
+    const auto drop = [](auto& registry, std::set<int>* ids) {
         for (auto& entry : registry)
         {
             if (entry && entry->m_private->isExisting())
             {
+                if (ids) ids->erase(entry->id());
                 entry->m_private->detachFile();
                 auto* object = entry;
                 entry = nullptr;
@@ -439,36 +459,54 @@ void FilePrivate::dropReadObjects()
             }
         }
     };
-    drop(m_databases);
-    drop(m_cases);
+    drop(m_databases, nullptr);
+    drop(m_cases, &m_caseIds);
+}
+
+bool FilePrivate::writeRegistered()
+{
+    for (size_t i = 0; i < m_databases.size(); ++i)
+    {
+        Database* database = m_databases.at(i);
+        if (!database) continue;  // read from the file and dropped by an earlier close
+        if (!database->m_private->doFinalWrite())
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not write database (id %1) to file.").arg(database->id()));
+            return false;
+        }
+    }
+    for (size_t i = 0; i < m_cases.size(); ++i)
+    {
+        Case* fileCase = m_cases.at(i);
+        if (!fileCase) continue;
+        if (!fileCase->m_private->doFinalWrite())
+        {
+            TOV_WQFX_LOG_ERROR(rvk::String("Could not write case (id %1) to file.").arg(fileCase->id()));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FilePrivate::close()
 {
-    if (!m_wqfxAccess) return false;
+    if (!m_wqfxAccess)
+    {
+        if (m_beginFailed)
+            TOV_WQFX_LOG_ERROR(rvk::String("Nothing to close: the last create, open or openForAppend of this file "
+                                           "object failed, and it left no file open."));
+        return false;
+    }
+    forgetUserTexts();
 
     if (!m_readOnly)
     {
-        for (size_t i = 0; i < m_databases.size(); ++i)
-        {
-            Database* database = m_databases.at(i);
-            if (!database) continue;  // read from the file and dropped by an earlier close
-            if (!database->m_private->doFinalWrite())
-            {
-                TOV_WQFX_LOG_ERROR(rvk::String("Could not write database (id %1) to file.").arg(database->id()));
-                return false;
-            }
-        }
-        for (size_t i = 0; i < m_cases.size(); ++i)
-        {
-            Case* fileCase = m_cases.at(i);
-            if (!fileCase) continue;
-            if (!fileCase->m_private->doFinalWrite())
-            {
-                TOV_WQFX_LOG_ERROR(rvk::String("Could not write case (id %1) to file.").arg(fileCase->id()));
-                return false;
-            }
-        }
+        // The main document is written once, after every database and case is entered in it,
+        // also when one of them failed: those entered before stay entered.
+        m_wqfxAccess->HoldMainDocument();
+        const bool written = writeRegistered();
+        const bool entered = m_wqfxAccess->WriteHeldMainDocument();
+        if (!written || !entered) return false;
     }
 
     dropReadObjects();
@@ -488,28 +526,32 @@ bool FilePrivate::close()
 // ---------------------------------------------------------------------------------------------
 // User text files
 
-namespace {
-
-void listUserTextFiles(WQFxAccess* access, WQStringArray* names)
+const WQStringArray& FilePrivate::userTexts() const
 {
-    access->FindFiles(WQString(USER_DATA_FOLDER), false, names);
+    RVK_ASSERT(m_wqfxAccess);
+    // Listing walks every entry of the archive: done once, until an add changes the list.
+    if (!m_userTexts)
+    {
+        auto names = std::make_unique<WQStringArray>();
+        m_wqfxAccess->FindFiles(WQString(USER_DATA_FOLDER), false, names.get());
+        m_userTexts = std::move(names);
+    }
+    return *m_userTexts;
 }
 
-}  // namespace
+void FilePrivate::forgetUserTexts()
+{
+    m_userTexts.reset();
+}
 
 size_t FilePrivate::userTextFileCount() const
 {
-    RVK_ASSERT(m_wqfxAccess);
-    WQStringArray names;
-    listUserTextFiles(m_wqfxAccess, &names);
-    return static_cast<size_t>(names.GetNumItems());
+    return static_cast<size_t>(userTexts().GetNumItems());
 }
 
 Str FilePrivate::userTextFileName(size_t index) const
 {
-    RVK_ASSERT(m_wqfxAccess);
-    WQStringArray names;
-    listUserTextFiles(m_wqfxAccess, &names);
+    const WQStringArray& names = userTexts();
     if (index < static_cast<size_t>(names.GetNumItems()))
         return Convert::entryLeafName(names[index], u"", USER_TEXT_SUFFIX);
     TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
@@ -518,9 +560,7 @@ Str FilePrivate::userTextFileName(size_t index) const
 
 Str FilePrivate::userTextFileContent(size_t index) const
 {
-    RVK_ASSERT(m_wqfxAccess);
-    WQStringArray names;
-    listUserTextFiles(m_wqfxAccess, &names);
+    const WQStringArray& names = userTexts();
     if (index >= static_cast<size_t>(names.GetNumItems()))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
@@ -538,7 +578,12 @@ Str FilePrivate::userTextFileContent(size_t index) const
 
 bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
 {
-    if (!m_wqfxAccess) return false;
+    if (!m_wqfxAccess)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("Cannot add the user text file: no file is open. Create the file or open it "
+                                       "for appending first."));
+        return false;
+    }
     if (name.isEmpty())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Given file name string was empty."));
@@ -577,6 +622,7 @@ bool FilePrivate::addUserTextFile(const Str& name, const Str& content)
                                .arg(static_cast<unsigned long long>(WQZipArchive::MAX_NAME_BYTES)));
         return false;
     }
+    forgetUserTexts();
     if (!m_wqfxAccess->WriteDataString(entryName, storedContent))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error writing the user file to the WQFx file."));

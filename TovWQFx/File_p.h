@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "File.h"
+
+class WQStringArray;
 
 namespace tov {
 namespace wqfx {
@@ -45,6 +49,8 @@ public:
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;
+    // The ids of the non-null entries of m_cases.
+    std::set<int> m_caseIds;
     WQFxAccess* m_wqfxAccess;
     FileSettings m_settings;
     bool m_readOnly;
@@ -60,7 +66,12 @@ private:
     // the refusal, null when accepted.
     const char* applyPassword(const Str& password, bool forAppend);
     // After a begin failed: nothing stays open, and the objects read so far are dropped.
-    void endFailedBegin(const char* failure, const Str& fileName);
+    void endFailedBegin(const char* failure, const Str& fileName, bool forAppend);
+    // The final writes of the registered databases and cases; false at the first that fails.
+    bool writeRegistered();
+    // The entries of "UserData", listed at the first ask of a session and kept until an add.
+    const WQStringArray& userTexts() const;
+    void forgetUserTexts();
     // Objects read from the file leave the registries; their entries stay, as nulls.
     void dropReadObjects();
     // Ends the container without committing it and lets the access object go.
@@ -69,6 +80,9 @@ private:
     void detachContainers();
 
     File* m_owner;
+    mutable std::unique_ptr<WQStringArray> m_userTexts;
+    // The last begin failed: a close then says why it has nothing to close.
+    bool m_beginFailed = false;
 };
 
 }  // namespace wqfx

@@ -329,12 +329,12 @@ PtrRef<T> readBlock(const Database* database, Block::BlockType type, int blockId
     return PtrRef<T>(dynamic_cast<T*>(block.get()));
 }
 
-// The file keeps a transformation matrix as text with six decimals.
+// A transformation matrix is kept as text that reads back bit for bit.
 bool sameMatrices(const Mat4d& a, const Mat4d& b)
 {
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col < 4; ++col)
-            if (!(std::fabs(a(row, col) - b(row, col)) <= 1e-6)) return false;
+            if (!(a(row, col) == b(row, col))) return false;
     return true;
 }
 

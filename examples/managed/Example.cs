@@ -364,8 +364,8 @@ static class Example
             IntPtr block = ReadBlock(database, TransformationResultValues, MotionValuesBlockIds[s]);
             IntPtr matrix = Callbacks.Check(Fx.TransformationResultValuesBlock_Matrix_get(block));
             bool same = true;
-            // The file keeps a transformation matrix as text with six decimals.
-            for (int i = 0; i < 16; ++i) same &= Math.Abs(Core.Mat4d_rowCol(matrix, i / 4, i % 4) - motion[s][i]) <= 1e-6;
+            // A transformation matrix is kept as text that reads back bit for bit.
+            for (int i = 0; i < 16; ++i) same &= Core.Mat4d_rowCol(matrix, i / 4, i % 4) == motion[s][i];
             Expect(same, "motion of state " + StateIds[s]);
             Core.delete_Mat4d(matrix);
             Fx.delete_Block(block);

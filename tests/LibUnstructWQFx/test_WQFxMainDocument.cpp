@@ -165,6 +165,49 @@ TEST_F(WQFxRegisterTest, FailedRegistrationLeavesTheMainDocumentAlone)
     EXPECT_EQ(1, iNum);
 }
 
+// Held entries are in the session's document at once and in the archive only when written:
+// by WriteHeldMainDocument, or by Close; dropped before that, they are reported, not lost.
+TEST_F(WQFxRegisterTest, HeldEntriesAreWrittenOnceOrReportedLost)
+{
+    auto entryText = [&]() {
+        WQFxZipRawData raw;
+        EXPECT_TRUE(m_access.ReadDataRaw(W("WQF.xml"), &raw));
+        return std::string(static_cast<const char*>(raw.GetData()), raw.GetNumBytes());
+    };
+    const std::string before = entryText();
+    m_access.HoldMainDocument();
+    ASSERT_TRUE(m_access.AddCase(Document("Case", {{"ID", "1"}, {"Name", "One"}, {"Folder", "Case1"}}).p(), true));
+    ASSERT_TRUE(m_access.AddCase(Document("Case", {{"ID", "2"}, {"Name", "Two"}, {"Folder", "Case2"}}).p(), true));
+    ASSERT_TRUE(m_access.SetCaseName(0, W("Renamed")));
+    EXPECT_EQ(before, entryText());
+    int iNum = 0;
+    ASSERT_TRUE(m_access.GetNumCases(&iNum));
+    EXPECT_EQ(2, iNum);
+    ASSERT_TRUE(m_access.WriteHeldMainDocument());
+    const std::string written = entryText();
+    EXPECT_NE(std::string::npos, written.find("Name=\"Renamed\"")) << written;
+    EXPECT_NE(std::string::npos, written.find("Name=\"Two\"")) << written;
+
+    // WQF.xml written over while entries are held: they went with the session's document.
+    m_access.HoldMainDocument();
+    ASSERT_TRUE(m_access.AddCase(Document("Case", {{"ID", "3"}, {"Folder", "Case3"}}).p(), true));
+    rvk::ref<rvk::XmlDocument> fresh = m_access.CreateMainDocument(W("App"), W("Vendor"), nullptr);
+    ASSERT_TRUE(m_access.WriteXmlFile(W("WQF.xml"), *fresh, true));
+    ConsoleCapture console;
+    EXPECT_FALSE(m_access.WriteHeldMainDocument());
+    EXPECT_NE(std::string::npos, console.text().find("The main document (WQF.xml) was dropped with databases or cases "
+                                                     "entered in it and not yet written."))
+        << console.text();
+
+    // Held and never written by the holder: the close writes them.
+    m_access.HoldMainDocument();
+    ASSERT_TRUE(m_access.AddCase(Document("Case", {{"ID", "4"}, {"Folder", "Case4"}}).p(), true));
+    ASSERT_TRUE(m_access.Close());
+    ASSERT_TRUE(m_access.Open(W(m_sPath), WQ_ZIP_READ_ONLY));
+    ASSERT_TRUE(m_access.GetNumCases(&iNum));
+    EXPECT_EQ(1, iNum);
+}
+
 TEST_F(WQFxRegisterTest, ReadsFailOnAForeignMainDocument)
 {
     rvk::ref<rvk::XmlDocument> other = rvk::XmlDocument::create();

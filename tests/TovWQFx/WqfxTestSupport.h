@@ -28,6 +28,12 @@
 #include "StateInfoBlock.h"
 #include "tovStr.h"
 
+// What a file object says when it is asked to write with no file open.
+inline const char* const kNothingToClose =
+    "Nothing to close: the last create, open or openForAppend of this file object failed, and it left no file open.";
+inline const char* const kNoFileForUserText =
+    "Cannot add the user text file: no file is open. Create the file or open it for appending first.";
+
 class WqfxTest : public ::testing::Test
 {
 protected:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -261,9 +262,9 @@ TEST_F(CaseTest, WritesOnlyTheEntriesItHolds)
     {
         PtrRef<File> file = createFile("plain.wqfx");
         PtrRef<Case> plain(new Case(file.get(), Str("Plain"), 7, 0));
-        // An empty name is refused, as the constructor refuses it.
+        // Only the constructor refuses an empty name; one set later is written as "Case <id>".
         plain->setName(Str());
-        EXPECT_EQ(plain->name(), Str("Plain"));
+        EXPECT_EQ(plain->name(), Str());
         // ASCII text is stored as it is, with its terminating zero.
         PtrRef<Case> described(new Case(file.get(), Str("Described"), 8, 0));
         described->setDescription(Str("plain text"));
@@ -273,17 +274,17 @@ TEST_F(CaseTest, WritesOnlyTheEntriesItHolds)
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"WQF.xml", "Case7/Case.xml", "Case8/Case.xml", "Case8/Description.html"}));
     const std::string caseXml = entry("plain.wqfx", "Case7/Case.xml");
-    EXPECT_NE(caseXml.find("Name=\"Plain\""), std::string::npos) << caseXml;
+    EXPECT_NE(caseXml.find("Name=\"Case 7\""), std::string::npos) << caseXml;
     EXPECT_NE(caseXml.find("WQFxProperties=\"WQFxProperties.xml\""), std::string::npos) << caseXml;
     EXPECT_EQ(caseXml.find("<Description"), std::string::npos) << caseXml;
     EXPECT_EQ(caseXml.find("<Snapshot"), std::string::npos) << caseXml;
-    EXPECT_NE(entry("plain.wqfx", "WQF.xml").find("Name=\"Plain\""), std::string::npos);
+    EXPECT_NE(entry("plain.wqfx", "WQF.xml").find("Name=\"Case 7\""), std::string::npos);
     EXPECT_EQ(entry("plain.wqfx", "Case8/Description.html"), std::string("plain text\0", 11));
 
     PtrRef<File> file(new File());
     ASSERT_TRUE(file->open(strPath("plain.wqfx")));
     ASSERT_EQ(file->fileCaseCount(), 2u);
-    EXPECT_EQ(file->fileCase(0)->name(), Str("Plain"));
+    EXPECT_EQ(file->fileCase(0)->name(), Str("Case 7"));
     EXPECT_EQ(file->fileCase(0)->description(), Str());
     EXPECT_EQ(file->fileCase(0)->properties(), nullptr);
     EXPECT_EQ(file->fileCase(1)->description(), Str("plain text"));
@@ -310,7 +311,7 @@ TEST_F(CaseTest, SnapshotIsReadFromTheArchiveOnly)
 // ---------------------------------------------------------------------------------------------
 // Appending
 
-TEST_F(CaseTest, AppendingRewritesOnlyWhatChanged)
+TEST_F(CaseTest, AppendingWithoutChangesWritesNothing)
 {
     {
         PtrRef<File> file = createFile("append.wqfx");
@@ -333,35 +334,201 @@ TEST_F(CaseTest, AppendingRewritesOnlyWhatChanged)
         ASSERT_TRUE(file->close());
     }
     EXPECT_EQ(entries("append.wqfx"), written);
-
-    // A changed description and name: only the description entry is written again.
-    {
-        PtrRef<File> file(new File());
-        ASSERT_TRUE(file->openForAppend(strPath("append.wqfx")));
-        ASSERT_EQ(file->fileCaseCount(), 1u);
-        Case* read = file->fileCase(0);
-        read->setName(Str("Renamed"));
-        EXPECT_EQ(read->name(), Str("Renamed"));
-        read->setDescription(Str("new"));
-        ASSERT_TRUE(file->close());
-    }
-    const std::vector<std::string> appended = entries("append.wqfx");
-    ASSERT_FALSE(appended.empty());
-    EXPECT_EQ(appended.back(), "Case2/Description.html");
-    EXPECT_EQ(std::set<std::string>(appended.begin(), appended.end()),
-              std::set<std::string>(written.begin(), written.end()));
     EXPECT_EQ(entry("append.wqfx", "Case2/Case.xml"), caseXml);
     EXPECT_EQ(entry("append.wqfx", "WQF.xml"), mainXml);
     EXPECT_EQ(entry("append.wqfx", "Case2/Snapshot.jpeg"), snapshot);
-    EXPECT_EQ(entry("append.wqfx", "Case2/Description.html"), std::string("new\0", 4));
+}
 
+// What an append changes in a case read from the file reads back after the close, written where
+// the next open looks (the folder of the main document, the entry the case document names);
+// what it does not change stays as the file had it.
+TEST_F(CaseTest, AppendedChangesReadBack)
+{
+    struct State
+    {
+        std::string name;
+        std::string description;
+        bool snapshot;
+    };
+    const State view = {"View", "old notes", true};
+    const State plain = {"Plain", "", false};
+    const struct
+    {
+        const char* what;
+        int caseId;
+        std::function<void(Case&)> change;
+        State changedTo;
+        std::function<void(const std::string&)> entriesCheck;
+    } changes[] = {
+        {"description added", 3, [](Case& c) { c.setDescription(Str("added")); }, {"Plain", "added", false},
+         [&](const std::string& archive) {
+             EXPECT_NE(entry(archive, "Case3/Case.xml").find("<Description>Description.html</Description>"),
+                       std::string::npos);
+         }},
+        {"description replaced where the document names another entry", 2,
+         [](Case& c) { c.setDescription(Str("new notes")); }, {"View", "new notes", true},
+         [&](const std::string& archive) {
+             EXPECT_EQ(entry(archive, "Case2/Notes.html"), std::string("new notes\0", 10));
+             EXPECT_EQ(entry(archive, "Case2/Description.html"), std::string("old\0", 4));
+         }},
+        {"description removed", 2, [](Case& c) { c.setDescription(Str()); }, {"View", "", true},
+         [&](const std::string& archive) {
+             EXPECT_EQ(entry(archive, "Case2/Case.xml").find("<Description"), std::string::npos);
+             const std::vector<std::string> names = entries(archive);
+             EXPECT_EQ(std::count(names.begin(), names.end(), "Case2/Notes.html"), 0);
+         }},
+        {"snapshot added", 3,
+         [](Case& c) {
+             PtrRef<Image> image = flatImage(2, 2, 0, 255, 0);
+             c.setSnapshot(image.get());
+         },
+         {"Plain", "", true},
+         [&](const std::string& archive) {
+             EXPECT_NE(entry(archive, "Case3/Case.xml").find("<Snapshot>Snapshot.jpeg</Snapshot>"), std::string::npos);
+         }},
+        {"snapshot removed", 2, [](Case& c) { c.setSnapshot(nullptr); }, {"View", "old notes", false},
+         [&](const std::string& archive) {
+             EXPECT_EQ(entry(archive, "Case2/Case.xml").find("<Snapshot"), std::string::npos);
+             const std::vector<std::string> names = entries(archive);
+             EXPECT_EQ(std::count(names.begin(), names.end(), "Case2/Snapshot.jpeg"), 0);
+         }},
+        {"renamed", 2, [](Case& c) { c.setName(Str("Renamed")); }, {"Renamed", "old notes", true},
+         [&](const std::string& archive) {
+             EXPECT_NE(entry(archive, "Case2/Case.xml").find("Name=\"Renamed\""), std::string::npos);
+             EXPECT_NE(entry(archive, "WQF.xml").find("<Case ID=\"2\" Name=\"Renamed\""), std::string::npos);
+         }},
+        {"name cleared", 3, [](Case& c) { c.setName(Str()); }, {"Case 3", "", false},
+         [&](const std::string& archive) {
+             EXPECT_NE(entry(archive, "Case3/Case.xml").find("Name=\"Case 3\""), std::string::npos);
+             EXPECT_NE(entry(archive, "WQF.xml").find("<Case ID=\"3\" Name=\"Case 3\""), std::string::npos);
+         }},
+    };
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        const std::string archive = "changes.wqfx";
+        std::remove(path(archive).c_str());
+        {
+            PtrRef<File> file = createFile(archive);
+            PtrRef<Case> first(new Case(file.get(), Str("View"), 2, 0));
+            first->setDescription(Str("old"));
+            PtrRef<Image> image = flatImage(2, 2, 0, 0, 255);
+            first->setSnapshot(image.get());
+            PtrRef<Case> second(new Case(file.get(), Str("Plain"), 3, 0));
+            ASSERT_TRUE(file->close());
+        }
+        // Case 2 as another writer may leave it: an attribute of its own, and its description in
+        // an entry of another name.
+        std::string caseXml = entry(archive, "Case2/Case.xml");
+        const std::string full = "FullDatabase=\"true\"";
+        ASSERT_NE(caseXml.find(full), std::string::npos) << caseXml;
+        caseXml.replace(caseXml.find(full), full.size(), full + " Extra=\"kept\"");
+        const std::string described = ">Description.html<";
+        ASSERT_NE(caseXml.find(described), std::string::npos) << caseXml;
+        caseXml.replace(caseXml.find(described), described.size(), ">Notes.html<");
+        {
+            PtrRef<File> file(new File());
+            ASSERT_TRUE(file->openForAppend(strPath(archive)));
+            const char notes[] = "old notes";
+            ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"Case2\\Notes.html"), notes, sizeof(notes), true));
+            ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"Case2\\Case.xml"), caseXml.data(),
+                                                         static_cast<unsigned int>(caseXml.size()), true));
+            ASSERT_TRUE(file->close());
+        }
+
+        {
+            PtrRef<File> file(new File());
+            ASSERT_TRUE(file->openForAppend(strPath(archive)));
+            ASSERT_EQ(file->fileCaseCount(), 2u);
+            Case* changed = file->fileCase(change.caseId == 2 ? 0 : 1);
+            ASSERT_EQ(changed->id(), change.caseId);
+            clearLog();
+            change.change(*changed);
+            EXPECT_TRUE(file->close());
+            EXPECT_TRUE(log().empty()) << log();
+        }
+
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->open(strPath(archive)));
+        ASSERT_EQ(file->fileCaseCount(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            Case* read = file->fileCase(i);
+            const int id = i == 0 ? 2 : 3;
+            const State& expected = id == change.caseId ? change.changedTo : id == 2 ? view : plain;
+            SCOPED_TRACE(id);
+            EXPECT_EQ(read->id(), id);
+            EXPECT_EQ(read->databaseId(), 0);
+            EXPECT_EQ(read->name().toUtf8(), expected.name);
+            EXPECT_EQ(read->description().toUtf8(), expected.description);
+            clearLog();
+            PtrRef<Image> snapshot(const_cast<Image*>(read->snapshot()));
+            EXPECT_EQ(snapshot.get() != nullptr, expected.snapshot);
+        }
+        EXPECT_TRUE(file->close());
+        change.entriesCheck(archive);
+        const std::string rewritten = entry(archive, "Case2/Case.xml");
+        EXPECT_NE(rewritten.find("Extra=\"kept\""), std::string::npos) << rewritten;
+        EXPECT_NE(rewritten.find("Folder=\"Case2\""), std::string::npos) << rewritten;
+        EXPECT_EQ(runCommand("unzip -tq " + quote(path(archive))).status, 0);
+    }
+}
+
+// The entry a case document names and the folder the main document gives are outside input: a
+// change is written only inside the case's folder, under a plain name.
+TEST_F(CaseTest, AppendedChangesStayInsideTheCaseFolder)
+{
+    {
+        PtrRef<File> file = createFile("outside.wqfx");
+        PtrRef<Case> first(new Case(file.get(), Str("View"), 2, 0));
+        first->setDescription(Str("old"));
+        PtrRef<Case> second(new Case(file.get(), Str("Other"), 3, 0));
+        ASSERT_TRUE(file->close());
+    }
+    std::string caseXml = entry("outside.wqfx", "Case2/Case.xml");
+    const std::string described = ">Description.html<";
+    ASSERT_NE(caseXml.find(described), std::string::npos) << caseXml;
+    caseXml.replace(caseXml.find(described), described.size(), ">..\\WQF.xml<");
+    std::string otherXml = entry("outside.wqfx", "Case3/Case.xml");
+    std::string mainXml = entry("outside.wqfx", "WQF.xml");
+    const std::string folder = "Folder=\"Case3\"";
+    ASSERT_NE(mainXml.find(folder), std::string::npos) << mainXml;
+    mainXml.replace(mainXml.find(folder), folder.size(), "Folder=\"c:Case3\"");
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->openForAppend(strPath("outside.wqfx")));
+        ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"Case2\\Case.xml"), caseXml.data(),
+                                                     static_cast<unsigned int>(caseXml.size()), true));
+        ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"c:Case3\\Case.xml"), otherXml.data(),
+                                                     static_cast<unsigned int>(otherXml.size()), true));
+        ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(u"WQF.xml"), mainXml.data(),
+                                                     static_cast<unsigned int>(mainXml.size()), true));
+        ASSERT_TRUE(file->close());
+    }
+    const std::vector<std::string> before = entries("outside.wqfx");
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->openForAppend(strPath("outside.wqfx")));
+        ASSERT_EQ(file->fileCaseCount(), 2u);
+        file->fileCase(0)->setDescription(Str("inside"));
+        clearLog();
+        file->fileCase(1)->setName(Str("Renamed"));
+        EXPECT_TRUE(loggedMessage("setName did nothing: the folder 'c:Case3' that the main document gives case 3 is "
+                                  "not a plain folder name, so nothing is written into it."))
+            << log();
+        EXPECT_EQ(file->fileCase(1)->name(), Str("Other"));
+        ASSERT_TRUE(file->close());
+    }
+    const std::vector<std::string> after = entries("outside.wqfx");
+    EXPECT_EQ(std::set<std::string>(after.begin(), after.end()), std::set<std::string>(before.begin(), before.end()));
+    EXPECT_EQ(entry("outside.wqfx", "Case2/Description.html"), std::string("inside\0", 7));
+    EXPECT_NE(entry("outside.wqfx", "Case2/Case.xml").find("<Description>Description.html</Description>"),
+              std::string::npos);
     PtrRef<File> file(new File());
-    ASSERT_TRUE(file->open(strPath("append.wqfx")));
-    ASSERT_EQ(file->fileCaseCount(), 1u);
-    EXPECT_EQ(file->fileCase(0)->name(), Str("View"));
-    EXPECT_EQ(file->fileCase(0)->description(), Str("new"));
-    PtrRef<Image> read(const_cast<Image*>(file->fileCase(0)->snapshot()));
-    EXPECT_NE(read.get(), nullptr);
+    ASSERT_TRUE(file->open(strPath("outside.wqfx")));
+    EXPECT_EQ(file->fileCase(0)->description(), Str("inside"));
+    EXPECT_EQ(file->fileCase(1)->name(), Str("Other"));
     EXPECT_TRUE(file->close());
 }
 
@@ -552,7 +719,8 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
             if (describe) read->setDescription(Str("described"));
             clearLog();
             ASSERT_TRUE(file->close());
-            EXPECT_EQ(logged(notWrittenFor(3)), describe) << log();
+            // Refused when it was set, and not changed since: nothing to say at the close.
+            EXPECT_FALSE(logged(notWrittenFor(3))) << log();
         }
         EXPECT_EQ(entry("props.wqfx", "Case3/WQFxProperties.xml"), before) << describe;
         const std::vector<std::string> appended = entries("props.wqfx");

@@ -146,12 +146,18 @@ TEST_F(FileTest, MissingFilesAreNotOpened)
     PtrRef<File> file(new File);
     EXPECT_FALSE(file->open(strPath("missing.wqfx")));
     EXPECT_TRUE(logged("Error opening file.")) << log();
-    EXPECT_FALSE(file->close());
     clearLog();
-    // The container's message is the one: an append creates nothing.
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(logged(kNothingToClose)) << log();
+    clearLog();
+    // The cause first, then the line that names the file, as for a refused create.
     EXPECT_FALSE(file->openForAppend(strPath("missing.wqfx")));
-    EXPECT_TRUE(logged("File not found. '" + path("missing.wqfx") + "'")) << log();
-    EXPECT_FALSE(logged("Error creating file.")) << log();
+    const std::string text = log();
+    const size_t cause = text.find("File not found. '" + path("missing.wqfx") + "'");
+    const size_t refused = text.find("Error creating file. File: '" + path("missing.wqfx") + "'");
+    EXPECT_NE(std::string::npos, cause) << text;
+    EXPECT_NE(std::string::npos, refused) << text;
+    EXPECT_LT(cause, refused) << text;
     EXPECT_FALSE(file->close());
 }
 
@@ -195,15 +201,9 @@ TEST_F(FileTest, FailedBeginsNameTheFile)
         const Str name = strPath(c.name);
         EXPECT_FALSE(c.begin == CREATE ? file->create(name, FileSettings())
                                        : c.begin == OPEN ? file->open(name) : file->openForAppend(name));
-        // A refused append says so once, in the cause, which names the file.
-        if (c.begin == APPEND)
-        {
-            EXPECT_FALSE(logged("Error creating file.")) << log();
-        }
-        else
-            EXPECT_TRUE(logged(std::string(c.begin == OPEN ? "Error opening file." : "Error creating file.") + " File: '" +
-                               path(c.name) + "'"))
-                << log();
+        EXPECT_TRUE(logged(std::string(c.begin == OPEN ? "Error opening file." : "Error creating file.") + " File: '" +
+                           path(c.name) + "'"))
+            << log();
         EXPECT_TRUE(logged(c.cause)) << log();
         EXPECT_TRUE(logged(path(c.name))) << log();
         EXPECT_FALSE(logged("File not found.")) << log();
@@ -258,7 +258,7 @@ TEST_F(FileTest, UserTextFiles)
     const std::string archive = path("user.wqfx");
     PtrRef<File> file(new File);
     EXPECT_FALSE(file->addUserTextFile(Str("notes"), Str("abc")));
-    EXPECT_TRUE(log().empty()) << log();
+    EXPECT_TRUE(logged(kNoFileForUserText)) << log();
 
     ASSERT_TRUE(file->create(Str(archive), FileSettings()));
     EXPECT_EQ(0u, file->userTextFileCount());
@@ -299,6 +299,9 @@ TEST_F(FileTest, UserTextFiles)
     EXPECT_FALSE(file->addUserTextFile(Str("late"), Str("abc")));
     EXPECT_TRUE(logged("Error writing the user file to the WQFx file.")) << log();
     EXPECT_TRUE(file->close());
+    clearLog();
+    EXPECT_FALSE(file->addUserTextFile(Str("late"), Str("abc")));
+    EXPECT_TRUE(logged(kNoFileForUserText)) << log();
     EXPECT_RVK_ASSERT(file->userTextFileCount(), "m_wqfxAccess");
     EXPECT_RVK_ASSERT(file->unusedDatabaseId(), "m_wqfxAccess");
 }
@@ -432,6 +435,38 @@ TEST_F(FileTest, EncryptedFilesNeedTheirPassword)
     EXPECT_EQ(std::string::npos, log().find("s3cret")) << "a password reached the log";
 }
 
+// A password set on an append would encrypt the entries added, and only those.
+TEST_F(FileTest, APasswordIsRefusedForAppendingToAPlainFile)
+{
+    const std::string archive = makeFile("plain.wqfx");
+    const std::string before = fileBytes(archive);
+
+    PtrRef<File> file(new File);
+    clearLog();
+    EXPECT_FALSE(file->openForAppend(Str(archive), Str("extra")));
+    const std::string text = log();
+    const size_t cause = text.find("The file is not encrypted. A password is only taken to append to a file whose "
+                                   "entries are encrypted");
+    const size_t refused = text.find("Error creating file. File: '" + archive + "'");
+    EXPECT_NE(std::string::npos, cause) << text;
+    EXPECT_NE(std::string::npos, refused) << text;
+    EXPECT_LT(cause, refused) << text;
+    EXPECT_EQ(nullptr, file->wqfxAccess());
+    EXPECT_FALSE(file->addUserTextFile(Str("more"), Str("def")));
+    EXPECT_FALSE(file->close());
+    EXPECT_TRUE(fileBytes(archive) == before);
+
+    // Reading takes a password it does not need; appending without one works as before.
+    ASSERT_TRUE(file->open(Str(archive), Str("extra")));
+    EXPECT_EQ("abc", utf8(file->userTextFileContent(0)));
+    ASSERT_TRUE(file->close());
+    ASSERT_TRUE(file->openForAppend(Str(archive)));
+    ASSERT_TRUE(file->addUserTextFile(Str("more"), Str("def")));
+    ASSERT_TRUE(file->close());
+    EXPECT_EQ(std::string::npos, runCommand("7z l -slt " + quote(archive)).output.find("Encrypted = +"));
+    EXPECT_EQ(0, runCommand("7z t " + quote(archive)).status);
+}
+
 TEST_F(FileTest, AppendingToAnUnsignedFileStoresNoSignature)
 {
     FileSettings signedSettings;
@@ -558,7 +593,7 @@ TEST_F(FileTest, ACloseAfterAnOpenThatFailedPartWayWritesNothing)
     EXPECT_EQ(1u, file->databaseCount());
     clearLog();
     EXPECT_FALSE(file->close());
-    EXPECT_TRUE(log().empty()) << log();
+    EXPECT_TRUE(logged(kNothingToClose)) << log();
     EXPECT_EQ(1u, file->databaseCount());
     EXPECT_EQ(nullptr, file->database(0));
 }

@@ -139,8 +139,9 @@ TEST_F(FileSessionTest, ABeginThatFailsLeavesNothingForCloseToReport)
         EXPECT_EQ(nullptr, file->wqfxAccess());
         clearLog();
         EXPECT_FALSE(file->close());
-        EXPECT_TRUE(log().empty()) << log();
+        EXPECT_TRUE(logged(kNothingToClose)) << log();
         EXPECT_FALSE(file->addUserTextFile(Str("notes"), Str("lost")));
+        EXPECT_TRUE(logged(kNoFileForUserText)) << log();
 
         // An object whose begin failed after another session ends that one first, and the next
         // begin works.
@@ -259,10 +260,7 @@ TEST_F(FileSessionTest, ASecondWriterInTheSameProcessIsRefused)
             clearLog();
             EXPECT_FALSE(beginWriting(*other.get(), second, Str(archive)));
             EXPECT_TRUE(logged("The file '" + archive + "' is being written by another session.")) << log();
-            if (!second.create)
-            {
-                EXPECT_FALSE(logged("Error creating file.")) << log();
-            }
+            EXPECT_TRUE(logged("Error creating file. File: '" + archive + "'")) << log();
             EXPECT_FALSE(other->close());
             // A reader is not a writer: it sees the file as last committed.
             PtrRef<File> reader(new File);

@@ -470,17 +470,19 @@ TEST_F(HostileTextTest, NonFiniteNumberPropertiesAreRefusedNamingTheKey)
     file->close();
 }
 
-TEST_F(HostileTextTest, SetNameRefusesAnEmptyNameAsTheConstructorDoes)
+// Only the constructor refuses an empty name: one set later names the case by its id.
+TEST_F(HostileTextTest, SetNameTakesAnEmptyName)
 {
     PtrRef<File> file(new File());
     ASSERT_TRUE(file->create(strPath("empty.wqfx"), FileSettings()));
     PtrRef<Case> view(new Case(file.get(), Str("View"), 3, 1));
+    clearLog();
     view->setName(Str());
-    EXPECT_EQ(view->name(), Str("View"));
-    EXPECT_TRUE(logged("Given case name was empty. (case id 3).")) << log();
+    EXPECT_EQ(view->name(), Str());
+    EXPECT_TRUE(log().empty()) << log();
     ASSERT_TRUE(file->close());
     ASSERT_TRUE(file->open(strPath("empty.wqfx")));
-    EXPECT_EQ(file->fileCase(0)->name(), Str("View"));
+    EXPECT_EQ(file->fileCase(0)->name(), Str("Case 3"));
 }
 
 // A caller's text is quoted as given, markers and all, whatever follows it in the message.

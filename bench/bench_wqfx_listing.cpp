@@ -1,0 +1,162 @@
+// How the cost of what a result file lists grows with its length: a close that enters N cases,
+// the open that reads them back, and the listing of M user text files (their count, every name
+// and every content) in a file opened for reading. Each runs at its size and at four times it, and
+// the ratio of the two times is printed: about 4 where the cost grows linearly, 16 where it grows
+// with the square. Each figure is the least of a few runs.
+//
+//   bench_wqfx_listing [--password] [directory] [cases, default 1000] [user texts, default 750]
+//
+// With --password every file is encrypted (AES-256).
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "BenchSupport.h"
+#include "Case.h"
+#include "File.h"
+#include "WQFxComponent.h"
+#include "tovCoreComponent.h"
+#include "tovStr.h"
+
+using namespace tov;
+using namespace tov::wqfx;
+
+namespace {
+
+// The password of the files written and read; empty for plain ones.
+Str s_password;
+
+FileSettings settings()
+{
+    FileSettings result;
+    result.password = s_password;
+    return result;
+}
+
+struct Times
+{
+    double dClose = -1;
+    double dOpen = -1;
+};
+
+// A file of cases only: each case names database 0, which need not exist.
+Times timeCases(const std::string& sPath, int iCases)
+{
+    Times times;
+    {
+        PtrRef<File> file(new File);
+        if (!file->create(Str(sPath.c_str()), settings())) return times;
+        for (int i = 0; i < iCases; ++i)
+        {
+            PtrRef<Case> view(new Case(file.get(), Str(("View " + std::to_string(i)).c_str()), i, 0));
+            view->setDescription(Str("A view of the model."));
+        }
+        const bench::Clock::time_point tClose = bench::Clock::now();
+        if (!file->close()) return times;
+        times.dClose = bench::Seconds(tClose);
+    }
+    PtrRef<File> file(new File);
+    const bench::Clock::time_point tOpen = bench::Clock::now();
+    if (!file->open(Str(sPath.c_str()), s_password) || file->fileCaseCount() != static_cast<size_t>(iCases)) return times;
+    times.dOpen = bench::Seconds(tOpen);
+    file->close();
+    return times;
+}
+
+// The least of a few runs: the machine may be shared.
+Times bestOf(int iRuns, const std::string& sPath, int iCases)
+{
+    Times best = timeCases(sPath, iCases);
+    for (int i = 1; i < iRuns; ++i)
+    {
+        const Times run = timeCases(sPath, iCases);
+        if (run.dClose < 0 || run.dOpen < 0) return run;
+        if (run.dClose < best.dClose) best.dClose = run.dClose;
+        if (run.dOpen < best.dOpen) best.dOpen = run.dOpen;
+    }
+    return best;
+}
+
+// The seconds that listing every user text of a file holding iTexts of them takes, the least of
+// a few listings.
+double timeUserTexts(const std::string& sPath, int iTexts)
+{
+    {
+        PtrRef<File> file(new File);
+        if (!file->create(Str(sPath.c_str()), settings())) return -1;
+        for (int i = 0; i < iTexts; ++i)
+            if (!file->addUserTextFile(Str(("note" + std::to_string(i)).c_str()), Str("Some text of the user.")))
+                return -1;
+        if (!file->close()) return -1;
+    }
+    double dBest = -1;
+    for (int iRun = 0; iRun < 5; ++iRun)
+    {
+        // Each listing in a session of its own: the list is kept for the session.
+        PtrRef<File> file(new File);
+        if (!file->open(Str(sPath.c_str()), s_password)) return -1;
+        const bench::Clock::time_point tStart = bench::Clock::now();
+        size_t uiBytes = 0;
+        const size_t uiCount = file->userTextFileCount();
+        for (size_t i = 0; i < file->userTextFileCount(); ++i) uiBytes += file->userTextFileName(i).size();
+        for (size_t i = 0; i < file->userTextFileCount(); ++i) uiBytes += file->userTextFileContent(i).size();
+        const double dSeconds = bench::Seconds(tStart);
+        file->close();
+        if (uiCount != static_cast<size_t>(iTexts) || uiBytes == 0) return -1;
+        if (dBest < 0 || dSeconds < dBest) dBest = dSeconds;
+    }
+    return dBest;
+}
+
+double ratio(double dLarge, double dSmall)
+{
+    return dSmall > 0 ? dLarge / dSmall : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int iArg = 1;
+    if (iArg < argc && std::string(argv[iArg]) == "--password")
+    {
+        s_password = Str("bench password");
+        ++iArg;
+    }
+    const std::string sDir = iArg < argc ? argv[iArg] : ".";
+    const int iCases = iArg + 1 < argc ? std::atoi(argv[iArg + 1]) : 1000;
+    const int iTexts = iArg + 2 < argc ? std::atoi(argv[iArg + 2]) : 750;
+    if (iCases <= 0 || iTexts <= 0)
+    {
+        std::fprintf(stderr, "usage: bench_wqfx_listing [--password] [directory] [cases] [user texts]\n");
+        return 2;
+    }
+    PtrRef<Instance> instance = CoreComponent::initialize();
+    if (!WQFxComponent::initialize(instance.get()))
+    {
+        std::fprintf(stderr, "bench_wqfx_listing: the component did not start\n");
+        return 1;
+    }
+
+    const std::string sCases = sDir + "/bench_listing_cases.wqfx";
+    const std::string sTexts = sDir + "/bench_listing_texts.wqfx";
+    const Times small = bestOf(3, sCases, iCases);
+    const Times large = bestOf(3, sCases, 4 * iCases);
+    const double dTextsSmall = timeUserTexts(sTexts, iTexts);
+    const double dTextsLarge = timeUserTexts(sTexts, 4 * iTexts);
+    std::remove(sCases.c_str());
+    std::remove(sTexts.c_str());
+
+    std::printf("close entering %d cases: %.3f s, %d cases: %.3f s, ratio %.1f\n", iCases, small.dClose, 4 * iCases,
+                large.dClose, ratio(large.dClose, small.dClose));
+    std::printf("open reading %d cases: %.3f s, %d cases: %.3f s, ratio %.1f\n", iCases, small.dOpen, 4 * iCases,
+                large.dOpen, ratio(large.dOpen, small.dOpen));
+    std::printf("listing %d user texts: %.3f s, %d user texts: %.3f s, ratio %.1f\n", iTexts, dTextsSmall,
+                4 * iTexts, dTextsLarge, ratio(dTextsLarge, dTextsSmall));
+
+    const bool bFailed = small.dClose < 0 || small.dOpen < 0 || large.dClose < 0 || large.dOpen < 0 ||
+                         dTextsSmall < 0 || dTextsLarge < 0;
+    if (bFailed) std::fprintf(stderr, "bench_wqfx_listing: a step failed\n");
+    return bFailed ? 1 : 0;
+}
