@@ -1047,3 +1047,44 @@ TEST_F(ZipSessionTest, AnOwnerOrGroupThatCannotBeKeptRefusesTheCommit)
         EXPECT_TRUE(PartialNames(shared).empty());
     }
 }
+
+// A file the caller may not write is not replaced, as a shell's redirection would not: both
+// writers refuse the begin and the file stays byte for byte, another user's as the caller's own.
+TEST_F(ZipSessionTest, AWriteProtectedFileIsLeftAsItWas)
+{
+    const bool bRoot = ::geteuid() == 0;
+    const std::filesystem::path shared = m_dir / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_spoolDir.c_str(), 0777), 0);
+    // As root only another user can be refused; the file of that user or its own.
+    const std::vector<uid_t> aOwners = bRoot ? std::vector<uid_t>{kSomeoneElse, kNobody} : std::vector<uid_t>{::geteuid()};
+    for (uid_t owner : aOwners)
+    {
+        SCOPED_TRACE("owner " + std::to_string(owner));
+        const std::string sPath = (shared / "a.zip").string();
+        std::filesystem::remove(sPath);
+        MakeArchive("shared/a.zip", "first");
+        if (bRoot)
+        {
+            ASSERT_EQ(::chown(sPath.c_str(), owner, owner), 0);
+        }
+        ASSERT_EQ(::chmod(sPath.c_str(), 0444), 0);
+        const std::string sBefore = ReadFileBytes(sPath);
+        auto tryWriters = [&] {
+            for (WQZipArchive::OpenMode eMode : kWriters)
+            {
+                WQZipArchive zip;
+                EXPECT_EQ("'" + sPath + "' is write-protected: Permission denied; it is left as it was.",
+                          OpenError(zip, sPath, eMode))
+                    << "mode " << eMode;
+                EXPECT_TRUE(zip.IsClosed());
+            }
+            return 0;
+        };
+        EXPECT_EQ(bRoot ? AsNobody(tryWriters) : tryWriters(), 0);
+        EXPECT_EQ(sBefore, ReadFileBytes(sPath));
+        EXPECT_EQ((std::vector<std::string>{"a.zip"}), FolderNames(shared));
+    }
+}
