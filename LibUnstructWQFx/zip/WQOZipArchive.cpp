@@ -1796,6 +1796,30 @@ bool WQZipArchive::ExtractFile(int iIndex, WQZipExtractTarget& target)
     return true;
 }
 
+bool WQZipArchive::PasswordFits(int iIndex)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    const zip_uint64_t uiIndex = impl.m_aLive[static_cast<size_t>(iIndex)];
+    if (impl.PendingAt(uiIndex)) return true;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(impl.m_pZip, uiIndex, 0, &st) < 0) return false;
+    const int iAes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE) return true;
+    if (!iAes || impl.m_sPassword.empty()) return false;
+    try
+    {
+        EntryReader reader(nullptr);
+        impl.OpenAes(reader, uiIndex, iAes);
+        return true;
+    }
+    catch (const WQZipException&)
+    {
+        return false;
+    }
+}
+
 bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sName, int iLevel)
 {
     Impl& impl = *m_pImpl;

@@ -288,6 +288,8 @@ TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
                 EXPECT_TRUE(ReadText(reader, 0) == d.sData);
                 continue;
             }
+            // Damage is told from a wrong password.
+            EXPECT_EQ(reader.PasswordFits(0), std::string(c.szPassword) == PASSWORD);
             WQZipMemFile target;
             EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
             EXPECT_EQ(target.GetLength(), 0u);
