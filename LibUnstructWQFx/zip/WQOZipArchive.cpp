@@ -993,7 +993,7 @@ struct WQZipArchive::Impl
             unsigned char* pOut = m_scratch.Reserve(uiBound);
             size_t uiCompressed = libdeflate_deflate_compress(pCompressor, pData, uiLength, pOut, uiBound);
             if (uiCompressed == 0) WQZipThrowError(ZIP_ER_INTERNAL);
-            m_pStore->Put(*pEntry, pOut, uiCompressed);
+            m_pStore->PutScratch(*pEntry, pOut, uiCompressed);
             if (uiBound > KEEP_SCRATCH_UP_TO) m_scratch.ReleaseMapped();
         }
 

@@ -73,6 +73,17 @@ void WQZipPendingStore::OpenSpool()
 
 void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
 {
+    PutBytes(entry, pData, uiLength, nullptr);
+}
+
+void WQZipPendingStore::PutScratch(WQZipPendingEntry& entry, unsigned char* pScratch, size_t uiLength)
+{
+    PutBytes(entry, pScratch, uiLength, pScratch);
+}
+
+void WQZipPendingStore::PutBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength,
+                                 unsigned char* pScratch)
+{
     entry.m_uiStoredSize = uiLength;
     if (uiLength <= MEMORY_BUDGET - m_uiMemoryUsed)
     {
@@ -91,7 +102,7 @@ void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData
         entry.m_bSpooled = true;
         entry.m_uiSpoolOffset = m_uiSpoolEnd;
         entry.m_aMemory.clear();
-        SpoolEntryBytes(entry, pData, uiLength);
+        SpoolEntryBytes(entry, pData, uiLength, pScratch);
     }
     Seal(entry);
 }
@@ -116,11 +127,24 @@ void WQZipPendingStore::Seal(WQZipPendingEntry& entry)
     if (entry.m_pAes) entry.m_pAes->FinishMac(entry.m_aMac);
 }
 
-void WQZipPendingStore::SpoolEntryBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
+void WQZipPendingStore::SpoolEntryBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength,
+                                        unsigned char* pScratch)
 {
     if (!entry.m_pAes)
     {
         WriteSpool(pData, uiLength);
+        return;
+    }
+    if (pScratch)
+    {
+        for (size_t uiDone = 0; uiDone < uiLength;)
+        {
+            const size_t uiPart = std::min(uiLength - uiDone, CIPHER_PIECE);
+            entry.m_pAes->Crypt(pScratch + uiDone, uiPart);
+            entry.m_pAes->Authenticate(pScratch + uiDone, uiPart);
+            uiDone += uiPart;
+        }
+        WriteSpool(pScratch, uiLength);
         return;
     }
     m_aCipherPiece.resize(std::min(uiLength, CIPHER_PIECE));

@@ -47,6 +47,9 @@ public:
     // Copies the bytes (encrypted, for an entry with keys) into memory or the spool, records where
     // in the entry, and seals it.
     void Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
+    // The same for bytes of the caller's scratch room, which a spooled entry is encrypted in, in
+    // place: no copy on the way.
+    void PutScratch(WQZipPendingEntry& entry, unsigned char* pScratch, size_t uiLength);
     // Adds the bytes (encrypted, for an entry with keys) to the end of the entry's stored bytes,
     // in the spool. An entry stored so is appended to in one go, then sealed: no other entry is
     // stored until it is complete.
@@ -65,7 +68,9 @@ private:
     std::string SpoolFolder() const;
     void WriteSpool(const unsigned char* pData, size_t uiLength);
     // Writes the bytes to the spool, through the entry's encryption when it has keys.
-    void SpoolEntryBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
+    void SpoolEntryBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength,
+                         unsigned char* pScratch = nullptr);
+    void PutBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength, unsigned char* pScratch);
 
     // Where ciphertext is made before it is written, a piece at a time.
     std::vector<unsigned char> m_aCipherPiece;
