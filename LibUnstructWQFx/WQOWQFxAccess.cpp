@@ -598,6 +598,13 @@ bool WQFxAccess::HasMainDocument()
     return InternalReadXmlFile(WQString(u"WQF.xml"), LOG_OFF, doc.p());
 }
 
+bool WQFxAccess::PasswordFitsMainDocument()
+{
+    if (m_pZipArchive->IsClosed()) return false;
+    const int iMain = m_pZipArchive->FindFile("WQF.xml");
+    return iMain >= 0 && m_pZipArchive->PasswordFits(iMain);
+}
+
 bool WQFxAccess::FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames)
 {
     RVK_ASSERT(pasFilenames);

@@ -114,6 +114,9 @@ public:
     bool GetFileDetails(bool* pbCompressed, bool* pbSigned, bool* pbPassword, bool* pbBinary);
     bool FileExists(const WQString& sFilename);
     bool HasMainDocument();
+    // Whether the password set fits the main document's encryption: when it does and the main
+    // document still cannot be read, the file is damaged.
+    bool PasswordFitsMainDocument();
     bool FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames);
     bool FindSubFolders(const WQString& sFolder, bool bAllLevels, WQStringArray* pasSubFolders);
     int GetNextFolderNumber(const WQString& sFolder, const WQString& sPrefix);

@@ -248,9 +248,14 @@ const char* FilePrivate::applyPassword(const Str& password, bool forAppend)
     if (!password.isEmpty())
     {
         if (!m_wqfxAccess->SetReadingPassword(Convert::toWQString(password))) return failed;
-        if (m_wqfxAccess->IsEncrypted() && m_wqfxAccess->FileExists(WQString(MAIN_DOCUMENT)) &&
-            !m_wqfxAccess->HasMainDocument())
-            return "Could not read the file with the given password.";
+        if (m_wqfxAccess->IsEncrypted() && m_wqfxAccess->FileExists(WQString(MAIN_DOCUMENT)))
+        {
+            // Asked first: a failed read closes the archive.
+            const bool passwordFits = m_wqfxAccess->PasswordFitsMainDocument();
+            if (!m_wqfxAccess->HasMainDocument())
+                return passwordFits ? "The file is damaged: its main document cannot be read."
+                                    : "Could not read the file with the given password.";
+        }
         return nullptr;
     }
     // Entries added in the clear would leak the data of an encrypted file.

@@ -108,30 +108,52 @@ bool IsValidLevel(int iLevel)
 }
 
 // Serves one pending entry's stored bytes to the archive library when it writes the archive. The
-// reported method, sizes and CRC tell the library the data is compressed already.
+// reported method, sizes and CRC tell the library the data is compressed (and encrypted) already.
 struct SourceContext
 {
     std::shared_ptr<WQZipPendingEntry> m_pEntry;
     const WQZipPendingStore* m_pStore = nullptr;
+    WQZipSessionNotes* m_pNotes = nullptr;
     uint64_t m_uiPosition = 0;
     std::vector<unsigned char> m_aChunk;
     uint64_t m_uiChunkStart = 0;
+    // The library has had every byte, since it last opened the source.
+    bool m_bServed = false;
     zip_error_t m_error;
-    // An entry encrypted here: its authentication code, once the ciphertext has all been served.
-    unsigned char m_aMac[WQZipAesCipher::MAC_LENGTH] = {};
-    bool m_bMacReady = false;
 };
 
-// An entry encrypted here is served as the library stores it: salt and password check, then the
-// stored bytes encrypted a chunk at a time, then the authentication code. The library reads in
-// order, so the counter and the code run along with the position.
-zip_int64_t ReadEncrypted(SourceContext& context, unsigned char* pOut, zip_uint64_t uiLength)
+// The stored bytes from uiAt on, through a chunk read from the spool in one go.
+uint64_t ServeStored(SourceContext& context, uint64_t uiAt, unsigned char* pOut, uint64_t uiLength)
 {
     const WQZipPendingEntry& entry = *context.m_pEntry;
-    WQZipAesCipher& aes = *entry.m_pAes;
-    const uint64_t uiHeader = aes.GetHeaderLength();
+    const uint64_t uiCount = std::min(uiLength, entry.m_uiStoredSize - uiAt);
+    if (!entry.m_bSpooled)
+    {
+        if (uiCount > 0) std::memcpy(pOut, entry.m_aMemory.data() + uiAt, uiCount);
+        return uiCount;
+    }
+    uint64_t uiChunkEnd = context.m_uiChunkStart + context.m_aChunk.size();
+    if (uiAt < context.m_uiChunkStart || uiAt >= uiChunkEnd)
+    {
+        const size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(SPOOL_READ_CHUNK, entry.m_uiStoredSize - uiAt));
+        context.m_aChunk.resize(uiChunk);
+        context.m_pStore->Get(entry, uiAt, context.m_aChunk.data(), uiChunk);
+        context.m_uiChunkStart = uiAt;
+        uiChunkEnd = uiAt + uiChunk;
+    }
+    const uint64_t uiServed = std::min(uiCount, uiChunkEnd - uiAt);
+    std::memcpy(pOut, context.m_aChunk.data() + (uiAt - context.m_uiChunkStart), uiServed);
+    return uiServed;
+}
+
+// An entry encrypted in the store is served as the library stores it: salt and password check,
+// the ciphertext, then the authentication code.
+zip_int64_t ReadEntry(SourceContext& context, unsigned char* pOut, zip_uint64_t uiLength)
+{
+    const WQZipPendingEntry& entry = *context.m_pEntry;
+    const uint64_t uiHeader = entry.m_pAes ? entry.m_pAes->GetHeaderLength() : 0;
     const uint64_t uiDataEnd = uiHeader + entry.m_uiStoredSize;
-    const uint64_t uiEnd = uiDataEnd + WQZipAesCipher::MAC_LENGTH;
+    const uint64_t uiEnd = uiDataEnd + (entry.m_pAes ? WQZipAesCipher::MAC_LENGTH : 0);
     uint64_t uiDone = 0;
     while (uiDone < uiLength && context.m_uiPosition < uiEnd)
     {
@@ -141,38 +163,19 @@ zip_int64_t ReadEncrypted(SourceContext& context, unsigned char* pOut, zip_uint6
         if (uiAt < uiHeader)
         {
             uiCount = std::min(uiHeader - uiAt, uiLeft);
-            std::memcpy(pOut + uiDone, aes.GetHeader() + uiAt, uiCount);
+            std::memcpy(pOut + uiDone, entry.m_pAes->GetHeader() + uiAt, uiCount);
         }
         else if (uiAt < uiDataEnd)
-        {
-            uint64_t uiChunkEnd = context.m_uiChunkStart + context.m_aChunk.size();
-            if (uiAt >= uiChunkEnd)
-            {
-                const uint64_t uiOffset = uiAt - uiHeader;
-                const size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(AES_PIECE, entry.m_uiStoredSize - uiOffset));
-                context.m_aChunk.resize(uiChunk);
-                context.m_pStore->Get(entry, uiOffset, context.m_aChunk.data(), uiChunk);
-                aes.Crypt(context.m_aChunk.data(), uiChunk);
-                aes.Authenticate(context.m_aChunk.data(), uiChunk);
-                context.m_uiChunkStart = uiAt;
-                uiChunkEnd = uiAt + uiChunk;
-            }
-            uiCount = std::min(uiChunkEnd - uiAt, uiLeft);
-            std::memcpy(pOut + uiDone, context.m_aChunk.data() + (uiAt - context.m_uiChunkStart), uiCount);
-        }
+            uiCount = ServeStored(context, uiAt - uiHeader, pOut + uiDone, uiLeft);
         else
         {
-            if (!context.m_bMacReady)
-            {
-                aes.FinishMac(context.m_aMac);
-                context.m_bMacReady = true;
-            }
             uiCount = std::min(uiEnd - uiAt, uiLeft);
-            std::memcpy(pOut + uiDone, context.m_aMac + (uiAt - uiDataEnd), uiCount);
+            std::memcpy(pOut + uiDone, entry.m_aMac + (uiAt - uiDataEnd), uiCount);
         }
         context.m_uiPosition += uiCount;
         uiDone += uiCount;
     }
+    if (context.m_uiPosition == uiEnd) context.m_bServed = true;
     return static_cast<zip_int64_t>(uiDone);
 }
 
@@ -186,69 +189,22 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         pContext->m_uiPosition = 0;
         pContext->m_aChunk.clear();
         pContext->m_uiChunkStart = 0;
-        pContext->m_bMacReady = false;
-        if (entry.m_pAes)
-        {
-            try
-            {
-                entry.m_pAes->Restart();
-            }
-            catch (...)
-            {
-                zip_error_set(&pContext->m_error, ZIP_ER_INTERNAL, 0);
-                return -1;
-            }
-        }
+        pContext->m_bServed = false;
         return 0;
 
     case ZIP_SOURCE_READ:
-    {
-        if (entry.m_pAes)
+        try
         {
-            try
-            {
-                return ReadEncrypted(*pContext, static_cast<unsigned char*>(pData), uiLength);
-            }
-            catch (...)
-            {
-                pContext->m_aChunk.clear();
-                zip_error_set(&pContext->m_error, ZIP_ER_READ, errno);
-                return -1;
-            }
+            return ReadEntry(*pContext, static_cast<unsigned char*>(pData), uiLength);
         }
-        uint64_t uiLeft = entry.m_uiStoredSize - pContext->m_uiPosition;
-        uint64_t uiCount = std::min<uint64_t>(uiLength, uiLeft);
-        if (uiCount == 0) return 0;
-        if (!entry.m_bSpooled)
+        catch (const std::exception& e)
         {
-            std::memcpy(pData, entry.m_aMemory.data() + pContext->m_uiPosition, uiCount);
+            // The library's codes would say only "Read error"; the commit reports this instead.
+            pContext->m_aChunk.clear();
+            if (pContext->m_pNotes) pContext->m_pNotes->sError = e.what();
+            zip_error_set(&pContext->m_error, ZIP_ER_READ, 0);
+            return -1;
         }
-        else
-        {
-            uint64_t uiChunkEnd = pContext->m_uiChunkStart + pContext->m_aChunk.size();
-            if (pContext->m_uiPosition < pContext->m_uiChunkStart || pContext->m_uiPosition >= uiChunkEnd)
-            {
-                size_t uiChunk = static_cast<size_t>(std::min<uint64_t>(SPOOL_READ_CHUNK, uiLeft));
-                try
-                {
-                    pContext->m_aChunk.resize(uiChunk);
-                    pContext->m_pStore->Get(entry, pContext->m_uiPosition, pContext->m_aChunk.data(), uiChunk);
-                }
-                catch (...)
-                {
-                    pContext->m_aChunk.clear();
-                    zip_error_set(&pContext->m_error, ZIP_ER_READ, errno);
-                    return -1;
-                }
-                pContext->m_uiChunkStart = pContext->m_uiPosition;
-                uiChunkEnd = pContext->m_uiChunkStart + uiChunk;
-            }
-            uiCount = std::min(uiCount, uiChunkEnd - pContext->m_uiPosition);
-            std::memcpy(pData, pContext->m_aChunk.data() + (pContext->m_uiPosition - pContext->m_uiChunkStart), uiCount);
-        }
-        pContext->m_uiPosition += uiCount;
-        return static_cast<zip_int64_t>(uiCount);
-    }
 
     case ZIP_SOURCE_CLOSE:
         std::vector<unsigned char>().swap(pContext->m_aChunk);
@@ -261,8 +217,13 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         zip_stat_init(pStat);
         pStat->size = entry.m_uiSize;
         pStat->comp_size = entry.m_uiStoredSize + (entry.m_pAes ? AES256_OVERHEAD : 0);
-        pStat->crc = entry.m_uiCrc;
-        pStat->comp_method = entry.m_iLevel == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+        // AE-2: the authentication code vouches for the data; a CRC would tell of the plaintext.
+        pStat->crc = entry.m_pAes ? 0 : entry.m_uiCrc;
+        // The library would take a stored entry's size and CRC from the bytes it copies, the
+        // ciphertext's; an encrypted one is reported deflated until it has been served, and
+        // stored afterwards, when the library takes the method for its headers.
+        const bool bStored = entry.m_iLevel == 0 && (!entry.m_pAes || pContext->m_bServed);
+        pStat->comp_method = bStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
         // Encrypted already: the library stores the data as it is and writes the AES header fields.
         pStat->encryption_method = entry.m_pAes ? ZIP_EM_AES_256 : ZIP_EM_NONE;
         pStat->mtime = entry.m_tModified;
@@ -1009,13 +970,11 @@ struct WQZipArchive::Impl
         pEntry->m_uiCrc = libdeflate_crc32(0, pData, uiLength);
         pEntry->m_iLevel = iLevel < 0 ? DEFLATE_DEFAULT_LEVEL : iLevel;
         pEntry->m_bEncrypted = m_eEncryption == ENCRYPTION_AES256 && !m_sPassword.empty();
-        // A stored entry is left to the library's own AES: it takes a stored entry's CRC and size
-        // from the data it copies, which would be the ciphertext's.
-        if (pEntry->m_bEncrypted && pEntry->m_iLevel != 0)
+        if (pEntry->m_bEncrypted)
             pEntry->m_pAes = WQZipAesCipher::ForWriting(m_sPassword, WQZipAesCipher::StrengthOf(ZIP_EM_AES_256));
         pEntry->m_tModified = std::time(nullptr);
 
-        // Compressed (and encrypted as it is handed over) now, so the library only copies at close.
+        // Compressed and encrypted now, as it enters the store, so the library only copies at close.
         if (pEntry->m_iLevel == 0)
         {
             m_pStore->Put(*pEntry, pData, uiLength);
@@ -1025,6 +984,7 @@ struct WQZipArchive::Impl
             PieceDeflater deflater(pData, uiLength, s_largeEntries.m_uiPieceSize, pEntry->m_iLevel);
             WQZipPendingEntry& entry = *pEntry;
             deflater.Run([&](const unsigned char* pOut, size_t uiOut) { m_pStore->Append(entry, pOut, uiOut); });
+            m_pStore->Seal(entry);
         }
         else
         {
@@ -1033,7 +993,7 @@ struct WQZipArchive::Impl
             unsigned char* pOut = m_scratch.Reserve(uiBound);
             size_t uiCompressed = libdeflate_deflate_compress(pCompressor, pData, uiLength, pOut, uiBound);
             if (uiCompressed == 0) WQZipThrowError(ZIP_ER_INTERNAL);
-            m_pStore->Put(*pEntry, pOut, uiCompressed);
+            m_pStore->PutScratch(*pEntry, pOut, uiCompressed);
             if (uiBound > KEEP_SCRATCH_UP_TO) m_scratch.ReleaseMapped();
         }
 
@@ -1043,6 +1003,7 @@ struct WQZipArchive::Impl
         SourceContext* pContext = new SourceContext;
         pContext->m_pEntry = pEntry;
         pContext->m_pStore = m_pStore.get();
+        pContext->m_pNotes = &m_notes;
         zip_error_init(&pContext->m_error);
         zip_source_t* pSource = zip_source_function(m_pZip, PendingSourceCallback, pContext);
         if (!pSource)
@@ -1066,14 +1027,13 @@ struct WQZipArchive::Impl
         m_aLive.push_back(uiIndex);
         m_bChanged = true;
 
-        bool bDone = pEntry->m_iLevel == 0
+        // An encrypted stored entry goes as the source first reports it (see PendingSourceCallback).
+        bool bDone = pEntry->m_iLevel == 0 && !pEntry->m_pAes
                          ? zip_set_file_compression(m_pZip, uiIndex, ZIP_CM_STORE, 0) == 0
                          : zip_set_file_compression(m_pZip, uiIndex, ZIP_CM_DEFLATE,
                                                     static_cast<zip_uint32_t>(pEntry->m_iLevel)) == 0;
         // Without a password the library takes the data as encrypted already.
-        if (bDone && pEntry->m_bEncrypted)
-            bDone = zip_file_set_encryption(m_pZip, uiIndex, ZIP_EM_AES_256,
-                                            pEntry->m_pAes ? nullptr : m_sPassword.c_str()) == 0;
+        if (bDone && pEntry->m_bEncrypted) bDone = zip_file_set_encryption(m_pZip, uiIndex, ZIP_EM_AES_256, nullptr) == 0;
         if (!bDone)
         {
             std::string sText = zip_strerror(m_pZip);
@@ -1139,16 +1099,16 @@ struct WQZipArchive::Impl
         if (!pOut && entry.m_uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
         if (entry.m_iLevel == 0)
         {
-            m_pStore->Get(entry, 0, pOut, entry.m_uiStoredSize);
+            m_pStore->GetDecrypted(entry, pOut);
             return;
         }
         const unsigned char* pIn = entry.m_aMemory.data();
         MallocBuffer compressed;
-        if (entry.m_bSpooled)
+        if (entry.m_bSpooled || entry.m_pAes)
         {
-            unsigned char* pSpooled = AllocateInput(compressed, static_cast<size_t>(entry.m_uiStoredSize));
-            m_pStore->Get(entry, 0, pSpooled, entry.m_uiStoredSize);
-            pIn = pSpooled;
+            unsigned char* pStored = AllocateInput(compressed, static_cast<size_t>(entry.m_uiStoredSize));
+            m_pStore->GetDecrypted(entry, pStored);
+            pIn = pStored;
         }
         Inflate(pIn, entry.m_uiStoredSize, pOut, entry.m_uiSize);
     }
@@ -1270,7 +1230,8 @@ struct WQZipArchive::Impl
             if (i == uiReading || zip_stat_index(m_pZip, i, 0, &st) < 0) continue;
             const int iStrength =
                 (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
-            if (!iStrength || !(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_method != ZIP_CM_DEFLATE ||
+            if (!iStrength || !(st.valid & ZIP_STAT_COMP_SIZE) ||
+                (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE) ||
                 st.comp_size < WQZipAesCipher::Overhead(iStrength))
                 continue;
             EntryReader reader(zip_fopen_index(m_pZip, i, ZIP_FL_ENCRYPTED));
@@ -1325,8 +1286,7 @@ struct WQZipArchive::Impl
 
     // A deflated WinZip AES entry, decrypted and inflated here in bulk. The code over the whole
     // ciphertext is checked before any inflated byte is handed out; an entry too large for the
-    // one-call codec is read twice for that, a chunk at a time, and inflated as a stream. (The library checks a stored entry's CRC against the
-    // data it reads even when that data is the ciphertext, so stored ones are its own to read.)
+    // one-call codec is read twice for that, a chunk at a time, and inflated as a stream.
     void ExtractAes(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, WQZipExtractTarget& target)
     {
         if (m_sPassword.empty()) WQZipThrowError(ZIP_ER_NOPASSWD);
@@ -1397,6 +1357,59 @@ struct WQZipArchive::Impl
         if (pInflateError) std::rethrow_exception(pInflateError);
         if (CarriesCrc(st) && libdeflate_crc32(0, pOut, static_cast<size_t>(uiSize)) != st.crc)
             WQZipThrowError(ZIP_ER_CRC);
+    }
+
+    // A stored WinZip AES entry: the library's reader would check an AE-2 entry's CRC, which the
+    // format leaves 0, so it is decrypted here, a piece at a time as it is read, and handed out
+    // only once its code matched.
+    void ExtractAesStored(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, WQZipExtractTarget& target)
+    {
+        if (m_sPassword.empty()) WQZipThrowError(ZIP_ER_NOPASSWD);
+        const uint64_t uiOverhead = WQZipAesCipher::Overhead(iStrength);
+        const uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        if (st.comp_size < uiOverhead || st.comp_size - uiOverhead != uiSize) ThrowSizeMismatch();
+        DeriveKeysAhead(uiIndex);
+        EntryReader reader(nullptr);
+        std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
+        // A size we trust is read straight into the target; a larger one grows as data arrives.
+        const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
+        MallocBuffer grown;
+        size_t uiCapacity = 0;
+        unsigned char* pData = FirstOutput(target, uiSize, grown, &uiCapacity);
+        for (uint64_t uiDone = 0; uiDone < uiSize;)
+        {
+            if (uiDone == uiCapacity)
+            {
+                const size_t uiGrown = static_cast<size_t>(std::min<uint64_t>(uiSize, uint64_t(uiCapacity) * 2));
+                unsigned char* pGrown = static_cast<unsigned char*>(std::realloc(grown.m_pData, uiGrown));
+                if (!pGrown) WQZipThrowError(ZIP_ER_MEMORY);
+                grown.m_pData = pData = pGrown;
+                uiCapacity = uiGrown;
+            }
+            const size_t uiPart = static_cast<size_t>(std::min<uint64_t>(AES_PIECE, uiCapacity - uiDone));
+            ReadExactly(reader, pData + uiDone, uiPart);
+            pAes->Authenticate(pData + uiDone, uiPart);
+            pAes->Crypt(pData + uiDone, uiPart);
+            uiDone += uiPart;
+        }
+        unsigned char aStoredMac[WQZipAesCipher::MAC_LENGTH];
+        ReadExactly(reader, aStoredMac, sizeof aStoredMac);
+        // Not read on to the end: there the library would compare the ciphertext with the CRC.
+        // The stored size bounds what it gives, so nothing lies beyond.
+        zip_fclose(reader.m_pFile);
+        reader.m_pFile = nullptr;
+        if (!pAes->MacMatches(aStoredMac) ||
+            (CarriesCrc(st) && libdeflate_crc32(0, pData, static_cast<size_t>(uiSize)) != st.crc))
+        {
+            if (pData) std::memset(pData, 0, static_cast<size_t>(std::min<uint64_t>(uiSize, uiCapacity)));
+            WQZipThrowError(ZIP_ER_CRC);
+        }
+        if (!bDirect)
+        {
+            unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pOut) WQZipThrowError(ZIP_ER_MEMORY);
+            std::memcpy(pOut, grown.m_pData, static_cast<size_t>(uiSize));
+        }
     }
 
     void ExtractAesStreamed(zip_uint64_t uiIndex, const zip_stat_t& st, int iStrength, uint64_t uiCipher,
@@ -1541,6 +1554,11 @@ struct WQZipArchive::Impl
         if (iAes && (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_method == ZIP_CM_DEFLATE)
         {
             ExtractAes(uiIndex, st, iAes, target);
+            return;
+        }
+        if (iAes && (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_method == ZIP_CM_STORE)
+        {
+            ExtractAesStored(uiIndex, st, iAes, target);
             return;
         }
 
@@ -1776,6 +1794,30 @@ bool WQZipArchive::ExtractFile(int iIndex, WQZipExtractTarget& target)
     else
         impl.ExtractCommitted(uiIndex, target);
     return true;
+}
+
+bool WQZipArchive::PasswordFits(int iIndex)
+{
+    Impl& impl = *m_pImpl;
+    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    const zip_uint64_t uiIndex = impl.m_aLive[static_cast<size_t>(iIndex)];
+    if (impl.PendingAt(uiIndex)) return true;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(impl.m_pZip, uiIndex, 0, &st) < 0) return false;
+    const int iAes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
+    if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE) return true;
+    if (!iAes || impl.m_sPassword.empty()) return false;
+    try
+    {
+        EntryReader reader(nullptr);
+        impl.OpenAes(reader, uiIndex, iAes);
+        return true;
+    }
+    catch (const WQZipException&)
+    {
+        return false;
+    }
 }
 
 bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sName, int iLevel)

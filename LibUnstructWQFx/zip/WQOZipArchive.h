@@ -108,6 +108,9 @@ public:
     bool ExtractFile(int iIndex, WQZipMemFile& target);
     // The same into the caller's own storage.
     bool ExtractFile(int iIndex, WQZipExtractTarget& target);
+    // Whether the password set opens the entry's encryption, as its stored password check says;
+    // true for an entry that is not encrypted. Tells a wrong password from damaged data.
+    bool PasswordFits(int iIndex);
     // The longest entry name a ZIP header can hold, in UTF-8 bytes.
     static const size_t MAX_NAME_BYTES = 65535;
 

@@ -13,6 +13,30 @@
 namespace {
 // The archive library writes in small slices; collect them before they go to the file.
 const size_t WRITE_BUFFER = 1024 * 1024;
+// Whoever the old file admits, nobody else: the new contents are the old file's business.
+const mode_t PRIVATE_MODE = 0600;
+
+// The process's umask, read without changing it (umask() would, for every thread at once).
+mode_t CurrentUmask()
+{
+    std::FILE* pStatus = std::fopen("/proc/self/status", "re");
+    unsigned int uiMask = 022;
+    if (pStatus)
+    {
+        char szLine[256];
+        while (std::fgets(szLine, sizeof szLine, pStatus))
+            if (std::sscanf(szLine, "Umask: %o", &uiMask) == 1) break;
+        std::fclose(pStatus);
+    }
+    return static_cast<mode_t>(uiMask & 0777);
+}
+
+// Whether owner, group and others have the same rights, so that who owns the file admits nobody
+// more or less.
+bool SameForEveryone(mode_t mode)
+{
+    return ((mode >> 6) & 7) == ((mode >> 3) & 7) && ((mode >> 3) & 7) == (mode & 7);
+}
 }  // namespace
 
 WQZipNewFile::WQZipNewFile(const std::string& sNamedPath, const std::string& sPath, const WQZipFailure& failure)
@@ -34,7 +58,7 @@ void WQZipNewFile::LeaveToParent()
 bool WQZipNewFile::Create()
 {
     const std::string sFolder = WQZipFolderOf(m_sPath);
-    int iFd = WQZipOpen(sFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int iFd = WQZipOpen(sFolder, O_TMPFILE | O_RDWR | O_CLOEXEC, PRIVATE_MODE);
     if (iFd >= 0)
     {
         m_iFd = iFd;
@@ -47,7 +71,7 @@ bool WQZipNewFile::Create()
     for (int iTry = 0; iTry < 100; ++iTry)
     {
         const std::string sName = WQZipPartialName(m_sPath);
-        iFd = WQZipOpen(sName, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        iFd = WQZipOpen(sName, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, PRIVATE_MODE);
         if (iFd < 0)
         {
             if (errno == EEXIST) continue;
@@ -157,21 +181,11 @@ int64_t WQZipNewFile::Write(const void* pData, uint64_t uiLength, uint64_t uiOff
     return static_cast<int64_t>(uiLength);
 }
 
-bool WQZipNewFile::Commit(bool bKeepMode, mode_t mode, bool bNoReplace)
+bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
 {
     if (m_failure.pNotes) m_failure.pNotes->sError.clear();
     if (!Flush()) return false;
-    // A commit that went on would change who may read the file: it fails, the file as it was.
-    if (bKeepMode && WQZipSystem().pFchmod(m_iFd, mode) != 0)
-    {
-        const int iError = errno;
-        char szMode[8];
-        std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned int>(mode));
-        m_failure.FailWith(ZIP_ER_WRITE, iError,
-                           "Cannot give the new '" + m_sNamedPath + "' the permissions of the old one (" + szMode +
-                               "): " + WQZipSystemText(iError) + "; the file stays as it was.");
-        return false;
-    }
+    if (!TakeAudience(iOldFd)) return false;
     if (WQZipSync(m_iFd) != 0)
     {
         const int iError = errno;
@@ -193,6 +207,53 @@ bool WQZipNewFile::Commit(bool bKeepMode, mode_t mode, bool bNoReplace)
     m_iFd = -1;
     m_aBuffer.clear();
     return SyncFolder();
+}
+
+// Just before the rename, under the lock: the mode, owner and group of the old file as they are
+// now, so a change made during the session stands. A commit that went on without them would
+// change who may use the file: it fails instead, the file as it was.
+bool WQZipNewFile::TakeAudience(int iOldFd)
+{
+    struct stat stNew, stOld;
+    if (::fstat(m_iFd, &stNew) != 0 || (iOldFd >= 0 && ::fstat(iOldFd, &stOld) != 0))
+    {
+        FailToWrite(errno);
+        return false;
+    }
+    const mode_t mode = iOldFd >= 0 ? stOld.st_mode & 07777 : 0666 & ~CurrentUmask();
+    if (iOldFd >= 0 && (stNew.st_uid != stOld.st_uid || stNew.st_gid != stOld.st_gid) &&
+        WQZipSystem().pFchown(m_iFd, stOld.st_uid, stOld.st_gid) != 0)
+    {
+        const int iError = errno;
+        // Not allowed to give the file away; its group, where this process belongs to it.
+        if (stNew.st_gid != stOld.st_gid && WQZipSystem().pFchown(m_iFd, static_cast<uid_t>(-1), stOld.st_gid) == 0)
+            stNew.st_gid = stOld.st_gid;
+        const bool bOwnerCounts = stNew.st_uid != stOld.st_uid && !SameForEveryone(mode);
+        const bool bGroupCounts = stNew.st_gid != stOld.st_gid && ((mode >> 3) & 7) != (mode & 7);
+        if (bOwnerCounts || bGroupCounts)
+        {
+            char szOwner[48];
+            std::snprintf(szOwner, sizeof szOwner, "%lu:%lu", static_cast<unsigned long>(stOld.st_uid),
+                          static_cast<unsigned long>(stOld.st_gid));
+            m_failure.FailWith(ZIP_ER_WRITE, iError,
+                               "Cannot give the new '" + m_sNamedPath + "' the owner and group of the old one (" +
+                                   szOwner + "): " + WQZipSystemText(iError) +
+                                   "; other users would gain or lose access to it, so the file stays as it was.");
+            return false;
+        }
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (WQZipSystem().pFchmod(m_iFd, mode) != 0)
+    {
+        const int iError = errno;
+        char szMode[8];
+        std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned int>(mode));
+        m_failure.FailWith(ZIP_ER_WRITE, iError,
+                           "Cannot give the new '" + m_sNamedPath + "' the permissions of the old one (" + szMode +
+                               "): " + WQZipSystemText(iError) + "; the file stays as it was.");
+        return false;
+    }
+    return true;
 }
 
 // A name for the unnamed file, for its rename: the lock it holds keeps sweeps off it.

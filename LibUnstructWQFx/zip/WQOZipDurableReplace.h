@@ -3,7 +3,8 @@
 // Internal to the archive classes: the durable replace. The new contents of a file are written
 // into a new file in its folder, unnamed where the file system has such files, else named after
 // the target (WQZipPartialName); the new file is locked before it has a name, so no other
-// session's sweep takes it. The commit syncs it, gives it the file's name in one step and syncs
+// session's sweep takes it, and only its owner may open it until the commit gives it the file's
+// mode, owner and group. The commit syncs it, gives it the file's name in one step and syncs
 // the folder, so the file is either as it was or whole and on disk.
 
 #include <cstdint>
@@ -30,9 +31,11 @@ public:
     bool Restart();
     // The bytes at the offset, gathered before they reach the file; the count, or -1.
     int64_t Write(const void* pData, uint64_t uiLength, uint64_t uiOffset);
-    // Puts the new file in the place of the file. bKeepMode: with the given permissions, or the
-    // commit fails; bNoReplace: never over a file that is there (one another writer made).
-    bool Commit(bool bKeepMode, mode_t mode, bool bNoReplace);
+    // Puts the new file in the place of the file. iOldFd: the file as it was, open and locked,
+    // whose mode, owner and group the new one takes as they are now, or the commit fails; -1 for
+    // a new file, which gets what the umask leaves of 0666. bNoReplace: never over a file that is
+    // there (one another writer made).
+    bool Commit(int iOldFd, bool bNoReplace);
     // Removes the new file, when there is one.
     void Drop();
     // In the child of a fork: closes the new file, which stays the parent's, and its lock.
@@ -41,6 +44,7 @@ public:
 private:
     bool FailToCreate(int iError);
     bool FailToLock(int iError);
+    bool TakeAudience(int iOldFd);
     int FailToWrite(int iError);
     void FailToRename(int iError);
     bool Flush();

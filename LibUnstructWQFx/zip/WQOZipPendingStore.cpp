@@ -2,9 +2,11 @@
 
 #include "WQOZipException.h"
 #include "WQOZipSystemCalls.h"
+#include "WQOZipWinZipAes.h"
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,11 @@
 #include <unistd.h>
 
 namespace {
+static_assert(sizeof(WQZipPendingEntry().m_aMac) == WQZipAesCipher::MAC_LENGTH, "the whole code is kept");
+
+// Encrypted a piece at a time, while the piece is in the processor's cache.
+const size_t CIPHER_PIECE = 256 * 1024;
+
 // A full or failing temporary folder is named: it is not where the archive goes.
 [[noreturn]] void ThrowSpoolError(const char* szWhat, const std::string& sFolder, int iError)
 {
@@ -66,20 +73,38 @@ void WQZipPendingStore::OpenSpool()
 
 void WQZipPendingStore::Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
 {
+    PutBytes(entry, pData, uiLength, nullptr);
+}
+
+void WQZipPendingStore::PutScratch(WQZipPendingEntry& entry, unsigned char* pScratch, size_t uiLength)
+{
+    PutBytes(entry, pScratch, uiLength, pScratch);
+}
+
+void WQZipPendingStore::PutBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength,
+                                 unsigned char* pScratch)
+{
     entry.m_uiStoredSize = uiLength;
     if (uiLength <= MEMORY_BUDGET - m_uiMemoryUsed)
     {
         entry.m_bSpooled = false;
         entry.m_aMemory.assign(pData, pData + uiLength);
         m_uiMemoryUsed += uiLength;
-        return;
+        if (entry.m_pAes && uiLength > 0)
+        {
+            entry.m_pAes->Crypt(entry.m_aMemory.data(), uiLength);
+            entry.m_pAes->Authenticate(entry.m_aMemory.data(), uiLength);
+        }
     }
-    if (m_iSpoolFd < 0) OpenSpool();
-    const uint64_t uiOffset = m_uiSpoolEnd;
-    WriteSpool(pData, uiLength);
-    entry.m_bSpooled = true;
-    entry.m_uiSpoolOffset = uiOffset;
-    entry.m_aMemory.clear();
+    else
+    {
+        if (m_iSpoolFd < 0) OpenSpool();
+        entry.m_bSpooled = true;
+        entry.m_uiSpoolOffset = m_uiSpoolEnd;
+        entry.m_aMemory.clear();
+        SpoolEntryBytes(entry, pData, uiLength, pScratch);
+    }
+    Seal(entry);
 }
 
 void WQZipPendingStore::Append(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength)
@@ -93,8 +118,45 @@ void WQZipPendingStore::Append(WQZipPendingEntry& entry, const unsigned char* pD
         entry.m_aMemory.clear();
     }
     if (entry.m_uiSpoolOffset + entry.m_uiStoredSize != m_uiSpoolEnd) WQZipThrowError(ZIP_ER_INTERNAL);
-    WriteSpool(pData, uiLength);
+    SpoolEntryBytes(entry, pData, uiLength);
     entry.m_uiStoredSize += uiLength;
+}
+
+void WQZipPendingStore::Seal(WQZipPendingEntry& entry)
+{
+    if (entry.m_pAes) entry.m_pAes->FinishMac(entry.m_aMac);
+}
+
+void WQZipPendingStore::SpoolEntryBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength,
+                                        unsigned char* pScratch)
+{
+    if (!entry.m_pAes)
+    {
+        WriteSpool(pData, uiLength);
+        return;
+    }
+    if (pScratch)
+    {
+        for (size_t uiDone = 0; uiDone < uiLength;)
+        {
+            const size_t uiPart = std::min(uiLength - uiDone, CIPHER_PIECE);
+            entry.m_pAes->Crypt(pScratch + uiDone, uiPart);
+            entry.m_pAes->Authenticate(pScratch + uiDone, uiPart);
+            uiDone += uiPart;
+        }
+        WriteSpool(pScratch, uiLength);
+        return;
+    }
+    m_aCipherPiece.resize(std::min(uiLength, CIPHER_PIECE));
+    for (size_t uiDone = 0; uiDone < uiLength;)
+    {
+        const size_t uiPart = std::min(uiLength - uiDone, CIPHER_PIECE);
+        std::memcpy(m_aCipherPiece.data(), pData + uiDone, uiPart);
+        entry.m_pAes->Crypt(m_aCipherPiece.data(), uiPart);
+        entry.m_pAes->Authenticate(m_aCipherPiece.data(), uiPart);
+        WriteSpool(m_aCipherPiece.data(), uiPart);
+        uiDone += uiPart;
+    }
 }
 
 void WQZipPendingStore::WriteSpool(const unsigned char* pData, size_t uiLength)
@@ -144,4 +206,13 @@ void WQZipPendingStore::Get(const WQZipPendingEntry& entry, uint64_t uiOffset, v
         if (iRead == 0) WQZipThrowError(ZIP_ER_EOF);
         uiDone += static_cast<size_t>(iRead);
     }
+}
+
+void WQZipPendingStore::GetDecrypted(const WQZipPendingEntry& entry, void* pBuffer) const
+{
+    const size_t uiLength = static_cast<size_t>(entry.m_uiStoredSize);
+    Get(entry, 0, pBuffer, uiLength);
+    if (!entry.m_pAes || uiLength == 0) return;
+    entry.m_pAes->Seek(0);
+    entry.m_pAes->Crypt(static_cast<unsigned char*>(pBuffer), uiLength);
 }

@@ -20,9 +20,10 @@ struct WQZipPendingEntry
     uint32_t m_uiCrc = 0;
     int m_iLevel = 0;             // effective level; 0 stored
     bool m_bEncrypted = false;
-    // Set when the entry is encrypted here as it is handed over; otherwise the archive library
-    // encrypts an encrypted entry itself.
+    // The keys of an encrypted entry, whose stored bytes are then its ciphertext: encrypted as
+    // they enter the store, so no plaintext reaches the spool or memory that may be swapped out.
     std::shared_ptr<WQZipAesCipher> m_pAes;
+    unsigned char m_aMac[10] = {};  // the authentication code, once sealed
     time_t m_tModified = 0;
 
     bool m_bSpooled = false;
@@ -43,20 +44,36 @@ public:
     WQZipPendingStore(const WQZipPendingStore&) = delete;
     WQZipPendingStore& operator=(const WQZipPendingStore&) = delete;
 
-    // Copies the bytes into memory or the spool and records where in the entry.
+    // Copies the bytes (encrypted, for an entry with keys) into memory or the spool, records where
+    // in the entry, and seals it.
     void Put(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
-    // Adds the bytes to the end of the entry's stored bytes, in the spool. An entry stored so is
-    // appended to in one go: no other entry is stored until it is complete.
+    // The same for bytes of the caller's scratch room, which a spooled entry is encrypted in, in
+    // place: no copy on the way.
+    void PutScratch(WQZipPendingEntry& entry, unsigned char* pScratch, size_t uiLength);
+    // Adds the bytes (encrypted, for an entry with keys) to the end of the entry's stored bytes,
+    // in the spool. An entry stored so is appended to in one go, then sealed: no other entry is
+    // stored until it is complete.
     void Append(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength);
+    // Finishes an entry's authentication code, after its last bytes.
+    void Seal(WQZipPendingEntry& entry);
     // Gives back the memory budget of an entry that is no longer wanted.
     void Forget(const WQZipPendingEntry& entry);
-    // Copies stored bytes [uiOffset, uiOffset + uiLength) of the entry.
+    // Copies stored bytes [uiOffset, uiOffset + uiLength) of the entry, as stored.
     void Get(const WQZipPendingEntry& entry, uint64_t uiOffset, void* pBuffer, size_t uiLength) const;
+    // Copies all of a sealed entry's stored bytes, decrypted.
+    void GetDecrypted(const WQZipPendingEntry& entry, void* pBuffer) const;
 
 private:
     void OpenSpool();
     std::string SpoolFolder() const;
     void WriteSpool(const unsigned char* pData, size_t uiLength);
+    // Writes the bytes to the spool, through the entry's encryption when it has keys.
+    void SpoolEntryBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength,
+                         unsigned char* pScratch = nullptr);
+    void PutBytes(WQZipPendingEntry& entry, const unsigned char* pData, size_t uiLength, unsigned char* pScratch);
+
+    // Where ciphertext is made before it is written, a piece at a time.
+    std::vector<unsigned char> m_aCipherPiece;
 
     std::string m_sTempDirectory;
     int m_iSpoolFd;

@@ -45,8 +45,6 @@ struct ReplacingFile final : WQZipForkAware
     bool m_bRead = false;
     uint64_t m_uiReadSize = 0;
     time_t m_tModified = 0;
-    bool m_bHadMode = false;
-    mode_t m_mode = 0;
     WQZipNewFile m_newFile;
     // This is a forked copy of another process's session: it may read, never write.
     bool m_bForeign = false;
@@ -139,7 +137,7 @@ struct ReplacingFile final : WQZipForkAware
     static bool CommitWrite(void* pFile)
     {
         ReplacingFile& file = Of(pFile);
-        return !file.RefuseForeign() && file.m_newFile.Commit(file.m_bHadMode, file.m_mode, file.m_lock.FoundNoFile());
+        return !file.RefuseForeign() && file.m_newFile.Commit(file.m_lock.Fd(), file.m_lock.FoundNoFile());
     }
 
     static void RollbackWrite(void* pFile) { Of(pFile).m_newFile.Drop(); }
@@ -176,8 +174,6 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     {
         if (!S_ISREG(st.st_mode))
             return failWith(ZIP_ER_OPEN, 0, WQZipNotReplaceable(sPath, pFile->m_sPath, WQZipKindOf(st.st_mode)));
-        pFile->m_bHadMode = true;
-        pFile->m_mode = st.st_mode & 07777;
     }
     else if (errno == ELOOP)
         return failWith(ZIP_ER_OPEN, ELOOP, WQZipNotReplaceable(sPath, pFile->m_sPath, "a loop of symbolic links"));

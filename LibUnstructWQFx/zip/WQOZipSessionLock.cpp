@@ -43,21 +43,30 @@ bool StillNamed(int iFd, const std::string& sPath)
 }
 
 // Opens an existing file for its lock: for writing, since a file system that emulates flock with
-// record locks (NFS) grants an exclusive lock only there, or for reading when this process may
-// not write the file itself (a local file system locks it all the same).
-int OpenForLock(const std::string& sPath)
+// record locks (NFS) grants an exclusive lock only there. A file the caller may not write is not
+// replaced: -1 with *piProtected set to why. Only where the file system refuses a writable
+// descriptor to a caller who may write the file is it opened for reading (a local file system
+// locks it all the same).
+int OpenForLock(const std::string& sPath, int* piProtected)
 {
     const int iFlags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     int iFd = WQZipOpen(sPath, O_RDWR | iFlags);
-    if (iFd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
-        iFd = WQZipOpen(sPath, O_RDONLY | iFlags);
-    return iFd;
+    if (iFd >= 0 || !(errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) return iFd;
+    if (::faccessat(AT_FDCWD, sPath.c_str(), W_OK, AT_EACCESS) != 0)
+    {
+        const int iError = errno;
+        if (iError == EACCES || iError == EPERM || iError == EROFS || iError == ETXTBSY) *piProtected = iError;
+        errno = iError;
+        return -1;
+    }
+    return WQZipOpen(sPath, O_RDONLY | iFlags);
 }
 
-// Removes the unfinished new files of sPath's dead writers; the caller holds sPath's lock. A writer
-// holds the lock of its new file from before the file has a name until it is renamed or removed, so
-// one whose lock this process gets has nobody writing it. Other targets' new files are left to
-// their own writers: one may be about to become its target, which must never be locked here.
+// Removes the unfinished new files of sPath's dead writers; the caller holds sPath's lock, or found
+// no file there. A writer holds the lock of its new file from before the file has a name until it
+// is renamed or removed, so one whose lock this process gets has nobody writing it. Other targets'
+// new files are left to their own writers: one may be about to become its target, which must
+// never be locked here.
 void RemoveStalePartials(const std::string& sPath)
 {
     const std::string sFolder = WQZipFolderOf(sPath);
@@ -71,7 +80,9 @@ void RemoveStalePartials(const std::string& sPath)
         const int iFd = WQZipOpen(sFile, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (iFd < 0) continue;
         struct stat st;
-        if (WQZipLock(iFd).eState == WQZipLockState::LOCKED && ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) &&
+        // Without a target to lock, a live writer may rename its file meanwhile: a file no longer
+        // so named is left before its lock is even tried.
+        if (WQZipNamesFile(sFile, iFd) && WQZipLock(iFd).eState == WQZipLockState::LOCKED && ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) &&
             WQZipNamesFile(sFile, iFd))
             ::unlink(sFile.c_str());
         ::close(iFd);
@@ -234,10 +245,19 @@ bool WQZipSessionLock::Acquire(bool bMustExist)
     const std::string sInUse = "The file '" + m_sNamedPath + "' is being written by another session.";
     for (int iTry = 0; iTry < 100; ++iTry)
     {
-        int iFd = OpenForLock(m_sPath);
+        int iProtected = 0;
+        int iFd = OpenForLock(m_sPath, &iProtected);
         if (iFd < 0)
         {
             const int iError = errno;
+            if (iProtected != 0)
+            {
+                // As a shell's redirection would, the begin leaves a file it may not write alone.
+                m_failure.FailWith(ZIP_ER_RDONLY, iProtected,
+                                   "'" + m_sNamedPath + "' is write-protected: " + WQZipSystemText(iProtected) +
+                                       "; it is left as it was.");
+                return false;
+            }
             if (iError == ELOOP)
             {
                 m_failure.FailWith(ZIP_ER_OPEN, iError, WQZipNotReplaceable(m_sNamedPath, m_sPath, "a symbolic link"));
@@ -247,6 +267,7 @@ bool WQZipSessionLock::Acquire(bool bMustExist)
             {
                 // Nothing there to lock: the commit must not replace what another writer makes.
                 m_bFoundNoFile = true;
+                RemoveStalePartials(m_sPath);
                 return true;
             }
             if (iError == ENOENT)

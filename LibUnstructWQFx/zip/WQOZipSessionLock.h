@@ -50,10 +50,11 @@ public:
     WQZipSessionLock& operator=(const WQZipSessionLock&) = delete;
 
     // Opens the file as it is now and takes the lock; false with the failure told when another
-    // session holds it, or the file is there but cannot be opened or locked. bMustExist false: a
-    // missing file is no error (nothing to lock then). Only a file system that keeps no locks
-    // lets the session go on unlocked, with a warning in the notes. Under the lock, removes the
-    // new files the file's dead writers left beside it.
+    // session holds it, the caller may not write the file, or the file is there but cannot be
+    // opened or locked. bMustExist false: a missing file is no error (nothing to lock then). Only
+    // a file system that keeps no locks lets the session go on unlocked, with a warning in the
+    // notes. Under the lock, or when there is no file yet, removes the new files the file's dead
+    // writers left beside it.
     bool Acquire(bool bMustExist);
     // The file as it was, open and locked; -1 when there was none.
     int Fd() const { return m_iFd; }

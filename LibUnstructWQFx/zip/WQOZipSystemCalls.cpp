@@ -13,7 +13,8 @@ int SystemOpen(const char* szPath, int iFlags, mode_t mode)
     return ::open(szPath, iFlags, mode);
 }
 
-WQZipSystemCalls s_system = {SystemOpen, ::flock, ::fsync, ::ftruncate, ::fchmod, ::pread, ::pwrite, ::renameat2};
+WQZipSystemCalls s_system = {SystemOpen, ::flock, ::fsync, ::ftruncate, ::fchmod, ::pread, ::pwrite, ::renameat2,
+                             ::fchown};
 }  // namespace
 
 WQZipSystemCalls& WQZipSystem()

@@ -22,6 +22,7 @@ struct WQZipSystemCalls
     ssize_t (*pPread)(int iFd, void* pData, size_t uiLength, off_t iOffset);
     ssize_t (*pPwrite)(int iFd, const void* pData, size_t uiLength, off_t iOffset);
     int (*pRenameAt2)(int iFromFolder, const char* szFrom, int iToFolder, const char* szTo, unsigned int uiFlags);
+    int (*pFchown)(int iFd, uid_t uid, gid_t gid);
 };
 WQZipSystemCalls& WQZipSystem();
 

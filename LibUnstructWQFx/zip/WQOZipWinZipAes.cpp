@@ -1,9 +1,11 @@
 #include "WQOZipWinZipAes.h"
 
+#include "WQOZipException.h"
 #include "WQOZipPendingStore.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
@@ -17,6 +19,21 @@
 #include <vector>
 
 namespace {
+
+// A libcrypto call that failed, by name, with the library's reason when it gave one.
+[[noreturn]] void ThrowCryptoError(const char* szCall)
+{
+    const unsigned long uiError = ERR_get_error();
+    ERR_clear_error();
+    std::string sText = std::string("The cryptography library failed in ") + szCall;
+    if (uiError != 0)
+    {
+        char szReason[256];
+        ERR_error_string_n(uiError, szReason, sizeof szReason);
+        sText += std::string(": ") + szReason;
+    }
+    throw WQZipException(sText + ".");
+}
 
 const int KEY_ITERATIONS = 1000;
 const size_t BLOCK = 16;
@@ -112,7 +129,7 @@ std::string WQZipAesCipher::DeriveKeys(const std::string& sPassword, int iStreng
                           static_cast<int>(sDerived.size()), reinterpret_cast<unsigned char*>(&sDerived[0])) != 1)
     {
         OPENSSL_cleanse(&sDerived[0], sDerived.size());
-        WQZipThrowError(ZIP_ER_INTERNAL);
+        ThrowCryptoError("PKCS5_PBKDF2_HMAC");
     }
     return sDerived;
 }
@@ -134,8 +151,8 @@ struct CleansedString
 std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForWriting(const std::string& sPassword, int iStrength)
 {
     unsigned char aSalt[MAX_SALT_LENGTH];
-    if (iStrength < 1 || iStrength > 3 || RAND_bytes(aSalt, static_cast<int>(SaltLength(iStrength))) != 1)
-        WQZipThrowError(ZIP_ER_INTERNAL);
+    if (iStrength < 1 || iStrength > 3) WQZipThrowError(ZIP_ER_INVAL);
+    if (RAND_bytes(aSalt, static_cast<int>(SaltLength(iStrength))) != 1) ThrowCryptoError("RAND_bytes");
     CleansedString derived{DeriveKeys(sPassword, iStrength, aSalt)};
     return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, aSalt, derived.m_s));
 }
@@ -320,14 +337,15 @@ WQZipAesCipher::WQZipAesCipher(int iStrength, const unsigned char* pSalt, const 
 
     Contexts& c = *m_pContexts;
     c.m_pCipher = EVP_CIPHER_CTX_new();
-    if (!c.m_pCipher || EVP_EncryptInit_ex(c.m_pCipher, EcbCipher(iStrength), nullptr, pDerived, nullptr) != 1 ||
-        EVP_CIPHER_CTX_set_padding(c.m_pCipher, 0) != 1)
-        WQZipThrowError(ZIP_ER_INTERNAL);
+    if (!c.m_pCipher) ThrowCryptoError("EVP_CIPHER_CTX_new");
+    if (EVP_EncryptInit_ex(c.m_pCipher, EcbCipher(iStrength), nullptr, pDerived, nullptr) != 1)
+        ThrowCryptoError("EVP_EncryptInit_ex");
+    if (EVP_CIPHER_CTX_set_padding(c.m_pCipher, 0) != 1) ThrowCryptoError("EVP_CIPHER_CTX_set_padding");
     std::memcpy(c.m_aMacKey, pDerived + uiKey, uiKey);
     c.m_uiMacKeyLength = uiKey;
-    if (!Hmac()) WQZipThrowError(ZIP_ER_INTERNAL);
+    if (!Hmac()) ThrowCryptoError("EVP_MAC_fetch");
     c.m_pMac = EVP_MAC_CTX_new(Hmac());
-    if (!c.m_pMac) WQZipThrowError(ZIP_ER_MEMORY);
+    if (!c.m_pMac) ThrowCryptoError("EVP_MAC_CTX_new");
     Restart();
 }
 
@@ -347,7 +365,7 @@ void WQZipAesCipher::Restart()
     char szDigest[] = "SHA1";
     const OSSL_PARAM aParams[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, szDigest, 0),
                                   OSSL_PARAM_construct_end()};
-    if (EVP_MAC_init(c.m_pMac, c.m_aMacKey, c.m_uiMacKeyLength, aParams) != 1) WQZipThrowError(ZIP_ER_INTERNAL);
+    if (EVP_MAC_init(c.m_pMac, c.m_aMacKey, c.m_uiMacKeyLength, aParams) != 1) ThrowCryptoError("EVP_MAC_init");
     m_uiCounter = 1;
     m_uiKeystreamUsed = 0;
 }
@@ -404,7 +422,7 @@ void WQZipAesCipher::MakeKeystream(unsigned char* pKeystream, size_t uiBlocks)
     int iOut = 0;
     if (EVP_EncryptUpdate(m_pContexts->m_pCipher, pKeystream, &iOut, pKeystream, static_cast<int>(uiBlocks * BLOCK)) != 1 ||
         iOut != static_cast<int>(uiBlocks * BLOCK))
-        WQZipThrowError(ZIP_ER_INTERNAL);
+        ThrowCryptoError("EVP_EncryptUpdate");
     m_uiCounter += uiBlocks;
 }
 
@@ -425,7 +443,7 @@ void WQZipAesCipher::AuthenticateEncrypted(const unsigned char* pPlain, size_t u
 
 void WQZipAesCipher::Authenticate(const unsigned char* pData, size_t uiLength)
 {
-    if (uiLength > 0 && EVP_MAC_update(m_pContexts->m_pMac, pData, uiLength) != 1) WQZipThrowError(ZIP_ER_INTERNAL);
+    if (uiLength > 0 && EVP_MAC_update(m_pContexts->m_pMac, pData, uiLength) != 1) ThrowCryptoError("EVP_MAC_update");
 }
 
 void WQZipAesCipher::FinishMac(unsigned char* pMac)
@@ -433,7 +451,7 @@ void WQZipAesCipher::FinishMac(unsigned char* pMac)
     unsigned char aFull[EVP_MAX_MD_SIZE];
     size_t uiFull = 0;
     if (EVP_MAC_final(m_pContexts->m_pMac, aFull, &uiFull, sizeof aFull) != 1 || uiFull < MAC_LENGTH)
-        WQZipThrowError(ZIP_ER_INTERNAL);
+        ThrowCryptoError("EVP_MAC_final");
     std::memcpy(pMac, aFull, MAC_LENGTH);
 }
 

@@ -467,6 +467,33 @@ TEST_F(FileTest, APasswordIsRefusedForAppendingToAPlainFile)
     EXPECT_EQ(0, runCommand("7z t " + quote(archive)).status);
 }
 
+// A main document whose authentication code fails is damaged: the password, which its check
+// accepts, is not what the user is sent after.
+TEST_F(FileTest, ADamagedEncryptedMainDocumentIsCalledDamaged)
+{
+    FileSettings settings;
+    settings.password = Str("s3cret pw");
+    const std::string archive = makeFile("secret.wqfx", settings);
+    std::string bytes = fileBytes(archive);
+    auto get16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8); };
+    size_t cipher = std::string::npos;
+    for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
+        if (bytes.compare(at + 30, get16(at + 26), "WQF.xml") == 0) cipher = at + 30 + get16(at + 26) + get16(at + 28) + 18;
+    ASSERT_NE(std::string::npos, cipher);
+    bytes[cipher + 2] = static_cast<char>(bytes[cipher + 2] ^ 1);
+    const std::string damaged = (std::filesystem::path(archive).parent_path() / "damaged.wqfx").string();
+    std::ofstream(damaged, std::ios::binary) << bytes;
+
+    PtrRef<File> file(new File);
+    clearLog();
+    EXPECT_FALSE(file->open(Str(damaged), Str("s3cret pw")));
+    EXPECT_TRUE(logged("The file is damaged: its main document cannot be read.")) << log();
+    EXPECT_FALSE(logged("Could not read the file with the given password.")) << log();
+    clearLog();
+    EXPECT_FALSE(file->open(Str(damaged), Str("wrong")));
+    EXPECT_TRUE(logged("Could not read the file with the given password.")) << log();
+}
+
 TEST_F(FileTest, AppendingToAnUnsignedFileStoresNoSignature)
 {
     FileSettings signedSettings;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -198,8 +199,37 @@ std::string ThrownText(F f)
     return std::string();
 }
 
-// Reads every entry of the archive through libzip's own reader, which decrypts with the password
-// and checks each entry itself; the names of those it refuses, with its reason, empty when none.
+// Reads one entry through libzip's own reader, which decrypts with the archive's password and
+// inflates it itself, into *psData; its reason when it refuses, else empty. An AE-2 entry carries
+// CRC 0, the authentication code vouching for it, but this libzip compares the CRC of any such
+// entry of 20 bytes or more at its end: those are read to their size and no further.
+inline std::string LibzipReadEntry(zip_t* pZip, zip_uint64_t uiIndex, std::string* psData)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(pZip, uiIndex, 0, &st) < 0) return zip_strerror(pZip);
+    const bool bNoCrc = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+                        (st.valid & ZIP_STAT_CRC) && st.crc == 0;
+    zip_file_t* pFile = zip_fopen_index(pZip, uiIndex, 0);
+    if (!pFile) return zip_strerror(pZip);
+    std::string sError;
+    char buffer[65536];
+    for (;;)
+    {
+        const zip_uint64_t uiWanted =
+            bNoCrc ? std::min<zip_uint64_t>(sizeof buffer, st.size - psData->size()) : sizeof buffer;
+        if (uiWanted == 0) break;
+        const zip_int64_t iRead = zip_fread(pFile, buffer, uiWanted);
+        if (iRead < 0) sError = zip_file_strerror(pFile);
+        if (iRead <= 0) break;
+        psData->append(buffer, static_cast<size_t>(iRead));
+    }
+    zip_fclose(pFile);
+    return sError;
+}
+
+// Reads every entry of the archive through libzip's own reader (LibzipReadEntry); the names of
+// those it refuses, with its reason, empty when none.
 inline std::string LibzipReadFailures(const std::string& sPath, const char* szPassword)
 {
     int iError = 0;
@@ -211,19 +241,9 @@ inline std::string LibzipReadFailures(const std::string& sPath, const char* szPa
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(iCount > 0 ? iCount : 0); ++i)
     {
         const char* szName = zip_get_name(pZip, i, ZIP_FL_ENC_RAW);
-        zip_file_t* pFile = zip_fopen_index(pZip, i, 0);
-        if (!pFile)
-        {
-            sFailures += std::string(szName ? szName : "?") + ": " + zip_strerror(pZip) + "\n";
-            continue;
-        }
-        char buffer[65536];
-        zip_int64_t iRead;
-        while ((iRead = zip_fread(pFile, buffer, sizeof buffer)) > 0)
-        {
-        }
-        if (iRead < 0) sFailures += std::string(szName ? szName : "?") + ": " + zip_file_strerror(pFile) + "\n";
-        zip_fclose(pFile);
+        std::string sData;
+        const std::string sError = LibzipReadEntry(pZip, i, &sData);
+        if (!sError.empty()) sFailures += std::string(szName ? szName : "?") + ": " + sError + "\n";
     }
     zip_discard(pZip);
     return sFailures;

@@ -21,8 +21,8 @@ uint16_t Get16(const std::string& s, size_t uiAt)
     return static_cast<uint16_t>(static_cast<unsigned char>(s[uiAt]) | static_cast<unsigned char>(s[uiAt + 1]) << 8);
 }
 
-// An entry read through libzip's own reader, which decrypts and checks it itself; the error text
-// instead when it refuses.
+// An entry read through libzip's own reader, which decrypts and inflates it itself; the error
+// text instead when it refuses.
 std::string LibzipRead(const std::string& sPath, const std::string& sName, const char* szPassword)
 {
     int iError = 0;
@@ -30,21 +30,11 @@ std::string LibzipRead(const std::string& sPath, const std::string& sName, const
     if (!pZip) return "cannot open";
     zip_set_default_password(pZip, szPassword);
     std::string sOut;
-    zip_file_t* pFile = zip_fopen(pZip, sName.c_str(), 0);
-    if (!pFile)
-    {
-        sOut = std::string("error: ") + zip_strerror(pZip);
-    }
-    else
-    {
-        char buffer[65536];
-        zip_int64_t iRead;
-        while ((iRead = zip_fread(pFile, buffer, sizeof buffer)) > 0) sOut.append(buffer, static_cast<size_t>(iRead));
-        if (iRead < 0) sOut = std::string("error: ") + zip_file_strerror(pFile);
-        zip_fclose(pFile);
-    }
+    const zip_int64_t iIndex = zip_name_locate(pZip, sName.c_str(), 0);
+    const std::string sError = iIndex < 0 ? std::string("not found")
+                                          : LibzipReadEntry(pZip, static_cast<zip_uint64_t>(iIndex), &sOut);
     zip_discard(pZip);
-    return sOut;
+    return sError.empty() ? sOut : "error: " + sError;
 }
 
 // The stored bytes of an entry as they are in the archive: salt, check, ciphertext, code.
@@ -75,8 +65,8 @@ struct Entry
 }  // namespace
 
 // What the adapter encrypts, libzip's reader and 7z read with the password, and the headers say
-// what an AE-2 entry's must: method 99, the encryption flag, the "AE" field with strength 3 and the
-// actual method. Each entry has a salt of its own.
+// what an AE-2 entry's must: method 99, the encryption flag, CRC 0, the "AE" field with strength 3
+// and the actual method. Each entry has a salt of its own.
 TEST_F(ZipTest, EntriesEncryptedHereOpenInOtherReaders)
 {
     const std::string sPath = Path("ours.zip");
@@ -118,6 +108,7 @@ TEST_F(ZipTest, EntriesEncryptedHereOpenInOtherReaders)
         SCOPED_TRACE(sName);
         EXPECT_EQ(Get16(sFile, uiAt + 6) & 1, 1);  // encrypted
         EXPECT_EQ(Get16(sFile, uiAt + 8), 99);
+        EXPECT_EQ(sFile.substr(uiAt + 14, 4), std::string(4, '\0'));  // AE-2: no CRC
         const std::string sExtra = sFile.substr(uiAt + 30 + sName.size(), Get16(sFile, uiAt + 28));
         const size_t uiField = sExtra.find("\x01\x99\x07\x00", 0, 4);
         ASSERT_NE(uiField, std::string::npos);
@@ -297,6 +288,8 @@ TEST_F(ZipTest, EncryptedEntriesAreAuthenticatedBeforeUse)
                 EXPECT_TRUE(ReadText(reader, 0) == d.sData);
                 continue;
             }
+            // Damage is told from a wrong password.
+            EXPECT_EQ(reader.PasswordFits(0), std::string(c.szPassword) == PASSWORD);
             WQZipMemFile target;
             EXPECT_EQ(ThrownText([&] { reader.ExtractFile(0, target); }), c.szMessage);
             EXPECT_EQ(target.GetLength(), 0u);
@@ -363,4 +356,39 @@ TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
     // The password check follows the password.
     EXPECT_TRUE(WQZipAesCipher::ForReading(PASSWORD, 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
     EXPECT_FALSE(WQZipAesCipher::ForReading("other", 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
+}
+
+// Other writers leave an AE-2 entry's CRC 0, as the format has it, stored ones too: each is read
+// here, vouched for by its authentication code alone, and a changed byte is still refused.
+TEST_F(ZipTest, EntriesWithoutACrcFromOtherWritersRead)
+{
+    const std::string sData = Incompressible(5000, 3);
+    WriteFileBytes(Path("a.bin"), sData);
+    for (const char* szLevel : {"0", "5"})
+    {
+        SCOPED_TRACE(std::string("level ") + szLevel);
+        const std::string sPath = Path(std::string("theirs") + szLevel + ".zip");
+        ASSERT_EQ(RunCommand("cd " + Quote(m_dir.string()) + " && 7z a -tzip -p" + Quote(PASSWORD) +
+                             " -mem=AES256 -mx=" + szLevel + " " + Quote(sPath) + " a.bin")
+                      .iStatus,
+                  0);
+        const std::string sFile = ReadFileBytes(sPath);
+        ASSERT_EQ(sFile.substr(14, 4), std::string(4, '\0'));
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        ASSERT_TRUE(zip.SetPassword(PASSWORD));
+        EXPECT_TRUE(ReadText(zip, "a.bin") == sData);
+        zip.Close();
+
+        std::string sBad = sFile;
+        const size_t uiCipher = 30 + 5 + Get16(sFile, 28) + 16 + 2;
+        sBad[uiCipher + 100] = static_cast<char>(sBad[uiCipher + 100] ^ 1);
+        WriteFileBytes(Path("bad.zip"), sBad);
+        zip.Open(Path("bad.zip"), WQZipArchive::OPEN_READ_ONLY);
+        ASSERT_TRUE(zip.SetPassword(PASSWORD));
+        WQZipMemFile target;
+        EXPECT_EQ(ThrownText([&] { zip.ExtractFile(0, target); }), "CRC error");
+        EXPECT_EQ(target.GetLength(), 0u);
+        zip.Close();
+    }
 }

@@ -398,6 +398,17 @@ TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextWriter)
     EXPECT_FALSE(std::filesystem::exists(sStale));
     EXPECT_TRUE(std::filesystem::exists(sBusy));
     for (const std::string& sOther : aOthers) EXPECT_TRUE(std::filesystem::exists(sOther)) << sOther;
+
+    // A file that is not there yet has its leftovers swept by its next begin all the same.
+    const std::string sNewStale = Path(std::string(".new.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
+    const std::string sNewBusy = Path(std::string(".new.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
+    WriteFileBytes(sNewStale, "partial");
+    ASSERT_EQ(::rename(sBusy.c_str(), sNewBusy.c_str()), 0);
+    zip.Open(Path("new.zip"), WQZipArchive::OPEN_CREATE);
+    EXPECT_FALSE(std::filesystem::exists(sNewStale));
+    EXPECT_TRUE(std::filesystem::exists(sNewBusy));
+    zip.CloseAfterException();
+    EXPECT_FALSE(std::filesystem::exists(Path("new.zip")));
     ::close(iBusy);
 }
 

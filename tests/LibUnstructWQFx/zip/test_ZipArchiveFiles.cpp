@@ -340,6 +340,55 @@ TEST_F(ZipTest, LargeEntriesDeflatedInPiecesRoundTrip)
 
 // A spool that cannot take a large entry's pieces fails the add, with every worker ended; the
 // session then ends as after any other error.
+// With a password, what reaches the spool is ciphertext only, whichever way an entry is stored:
+// at level 0, deflated in one call, or in pieces (deflate keeps random data as it is). The entries
+// still read back during the session and from the file.
+TEST_F(ZipTest, AnEncryptedSessionSpoolsNoPlaintext)
+{
+    PiecesFrom pieces(3 << 20, 1 << 20);
+    struct Case
+    {
+        const char* szName;
+        size_t uiSize;
+        int iLevel;
+    };
+    const Case aCases[] = {{"stored.dat", 2 << 20, 0}, {"deflated.dat", 2 << 20, 6}, {"pieces.dat", 4 << 20, 1}};
+    const std::string sPath = Path("secret.zip");
+    WQZipArchive zip;
+    ASSERT_TRUE(zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256));
+    ASSERT_TRUE(zip.SetPassword("spool pw"));
+    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+    std::vector<std::string> aData;
+    for (const Case& c : aCases)
+    {
+        aData.push_back(Incompressible(c.uiSize, static_cast<unsigned>(aData.size() + 11)));
+        ASSERT_TRUE(AddText(zip, c.szName, aData.back(), c.iLevel)) << c.szName;
+    }
+    std::string sSpool;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        std::error_code ec;
+        const std::string sTarget = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (!ec && sTarget.rfind(m_spoolDir.string() + "/", 0) == 0) sSpool += ReadFileBytes(entry.path().string());
+    }
+    ASSERT_GE(sSpool.size(), (8u << 20) - (1u << 20));
+    for (size_t i = 0; i < aData.size(); ++i)
+    {
+        SCOPED_TRACE(aCases[i].szName);
+        for (size_t uiAt : {size_t(0), aData[i].size() / 2, aData[i].size() - 64})
+            EXPECT_EQ(sSpool.find(aData[i].substr(uiAt, 64)), std::string::npos) << "plaintext at " << uiAt;
+        EXPECT_TRUE(ReadText(zip, aCases[i].szName) == aData[i]);
+    }
+    zip.Close();
+
+    EXPECT_EQ(RunCommand("7z t -p'spool pw' " + Quote(sPath)).iStatus, 0);
+    EXPECT_EQ(LibzipReadFailures(sPath, "spool pw"), "");
+    zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+    ASSERT_TRUE(zip.SetPassword("spool pw"));
+    for (size_t i = 0; i < aData.size(); ++i) EXPECT_TRUE(ReadText(zip, aCases[i].szName) == aData[i]) << aCases[i].szName;
+    zip.Close();
+}
+
 TEST_F(ZipTest, LargeEntryFailingToSpoolFailsTheAdd)
 {
     const std::string sData = Incompressible(2 << 20, 9);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -886,4 +887,204 @@ TEST_F(ZipSessionTest, AReaderLeavesTheFolderAsItIs)
     zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
     zip.CloseAfterException();
     EXPECT_FALSE(std::filesystem::exists(sStale));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Who may use the new contents, and which file may be replaced
+
+namespace {
+
+const uid_t kNobody = 65534;
+const uid_t kSomeoneElse = 12345;
+
+// Runs the work in a child that is the unprivileged user kNobody (group kNobody); its exit status.
+template <typename Work>
+int AsNobody(Work&& work)
+{
+    return waitForChild(forkChild([&]() -> int {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 99;
+        return work();
+    }));
+}
+
+// The names in the folder of new files being written.
+std::vector<std::string> PartialNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> aNames;
+    for (const std::string& sName : FolderNames(folder))
+        if (sName.find(WQZIP_PARTIAL_MARKER) != std::string::npos) aNames.push_back(sName);
+    return aNames;
+}
+
+}  // namespace
+
+// Where the new file has a name while it is written, nobody but its writer can open it, the old
+// file's owner included; the commit then gives it the old file's mode, owner and group as they are
+// at the commit, a chmod made during the session included.
+TEST_F(ZipSessionTest, TheNewContentsAreTheWritersAloneUntilTheCommit)
+{
+    static std::filesystem::path s_folder;
+    static std::vector<mode_t> s_aModes;  // of the named new file, at each write into it
+    const bool bRoot = ::geteuid() == 0;
+    SystemCallsOverride restore;
+    WQZipSystem().pOpen = OpenWithoutUnnamedFiles;
+    WQZipSystem().pPwrite = [](int iFd, const void* pData, size_t uiLength, off_t iOffset) -> ssize_t {
+        for (const std::string& sName : PartialNames(s_folder))
+        {
+            struct stat st;
+            if (::lstat((s_folder / sName).c_str(), &st) == 0) s_aModes.push_back(st.st_mode & 07777);
+        }
+        return ::pwrite(iFd, pData, uiLength, iOffset);
+    };
+    s_folder = m_dir;
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    for (WQZipArchive::OpenMode eMode : kWriters)
+    {
+        SCOPED_TRACE("mode " + std::to_string(eMode));
+        const std::string sPath = MakeArchive("a.zip", "first");
+        ASSERT_EQ(::chmod(sPath.c_str(), 0644), 0);
+        if (bRoot)
+        {
+            ASSERT_EQ(::chown(sPath.c_str(), kNobody, kNobody), 0);
+        }
+        s_aModes.clear();
+        WQZipArchive zip;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "the new contents"));
+        // A create names its new file at the begin, an append when it writes it at the commit.
+        const std::vector<std::string> aPartials = PartialNames(m_dir);
+        ASSERT_EQ(aPartials.size(), eMode == WQZipArchive::OPEN_CREATE ? 1u : 0u);
+        if (bRoot && !aPartials.empty())
+        {
+            const std::string sPartial = Path(aPartials[0]);
+            EXPECT_EQ(AsNobody([&] { return ::open(sPartial.c_str(), O_RDONLY) < 0 && errno == EACCES ? 0 : 1; }), 0);
+        }
+
+        ASSERT_EQ(::chmod(sPath.c_str(), 0600), 0);
+        zip.Close();
+        ASSERT_FALSE(s_aModes.empty());
+        for (mode_t mode : s_aModes) EXPECT_EQ(mode, 0600u);
+        struct stat st;
+        ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (bRoot)
+        {
+            EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(kNobody, kNobody));
+        }
+        EXPECT_EQ("the new contents", ReadBack(sPath));
+    }
+}
+
+// A new file gets what the umask leaves of 0666, as any file a program creates.
+TEST_F(ZipSessionTest, ANewFileGetsWhatTheUmaskLeaves)
+{
+    for (mode_t umask : {mode_t(022), mode_t(027), mode_t(077)})
+    {
+        const mode_t saved = ::umask(umask);
+        const std::string sPath = Path("new" + std::to_string(umask) + ".zip");
+        MakeArchive("new" + std::to_string(umask) + ".zip", "x");
+        ::umask(saved);
+        struct stat st;
+        ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~umask) << std::oct << umask;
+    }
+}
+
+// A writer that may not give the new file the old one's owner or group refuses the commit and
+// leaves the file as it was, unless owner, group and others have the same rights, so that nobody
+// gains or loses access.
+TEST_F(ZipSessionTest, AnOwnerOrGroupThatCannotBeKeptRefusesTheCommit)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another user's file";
+    const std::filesystem::path shared = m_dir / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_spoolDir.c_str(), 0777), 0);
+    struct Case
+    {
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        bool bKept;
+    };
+    const Case aCases[] = {
+        {0664, kSomeoneElse, kNobody, false},       // another owner: its rights would be nobody's
+        {0660, kNobody, kSomeoneElse, false},       // a group this user is not in
+        {0666, kSomeoneElse, kSomeoneElse, true},   // the same rights for everyone
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group));
+        const std::string sPath = (shared / "a.zip").string();
+        std::filesystem::remove(sPath);
+        MakeArchive("shared/a.zip", "first");
+        ASSERT_EQ(::chown(sPath.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(sPath.c_str(), c.mode), 0);
+        const std::string sBefore = ReadFileBytes(sPath);
+        EXPECT_EQ(AsNobody([&] {
+                      WQZipArchive zip;
+                      zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+                      EXPECT_TRUE(AddText(zip, "A", "second"));
+                      const std::string sError = CloseError(zip);
+                      if (c.bKept)
+                      {
+                          EXPECT_EQ(sError, "");
+                          return 0;
+                      }
+                      EXPECT_EQ(sError, "Cannot give the new '" + sPath + "' the owner and group of the old one (" +
+                                                std::to_string(c.owner) + ":" + std::to_string(c.group) +
+                                                "): Operation not permitted; other users would gain or lose access to "
+                                                "it, so the file stays as it was.");
+                      return 0;
+                  }),
+                  0);
+        struct stat st;
+        ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(c.bKept ? std::string("second") : std::string("first"), ReadBack(sPath));
+        EXPECT_EQ(!c.bKept, sBefore == ReadFileBytes(sPath));
+        EXPECT_TRUE(PartialNames(shared).empty());
+    }
+}
+
+// A file the caller may not write is not replaced, as a shell's redirection would not: both
+// writers refuse the begin and the file stays byte for byte, another user's as the caller's own.
+TEST_F(ZipSessionTest, AWriteProtectedFileIsLeftAsItWas)
+{
+    const bool bRoot = ::geteuid() == 0;
+    const std::filesystem::path shared = m_dir / "shared";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_spoolDir.c_str(), 0777), 0);
+    // As root only another user can be refused; the file of that user or its own.
+    const std::vector<uid_t> aOwners = bRoot ? std::vector<uid_t>{kSomeoneElse, kNobody} : std::vector<uid_t>{::geteuid()};
+    for (uid_t owner : aOwners)
+    {
+        SCOPED_TRACE("owner " + std::to_string(owner));
+        const std::string sPath = (shared / "a.zip").string();
+        std::filesystem::remove(sPath);
+        MakeArchive("shared/a.zip", "first");
+        if (bRoot)
+        {
+            ASSERT_EQ(::chown(sPath.c_str(), owner, owner), 0);
+        }
+        ASSERT_EQ(::chmod(sPath.c_str(), 0444), 0);
+        const std::string sBefore = ReadFileBytes(sPath);
+        auto tryWriters = [&] {
+            for (WQZipArchive::OpenMode eMode : kWriters)
+            {
+                WQZipArchive zip;
+                EXPECT_EQ("'" + sPath + "' is write-protected: Permission denied; it is left as it was.",
+                          OpenError(zip, sPath, eMode))
+                    << "mode " << eMode;
+                EXPECT_TRUE(zip.IsClosed());
+            }
+            return 0;
+        };
+        EXPECT_EQ(bRoot ? AsNobody(tryWriters) : tryWriters(), 0);
+        EXPECT_EQ(sBefore, ReadFileBytes(sPath));
+        EXPECT_EQ((std::vector<std::string>{"a.zip"}), FolderNames(shared));
+    }
 }
