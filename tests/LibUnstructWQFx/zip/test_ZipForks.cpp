@@ -13,20 +13,6 @@ namespace {
 
 const char* const PASSWORD = "fork pass";
 
-// AddressSanitizer's allocator keeps no fork handlers: the child of a process whose other thread
-// allocates may wait for ever in its first allocation. Under it, such a child only ends.
-#if defined(__SANITIZE_ADDRESS__)
-const bool kChildOfThreadsMayAllocate = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool kChildOfThreadsMayAllocate = false;
-#else
-const bool kChildOfThreadsMayAllocate = true;
-#endif
-#else
-const bool kChildOfThreadsMayAllocate = true;
-#endif
-
 // The entry's bytes, or the message that refused them.
 std::string ReadOrError(WQZipArchive& zip, int iIndex)
 {
@@ -136,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, ZipForkReadTest, ::testing::Bool(),
 
 // A thread reads encrypted sessions, a large entry among them (whose code is checked on a thread
 // beside inflating), and closes them, while this one forks: no fork waits for that thread's work,
-// the thread's closes finish, and every child can read an encrypted file of its own.
+// and the thread's closes finish.
 TEST_F(ZipTest, ForksRaceAThreadClosingEncryptedSessions)
 {
     const std::string sPath = Path("encrypted.zip");
@@ -179,15 +165,9 @@ TEST_F(ZipTest, ForksRaceAThreadClosingEncryptedSessions)
     int iChildFailures = 0;
     for (int iFork = 0; iFork < 100; ++iFork)
     {
-        const pid_t child = forkChild([&]() -> int {
-            if (!kChildOfThreadsMayAllocate) return 0;
-            WQZipArchive zip;
-            UsePassword(zip, true);
-            zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
-            const bool bRead = ReadOrError(zip, 1) == sSmall;
-            zip.Close();
-            return bRead ? 0 : 1;
-        });
+        // The child only ends: beside other threads, a child may call only what is safe after a
+        // fork, and the C library's time zone lock, which the archive library takes, is not.
+        const pid_t child = forkChild([] {});
         ASSERT_GT(child, 0);
         if (waitForChild(child) != 0) ++iChildFailures;
     }
