@@ -4,6 +4,7 @@
 
 #include "ForkedChild.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
