@@ -38,8 +38,6 @@ const size_t SPOOL_READ_CHUNK = 1024 * 1024;
 const size_t AES_PIECE = 256 * 1024;
 // From this much ciphertext on, an entry's authentication code is worked out beside inflating.
 const uint64_t AES_CHECK_BESIDE_FROM = 1024 * 1024;
-// The keys of at most this many entries are derived ahead of their reading, in the order stored.
-const size_t KEYS_AHEAD = 128;
 // No more than this is allocated on the word of a header: a larger entry's buffer grows only as
 // its data arrives, so a forged size cannot make us allocate it.
 const size_t TRUSTED_ALLOCATION = 256 * 1024 * 1024;
@@ -740,7 +738,10 @@ bool WQZipEntryInfo::IsEncrypted() const
 
 // ---------------------------------------------------------------------------------------------
 
-struct WQZipArchive::Impl
+// A session does not cross a fork: in a child every session it inherited reads on (the file through
+// pread at its own offsets, a writer's through a descriptor of its own) and refuses every change
+// before it touches a file the parent still writes (its spool, its new file, the target).
+struct WQZipArchive::Impl final : WQZipForkAware
 {
     zip_t* m_pZip = nullptr;
     std::string m_sPath;
@@ -750,6 +751,9 @@ struct WQZipArchive::Impl
     bool m_bReadOnly = false;
     bool m_bCreated = false;
     bool m_bChanged = false;
+    // Watched for forks while a session is open; set in a child the session was inherited by.
+    bool m_bWatched = false;
+    bool m_bForked = false;
     // What the file session's source says beyond the library's codes.
     WQZipSessionNotes m_notes;
 
@@ -769,7 +773,6 @@ struct WQZipArchive::Impl
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
     WQZipAesKeyCache m_aesKeys;
-    bool m_bKeysAhead = false;  // the keys of the session's entries are being derived ahead
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -794,6 +797,17 @@ struct WQZipArchive::Impl
 
     bool IsWritable() const { return m_pZip && !m_bReadOnly; }
 
+    // Only calls that are safe after a fork.
+    void LeaveToParent() override { m_bForked = true; }
+
+    // Throws when this process did not begin the writing session.
+    void RefuseInChild() const
+    {
+        if (!m_bForked || m_bReadOnly) return;
+        const std::string sWhat = m_sPath.empty() ? std::string("the archive in memory") : "'" + m_sPath + "'";
+        throw WQZipException("The session on " + sWhat + " was begun by the process this one was forked from.");
+    }
+
     void BeginSession(zip_t* pZip)
     {
         std::unique_ptr<WQZipPendingStore> pStore;
@@ -801,6 +815,8 @@ struct WQZipArchive::Impl
         {
             pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toSystemBytes()));
             m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(zip_get_num_entries(pZip, 0), 0)));
+            WQZipWatchForks(this);
+            m_bWatched = true;
         }
         catch (...)
         {
@@ -821,6 +837,9 @@ struct WQZipArchive::Impl
     // Everything of the session after the library has let go of the archive.
     void EndSession()
     {
+        if (m_bWatched) WQZipUnwatchForks(this);
+        m_bWatched = false;
+        m_bForked = false;
         m_pZip = nullptr;
         if (m_pMemSource) zip_source_free(m_pMemSource);
         m_pMemSource = nullptr;
@@ -840,7 +859,6 @@ struct WQZipArchive::Impl
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
         m_aesKeys.Clear();
-        m_bKeysAhead = false;
     }
 
     void Discard()
@@ -1215,35 +1233,6 @@ struct WQZipArchive::Impl
         if (ReadSome(reader, pDest, uiLength) != uiLength) ThrowSizeMismatch();
     }
 
-    // At the first encrypted entry read in a session, starts deriving the keys of the others, so
-    // that the derivation, a millisecond each, mostly runs while this thread inflates. Their salts
-    // are the first bytes of their stored data.
-    void DeriveKeysAhead(zip_uint64_t uiReading)
-    {
-        if (m_bKeysAhead) return;
-        m_bKeysAhead = true;
-        std::vector<std::string> aSalts;
-        for (zip_uint64_t i = 0; i < m_uiOriginalCount && aSalts.size() < KEYS_AHEAD; ++i)
-        {
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (i == uiReading || zip_stat_index(m_pZip, i, 0, &st) < 0) continue;
-            const int iStrength =
-                (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
-            if (!iStrength || !(st.valid & ZIP_STAT_COMP_SIZE) ||
-                (st.comp_method != ZIP_CM_DEFLATE && st.comp_method != ZIP_CM_STORE) ||
-                st.comp_size < WQZipAesCipher::Overhead(iStrength))
-                continue;
-            EntryReader reader(zip_fopen_index(m_pZip, i, ZIP_FL_ENCRYPTED));
-            if (!reader.m_pFile) continue;
-            unsigned char aSalt[WQZipAesCipher::MAX_SALT_LENGTH];
-            const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
-            if (ReadSome(reader, aSalt, uiSalt, false) == uiSalt)
-                aSalts.push_back(WQZipAesKeyCache::SaltKey(iStrength, aSalt));
-        }
-        m_aesKeys.Ahead(m_sPassword, std::move(aSalts));
-    }
-
     // Where an entry of uiSize bytes is first written: the target itself for a size we trust,
     // else a buffer of our own (grown) that starts at the trusted size and grows as data arrives.
     static unsigned char* FirstOutput(WQZipExtractTarget& target, uint64_t uiSize, MallocBuffer& grown,
@@ -1300,7 +1289,6 @@ struct WQZipArchive::Impl
             return;
         }
 
-        DeriveKeysAhead(uiIndex);
         EntryReader reader(nullptr);
         std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
         // A large entry's code is worked out on a second thread while this one inflates (see
@@ -1368,7 +1356,6 @@ struct WQZipArchive::Impl
         const uint64_t uiOverhead = WQZipAesCipher::Overhead(iStrength);
         const uint64_t uiSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         if (st.comp_size < uiOverhead || st.comp_size - uiOverhead != uiSize) ThrowSizeMismatch();
-        DeriveKeysAhead(uiIndex);
         EntryReader reader(nullptr);
         std::unique_ptr<WQZipAesCipher> pAes = OpenAes(reader, uiIndex, iStrength);
         // A size we trust is read straight into the target; a larger one grows as data arrives.
@@ -1689,6 +1676,18 @@ void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
 void WQZipArchive::Close()
 {
     if (!m_pImpl->m_pZip) return;
+    if (m_pImpl->m_bForked && m_pImpl->IsWritable())
+    {
+        try
+        {
+            m_pImpl->RefuseInChild();
+        }
+        catch (...)
+        {
+            m_pImpl->Discard();
+            throw;
+        }
+    }
     m_pImpl->Commit();
 }
 
@@ -1824,6 +1823,7 @@ bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sNa
 {
     Impl& impl = *m_pImpl;
     if (!impl.IsWritable() || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES) return false;
+    impl.RefuseInChild();
     impl.AddEntry(static_cast<const unsigned char*>(source.GetData()), source.GetLength(), sName, iLevel);
     return true;
 }
@@ -1832,6 +1832,7 @@ bool WQZipArchive::RemoveFile(int iIndex)
 {
     Impl& impl = *m_pImpl;
     if (!impl.IsWritable() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    impl.RefuseInChild();
     impl.RemoveAt(static_cast<size_t>(iIndex));
     return true;
 }
@@ -1841,6 +1842,7 @@ bool WQZipArchive::OpenNewFile(const std::string& sName, int iLevel)
     Impl& impl = *m_pImpl;
     if (!impl.IsWritable() || impl.m_bStreamOpen || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES)
         return false;
+    impl.RefuseInChild();
     impl.m_bStreamOpen = true;
     impl.m_sStreamName = sName;
     impl.m_iStreamLevel = iLevel;
@@ -1866,6 +1868,7 @@ bool WQZipArchive::CloseNewFile()
         WQZipMemFile& m_data;
         ~Release() { std::free(m_data.Detach()); }
     } release{impl.m_streamData};
+    impl.RefuseInChild();
     impl.AddEntry(static_cast<const unsigned char*>(impl.m_streamData.GetData()), impl.m_streamData.GetLength(),
                   impl.m_sStreamName, impl.m_iStreamLevel);
     return true;

@@ -138,7 +138,7 @@ struct FileSource
             return 0;
 
         case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+            return m_operations.pBeginWrite ? ZIP_SOURCE_SUPPORTS_WRITABLE : ZIP_SOURCE_SUPPORTS_SEEKABLE;
 
         default:
             return Fail(ZIP_ER_OPNOTSUPP);

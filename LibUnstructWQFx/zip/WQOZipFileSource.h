@@ -19,7 +19,8 @@ struct WQZipFileOperations
     bool (*pStat)(void* pFile, uint64_t* puiSize, time_t* ptModified);
     // Up to uiLength bytes of it from uiOffset, fewer only at its end; -1 with the error set.
     int64_t (*pRead)(void* pFile, void* pData, uint64_t uiLength, uint64_t uiOffset);
-    // A new archive from its start, dropping what an earlier begin wrote.
+    // A new archive from its start, dropping what an earlier begin wrote. Null for a source that
+    // only reads, which then needs none of the write operations.
     bool (*pBeginWrite)(void* pFile);
     int64_t (*pWrite)(void* pFile, const void* pData, uint64_t uiLength, uint64_t uiOffset);
     // The new archive takes the file's place.
@@ -29,7 +30,7 @@ struct WQZipFileOperations
     void (*pFree)(void* pFile);
 };
 
-// A writable source over pFile. pError is where the operations tell failures, which the library
+// A source over pFile, writable when the table can write. pError is where the operations tell failures, which the library
 // asks for; it lives as long as pFile. On failure, null with pCreateError set, and pFile not freed.
 zip_source_t* WQZipCreateFileSource(const WQZipFileOperations& operations, void* pFile, zip_error_t* pError,
                                     zip_error_t* pCreateError);

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -195,6 +193,66 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     return pSource;
 }
 
+namespace {
+// The file of a read-only session, read at explicit offsets: two threads, or parent and child
+// after a fork, each read at their own positions, never through a shared file offset.
+struct ReadingFile
+{
+    const std::string m_sPath;
+    zip_error_t m_error;
+    const WQZipFailure m_failure;
+    int m_iFd;
+    uint64_t m_uiSize = 0;
+    time_t m_tModified = 0;
+
+    ReadingFile(const std::string& sPath, int iFd, WQZipSessionNotes* pNotes)
+        : m_sPath(sPath), m_failure{&m_error, pNotes}, m_iFd(iFd)
+    {
+        zip_error_init(&m_error);
+    }
+    ~ReadingFile()
+    {
+        ::close(m_iFd);
+        zip_error_fini(&m_error);
+    }
+
+    static ReadingFile& Of(void* pFile) { return *static_cast<ReadingFile*>(pFile); }
+
+    static bool Stat(void* pFile, uint64_t* puiSize, time_t* ptModified)
+    {
+        *puiSize = Of(pFile).m_uiSize;
+        *ptModified = Of(pFile).m_tModified;
+        return true;
+    }
+
+    static int64_t Read(void* pFile, void* pData, uint64_t uiLength, uint64_t uiOffset)
+    {
+        ReadingFile& file = Of(pFile);
+        size_t uiDone = 0;
+        while (uiDone < uiLength)
+        {
+            const ssize_t iRead = WQZipSystem().pPread(file.m_iFd, static_cast<unsigned char*>(pData) + uiDone,
+                                                       uiLength - uiDone, static_cast<off_t>(uiOffset + uiDone));
+            if (iRead < 0)
+            {
+                if (errno == EINTR) continue;
+                const int iError = errno;
+                return file.m_failure.FailWith(ZIP_ER_READ, iError,
+                                               "Reading '" + file.m_sPath + "' failed: " + WQZipSystemText(iError) + ".");
+            }
+            if (iRead == 0) break;
+            uiDone += static_cast<size_t>(iRead);
+        }
+        return static_cast<int64_t>(uiDone);
+    }
+
+    static void Free(void* pFile) { delete &Of(pFile); }
+};
+
+const WQZipFileOperations READING_FILE = {ReadingFile::Stat, ReadingFile::Read, nullptr, nullptr,
+                                          nullptr,           nullptr,           ReadingFile::Free};
+}  // namespace
+
 zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNotes* pNotes, zip_error_t* pError)
 {
     // Non-blocking: a FIFO does not hang the open.
@@ -208,15 +266,18 @@ zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNot
     }
     const int iFlags = ::fcntl(iFd, F_GETFL);
     if (iFlags >= 0) ::fcntl(iFd, F_SETFL, iFlags & ~O_NONBLOCK);
-    std::FILE* pStream = ::fdopen(iFd, "rb");
-    if (!pStream)
+    // The size comes from the open file, never the name, and stays what it was at the open.
+    struct stat st;
+    if (::fstat(iFd, &st) != 0)
     {
         zip_error_set(pError, ZIP_ER_OPEN, errno);
         ::close(iFd);
         return nullptr;
     }
-    // The source takes the stream over; its size comes from the open file, never the name.
-    zip_source_t* pSource = zip_source_filep_create(pStream, 0, -1, pError);
-    if (!pSource) std::fclose(pStream);
+    ReadingFile* pFile = new ReadingFile(sPath, iFd, pNotes);
+    pFile->m_uiSize = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    pFile->m_tModified = st.st_mtime;
+    zip_source_t* pSource = WQZipCreateFileSource(READING_FILE, pFile, &pFile->m_error, pError);
+    if (!pSource) delete pFile;
     return pSource;
 }

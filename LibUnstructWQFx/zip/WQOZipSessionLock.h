@@ -72,10 +72,12 @@ private:
     bool m_bFoundNoFile = false;
 };
 
-// A session whose descriptors a child forked without exec must not keep: their locks belong to
-// the open file descriptions, which the child's copies would keep after the parent's session
-// ends. Watched from WQZipWatchForks until WQZipUnwatchForks; the child lets go of all before fork
-// returns in the parent, which waits for it.
+// Every session of the process, of every kind, for a fork: the one set of fork handlers of the
+// archive classes serves them all. In a child forked without exec, before fork returns in either
+// process, each lets go of what is the parent's (the locks belong to the open file descriptions,
+// which the child's copies would keep after the parent's session ends) and refuses from then on to
+// change anything; the parent waits for that. The handlers join no thread and allocate nothing.
+// Watched from WQZipWatchForks until WQZipUnwatchForks.
 class WQZipForkAware
 {
 public:

@@ -12,10 +12,8 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <pthread.h>
 #include <climits>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -164,115 +162,9 @@ std::unique_ptr<WQZipAesCipher> WQZipAesCipher::ForReading(const std::string& sP
     return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, derived.m_s));
 }
 
-// Every key cache of the process, for a fork.
-struct WQZipAesKeyCaches
-{
-    std::mutex m_mutex;
-    std::vector<WQZipAesKeyCache*> m_apCaches;
-
-    static WQZipAesKeyCaches& All()
-    {
-        static WQZipAesKeyCaches* s_pCaches = new WQZipAesKeyCaches;  // never destroyed: a fork may come at exit
-        return *s_pCaches;
-    }
-    static void BeforeFork()
-    {
-        All().m_mutex.lock();
-        for (WQZipAesKeyCache* pCache : All().m_apCaches) pCache->StopAhead();
-    }
-    static void AfterFork() { All().m_mutex.unlock(); }
-};
-
-WQZipAesKeyCache::WQZipAesKeyCache()
-{
-    static std::once_flag s_once;
-    std::call_once(s_once, [] {
-        ::pthread_atfork(WQZipAesKeyCaches::BeforeFork, WQZipAesKeyCaches::AfterFork, WQZipAesKeyCaches::AfterFork);
-    });
-    std::lock_guard<std::mutex> lock(WQZipAesKeyCaches::All().m_mutex);
-    WQZipAesKeyCaches::All().m_apCaches.push_back(this);
-}
-
 WQZipAesKeyCache::~WQZipAesKeyCache()
 {
-    {
-        std::lock_guard<std::mutex> lock(WQZipAesKeyCaches::All().m_mutex);
-        std::vector<WQZipAesKeyCache*>& apCaches = WQZipAesKeyCaches::All().m_apCaches;
-        apCaches.erase(std::remove(apCaches.begin(), apCaches.end(), this), apCaches.end());
-    }
     Clear();
-}
-
-void WQZipAesKeyCache::StopAhead()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bStop = true;
-    }
-    if (m_thread.joinable()) m_thread.join();
-    // A key half way is finished before the thread stops, so none is left marked as being derived.
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_aAhead.clear();
-    m_uiNext = 0;
-    m_bStop = false;
-}
-
-std::string WQZipAesKeyCache::SaltKey(int iStrength, const unsigned char* pSalt)
-{
-    std::string sKey(1, static_cast<char>(iStrength));
-    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
-    return sKey;
-}
-
-void WQZipAesKeyCache::Ahead(const std::string& sPassword, std::vector<std::string> aSalts)
-{
-    if (sPassword != m_sPassword) Clear();
-    if (m_thread.joinable() || aSalts.empty()) return;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sPassword = sPassword;
-        m_aAhead = std::move(aSalts);
-        m_uiNext = 0;
-        m_bStop = false;
-    }
-    try
-    {
-        m_thread = std::thread(&WQZipAesKeyCache::Work, this);
-    }
-    catch (const std::system_error&)
-    {
-        // Without a thread every key is derived when its entry is read.
-    }
-}
-
-void WQZipAesKeyCache::Work()
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_bStop && m_uiNext < m_aAhead.size())
-    {
-        const std::string sKey = m_aAhead[m_uiNext++];
-        const int iStrength = static_cast<unsigned char>(sKey[0]);
-        if (sKey.size() != 1 + WQZipAesCipher::SaltLength(iStrength) || m_derived.count(sKey)) continue;
-        m_derived.emplace(sKey, std::string());
-        CleansedString password{m_sPassword};
-        lock.unlock();
-        std::string sDerived;
-        try
-        {
-            sDerived = WQZipAesCipher::DeriveKeys(password.m_s, iStrength,
-                                                  reinterpret_cast<const unsigned char*>(sKey.data() + 1));
-        }
-        catch (...)
-        {
-            // Left to the reader, which reports what is wrong.
-        }
-        lock.lock();
-        if (sDerived.empty())
-            m_derived.erase(sKey);
-        else
-            m_derived[sKey].swap(sDerived);
-        m_derivedOne.notify_all();
-    }
 }
 
 std::unique_ptr<WQZipAesCipher> WQZipAesKeyCache::ForReading(const std::string& sPassword, int iStrength,
@@ -281,43 +173,23 @@ std::unique_ptr<WQZipAesCipher> WQZipAesKeyCache::ForReading(const std::string& 
     if (sPassword != m_sPassword)
     {
         Clear();
-        std::lock_guard<std::mutex> lock(m_mutex);
         m_sPassword = sPassword;
     }
-    const std::string sKey = SaltKey(iStrength, pSalt);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;)
+    if (iStrength < 1 || iStrength > 3) WQZipThrowError(ZIP_ER_INVAL);
+    std::string sKey(1, static_cast<char>(iStrength));
+    sKey.append(reinterpret_cast<const char*>(pSalt), WQZipAesCipher::SaltLength(iStrength));
+    auto it = m_derived.find(sKey);
+    if (it == m_derived.end())
     {
-        auto it = m_derived.find(sKey);
-        if (it == m_derived.end()) break;
-        if (!it->second.empty())
-            return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
-        m_derivedOne.wait(lock);  // being derived ahead
+        CleansedString derived{WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt)};
+        it = m_derived.emplace(std::move(sKey), std::string()).first;
+        it->second.swap(derived.m_s);
     }
-    // Marked as being derived, so that the thread ahead leaves it.
-    m_derived.emplace(sKey, std::string());
-    lock.unlock();
-    std::string sDerived;
-    try
-    {
-        sDerived = WQZipAesCipher::DeriveKeys(sPassword, iStrength, pSalt);
-    }
-    catch (...)
-    {
-        lock.lock();
-        m_derived.erase(sKey);
-        throw;
-    }
-    lock.lock();
-    std::string& sKept = m_derived[sKey];
-    sKept.swap(sDerived);
-    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, sKept));
+    return std::unique_ptr<WQZipAesCipher>(new WQZipAesCipher(iStrength, pSalt, it->second));
 }
 
 void WQZipAesKeyCache::Clear()
 {
-    StopAhead();
-    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto& entry : m_derived)
         if (!entry.second.empty()) OPENSSL_cleanse(&entry.second[0], entry.second.size());
     m_derived.clear();

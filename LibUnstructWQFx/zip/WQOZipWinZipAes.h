@@ -6,11 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <condition_variable>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 // The data of a WinZip AES entry (AE-1 or AE-2) is its salt, a 2-byte password check, the
 // ciphertext and a 10-byte authentication code. The ciphertext is the compressed data in AES
@@ -88,39 +84,23 @@ private:
 };
 
 // The keys of the entries read in a session, by salt: an entry read again (the main document is
-// read many times) costs no second derivation, which takes as long as decrypting megabytes. The
-// keys of entries about to be read may be derived ahead on a thread of its own.
+// read many times) costs no second derivation, which takes as long as decrypting megabytes. Only
+// the keys of entries read are derived, on the reading thread: a thread deriving ahead saved about
+// a millisecond per entry, and no thread of its own means nothing for a fork to wait for.
 class WQZipAesKeyCache
 {
 public:
-    WQZipAesKeyCache();
+    WQZipAesKeyCache() = default;
     ~WQZipAesKeyCache();
     WQZipAesKeyCache(const WQZipAesKeyCache&) = delete;
     WQZipAesKeyCache& operator=(const WQZipAesKeyCache&) = delete;
 
-    // A salt as Ahead takes it: the strength, then the salt.
-    static std::string SaltKey(int iStrength, const unsigned char* pSalt);
-    // Starts deriving the keys of these salts (SaltKey), in order, on a second thread, unless one
-    // runs already; ForReading of a salt not begun derives it on the calling thread meanwhile.
-    void Ahead(const std::string& sPassword, std::vector<std::string> aSalts);
     std::unique_ptr<WQZipAesCipher> ForReading(const std::string& sPassword, int iStrength, const unsigned char* pSalt);
-    // Stops the thread and wipes every key.
+    // Wipes every key.
     void Clear();
 
 private:
-    void Work();
-    // Joins the thread ahead, keeping what it derived; before a fork, so that no child inherits a
-    // thread it does not have or a lock that thread held.
-    void StopAhead();
-    friend struct WQZipAesKeyCaches;
-
-    std::mutex m_mutex;
-    std::condition_variable m_derivedOne;
     std::string m_sPassword;
-    // Empty while being derived.
+    // By the strength, then the salt.
     std::map<std::string, std::string> m_derived;
-    std::vector<std::string> m_aAhead;
-    size_t m_uiNext = 0;
-    bool m_bStop = false;
-    std::thread m_thread;
 };

@@ -200,9 +200,8 @@ TEST_F(ZipTest, EncryptedEntriesReadInAnyOrderWithTheirOwnKeys)
     zip.Close();
 }
 
-// The keys of a session's entries are derived ahead on a thread of its own, which a fork does not
-// copy: the fork waits for it, and parent and child both read on (neither waits for a key the other
-// process's thread was to derive).
+// Keys derived before a fork are the child's too, and either process derives the others itself:
+// parent and child both read on, neither waiting for the other.
 TEST_F(ZipTest, EncryptedReadsGoOnOnBothSidesOfAFork)
 {
     const std::string sPath = Path("forked.zip");

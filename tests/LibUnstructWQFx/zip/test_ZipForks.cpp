@@ -1,0 +1,258 @@
+// A session does not cross a fork: in the child it reads on by itself and changes nothing the
+// parent writes, and a fork never waits on a thread of a session, nor leaves the child one to wait on.
+#include "ZipTestSupport.h"
+
+#include "ForkedChild.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const PASSWORD = "fork pass";
+
+// The entry's bytes, or the message that refused them.
+std::string ReadOrError(WQZipArchive& zip, int iIndex)
+{
+    try
+    {
+        WQZipMemFile target;
+        if (!zip.ExtractFile(iIndex, target)) return "error: not there";
+        const size_t uiLength = target.GetLength();
+        void* pData = target.Detach();
+        std::string s(static_cast<const char*>(pData), uiLength);
+        std::free(pData);
+        return s;
+    }
+    catch (const WQZipException& e)
+    {
+        return std::string("error: ") + e.GetErrorDescription();
+    }
+}
+
+// The message of the exception the call raises; empty when it raises none.
+template <typename F>
+std::string Refusal(F f)
+{
+    try
+    {
+        f();
+    }
+    catch (const WQZipException& e)
+    {
+        return e.GetErrorDescription();
+    }
+    return std::string();
+}
+
+void UsePassword(WQZipArchive& zip, bool bEncrypted)
+{
+    ASSERT_TRUE(zip.SetEncryptionMethod(bEncrypted ? WQZipArchive::ENCRYPTION_AES256 : WQZipArchive::ENCRYPTION_NONE));
+    ASSERT_TRUE(zip.SetPassword(bEncrypted ? PASSWORD : ""));
+}
+
+}  // namespace
+
+// Parent and child read one session open at the fork at the same time, each all of it, many times
+// over: neither moves the other's position in the file.
+class ZipForkReadTest : public ZipTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ZipForkReadTest, ParentAndChildReadOneSessionAtOnce)
+{
+    const bool bEncrypted = GetParam();
+    {
+        const std::string sPath = Path(bEncrypted ? "encrypted.zip" : "plain.zip");
+        std::vector<std::string> aData;
+        {
+            WQZipArchive zip;
+            UsePassword(zip, bEncrypted);
+            zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+            for (int i = 0; i < 12; ++i)
+            {
+                aData.push_back(i % 3 == 0 ? Incompressible(24 * 1024, static_cast<unsigned>(i)) : Compressible(48 * 1024, i));
+                ASSERT_TRUE(AddText(zip, "e" + std::to_string(i), aData.back(), i % 3 == 0 ? 1 : 5));
+            }
+            zip.Close();
+        }
+        WQZipArchive zip;
+        UsePassword(zip, bEncrypted);
+        zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        const int iCount = static_cast<int>(aData.size());
+        for (int i = 0; i < iCount; ++i) ASSERT_TRUE(ReadOrError(zip, i) == aData[static_cast<size_t>(i)]) << i;
+
+        int iParentFailures = 0;
+        int iChildFailures = 0;
+        for (int iFork = 0; iFork < 100; ++iFork)
+        {
+            const pid_t child = forkChild([&]() -> int {
+                int iFailed = 0;
+                for (int iPass = 0; iPass < 2; ++iPass)
+                    for (int i = 0; i < iCount; ++i)
+                        if (ReadOrError(zip, i) != aData[static_cast<size_t>(i)]) ++iFailed;
+                zip.Close();
+                return std::min(iFailed, 100);
+            });
+            ASSERT_GT(child, 0);
+            for (int iPass = 0; iPass < 2; ++iPass)
+                for (int i = iCount - 1; i >= 0; --i)
+                {
+                    const std::string sRead = ReadOrError(zip, i);
+                    if (sRead != aData[static_cast<size_t>(i)])
+                    {
+                        ++iParentFailures;
+                        if (sRead.rfind("error: ", 0) == 0) ADD_FAILURE() << "fork " << iFork << ", entry " << i << ": " << sRead;
+                    }
+                }
+            const int iStatus = waitForChild(child);
+            if (iStatus != 0) ++iChildFailures;
+            EXPECT_EQ(0, iStatus) << "fork " << iFork;
+        }
+        zip.Close();
+        EXPECT_EQ(0, iParentFailures);
+        EXPECT_EQ(0, iChildFailures);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, ZipForkReadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Encrypted" : "Plain"; });
+
+// A thread reads encrypted sessions, a large entry among them (whose code is checked on a thread
+// beside inflating), and closes them, while this one forks: no fork waits for that thread's work,
+// and the thread's closes finish.
+TEST_F(ZipTest, ForksRaceAThreadClosingEncryptedSessions)
+{
+    const std::string sPath = Path("encrypted.zip");
+    const std::string sLarge = Incompressible(3 << 19, 3);
+    const std::string sSmall = Compressible(4000, 1);
+    {
+        WQZipArchive zip;
+        UsePassword(zip, true);
+        zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+        ASSERT_TRUE(AddText(zip, "large", sLarge, 1));
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(AddText(zip, "small" + std::to_string(i), sSmall, 5));
+        zip.Close();
+    }
+
+    std::atomic<bool> bStop{false};
+    std::atomic<int> iSessions{0};
+    std::atomic<int> iThreadFailures{0};
+    std::thread reader([&] {
+        while (!bStop)
+        {
+            WQZipArchive zip;
+            if (!zip.SetEncryptionMethod(WQZipArchive::ENCRYPTION_AES256) || !zip.SetPassword(PASSWORD)) ++iThreadFailures;
+            try
+            {
+                zip.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+            }
+            catch (const WQZipException&)
+            {
+                ++iThreadFailures;
+                continue;
+            }
+            // A few entries of many, so that the close comes while work for the others may be under way.
+            for (int i : {1, 0, 2})
+                if (ReadOrError(zip, i) != (i == 0 ? sLarge : sSmall)) ++iThreadFailures;
+            zip.Close();
+            ++iSessions;
+        }
+    });
+
+    int iChildFailures = 0;
+    for (int iFork = 0; iFork < 100; ++iFork)
+    {
+        // The child only ends: beside other threads, a child may call only what is safe after a
+        // fork, and the C library's time zone lock, which the archive library takes, is not.
+        const pid_t child = forkChild([] {});
+        ASSERT_GT(child, 0);
+        if (waitForChild(child) != 0) ++iChildFailures;
+    }
+    bStop = true;
+    reader.join();
+    EXPECT_EQ(0, iChildFailures);
+    EXPECT_EQ(0, iThreadFailures.load());
+    EXPECT_GT(iSessions.load(), 0);
+}
+
+// A child adds to, removes from and closes its copy of a writing session whose entries go past
+// the memory budget into the spool file both processes share: each change is refused before it
+// touches that file, the child still reads, and the parent's commit holds what the parent wrote.
+TEST_F(ZipTest, AChildCannotChangeItsCopyOfAWritingSession)
+{
+    struct Case
+    {
+        const char* szWhat;
+        WQZipArchive::OpenMode eMode;
+        bool bMemory;
+        bool bEncrypted;
+    };
+    const Case aCases[] = {
+        {"create", WQZipArchive::OPEN_CREATE, false, false},
+        {"create, encrypted", WQZipArchive::OPEN_CREATE, false, true},
+        {"append", WQZipArchive::OPEN_READ_WRITE, false, false},
+        {"append, encrypted", WQZipArchive::OPEN_READ_WRITE, false, true},
+        {"in memory", WQZipArchive::OPEN_CREATE, true, false},
+        {"in memory, encrypted", WQZipArchive::OPEN_CREATE, true, true},
+    };
+    const std::string sFirst = Incompressible(3 << 19, 1);
+    const std::string sSecond = Incompressible(3 << 19, 2);
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        const std::string sPath = Path("written.zip");
+        if (c.eMode == WQZipArchive::OPEN_READ_WRITE)
+        {
+            WQZipArchive zip;
+            zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+            ASSERT_TRUE(AddText(zip, "old", "was there"));
+            zip.Close();
+        }
+        WQZipMemFile memory;
+        WQZipArchive zip;
+        UsePassword(zip, c.bEncrypted);
+        if (c.bMemory) zip.Open(memory, c.eMode);
+        else zip.Open(sPath, c.eMode);
+        ASSERT_TRUE(AddText(zip, "first", sFirst, 1));
+
+        int go[2];
+        ASSERT_EQ(0, ::pipe(go));
+        const std::string sRefused = std::string("The session on ") +
+                                     (c.bMemory ? "the archive in memory" : "'" + sPath + "'") +
+                                     " was begun by the process this one was forked from.";
+        const pid_t child = forkChild([&]() -> int {
+            char byte;
+            if (::read(go[0], &byte, 1) != 1) return 100;
+            int iBad = 0;
+            // Added where the parent's next entry went in the spool.
+            if (Refusal([&] { AddText(zip, "child", Incompressible(2 << 20, 9), 1); }) != sRefused) iBad |= 1;
+            if (Refusal([&] { zip.RemoveFile(0); }) != sRefused) iBad |= 2;
+            if (Refusal([&] { zip.OpenNewFile("streamed", 5); }) != sRefused) iBad |= 4;
+            if (ReadOrError(zip, zip.FindFile("first")) != sFirst) iBad |= 8;
+            if (Refusal([&] { zip.Close(); }) != sRefused) iBad |= 16;
+            return iBad;
+        });
+        ASSERT_GT(child, 0);
+        ASSERT_TRUE(AddText(zip, "second", sSecond, 1));
+        EXPECT_EQ(1, ::write(go[1], "x", 1));
+        EXPECT_EQ(0, waitForChild(child));
+        ::close(go[0]);
+        ::close(go[1]);
+        zip.Close();
+
+        WQZipArchive back;
+        UsePassword(back, c.bEncrypted);
+        if (c.bMemory) back.Open(memory, WQZipArchive::OPEN_READ_ONLY);
+        else back.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        EXPECT_EQ(c.eMode == WQZipArchive::OPEN_READ_WRITE ? 3 : 2, back.GetCount());
+        EXPECT_TRUE(ReadOrError(back, back.FindFile("first")) == sFirst);
+        EXPECT_TRUE(ReadOrError(back, back.FindFile("second")) == sSecond);
+        EXPECT_EQ(-1, back.FindFile("child"));
+        back.Close();
+        ::unlink(sPath.c_str());
+    }
+}
