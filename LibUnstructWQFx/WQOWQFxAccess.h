@@ -14,6 +14,8 @@
 namespace rvk {
 class XmlDocument;
 class XmlElement;
+class XmlElementSink;
+template <typename T> class Array;
 class PropertySetCollection;
 }
 
@@ -156,10 +158,18 @@ public:
     int InternalFindFile(const WQString& sFilename, LogMode eLogMode);
     bool InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData);
     bool InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc);
+    // An XML entry's bytes and its stored size, refused when it inflates beyond what that allows.
+    bool ExtractXml(const WQString& sFilename, LogMode eLogMode, rvk::Array<unsigned char>* pBytes,
+                    unsigned long long* puiStored);
     bool ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData);
     // The uncompressed size an entry declares, without reading it; false when there is no such entry.
     bool GetEntrySize(const WQString& sFilename, unsigned long long* puiNumBytes);
     bool ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc);
+    // Reads an XML entry without building its tree: each element goes to the sink.
+    bool ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink& sink);
+    // Records that database iID reads folder sFolder; false, with *piHolder set, when a database
+    // of the main document read it already.
+    bool ClaimDatabaseFolder(const WQString& sFolder, int iID, int* piHolder);
     bool GetEntryFolder(int iIndex, WQString* psFolder) const;
 
     bool ReadDataInt(const WQString& sFilename, WQIntArray* paiData);
@@ -255,6 +265,8 @@ private:
     rvk::ref<rvk::XmlDocument> m_mainDocument;
     MainDocumentList m_databaseList;
     MainDocumentList m_caseList;
+    // The folders databases of the main document read, with the database that read each.
+    std::vector<std::pair<WQString, int>> m_aDatabaseFolders;
 };
 
 // The separator of folders in entry names: one backslash.

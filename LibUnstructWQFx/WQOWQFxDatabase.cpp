@@ -110,9 +110,8 @@ bool WQFxDatabase::Create(const WQString& sName, int iID, const WQString& sSourc
 
 bool WQFxDatabase::CreateTOCDocument()
 {
-    m_tocDoc = rvk::XmlDocument::create();
-    rvk::XmlElement* pRoot = m_tocDoc->createRootElement(TOC_ROOT, -1, rvk::XML_DEFAULT_NAMESPACE);
-    if (pRoot) pRoot->setAttributeInt("DatabaseID", m_iID);
+    m_aTOC.clear();
+    m_bTOC = true;
     return true;
 }
 
@@ -126,27 +125,25 @@ bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQS
                                     .arg(iID));
         return false;
     }
-
-    if (m_tocDoc.notNull())
-    {
-        rvk::XmlElement* pRoot = m_tocDoc->rootElement(TOC_ROOT);
-        if (pRoot)
-        {
-            rvk::XmlElement* pRecord = pRoot->addChildElement(sBlockTypeName.ToRvkString(), rvk::String());
-            if (pRecord)
-            {
-                pRecord->setAttributeInt("ID", iID);
-                pRecord->setAttributeString("File", sFilename.ToRvkString());
-            }
-        }
-    }
+    if (m_bTOC) m_aTOC.push_back({sBlockTypeName.ToRvkString().toStdWString(), iID, sFilename.ToRvkString().toStdWString()});
     return true;
 }
 
 bool WQFxDatabase::WriteTOC()
 {
-    if (m_tocDoc.isNull()) return false;
-    if (!WriteXmlEntry(WQString(TOC_ENTRY), *m_tocDoc, true))
+    if (!m_bTOC) return false;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = doc->createRootElement(TOC_ROOT, -1, rvk::XML_DEFAULT_NAMESPACE);
+    if (!pRoot) return false;
+    pRoot->setAttributeInt("DatabaseID", m_iID);
+    for (const TOCRecord& record : m_aTOC)
+    {
+        rvk::XmlElement* pRecord = pRoot->addChildElement(rvk::String(record.sTypeName.c_str()), rvk::String());
+        if (!pRecord) return false;
+        pRecord->setAttributeInt("ID", record.iID);
+        pRecord->setAttributeString("File", rvk::String(record.sFile.c_str()));
+    }
+    if (!WriteXmlEntry(WQString(TOC_ENTRY), *doc, true))
     {
         WQFX_DATABASE_LOG_ERROR(rvk::String("Cannot write Database TOC to archive."));
         return false;
