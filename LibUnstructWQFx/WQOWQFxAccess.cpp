@@ -1035,17 +1035,12 @@ bool WQFxAccess::ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink&
     }
 }
 
-bool WQFxAccess::ClaimDatabaseFolder(const WQString& sFolder, int iID, int* piHolder)
+bool WQFxAccess::ClaimDatabaseFolder(const WQString& sFolder)
 {
     // Entry names are matched without regard to case or separator.
-    WQString sKey = BackslashName(sFolder).AsUpper();
-    for (const std::pair<WQString, int>& claim : m_aDatabaseFolders)
-    {
-        if (claim.first != sKey) continue;
-        *piHolder = claim.second;
-        return false;
-    }
-    m_aDatabaseFolders.emplace_back(sKey, iID);
+    const WQString sKey = BackslashName(sFolder).AsUpper();
+    if (std::find(m_asDatabaseFolders.begin(), m_asDatabaseFolders.end(), sKey) != m_asDatabaseFolders.end()) return false;
+    m_asDatabaseFolders.push_back(sKey);
     return true;
 }
 

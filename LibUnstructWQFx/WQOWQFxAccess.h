@@ -167,9 +167,9 @@ public:
     bool ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc);
     // Reads an XML entry without building its tree: each element goes to the sink.
     bool ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink& sink);
-    // Records that database iID reads folder sFolder; false, with *piHolder set, when a database
-    // of the main document read it already.
-    bool ClaimDatabaseFolder(const WQString& sFolder, int iID, int* piHolder);
+    // Records that a database of the main document reads folder sFolder; false when one read it
+    // already.
+    bool ClaimDatabaseFolder(const WQString& sFolder);
     bool GetEntryFolder(int iIndex, WQString* psFolder) const;
 
     bool ReadDataInt(const WQString& sFilename, WQIntArray* paiData);
@@ -265,8 +265,8 @@ private:
     rvk::ref<rvk::XmlDocument> m_mainDocument;
     MainDocumentList m_databaseList;
     MainDocumentList m_caseList;
-    // The folders databases of the main document read, with the database that read each.
-    std::vector<std::pair<WQString, int>> m_aDatabaseFolders;
+    // The folders databases of the main document read.
+    std::vector<WQString> m_asDatabaseFolders;
 };
 
 // The separator of folders in entry names: one backslash.

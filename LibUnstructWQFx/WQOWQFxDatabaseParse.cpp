@@ -279,12 +279,10 @@ bool WQFxDatabase::Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress
         return false;
     }
     // One folder is one database: its blocks are read once, not again for every name of it.
-    int iHolder = -1;
-    if (!m_pAccess->ClaimDatabaseFolder(m_sFolder, m_iID, &iHolder))
+    if (!m_pAccess->ClaimDatabaseFolder(m_sFolder))
     {
-        WQFX_PARSE_LOG_ERROR(rvk::String::compose("Database %1 names the folder '%2', which database %3 already holds.",
-                                                  {rvk::String::number(m_iID), m_sFolder.ToRvkString(),
-                                                   rvk::String::number(iHolder)}));
+        WQFX_PARSE_LOG_ERROR(rvk::String("The folder '%1' is named by two databases; a folder holds one database.")
+                                 .arg(m_sFolder.ToRvkString()));
         return false;
     }
 

@@ -136,7 +136,7 @@ const rvk::XmlDocument* WQFxAccess::GetMainDocument()
 void WQFxAccess::ForgetMainDocument()
 {
     m_mainDocument = nullptr;
-    m_aDatabaseFolders.clear();
+    m_asDatabaseFolders.clear();
     m_databaseList = MainDocumentList();
     m_caseList = MainDocumentList();
 }

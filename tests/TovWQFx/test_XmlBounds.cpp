@@ -264,6 +264,18 @@ TEST_F(XmlBoundsTest, ManyCasesAreListedInTheirOrder)
     }
 }
 
+// Each database has a folder of its own, whose table of contents is read once.
+TEST_F(XmlBoundsTest, TwoDatabasesNamingOneFolderAreRefused)
+{
+    writeFile("twice.wqfx");
+    ASSERT_TRUE(insertIntoRoot(path("twice.wqfx"), "WQF.xml",
+                               "<Databases><Database ID='1' Name='Model' Folder='Database001'/>"
+                               "<Database ID='2' Name='Again' Folder='Database001'/></Databases>"));
+    PtrRef<File> file(new File());
+    EXPECT_FALSE(file->open(strPath("twice.wqfx")));
+    EXPECT_TRUE(logged("The folder 'Database001' is named by two databases; a folder holds one database.")) << log();
+}
+
 // A main document naming more databases and cases than the archive holds entries is no real file:
 // refused at once, rather than each member being looked for in turn.
 TEST_F(XmlBoundsTest, AMainDocumentListingMoreThanTheArchiveHoldsIsRefused)
