@@ -216,8 +216,9 @@ private:
 
     String why() const
     {
+        if (m_stopped) return String();
         if (!m_why.isEmpty()) return m_why;
-        return String::compose("is not well-formed (%1 at line %2, column %3)",
+        return String::compose("cannot be parsed: %1 at line %2, column %3",
                                {String(XML_ErrorString(XML_GetErrorCode(m_parser))),
                                 String::number(static_cast<unsigned long long>(XML_GetCurrentLineNumber(m_parser))),
                                 String::number(static_cast<unsigned long long>(XML_GetCurrentColumnNumber(m_parser)) + 1)});
@@ -225,7 +226,7 @@ private:
 
     void refuse(const String& why)
     {
-        if (m_why.isEmpty()) m_why = why;
+        if (m_why.isEmpty() && !m_stopped) m_why = why;
         XML_StopParser(m_parser, XML_FALSE);
     }
 
@@ -269,7 +270,11 @@ private:
         if (gate.m_why.isEmpty() && gate.m_sink)
         {
             String why;
-            if (!gate.m_sink->element(gate.m_depth, name, attributes, why)) gate.refuse(why);
+            if (!gate.m_sink->element(gate.m_depth, name, attributes, why))
+            {
+                if (why.isEmpty()) gate.m_stopped = true;
+                gate.refuse(why);
+            }
         }
     }
 
@@ -334,6 +339,7 @@ private:
     size_t m_depth = 0;
     bool m_inText = false;
     bool m_inCdata = false;
+    bool m_stopped = false;  // by the sink, which has what it needs
     String m_why;
 };
 

@@ -32,7 +32,8 @@ struct XmlGateCounts
 };
 
 // Receives each element as the gate reads it: depth 1 is the root, attributes are name, value,
-// ..., null, all UTF-8. Answering false stops the read with why as the refusal.
+// ..., null, all UTF-8. Answering false stops the read with why as the refusal, or, when why is
+// left empty, as a read that has what it needs.
 class XmlElementSink
 {
 public:

@@ -34,6 +34,7 @@
 #include "rvkUtf16.h"
 #include "rvkXmlDocument.h"
 #include "rvkXmlDocumentImpl.h"
+#include "rvkXmlGate.h"
 
 // The message is composed only when the logger would write it.
 #define WQFX_LOG_ERROR(message)                                                       \
@@ -1033,6 +1034,37 @@ bool WQFxAccess::ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink&
         WQFX_LOG_ERROR(rvk::String("Unable to read '%1': out of memory while reading its XML.").arg(sFilename.ToRvkString()));
         return false;
     }
+}
+
+namespace {
+
+// The root element and its attributes, nothing below it.
+class CRootReader : public rvk::XmlElementSink
+{
+public:
+    explicit CRootReader(rvk::XmlDocument* pDoc) : m_pDoc(pDoc) {}
+    bool element(size_t, const char* szName, const char** attributes, rvk::String&) override
+    {
+        rvk::XmlElement* pRoot = m_pDoc->createRootElement(rvk::String::fromUtf8(szName), -1, rvk::String());
+        for (; pRoot && attributes[0]; attributes += 2)
+            pRoot->setAttributeString(rvk::String::fromUtf8(attributes[0]), rvk::String::fromUtf8(attributes[1]));
+        return false;
+    }
+
+private:
+    rvk::XmlDocument* m_pDoc;
+};
+
+}  // namespace
+
+bool WQFxAccess::ReadXmlRoot(const WQString& sFilename, rvk::XmlDocument* pDoc)
+{
+    RVK_ASSERT(pDoc);
+    pDoc->clear();
+    CRootReader reader(pDoc);
+    if (ReadXmlElements(sFilename, reader)) return true;
+    pDoc->clear();
+    return false;
 }
 
 bool WQFxAccess::ClaimDatabaseFolder(const WQString& sFolder)

@@ -167,6 +167,9 @@ public:
     bool ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc);
     // Reads an XML entry without building its tree: each element goes to the sink.
     bool ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink& sink);
+    // The entry's root element with its attributes alone, for a reader that needs no more: the
+    // entry is judged whole, its tree never built.
+    bool ReadXmlRoot(const WQString& sFilename, rvk::XmlDocument* pDoc);
     // Records that a database of the main document reads folder sFolder; false when one read it
     // already.
     bool ClaimDatabaseFolder(const WQString& sFolder);

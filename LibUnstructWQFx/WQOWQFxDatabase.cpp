@@ -125,7 +125,7 @@ bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQS
                                     .arg(iID));
         return false;
     }
-    if (m_bTOC) m_aTOC.push_back({sBlockTypeName.ToRvkString().toStdWString(), iID, sFilename.ToRvkString().toStdWString()});
+    if (m_bTOC) m_aTOC.push_back({WQFxGetBlockTypeFromName(sBlockTypeName), iID, sFilename.ToRvkString().toStandardUtf8()});
     return true;
 }
 
@@ -138,10 +138,10 @@ bool WQFxDatabase::WriteTOC()
     pRoot->setAttributeInt("DatabaseID", m_iID);
     for (const TOCRecord& record : m_aTOC)
     {
-        rvk::XmlElement* pRecord = pRoot->addChildElement(rvk::String(record.sTypeName.c_str()), rvk::String());
+        rvk::XmlElement* pRecord = pRoot->addChildElement(rvk::String(WQFxGetBlockTypeName(record.type)), rvk::String());
         if (!pRecord) return false;
         pRecord->setAttributeInt("ID", record.iID);
-        pRecord->setAttributeString("File", rvk::String(record.sFile.c_str()));
+        pRecord->setAttributeString("File", rvk::String::fromUtf8(record.sFile.c_str()));
     }
     if (!WriteXmlEntry(WQString(TOC_ENTRY), *doc, true))
     {
@@ -151,11 +151,12 @@ bool WQFxDatabase::WriteTOC()
     return true;
 }
 
-bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc)
+bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc, bool bRootOnly)
 {
     WQString sEntry = sName;
     if (!m_sFolder.IsEmpty()) sEntry = m_sFolder + WQFxPathSeparator() + sName;
-    return m_pAccess && m_pAccess->ReadXmlFile(sEntry, pDoc);
+    if (!m_pAccess) return false;
+    return bRootOnly ? m_pAccess->ReadXmlRoot(sEntry, pDoc) : m_pAccess->ReadXmlFile(sEntry, pDoc);
 }
 
 bool WQFxDatabase::WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite)

@@ -102,7 +102,8 @@ public:
                     bool bOverwrite);
     // Writes the in-memory table of contents as "Database-TOC.xml".
     bool WriteTOC();
-    bool ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc);
+    // bRootOnly: the root element with its attributes alone (WQFxAccess::ReadXmlRoot).
+    bool ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc, bool bRootOnly = false);
     bool WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite);
     bool CreateTOCDocument();
 
@@ -165,9 +166,9 @@ private:
     // database may hold hundreds of thousands of blocks.
     struct TOCRecord
     {
-        std::u16string sTypeName;
+        WQFxBlockType type;
         int iID;
-        std::u16string sFile;
+        std::string sFile;  // UTF-8
     };
     std::vector<TOCRecord> m_aTOC;
     bool m_bTOC = false;

@@ -431,7 +431,7 @@ bool WQFxDatabase::AddTOCBlock(const rvk::String& sTypeName, int iID, const WQSt
         WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
         return false;
     }
-    m_aTOC.push_back({sTypeName.toStdWString(), iID, sFile.ToRvkString().toStdWString()});
+    m_aTOC.push_back({type, iID, sFile.ToRvkString().toStandardUtf8()});
     return true;
 }
 
@@ -510,7 +510,7 @@ bool WQFxDatabase::ParseArchive()
             WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
             return false;
         }
-        m_aTOC.push_back({sTypeName.toStdWString(), iID, sFile.ToRvkString().toStdWString()});
+        m_aTOC.push_back({type, iID, sFile.ToRvkString().toStandardUtf8()});
     }
     return true;
 }
