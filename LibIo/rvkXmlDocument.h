@@ -21,17 +21,18 @@ inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 // Bounds on a text read as XML, decided by expat as it reads, before TinyXML (whose parse
 // recurses once per level and checks each attribute against those before it) sees the text:
 // elements open at once and attributes of one element, far above what documents of the system
-// hold (a few levels, a few dozen attributes); and the cost of reading, counted as one unit a
-// byte of text and XML_NODE_COST a node (about what a node takes in the parsed tree), at most
-// XML_COST_PER_STORED_BYTE units for each byte the text was stored in, plus XML_COST_FLOOR. So a
-// document costs time and memory in proportion to the file it came from, however many parts
-// and states it describes: the system's own documents cost 5 to 25 units per stored byte, a
-// compressed run of empty elements several thousand. The writers refuse a document beyond the
-// bounds, which could not be read back.
+// hold (a few levels, a few dozen attributes); and the cost of reading, one unit a byte of text
+// and XML_NODE_COST a node (a node takes about four times that in the parsed tree and its copy),
+// at most XML_COST_PER_STORED_BYTE units for each byte the text was stored in, plus
+// XML_COST_FLOOR. So a document costs time and memory in proportion to the entry it came from,
+// however many parts and states it describes. The system's own documents cost at most about 200
+// units per stored byte (a state info of 60,000 states, which deflates 36:1), a table of
+// contents 65 (15:1); a table repeating one record (240:1) costs 1,300, a run of empty
+// elements 17,000. The writers refuse a document beyond the bounds, which could not be read back.
 inline constexpr size_t XML_MAX_DEPTH = 256;
 inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
 inline constexpr size_t XML_NODE_COST = 64;
-inline constexpr size_t XML_COST_PER_STORED_BYTE = 400;
+inline constexpr size_t XML_COST_PER_STORED_BYTE = 500;
 inline constexpr size_t XML_COST_FLOOR = size_t(16) << 20;
 // The units a text stored in storedBytes may cost.
 size_t xmlCostBound(size_t storedBytes);

@@ -47,7 +47,7 @@ std::string withAttributes(size_t count)
 const char* const TOO_DEEP = "nests elements deeper than 256 levels";
 const char* const TOO_WIDE = "gives an element more than 256 attributes";
 const char* const TOO_COSTLY = "costs more to read than its stored size allows";
-const char* const MALFORMED = "is not well-formed";
+const char* const MALFORMED = "cannot be parsed: ";
 const char* const DOCTYPE = "has a document type declaration";
 
 // Empty elements in a root, as many as a text stored in storedBytes may hold.

@@ -132,8 +132,8 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
         {"deep", repeated("<a>", 256) + repeated("</a>", 256), "nests elements deeper than 256 levels"},
         {"wide", "<a" + attributes(257) + "/>", "gives an element more than 256 attributes"},
         // TinyXML would read the end tags as part of a character reference.
-        {"hidden", repeated("<a>&#</a>#65;", 1000), "is not well-formed"},
-        {"declared", "<!DOCTYPE r>", "is not well-formed"},
+        {"hidden", repeated("<a>&#</a>#65;", 1000), "cannot be parsed: "},
+        {"declared", "<!DOCTYPE r>", "cannot be parsed: "},
         // A few kilobytes stored, inflating to millions of nodes.
         {"many", repeated("<a/>", 1000000), TOO_COSTLY},
         // Refused before it is inflated.
@@ -203,7 +203,7 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
         std::string bound;  // empty: written and read back
     } blocks[] = {
         {"many states", 40000, 0, ""},
-        {"long names", 40, 1 << 20, TOO_COSTLY},
+        {"long names", 64, 1 << 20, TOO_COSTLY},
     };
     for (const auto& block : blocks)
     {
