@@ -12,23 +12,30 @@
 namespace rvk {
 
 template <typename T> class Array;
+class XmlElementSink;
 
 // Namespace URI given to every root element written by the system, and to parsed roots that
 // carry none.
 inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 
-// Bounds on a text read as XML, far above what any document of the system holds (a few levels,
-// a few dozen attributes, two nodes per part flag of each state in a state-info descriptor). The
-// text is measured before it is parsed, so that outside input can make the parser neither recurse
-// nor allocate without limit: elements open at once, attributes of one element (each is checked
-// against those before it), elements, attributes, texts and other nodes of the whole text (a few
-// hundred bytes of tree each), and its bytes (held twice over as text, then as names and values
-// in the parsed tree and its copy), so that any text is parsed and copied within about a second
-// and 256 MiB. The writers refuse a document beyond them, which could not be read back.
+// Bounds on a text read as XML, decided by expat as it reads, before TinyXML (whose parse
+// recurses once per level and checks each attribute against those before it) sees the text:
+// elements open at once and attributes of one element, far above what documents of the system
+// hold (a few levels, a few dozen attributes); and the cost of reading, one unit a byte of text
+// and XML_NODE_COST a node (a node takes about four times that in the parsed tree and its copy),
+// at most XML_COST_PER_STORED_BYTE units for each byte the text was stored in, plus
+// XML_COST_FLOOR. So a document costs time and memory in proportion to the entry it came from,
+// however many parts and states it describes. The system's own documents cost at most about 200
+// units per stored byte (a state info of 60,000 states, which deflates 36:1), a table of
+// contents 65 (15:1); a table repeating one record (240:1) costs 1,300, a run of empty
+// elements 17,000. The writers refuse a document beyond the bounds, which could not be read back.
 inline constexpr size_t XML_MAX_DEPTH = 256;
 inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
-inline constexpr size_t XML_MAX_NODES = 500000;
-inline constexpr size_t XML_MAX_BYTES = size_t(16) << 20;
+inline constexpr size_t XML_NODE_COST = 64;
+inline constexpr size_t XML_COST_PER_STORED_BYTE = 500;
+inline constexpr size_t XML_COST_FLOOR = size_t(16) << 20;
+// The units a text stored in storedBytes may cost.
+size_t xmlCostBound(size_t storedBytes);
 
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and
@@ -115,11 +122,17 @@ public:
     virtual bool loadFile(const String& fileName, size_t* replaced = nullptr) = 0;
     virtual bool saveFile(const String& fileName) const = 0;
     virtual bool saveFileCompact(const String& fileName) const = 0;
-    // A text beyond the bounds above is not parsed.
-    virtual bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) = 0;
-    // The bound that keeps parseBuffer from parsing the buffer, to end "its XML %1." ("nests
-    // elements deeper than 256 levels"); empty when it keeps to them all.
-    static String boundExceeded(const Array<unsigned char>& buffer);
+    // A text that is not well-formed or goes beyond the bounds above is not parsed; storedBytes
+    // is the size it was stored in (compressed), the buffer's own size when it is not given.
+    virtual bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr,
+                             size_t storedBytes = SIZE_MAX) = 0;
+    // Why parseBuffer refuses the buffer, to end "its XML %1." ("nests elements deeper than 256
+    // levels"); empty when it reads.
+    static String refusal(const Array<unsigned char>& buffer, size_t storedBytes = SIZE_MAX);
+    // Reads the buffer as parseBuffer does, handing each element to sink instead of building a
+    // tree; why it stopped, empty when it read to the end.
+    static String stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t storedBytes = SIZE_MAX,
+                         size_t* replaced = nullptr);
     // Replaces the buffer's content with the printed document, without a terminating zero.
     virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
 };

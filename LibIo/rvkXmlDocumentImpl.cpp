@@ -13,121 +13,46 @@
 #include "rvkFile.h"
 #include "rvkXmlElementImpl.h"
 #include "rvkXmlPrinter.h"
-#include "rvkXmlTextBounds.h"
+#include "rvkXmlGate.h"
 
 namespace rvk {
 
 namespace {
 
-// TinyXML steps over a UTF-8 sequence as a whole, as far as its lead byte says, even when the
-// text ends inside it; then it reads and parses whatever follows the end. So it is only given a
-// copy that ends at the first zero byte and carries as many zero bytes after it as the longest
-// sequence has.
-const size_t LONGEST_UTF8_SEQUENCE = 4;
-
-// XML is UTF-8 unless its declaration names another encoding.
-bool declaresOtherEncoding(const std::string& text)
+// The stored size of a text given none: as it is, uncompressed.
+size_t storedSize(size_t stored, size_t size)
 {
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    if (text.compare(start, 5, "<?xml") != 0) return false;
-    const size_t end = text.find("?>", start);
-    const size_t key = text.find("encoding", start);
-    if (key == std::string::npos || (end != std::string::npos && key > end)) return false;
-    size_t quote = text.find_first_of("\"'", key);
-    if (quote == std::string::npos || (end != std::string::npos && quote > end)) return false;
-    const size_t close = text.find(text[quote], quote + 1);
-    if (close == std::string::npos) return false;
-    std::string name = text.substr(quote + 1, close - quote - 1);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name != "utf-8" && name != "utf8";
+    return stored == SIZE_MAX ? size : stored;
 }
 
-// A character reference to a code point no text can hold (0, or above U+10FFFF) would cut the
-// text or vanish in the parser: it reads as U+FFFD instead, counted with the repairs.
-size_t replaceUnusableReferences(std::string& text)
+// Bytes beyond the bound are refused before they are copied; each invalid byte may take three
+// once repaired, so the repaired text is measured again by the gate.
+String gate(const XmlPreparedText& prepared, size_t costBound, XmlElementSink* sink = nullptr)
 {
-    static const char REPLACEMENT[] = "&#xFFFD;";
-    size_t count = 0;
-    size_t at = text.find("&#");
-    while (at != std::string::npos)
-    {
-        size_t i = at + 2;
-        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-        if (hex) ++i;
-        const size_t digitsFrom = i;
-        std::uint32_t value = 0;
-        for (; i < text.size(); ++i)
-        {
-            const char c = text[i];
-            int digit = -1;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            if (digit < 0) break;
-            value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
-        }
-        if (i > digitsFrom && i < text.size() && text[i] == ';' && (value == 0 || value > 0x10FFFF))
-        {
-            text.replace(at, i + 1 - at, REPLACEMENT);
-            ++count;
-            at = text.find("&#", at + sizeof(REPLACEMENT) - 1);
-        }
-        else
-        {
-            at = text.find("&#", at + 2);
-        }
-    }
-    return count;
+    return xmlGate(prepared.text.c_str(), prepared.size(), costBound, nullptr, sink);
 }
 
-// The text as TinyXML is given it. It is outside input: invalid UTF-8 is replaced first, since
-// TinyXML would otherwise step over a delimiter that follows a cut sequence.
-struct PreparedText
+String tooLarge(size_t size, size_t costBound)
 {
-    std::string text;
-    TiXmlEncoding encoding = TIXML_ENCODING_UTF8;
-    size_t replaced = 0;
-};
-
-void prepareText(const char* bytes, size_t size, PreparedText& prepared)
-{
-    if (const void* zero = std::memchr(bytes, '\0', size))
-    {
-        size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
-    }
-    std::string& text = prepared.text;
-    text.reserve(size + LONGEST_UTF8_SEQUENCE);
-    text.assign(bytes, size);
-    prepared.replaced += String::repairUtf8(text);
-    prepared.replaced += replaceUnusableReferences(text);
-    prepared.encoding = declaresOtherEncoding(text) ? TIXML_ENCODING_LEGACY : TIXML_ENCODING_UTF8;
-    text.append(LONGEST_UTF8_SEQUENCE, '\0');
+    if (size <= costBound) return String();
+    return String::compose("costs more to read than its stored size allows (%1 bytes of text, at most %2 units)",
+                           {String::number(static_cast<unsigned long long>(size)),
+                            String::number(static_cast<unsigned long long>(costBound))});
 }
 
-// Measured as read and again once repaired, each invalid byte of which may take three.
-String sizeBeyondBound(size_t size)
+// TinyXML only parses what the gate accepted: its parse recurses once per level.
+String parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t costBound, size_t& replaced)
 {
-    return size > XML_MAX_BYTES ? String::compose("is larger than %1 MiB", {String(XML_MAX_BYTES >> 20)}) : String();
-}
-
-String beyondBounds(const PreparedText& prepared)
-{
-    const String tooLarge = sizeBeyondBound(prepared.text.size() - LONGEST_UTF8_SEQUENCE);
-    if (!tooLarge.isEmpty()) return tooLarge;
-    return xmlTextBeyondBounds(prepared.text.c_str(), prepared.text.size() - LONGEST_UTF8_SEQUENCE,
-                               prepared.encoding == TIXML_ENCODING_UTF8);
-}
-
-// A text beyond the bounds is never given to TinyXML, whose parse recurses once per level.
-bool parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t& replaced)
-{
-    if (!sizeBeyondBound(size).isEmpty()) return false;
-    PreparedText prepared;
-    prepareText(bytes, size, prepared);
-    if (!beyondBounds(prepared).isEmpty()) return false;
+    String why = tooLarge(size, costBound);
+    if (!why.isEmpty()) return why;
+    XmlPreparedText prepared;
+    prepareXmlText(bytes, size, prepared);
+    why = gate(prepared, costBound);
+    if (!why.isEmpty()) return why;
     replaced += prepared.replaced;
-    parsed.Parse(prepared.text.c_str(), nullptr, prepared.encoding);
-    return !parsed.Error();
+    parsed.Parse(prepared.text.c_str(), nullptr, prepared.utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
+    if (parsed.Error()) return String::compose("could not be parsed (%1)", {String(parsed.ErrorDesc())});
+    return String();
 }
 
 // parseBuffer's bytes: a zero byte ends the text where it is and a closing '>' is kept; any
@@ -295,7 +220,7 @@ bool XmlDocumentImpl::loadFile(const String& fileName, size_t* replaced)
 
     TiXmlDocument parsed;
     size_t count = 0;
-    if (!parseText(parsed, bytes.data(), bytes.size(), count))
+    if (!parseText(parsed, bytes.data(), bytes.size(), xmlCostBound(bytes.size()), count).isEmpty())
     {
         return false;
     }
@@ -340,7 +265,7 @@ bool XmlDocumentImpl::saveFileCompact(const String& fileName) const
     return !stream.fail();
 }
 
-bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* replaced)
+bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* replaced, size_t storedBytes)
 {
     if (replaced) *replaced = 0;
     const size_t size = buffer.size();
@@ -353,23 +278,42 @@ bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* re
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
     TiXmlDocument parsed;
     size_t count = 0;
-    if (!parseText(parsed, bytes, parsedLength(bytes, size), count))
+    if (!parseText(parsed, bytes, parsedLength(bytes, size), xmlCostBound(storedSize(storedBytes, size)), count).isEmpty())
     {
         return false;
     }
     return copyParsedDocument(parsed, count, replaced);
 }
 
-String XmlDocument::boundExceeded(const Array<unsigned char>& buffer)
+String XmlDocument::refusal(const Array<unsigned char>& buffer, size_t storedBytes)
 {
     if (buffer.size() == 0) return String();
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
     const size_t length = parsedLength(bytes, buffer.size());
-    const String tooLarge = sizeBeyondBound(length);
-    if (!tooLarge.isEmpty()) return tooLarge;
-    PreparedText prepared;
-    prepareText(bytes, length, prepared);
-    return beyondBounds(prepared);
+    const size_t costBound = xmlCostBound(storedSize(storedBytes, buffer.size()));
+    const String why = tooLarge(length, costBound);
+    if (!why.isEmpty()) return why;
+    XmlPreparedText prepared;
+    prepareXmlText(bytes, length, prepared);
+    return gate(prepared, costBound);
+}
+
+String XmlDocument::stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t storedBytes, size_t* replaced)
+{
+    if (replaced) *replaced = 0;
+    if (buffer.size() == 0) return String();
+    const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
+    const size_t length = parsedLength(bytes, buffer.size());
+    const size_t costBound = xmlCostBound(storedSize(storedBytes, buffer.size()));
+    String why = tooLarge(length, costBound);
+    if (!why.isEmpty()) return why;
+    XmlPreparedText prepared;
+    prepareXmlText(bytes, length, prepared);
+    // Judged whole before the sink sees an element, as a parsed text is.
+    why = gate(prepared, costBound);
+    if (why.isEmpty()) why = gate(prepared, costBound, &sink);
+    if (why.isEmpty() && replaced) *replaced = prepared.replaced;
+    return why;
 }
 
 bool XmlDocumentImpl::holdsNulCharacter(const XmlDocument& document)

@@ -25,7 +25,7 @@ public:
     bool loadFile(const String& fileName, size_t* replaced = nullptr) override;
     bool saveFile(const String& fileName) const override;
     bool saveFileCompact(const String& fileName) const override;
-    bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr) override;
+    bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr, size_t storedBytes = SIZE_MAX) override;
     void printToBuffer(Array<unsigned char>& buffer) const override;
     // True when a name or text of the document holds a NUL character, which XML cannot hold.
     static bool holdsNulCharacter(const XmlDocument& document);

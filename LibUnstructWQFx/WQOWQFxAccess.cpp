@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <libdeflate.h>
+
 #include "WQOArray.h"
 #include "WQOByteArray.h"
 #include "WQOFile.h"
@@ -32,6 +34,7 @@
 #include "rvkUtf16.h"
 #include "rvkXmlDocument.h"
 #include "rvkXmlDocumentImpl.h"
+#include "rvkXmlGate.h"
 
 // The message is composed only when the logger would write it.
 #define WQFX_LOG_ERROR(message)                                                       \
@@ -82,24 +85,41 @@ struct CBytesTarget : WQZipExtractTarget
     }
 };
 
-// An XML entry's bytes, refused once its room would pass the bound whatever size the directory
-// gave.
+// An XML entry's bytes, refused once its room would pass what its stored size allows, whatever
+// size the directory gave.
 struct CXmlBytesTarget : CBytesTarget
 {
     struct CTooLarge
     {
     };
+    explicit CXmlBytesTarget(size_t uiBound) : m_uiBound(uiBound) {}
     void* Reserve(size_t uiSize) override
     {
-        if (uiSize > rvk::XML_MAX_BYTES) throw CTooLarge();
+        if (uiSize > m_uiBound) throw CTooLarge();
         return CBytesTarget::Reserve(uiSize);
     }
+    const size_t m_uiBound;
 };
 
-rvk::String XmlTooLarge(const WQString& sFilename)
+// The bytes the archive stores the text in at its highest level, the fewest it makes: a reader
+// allows a document no more than that.
+size_t SmallestStoredSize(const rvk::Array<unsigned char>& bytes)
 {
-    return rvk::String::compose("Unable to read '%1': its XML is larger than %2 MiB.",
-                                {sFilename.ToRvkString(), rvk::String(rvk::XML_MAX_BYTES >> 20)});
+    // A text that would be allowed were every byte a node needs no measuring.
+    if (bytes.size() <= rvk::xmlCostBound(0) / (1 + rvk::XML_NODE_COST)) return bytes.size();
+    libdeflate_compressor* pCompressor = libdeflate_alloc_compressor(9);
+    if (!pCompressor) throw std::bad_alloc();
+    std::vector<unsigned char> aubDeflated(libdeflate_deflate_compress_bound(pCompressor, bytes.size()));
+    const size_t uiSize = libdeflate_deflate_compress(pCompressor, bytes.ptr(), bytes.size(), aubDeflated.data(),
+                                                      aubDeflated.size());
+    libdeflate_free_compressor(pCompressor);
+    return uiSize;
+}
+
+rvk::String XmlTooLarge(const WQString& sFilename, unsigned long long uiStored)
+{
+    return rvk::String::compose("Unable to read '%1': its XML inflates beyond what its %2 stored bytes allow.",
+                                {sFilename.ToRvkString(), rvk::String::number(uiStored)});
 }
 
 }  // namespace
@@ -524,9 +544,10 @@ bool WQFxAccess::SetReadingPassword(const WQString& sPassword)
 
     // A wrong password throws; probed here so that the archive stays open for the next try.
     auto readsMain = [this, iMain]() {
-        CXmlBytesTarget target;
         try
         {
+            WQZipEntryInfo info;
+            CXmlBytesTarget target(rvk::xmlCostBound(m_pZipArchive->GetFileInfo(iMain, info) ? info.GetCompressedSize() : 0));
             return m_pZipArchive->ExtractFile(iMain, target);
         }
         catch (const WQZipException&)
@@ -931,6 +952,42 @@ bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode
     return true;
 }
 
+bool WQFxAccess::ExtractXml(const WQString& sFilename, LogMode eLogMode, rvk::Array<unsigned char>* pBytes,
+                            unsigned long long* puiStored)
+{
+    // Refused before it is inflated: a small file may hold an entry of gigabytes.
+    const int iIndex = InternalFindFile(sFilename, LOG_OFF);
+    unsigned long long uiStored = 0;
+    bool bTooLarge = false;
+    try
+    {
+        WQZipEntryInfo info;
+        if (iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info))
+        {
+            uiStored = info.GetCompressedSize();
+            bTooLarge = info.GetUncompressedSize() > rvk::xmlCostBound(uiStored);
+        }
+    }
+    catch (const WQZipException&)
+    {
+        // The extraction below meets the same fault and reports it.
+    }
+    try
+    {
+        if (bTooLarge) throw CXmlBytesTarget::CTooLarge();
+        CXmlBytesTarget target(rvk::xmlCostBound(uiStored));
+        if (!InternalExtract(sFilename, eLogMode, target)) return false;
+        pBytes->swap(target.m_bytes);
+        *puiStored = uiStored;
+        return true;
+    }
+    catch (const CXmlBytesTarget::CTooLarge&)
+    {
+        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(XmlTooLarge(sFilename, uiStored));
+        return false;
+    }
+}
+
 bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc)
 {
     RVK_ASSERT(pDoc);
@@ -938,25 +995,12 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
     // Memory running out is a refusal of the entry like any other.
     try
     {
-        // Refused before it is inflated: a small file may hold an entry of gigabytes.
-        const int iIndex = InternalFindFile(sFilename, LOG_OFF);
-        bool bTooLarge = false;
-        try
-        {
-            WQZipEntryInfo info;
-            bTooLarge = iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info) &&
-                        info.GetUncompressedSize() > rvk::XML_MAX_BYTES;
-        }
-        catch (const WQZipException&)
-        {
-            // The extraction below meets the same fault and reports it.
-        }
-        if (bTooLarge) throw CXmlBytesTarget::CTooLarge();
-        CXmlBytesTarget target;
-        if (!InternalExtract(sFilename, eLogMode, target)) return false;
-        if (target.m_bytes.size() == 0) return true;
+        rvk::Array<unsigned char> bytes;
+        unsigned long long uiStored = 0;
+        if (!ExtractXml(sFilename, eLogMode, &bytes, &uiStored)) return false;
+        if (bytes.size() == 0) return true;
         size_t uiReplaced = 0;
-        if (pDoc->parseBuffer(target.m_bytes, &uiReplaced))
+        if (pDoc->parseBuffer(bytes, &uiReplaced, uiStored))
         {
             if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
             return true;
@@ -964,11 +1008,11 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
         pDoc->clear();
         if (eLogMode == LOG_ON)
         {
-            const rvk::String sBound = rvk::XmlDocument::boundExceeded(target.m_bytes);
-            if (sBound.isEmpty())
+            const rvk::String sWhy = rvk::XmlDocument::refusal(bytes, uiStored);
+            if (sWhy.isEmpty())
                 WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
             else
-                WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sBound}));
+                WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sWhy}));
         }
         return false;
     }
@@ -979,12 +1023,70 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
             WQFX_LOG_ERROR(rvk::String("Unable to read '%1': out of memory while reading its XML.").arg(sFilename.ToRvkString()));
         return false;
     }
-    catch (const CXmlBytesTarget::CTooLarge&)
+}
+
+bool WQFxAccess::ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink& sink)
+{
+    try
     {
-        pDoc->clear();
-        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(XmlTooLarge(sFilename));
+        rvk::Array<unsigned char> bytes;
+        unsigned long long uiStored = 0;
+        if (!ExtractXml(sFilename, LOG_ON, &bytes, &uiStored)) return false;
+        size_t uiReplaced = 0;
+        const rvk::String sWhy = rvk::XmlDocument::stream(bytes, sink, uiStored, &uiReplaced);
+        if (!sWhy.isEmpty())
+        {
+            WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sWhy}));
+            return false;
+        }
+        WarnInvalidText(sFilename, uiReplaced);
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        WQFX_LOG_ERROR(rvk::String("Unable to read '%1': out of memory while reading its XML.").arg(sFilename.ToRvkString()));
         return false;
     }
+}
+
+namespace {
+
+// The root element and its attributes, nothing below it.
+class CRootReader : public rvk::XmlElementSink
+{
+public:
+    explicit CRootReader(rvk::XmlDocument* pDoc) : m_pDoc(pDoc) {}
+    bool element(size_t, const char* szName, const char** attributes, rvk::String&) override
+    {
+        rvk::XmlElement* pRoot = m_pDoc->createRootElement(rvk::String::fromUtf8(szName), -1, rvk::String());
+        for (; pRoot && attributes[0]; attributes += 2)
+            pRoot->setAttributeString(rvk::String::fromUtf8(attributes[0]), rvk::String::fromUtf8(attributes[1]));
+        return false;
+    }
+
+private:
+    rvk::XmlDocument* m_pDoc;
+};
+
+}  // namespace
+
+bool WQFxAccess::ReadXmlRoot(const WQString& sFilename, rvk::XmlDocument* pDoc)
+{
+    RVK_ASSERT(pDoc);
+    pDoc->clear();
+    CRootReader reader(pDoc);
+    if (ReadXmlElements(sFilename, reader)) return true;
+    pDoc->clear();
+    return false;
+}
+
+bool WQFxAccess::ClaimDatabaseFolder(const WQString& sFolder)
+{
+    // Entry names are matched without regard to case or separator.
+    const WQString sKey = BackslashName(sFolder).AsUpper();
+    if (std::find(m_asDatabaseFolders.begin(), m_asDatabaseFolders.end(), sKey) != m_asDatabaseFolders.end()) return false;
+    m_asDatabaseFolders.push_back(sKey);
+    return true;
 }
 
 bool WQFxAccess::ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData)
@@ -1344,9 +1446,9 @@ bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument
         }
         rvk::Array<unsigned char> bytes;
         doc.printToBuffer(bytes);
-        // Measured as a reader will measure it: a document it refuses is never written, and
-        // the entry it would replace stays.
-        const rvk::String sBound = rvk::XmlDocument::boundExceeded(bytes);
+        // Measured as a reader will measure it, stored in as few bytes as deflate makes: a
+        // document it refuses is never written, and the entry it would replace stays.
+        const rvk::String sBound = rvk::XmlDocument::refusal(bytes, SmallestStoredSize(bytes));
         if (!sBound.isEmpty())
         {
             WQFX_LOG_ERROR(rvk::String::compose("Could not write Xml file '%1': its XML %2, so it could not be read back.",

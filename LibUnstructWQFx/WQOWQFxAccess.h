@@ -14,6 +14,8 @@
 namespace rvk {
 class XmlDocument;
 class XmlElement;
+class XmlElementSink;
+template <typename T> class Array;
 class PropertySetCollection;
 }
 
@@ -168,10 +170,21 @@ public:
     int InternalFindFile(const WQString& sFilename, LogMode eLogMode);
     bool InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData);
     bool InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc);
+    // An XML entry's bytes and its stored size, refused when it inflates beyond what that allows.
+    bool ExtractXml(const WQString& sFilename, LogMode eLogMode, rvk::Array<unsigned char>* pBytes,
+                    unsigned long long* puiStored);
     bool ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData);
     // The uncompressed size an entry declares, without reading it; false when there is no such entry.
     bool GetEntrySize(const WQString& sFilename, unsigned long long* puiNumBytes);
     bool ReadXmlFile(const WQString& sFilename, rvk::XmlDocument* pDoc);
+    // Reads an XML entry without building its tree: each element goes to the sink.
+    bool ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink& sink);
+    // The entry's root element with its attributes alone, for a reader that needs no more: the
+    // entry is judged whole, its tree never built.
+    bool ReadXmlRoot(const WQString& sFilename, rvk::XmlDocument* pDoc);
+    // Records that a database of the main document reads folder sFolder; false when one read it
+    // already.
+    bool ClaimDatabaseFolder(const WQString& sFolder);
     bool GetEntryFolder(int iIndex, WQString* psFolder) const;
 
     bool ReadDataInt(const WQString& sFilename, WQIntArray* paiData);
@@ -278,6 +291,8 @@ private:
     bool m_bMainDocumentPending = false;
     // It was dropped while it held some: they are lost, and the close must say so.
     bool m_bMainDocumentLost = false;
+    // The folders databases of the main document read.
+    std::vector<WQString> m_asDatabaseFolders;
 };
 
 // The separator of folders in entry names: one backslash.

@@ -187,10 +187,10 @@ bool WQFxBlock::ReloadHandedOver()
     return bRead;
 }
 
-rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc)
+rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc, bool bRootOnly)
 {
     if (!pDoc || !m_pDatabase) return nullptr;
-    if (!m_pDatabase->ReadBlockXml(m_sFilename, pDoc)) return nullptr;
+    if (!m_pDatabase->ReadBlockXml(m_sFilename, pDoc, bRootOnly)) return nullptr;
 
     const char* szTypeName = WQFxGetBlockTypeName(m_blockType);
     rvk::XmlElement* pRoot = pDoc->rootElement(szTypeName);

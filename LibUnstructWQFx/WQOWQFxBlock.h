@@ -112,7 +112,8 @@ public:
     // fails the assertion "m_pDatabase".
     bool CheckDatabaseForRead();
     // Reads the descriptor m_sFilename into pDoc; its root when the name and ID match, else null.
-    rvk::XmlElement* GetRootElement(rvk::XmlDocument* pDoc);
+    // bRootOnly: the root element with its attributes alone, for metadata.
+    rvk::XmlElement* GetRootElement(rvk::XmlDocument* pDoc, bool bRootOnly = false);
     // The root of a new descriptor, with the namespace and the ID (only when 0 or more).
     rvk::XmlElement* CreateRootElement(rvk::XmlDocument* pDoc);
     // "Type\TypeNNNN": the descriptor without ".xml", and the base of the data entry names.

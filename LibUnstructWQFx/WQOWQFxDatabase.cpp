@@ -110,9 +110,8 @@ bool WQFxDatabase::Create(const WQString& sName, int iID, const WQString& sSourc
 
 bool WQFxDatabase::CreateTOCDocument()
 {
-    m_tocDoc = rvk::XmlDocument::create();
-    rvk::XmlElement* pRoot = m_tocDoc->createRootElement(TOC_ROOT, -1, rvk::XML_DEFAULT_NAMESPACE);
-    if (pRoot) pRoot->setAttributeInt("DatabaseID", m_iID);
+    m_aTOC.clear();
+    m_bTOC = true;
     return true;
 }
 
@@ -126,27 +125,25 @@ bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQS
                                     .arg(iID));
         return false;
     }
-
-    if (m_tocDoc.notNull())
-    {
-        rvk::XmlElement* pRoot = m_tocDoc->rootElement(TOC_ROOT);
-        if (pRoot)
-        {
-            rvk::XmlElement* pRecord = pRoot->addChildElement(sBlockTypeName.ToRvkString(), rvk::String());
-            if (pRecord)
-            {
-                pRecord->setAttributeInt("ID", iID);
-                pRecord->setAttributeString("File", sFilename.ToRvkString());
-            }
-        }
-    }
+    if (m_bTOC) m_aTOC.push_back({WQFxGetBlockTypeFromName(sBlockTypeName), iID, sFilename.ToRvkString().toStandardUtf8()});
     return true;
 }
 
 bool WQFxDatabase::WriteTOC()
 {
-    if (m_tocDoc.isNull()) return false;
-    if (!WriteXmlEntry(WQString(TOC_ENTRY), *m_tocDoc, true))
+    if (!m_bTOC) return false;
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    rvk::XmlElement* pRoot = doc->createRootElement(TOC_ROOT, -1, rvk::XML_DEFAULT_NAMESPACE);
+    if (!pRoot) return false;
+    pRoot->setAttributeInt("DatabaseID", m_iID);
+    for (const TOCRecord& record : m_aTOC)
+    {
+        rvk::XmlElement* pRecord = pRoot->addChildElement(rvk::String(WQFxGetBlockTypeName(record.type)), rvk::String());
+        if (!pRecord) return false;
+        pRecord->setAttributeInt("ID", record.iID);
+        pRecord->setAttributeString("File", rvk::String::fromUtf8(record.sFile.c_str()));
+    }
+    if (!WriteXmlEntry(WQString(TOC_ENTRY), *doc, true))
     {
         WQFX_DATABASE_LOG_ERROR(rvk::String("Cannot write Database TOC to archive."));
         return false;
@@ -154,11 +151,12 @@ bool WQFxDatabase::WriteTOC()
     return true;
 }
 
-bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc)
+bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc, bool bRootOnly)
 {
     WQString sEntry = sName;
     if (!m_sFolder.IsEmpty()) sEntry = m_sFolder + WQFxPathSeparator() + sName;
-    return m_pAccess && m_pAccess->ReadXmlFile(sEntry, pDoc);
+    if (!m_pAccess) return false;
+    return bRootOnly ? m_pAccess->ReadXmlRoot(sEntry, pDoc) : m_pAccess->ReadXmlFile(sEntry, pDoc);
 }
 
 bool WQFxDatabase::WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite)

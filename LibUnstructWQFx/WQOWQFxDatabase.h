@@ -3,6 +3,9 @@
 // One database folder of a result file ("Database%.3d"): its database document, the table of
 // contents of its blocks, the block descriptors and the data-array entries.
 
+#include <string>
+#include <vector>
+
 #include "WQOString.h"
 #include "WQOTemplateArray.h"
 #include "WQOWQFxAccessWatcher.h"
@@ -99,7 +102,8 @@ public:
                     bool bOverwrite);
     // Writes the in-memory table of contents as "Database-TOC.xml".
     bool WriteTOC();
-    bool ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc);
+    // bRootOnly: the root element with its attributes alone (WQFxAccess::ReadXmlRoot).
+    bool ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc, bool bRootOnly = false);
     bool WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite);
     bool CreateTOCDocument();
 
@@ -125,6 +129,9 @@ public:
     // sDatabaseXmlPath: the full entry name of the folder's "Database.xml"; pProgress may be null.
     bool Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress);
     bool ParseTOC(const WQString& sTOCPath);
+    // Makes, reads and stores the block a record of the table of contents names.
+    bool AddTOCBlock(const rvk::String& sTypeName, int iID, const WQString& sFile);
+    bool CheckTOCRoot(const char* szName, int iDatabaseID);
     // Rebuilds the block list from the folder's descriptors when there is no table of contents.
     bool ParseArchive();
 
@@ -145,6 +152,7 @@ public:
     // ---------------------------------------------------------------------------------------
 
 private:
+    class TOCReader;
     WQFxDataArrayEntries DataArrays() const;
     void LogError(const rvk::String& sMessage, const char* szFile, const char* szFunction, int iLine) const;
 
@@ -154,7 +162,16 @@ private:
     WQString m_sSourceName;
     WQFxAccess* m_pAccess;
     WQFxBlockDB* m_pBlockDB;
-    rvk::ref<rvk::XmlDocument> m_tocDoc;
+    // The table of contents, one record a block in the order written or read; compact, since a
+    // database may hold hundreds of thousands of blocks.
+    struct TOCRecord
+    {
+        WQFxBlockType type;
+        int iID;
+        std::string sFile;  // UTF-8
+    };
+    std::vector<TOCRecord> m_aTOC;
+    bool m_bTOC = false;
     rvk::ref<rvk::Logger> m_logger;
     bool m_bAsciiData;
 };

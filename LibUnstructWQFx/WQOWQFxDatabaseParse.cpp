@@ -2,6 +2,8 @@
 
 #include "WQOWQFxDatabase.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "WQOFile.h"
@@ -17,6 +19,7 @@
 #include "WQOWQFxTransformationBlocks.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include "rvkXmlGate.h"
 
 #define WQFX_PARSE_LOG_ERROR(message)                                     \
     do                                                                    \
@@ -275,6 +278,13 @@ bool WQFxDatabase::Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress
         WQFX_PARSE_LOG_ERROR(rvk::String("Invalid Database Folder, is blank."));
         return false;
     }
+    // One folder is one database: its blocks are read once, not again for every name of it.
+    if (!m_pAccess->ClaimDatabaseFolder(m_sFolder))
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("The folder '%1' is named by two databases; a folder holds one database.")
+                                 .arg(m_sFolder.ToRvkString()));
+        return false;
+    }
 
     delete m_pBlockDB;
     m_pBlockDB = nullptr;
@@ -287,16 +297,6 @@ bool WQFxDatabase::Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress
 }
 
 namespace {
-
-// Appends a record to the in-memory table of contents, so that a later write keeps it.
-void AppendTOCRecord(rvk::XmlDocument* pTOC, const rvk::String& sTypeName, int iID, const WQString& sFile)
-{
-    rvk::XmlElement* pTOCRoot = pTOC ? pTOC->rootElement(TOC_ROOT) : nullptr;
-    rvk::XmlElement* pRecord = pTOCRoot ? pTOCRoot->addChildElement(sTypeName, rvk::String()) : nullptr;
-    if (!pRecord) return;
-    pRecord->setAttributeInt("ID", iID);
-    pRecord->setAttributeString("File", sFile.ToRvkString());
-}
 
 // A new block that never reached the store has no reference yet; it is deleted on every way out
 // that did not store it, a failed assertion on its metadata included.
@@ -311,71 +311,138 @@ struct UnstoredBlockGuard
 
 }  // namespace
 
-bool WQFxDatabase::ParseTOC(const WQString& sTOCPath)
+namespace {
+
+const char* Attribute(const char** attributes, const char* szName)
 {
-    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    if (!m_pAccess->ReadXmlFile(sTOCPath, doc.p()))
+    for (; attributes[0]; attributes += 2)
     {
-        WQFX_PARSE_LOG_ERROR(rvk::String("Cannot find database TOC file."));
+        if (std::strcmp(attributes[0], szName) == 0) return attributes[1];
+    }
+    return nullptr;
+}
+
+// An integer attribute as TinyXML's reading gives it: the leading number, or the default.
+int IntAttribute(const char** attributes, const char* szName, int iDefault)
+{
+    const char* szValue = Attribute(attributes, szName);
+    if (!szValue) return iDefault;
+    int iValue = iDefault;
+    return std::sscanf(szValue, "%d", &iValue) == 1 ? iValue : iDefault;
+}
+
+}  // namespace
+
+// Straight from the streaming parse into the block store: no tree of the table is built, so
+// opening costs memory in proportion to the blocks.
+class WQFxDatabase::TOCReader : public rvk::XmlElementSink
+{
+public:
+    explicit TOCReader(WQFxDatabase& database) : m_database(database) {}
+
+    bool element(size_t uiDepth, const char* szName, const char** attributes, rvk::String& sWhy) override
+    {
+        if (uiDepth == 1) return Root(szName, attributes, sWhy);
+        if (uiDepth == 2) return Record(szName, attributes, sWhy);
+        return true;
+    }
+
+    bool m_bFailed = false;
+
+private:
+    bool Fail(rvk::String& sWhy)
+    {
+        // Already logged: the stop itself says nothing more.
+        m_bFailed = true;
+        sWhy = rvk::String("names a block that cannot be read");
         return false;
     }
-    const rvk::XmlElement* pRoot = doc->rootElement(TOC_ROOT);
-    if (!pRoot)
+
+    bool Root(const char* szName, const char** attributes, rvk::String& sWhy)
+    {
+        if (!m_database.CheckTOCRoot(szName, IntAttribute(attributes, "DatabaseID", -1))) return Fail(sWhy);
+        return true;
+    }
+
+    bool Record(const char* szName, const char** attributes, rvk::String& sWhy)
+    {
+        const int iID = IntAttribute(attributes, "ID", -1);
+        const char* szFile = Attribute(attributes, "File");
+        const rvk::String sTypeName = rvk::String::fromUtf8(szName);
+        const WQString sFile(szFile ? rvk::String::fromUtf8(szFile) : rvk::String());
+        if (!m_database.AddTOCBlock(sTypeName, iID, sFile)) return Fail(sWhy);
+        return true;
+    }
+
+    WQFxDatabase& m_database;
+};
+
+bool WQFxDatabase::CheckTOCRoot(const char* szName, int iDatabaseID)
+{
+    if (std::strcmp(szName, TOC_ROOT) != 0)
     {
         WQFX_PARSE_LOG_ERROR(rvk::String("Illegal root element in database TOC file."));
         return false;
     }
-    if (pRoot->getAttributeInt("DatabaseID", -1) != m_iID)
+    if (iDatabaseID != m_iID)
     {
         WQFX_PARSE_LOG_ERROR(rvk::String("Illegal database ID in TOC file."));
         return false;
     }
-    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB;
+    return true;
+}
 
-    for (const rvk::XmlElement* pRecord = pRoot->firstChildElement(); pRecord; pRecord = pRecord->nextSiblingElement())
+bool WQFxDatabase::AddTOCBlock(const rvk::String& sTypeName, int iID, const WQString& sFile)
+{
+    const WQFxBlockType type = WQFxGetBlockTypeFromName(WQString(sTypeName));
+    if (sFile.IsBlank())
     {
-        const int iID = pRecord->getAttributeInt("ID", -1);
-        const WQString sFile(pRecord->getAttributeString("File", rvk::String()));
-        const rvk::String sTypeName = pRecord->name();
-        const WQFxBlockType type = WQFxGetBlockTypeFromName(WQString(sTypeName));
+        WQFX_PARSE_LOG_ERROR(rvk::String("No filename specified for block."));
+        return false;
+    }
+    if (iID < 0)
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Invalid ID %1 specified for block").arg(iID));
+        return false;
+    }
+    // A type without a class is file content, not a broken precondition: refused like a name.
+    if (type == WQFX_BLOCK_NONE || !WQFxBlockFactory::HasBlockClass(type))
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
+        return false;
+    }
 
-        if (sFile.IsBlank())
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("No filename specified for block."));
-            return false;
-        }
-        if (iID < 0)
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Invalid ID %1 specified for block").arg(iID));
-            return false;
-        }
-        // A type without a class is file content, not a broken precondition: refused like a name.
-        if (type == WQFX_BLOCK_NONE || !WQFxBlockFactory::HasBlockClass(type))
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
-            return false;
-        }
+    WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
+    if (!pBlock)
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+        return false;
+    }
+    UnstoredBlockGuard unstored{pBlock};
+    pBlock->SetFilename(sFile);
+    if (!pBlock->ReadMetaData())
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Error reading block meta data."));
+        return false;
+    }
+    bool bReplaced = false;
+    if (!m_pBlockDB->AddBlock(pBlock, &bReplaced))
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+        return false;
+    }
+    m_aTOC.push_back({type, iID, sFile.ToRvkString().toStandardUtf8()});
+    return true;
+}
 
-        WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
-        if (!pBlock)
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
-            return false;
-        }
-        UnstoredBlockGuard unstored{pBlock};
-        pBlock->SetFilename(sFile);
-        if (!pBlock->ReadMetaData())
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Error reading block meta data."));
-            return false;
-        }
-        bool bReplaced = false;
-        if (!m_pBlockDB->AddBlock(pBlock, &bReplaced))
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
-            return false;
-        }
-        AppendTOCRecord(m_tocDoc.p(), sTypeName, iID, sFile);
+bool WQFxDatabase::ParseTOC(const WQString& sTOCPath)
+{
+    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB;
+    TOCReader reader(*this);
+    if (!m_pAccess->ReadXmlElements(sTOCPath, reader))
+    {
+        if (!reader.m_bFailed) WQFX_PARSE_LOG_ERROR(rvk::String("Cannot find database TOC file."));
+        return false;
     }
     return true;
 }
@@ -443,7 +510,7 @@ bool WQFxDatabase::ParseArchive()
             WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
             return false;
         }
-        AppendTOCRecord(m_tocDoc.p(), sTypeName, iID, sFile);
+        m_aTOC.push_back({type, iID, sFile.ToRvkString().toStandardUtf8()});
     }
     return true;
 }

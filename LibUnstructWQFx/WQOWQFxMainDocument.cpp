@@ -138,6 +138,7 @@ void WQFxAccess::ForgetMainDocument()
     if (m_bMainDocumentPending) m_bMainDocumentLost = true;
     m_bMainDocumentPending = false;
     m_mainDocument = nullptr;
+    m_asDatabaseFolders.clear();
     m_databaseList = MainDocumentList();
     m_caseList = MainDocumentList();
 }

@@ -93,8 +93,9 @@ bool WQFxResultBlock::ReadMetaData()
         return true;
     WQFxBlock::ReadMetaData();
 
+    // Only the root's attributes: a model's descriptor lists a values block per part and state.
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    rvk::XmlElement* pRoot = GetRootElement(doc.p(), true);
     if (!pRoot)
         return false;
     return DoReadMetaData(pRoot);

@@ -1,8 +1,9 @@
-// Texts beyond the bounds on depth, attributes and nodes are refused before they are parsed,
-// however their markup hides or shows end tags; texts at the bounds parse and copy whole.
+// Texts beyond the bounds on depth, attributes and cost, or not well-formed, are refused before
+// TinyXML parses them; texts at the bounds parse and copy whole.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,46 +46,46 @@ std::string withAttributes(size_t count)
 
 const char* const TOO_DEEP = "nests elements deeper than 256 levels";
 const char* const TOO_WIDE = "gives an element more than 256 attributes";
-const std::string TOO_MANY = "holds more than " + std::to_string(rvk::XML_MAX_NODES) + " elements, attributes and other nodes";
-const std::string TOO_LARGE = "is larger than " + std::to_string(rvk::XML_MAX_BYTES >> 20) + " MiB";
-const size_t NODES = rvk::XML_MAX_NODES;
+const char* const TOO_COSTLY = "costs more to read than its stored size allows";
+const char* const MALFORMED = "cannot be parsed: ";
+const char* const DOCTYPE = "has a document type declaration";
+
+// Empty elements in a root, as many as a text stored in storedBytes may hold.
+size_t emptyElementsAllowed(size_t storedBytes)
+{
+    // "<r>" + n * "<a/>" + "</r>": 7 + 4n bytes and 1 + n elements.
+    return (rvk::xmlCostBound(storedBytes) - 7 - rvk::XML_NODE_COST) / (4 + rvk::XML_NODE_COST);
+}
 
 struct Case
 {
     const char* what;
     std::string text;
-    std::string refusal;  // empty: within every bound
+    std::string refusal;  // how the refusal starts; empty: read
+    size_t stored;        // the size the text was stored in
 };
 
-TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
+// Refusals, and texts just within the bounds, as the gate sees them and as the parse takes them.
+void expectCases(const std::vector<Case>& cases)
 {
-    const Case cases[] = {
-        {"256 levels", nested(256), ""},
-        {"257 levels", nested(257), TOO_DEEP},
-        {"40,000 levels", nested(40000), TOO_DEEP},
-        {"256 attributes", withAttributes(256), ""},
-        {"257 attributes", withAttributes(257), TOO_WIDE},
-        {"nodes at the bound", "<r>" + repeated("<a/>", NODES - 1) + "</r>", ""},
-        {"a node more", "<r>" + repeated("<a/>", NODES) + "</r>", TOO_MANY},
-        {"comments count", "<r>" + repeated("<!---->", NODES) + "</r>", TOO_MANY},
-        {"texts count", "<r>" + repeated("x<b/>", NODES / 2) + "</r>", TOO_MANY},
-        {"attributes count", "<r>" + repeated("<a b='' c='' d=''/>", NODES / 4) + "</r>", TOO_MANY},
-        {"blank texts do not count", "<r>" + repeated(" \t\n<a/>", NODES - 1) + "</r>", ""},
-        {"bytes at the bound", "<r>" + std::string(rvk::XML_MAX_BYTES - 7, 'x') + "</r>", ""},
-        {"a byte more", "<r>" + std::string(rvk::XML_MAX_BYTES - 6, 'x') + "</r>", TOO_LARGE},
-        // Each invalid byte is stored as U+FFFD, in three.
-        {"repaired beyond the bound", "<r>" + std::string(rvk::XML_MAX_BYTES / 3 + 1, '\xFF') + "</r>", TOO_LARGE},
-    };
     for (const Case& c : cases)
     {
         const rvk::Array<unsigned char> buffer = bytesOf(c.text);
-        EXPECT_EQ(XmlDocument::boundExceeded(buffer).toStdString(), c.refusal) << c.what;
+        const std::string refusal = XmlDocument::refusal(buffer, c.stored).toStdString();
+        if (c.refusal.empty())
+        {
+            EXPECT_EQ(refusal, "") << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(refusal.compare(0, c.refusal.size(), c.refusal), 0) << c.what << ": " << refusal;
+        }
         // Texts of many nodes within the bounds are only measured: the sanitizers make
         // their parse slow.
         if (c.refusal.empty() && c.text.size() > 100000) continue;
         rvk::ref<XmlDocument> document = XmlDocument::create();
         document->clear();
-        EXPECT_EQ(document->parseBuffer(buffer), c.refusal.empty()) << c.what;
+        EXPECT_EQ(document->parseBuffer(buffer, nullptr, c.stored), c.refusal.empty()) << c.what;
         if (!c.refusal.empty())
         {
             EXPECT_EQ(document->rootElement(""), nullptr) << c.what;
@@ -92,30 +93,57 @@ TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
     }
 }
 
-// An end tag TinyXML does not read as one must not be taken for one, or a text could nest without
-// limit; and one it does read must not be missed, or real documents would be refused.
-TEST(XmlBounds, DepthIsCountedAsTheParserReadsTheMarkup)
+TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
 {
-    const Case cases[] = {
-        {"in a comment", nested(257, "<!-- </a> -->"), TOO_DEEP},
-        {"in CDATA", nested(257, "<![CDATA[</a>]]>"), TOO_DEEP},
-        {"in a quoted value", repeated("<a b=\"</a>\" c='</a>'>", 257) + repeated("</a>", 257), TOO_DEEP},
-        {"in a declaration's value", nested(257, "<?xml version=\"</a>\" ?>"), TOO_DEEP},
-        {"after a byte order mark in a tag", repeated("<a \xEF\xBB\xBF b=\"</a>\">", 257) + repeated("</a>", 257), TOO_DEEP},
-        // An unknown node ends at its first '>', so what follows is markup again.
-        {"after an unknown node", "<r>" + repeated("<a><!x></a>", 300) + "</r>", ""},
-        {"after a processing instruction", "<r>" + repeated("<a><?p ?></a>", 300) + "</r>", ""},
-        {"closed siblings", "<r>" + repeated("<a b='>'></a>", 300) + "</r>", ""},
-        {"empty elements", "<r>" + repeated("<a/>", 300) + "</r>", ""},
-        {"text with markup characters", "<r>" + repeated("<a>&lt;/a&gt; ]]&gt; --&gt;</a>", 300) + "</r>", ""},
-    };
-    for (const Case& c : cases)
-    {
-        const rvk::Array<unsigned char> buffer = bytesOf(c.text);
-        EXPECT_EQ(XmlDocument::boundExceeded(buffer).toStdString(), c.refusal) << c.what;
-        rvk::ref<XmlDocument> document = XmlDocument::create();
-        EXPECT_EQ(document->parseBuffer(buffer), c.refusal.empty()) << c.what;
-    }
+    const size_t asIs = SIZE_MAX;
+    const size_t fewKilobytes = 4000;
+    const size_t many = emptyElementsAllowed(fewKilobytes);
+    expectCases({
+        {"256 levels", nested(256), "", asIs},
+        {"257 levels", nested(257), TOO_DEEP, asIs},
+        {"40,000 levels", nested(40000), TOO_DEEP, asIs},
+        {"256 attributes", withAttributes(256), "", asIs},
+        {"257 attributes", withAttributes(257), TOO_WIDE, asIs},
+        {"cost at the floor", "<r>" + repeated("<a/>", emptyElementsAllowed(0)) + "</r>", "", 0},
+        {"a node more", "<r>" + repeated("<a/>", emptyElementsAllowed(0) + 1) + "</r>", TOO_COSTLY, 0},
+        {"cost for a few kilobytes", "<r>" + repeated("<a/>", many) + "</r>", "", fewKilobytes},
+        {"a node more for them", "<r>" + repeated("<a/>", many + 1) + "</r>", TOO_COSTLY, fewKilobytes},
+        {"the same stored as it is", "<r>" + repeated("<a/>", many + 1) + "</r>", "", asIs},
+        {"bytes alone", "<r>" + std::string(rvk::xmlCostBound(10), 'x') + "</r>", TOO_COSTLY, 10},
+        // Each invalid byte is stored as U+FFFD, in three.
+        {"repaired beyond the bound", "<r>" + std::string(rvk::xmlCostBound(0) / 3 + 1, '\xFF') + "</r>", TOO_COSTLY, 0},
+    });
+}
+
+// What one parser reads as markup the other must not read as text: the gate is expat, which
+// refuses what is not well-formed, and TinyXML parses only what it accepted.
+TEST(XmlBounds, MarkupIsJudgedByAParser)
+{
+    const size_t asIs = SIZE_MAX;
+    expectCases({
+        // TinyXML reads a reference up to the next ';', swallowing the end tags on the way.
+        {"end tags inside a reference", repeated("<a>&#</a>#65;", 1000) + repeated("</a>", 2), MALFORMED, asIs},
+        {"attributes inside a reference", "<r a='&#' b='1' c='#65;'/>", MALFORMED, asIs},
+        {"an unterminated reference", "<r>&#65</r>", MALFORMED, asIs},
+        {"an undeclared entity", "<r>&e;</r>", MALFORMED, asIs},
+        {"a document type", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", DOCTYPE, asIs},
+        {"a document type without entities", "<!DOCTYPE r><r/>", DOCTYPE, asIs},
+        {"a mismatched end tag", "<r><a></b></r>", MALFORMED, asIs},
+        {"two roots", "<r/><r/>", MALFORMED, asIs},
+        {"a declaration inside", "<r><?xml version=\"1.0\"?></r>", MALFORMED, asIs},
+        {"a byte order mark in a tag", "<r \xEF\xBB\xBF a='1'/>", MALFORMED, asIs},
+        // TinyXML ends an instruction at its first '>' and reads one named xml... as a declaration.
+        {"markup in an instruction", "<r><?p <a><a> ?></r>", "has a processing instruction", asIs},
+        {"an instruction named like the declaration", "<r><?xml-p version=\"?><a>\"?></a></r>", "has a processing instruction", asIs},
+        {"a raw control character", "<r>\x01</r>", MALFORMED, asIs},
+        {"end tags in a comment", nested(257, "<!-- </a> -->"), TOO_DEEP, asIs},
+        {"end tags in CDATA", nested(257, "<![CDATA[</a>]]>"), TOO_DEEP, asIs},
+        {"end tags in quoted values", repeated("<a b=\"&lt;/a>\" c='&lt;/a>'>", 257) + repeated("</a>", 257), TOO_DEEP, asIs},
+        {"a byte order mark first", "\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>", "", asIs},
+        {"instructions, comments and CDATA", "<r>" + repeated("<a><?p ?><!-- x --><![CDATA[<]]></a>", 300) + "</r>", "", asIs},
+        {"text with markup characters", "<r>" + repeated("<a b='>'>&lt;/a&gt; ]]&gt; --&gt;</a>", 300) + "</r>", "", asIs},
+        {"references XML forbids", "<r a='&#1;&#xFFFE;'>&#x1F;&#xD800;</r>", "", asIs},
+    });
 }
 
 TEST(XmlBounds, ADocumentAtTheBoundsIsCopiedWhole)

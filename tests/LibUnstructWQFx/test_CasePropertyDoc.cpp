@@ -237,8 +237,8 @@ TEST_F(CasePropertyDocTest, ParsedPageHoldsOneTablePerGroupWithItsDocumentedRows
     ASSERT_TRUE(WQFxWritePropertyDocumentation(path("props.html")));
 
     // Not XHTML by design (unclosed <br>, <hr>, a <br> in the head): read it with the HTML
-    // parser and walk the tree it gives.
-    const std::string command = "xmllint --html --xmlout '" + (m_dir / "props.html").string() + "' > '" +
+    // parser and walk the tree it gives, without the document type XML documents may not have.
+    const std::string command = "xmllint --html --xmlout --dropdtd '" + (m_dir / "props.html").string() + "' > '" +
                                 (m_dir / "props.xml").string() + "' 2>/dev/null";
     ASSERT_EQ(0, std::system(command.c_str()));
     rvk::ref<rvk::XmlDocument> document = rvk::XmlDocument::create();

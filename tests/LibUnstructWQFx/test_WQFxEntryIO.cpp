@@ -193,7 +193,8 @@ TEST_F(WQFxEntryTest, XmlEntriesNeedOverwriteAndMoveToTheEnd)
     ASSERT_TRUE(m_access.WriteDataRaw(W("A\\broken.xml"), "<a><b></a>", 10, false));
     ConsoleCapture console;
     EXPECT_FALSE(m_access.ReadXmlFile(W("A\\broken.xml"), read.p()));
-    EXPECT_NE(std::string::npos, console.text().find("Error parsing Xml contents"));
+    EXPECT_NE(std::string::npos, console.text().find("Unable to read 'A\\broken.xml': its XML cannot be parsed: mismatched tag"))
+        << console.text();
     EXPECT_EQ(nullptr, read->rootElement(""));
 }
 

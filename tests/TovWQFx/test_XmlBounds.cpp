@@ -1,5 +1,5 @@
-// An XML entry beyond the bounds on depth, attributes, nodes or size is refused by open with a
-// message naming the entry and the bound; at the bounds the file opens. A document the reader
+// An XML entry beyond the bounds on depth, attributes or cost, or not well-formed, is refused by
+// open with a message naming the entry and the bound; at the bounds the file opens. A document the reader
 // would refuse is refused when it is written. A file of many cases lists them from one reading
 // of its main document.
 
@@ -26,9 +26,7 @@ using tov::wqfx::Database;
 using tov::wqfx::File;
 using tov::wqfx::StateInfoBlock;
 
-const std::string TOO_MANY =
-    "holds more than " + std::to_string(rvk::XML_MAX_NODES) + " elements, attributes and other nodes";
-const std::string TOO_LARGE = "is larger than " + std::to_string(rvk::XML_MAX_BYTES >> 20) + " MiB";
+const std::string TOO_COSTLY = "costs more to read than its stored size allows";
 
 std::string repeated(const std::string& piece, size_t count)
 {
@@ -133,9 +131,13 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
     } shapes[] = {
         {"deep", repeated("<a>", 256) + repeated("</a>", 256), "nests elements deeper than 256 levels"},
         {"wide", "<a" + attributes(257) + "/>", "gives an element more than 256 attributes"},
-        {"many", repeated("<a/>", rvk::XML_MAX_NODES), TOO_MANY},
+        // TinyXML would read the end tags as part of a character reference.
+        {"hidden", repeated("<a>&#</a>#65;", 1000), "cannot be parsed: "},
+        {"declared", "<!DOCTYPE r>", "cannot be parsed: "},
+        // A few kilobytes stored, inflating to millions of nodes.
+        {"many", repeated("<a/>", 1000000), TOO_COSTLY},
         // Refused before it is inflated.
-        {"large", "<!--" + std::string(rvk::XML_MAX_BYTES, ' ') + "-->", TOO_LARGE},
+        {"large", "<!--" + std::string(size_t(64) << 20, ' ') + "-->", "inflates beyond what its "},
     };
     // Open reads the first three; a block's descriptor is read with the block, a case's
     // document with the case.
@@ -169,7 +171,7 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
             }
             std::string shown = entry;
             for (char& c : shown) c = c == '/' ? '\\' : c;
-            EXPECT_TRUE(logged("Unable to read '" + shown + "': its XML " + shape.bound + ".")) << name << "\n" << log();
+            EXPECT_TRUE(logged("Unable to read '" + shown + "': its XML " + shape.bound)) << name << "\n" << log();
         }
     }
 }
@@ -189,10 +191,10 @@ TEST_F(XmlBoundsTest, EntriesAtTheBoundsStillOpen)
     EXPECT_NE(file->database(0)->blockByIndex(tov::wqfx::Block::STATE_INFO, 0).get(), nullptr) << log();
 }
 
-// Thirteen nodes a state, so that the count of states sets the count of nodes.
+// However many states a model has, its state info is written and read back; only names that
+// deflate to almost nothing make a document the reader refuses.
 TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
 {
-    const size_t nodesPerState = 13;
     const struct
     {
         const char* what;
@@ -200,9 +202,8 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
         size_t nameLength;
         std::string bound;  // empty: written and read back
     } blocks[] = {
-        {"nodes under the bound", (rvk::XML_MAX_NODES - 100) / nodesPerState, 0, ""},
-        {"nodes over the bound", rvk::XML_MAX_NODES / nodesPerState + 1, 0, TOO_MANY},
-        {"bytes over the bound", rvk::XML_MAX_BYTES / 1000, 1000, TOO_LARGE},
+        {"many states", 40000, 0, ""},
+        {"long names", 64, 1 << 20, TOO_COSTLY},
     };
     for (const auto& block : blocks)
     {
@@ -227,7 +228,7 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
         }
         if (!block.bound.empty())
         {
-            EXPECT_TRUE(logged("StateInfo0001.xml': its XML " + block.bound + ", so it could not be read back."))
+            EXPECT_TRUE(logged("StateInfo0001.xml': its XML " + block.bound) && logged(", so it could not be read back."))
                 << block.what << "\n" << log();
         }
         PtrRef<File> file(new File());
@@ -261,6 +262,18 @@ TEST_F(XmlBoundsTest, ManyCasesAreListedInTheirOrder)
         EXPECT_EQ(file->fileCase(static_cast<size_t>(i))->name().toStdString(), "View" + std::to_string(i));
         EXPECT_EQ(file->fileCase(static_cast<size_t>(i))->id(), 1000 - i);
     }
+}
+
+// Each database has a folder of its own, whose table of contents is read once.
+TEST_F(XmlBoundsTest, TwoDatabasesNamingOneFolderAreRefused)
+{
+    writeFile("twice.wqfx");
+    ASSERT_TRUE(insertIntoRoot(path("twice.wqfx"), "WQF.xml",
+                               "<Databases><Database ID='1' Name='Model' Folder='Database001'/>"
+                               "<Database ID='2' Name='Again' Folder='Database001'/></Databases>"));
+    PtrRef<File> file(new File());
+    EXPECT_FALSE(file->open(strPath("twice.wqfx")));
+    EXPECT_TRUE(logged("The folder 'Database001' is named by two databases; a folder holds one database.")) << log();
 }
 
 // A main document naming more databases and cases than the archive holds entries is no real file:
