@@ -44,6 +44,30 @@ bool declaresOtherEncoding(const std::string& text)
     return name != "utf-8" && name != "utf8";
 }
 
+// The character reference at text[0] ("&#"): where it ends, past its ';', with the code point it
+// names in value (anything above U+10FFFF as 0x110000); 0 when it is not one. upperX: whether
+// "&#X" starts a hexadecimal one.
+size_t parseReference(const char* text, size_t size, bool upperX, std::uint32_t& value)
+{
+    size_t i = 2;
+    const bool hex = i < size && (text[i] == 'x' || (upperX && text[i] == 'X'));
+    if (hex) ++i;
+    const size_t digitsFrom = i;
+    value = 0;
+    for (; i < size; ++i)
+    {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (digit < 0) break;
+        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
+    }
+    if (i == digitsFrom || i >= size || text[i] != ';') return 0;
+    return i + 1;
+}
+
 // A character reference to a code point no text can hold (0, or above U+10FFFF) would cut the
 // text or vanish in the parser: it reads as U+FFFD instead, counted with the repairs.
 size_t replaceUnusableReferences(std::string& text)
@@ -53,24 +77,11 @@ size_t replaceUnusableReferences(std::string& text)
     size_t at = text.find("&#");
     while (at != std::string::npos)
     {
-        size_t i = at + 2;
-        const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
-        if (hex) ++i;
-        const size_t digitsFrom = i;
         std::uint32_t value = 0;
-        for (; i < text.size(); ++i)
+        const size_t length = parseReference(text.data() + at, text.size() - at, true, value);
+        if (length && (value == 0 || value > 0x10FFFF))
         {
-            const char c = text[i];
-            int digit = -1;
-            if (c >= '0' && c <= '9') digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-            if (digit < 0) break;
-            value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
-        }
-        if (i > digitsFrom && i < text.size() && text[i] == ';' && (value == 0 || value > 0x10FFFF))
-        {
-            text.replace(at, i + 1 - at, REPLACEMENT);
+            text.replace(at, length, REPLACEMENT);
             ++count;
             at = text.find("&#", at + sizeof(REPLACEMENT) - 1);
         }
@@ -117,23 +128,9 @@ bool isXmlChar(std::uint32_t c)
 // reference to a character XML forbids; 0 otherwise.
 size_t forbiddenReference(const char* text, size_t size)
 {
-    size_t i = 2;
-    const bool hex = i < size && text[i] == 'x';
-    if (hex) ++i;
-    const size_t digitsFrom = i;
     std::uint32_t value = 0;
-    for (; i < size; ++i)
-    {
-        const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) break;
-        value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit), 0x110000);
-    }
-    if (i == digitsFrom || i >= size || text[i] != ';' || isXmlChar(value)) return 0;
-    return i + 1;
+    const size_t length = parseReference(text, size, false, value);
+    return length && !isXmlChar(value) ? length : 0;
 }
 
 class Gate
