@@ -132,6 +132,10 @@ public:
     // Makes, reads and stores the block a record of the table of contents names.
     bool AddTOCBlock(const rvk::String& sTypeName, int iID, const WQString& sFile);
     bool CheckTOCRoot(const char* szName, int iDatabaseID);
+    // Makes the block a record or descriptor names, reads its metadata and stores it; each way of
+    // finding blocks names a failed metadata read in its own words.
+    bool StoreParsedBlock(WQFxBlockType type, const rvk::String& sTypeName, int iID, const WQString& sFile,
+                          const rvk::String& sMetaDataError);
     // Rebuilds the block list from the folder's descriptors when there is no table of contents.
     bool ParseArchive();
 

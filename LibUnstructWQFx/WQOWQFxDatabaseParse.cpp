@@ -406,12 +406,22 @@ bool WQFxDatabase::AddTOCBlock(const rvk::String& sTypeName, int iID, const WQSt
         return false;
     }
     // A type without a class is file content, not a broken precondition: refused like a name.
-    if (type == WQFX_BLOCK_NONE || !WQFxBlockFactory::HasBlockClass(type))
+    if (type == WQFX_BLOCK_NONE)
     {
         WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
         return false;
     }
+    return StoreParsedBlock(type, sTypeName, iID, sFile, rvk::String("Error reading block meta data."));
+}
 
+bool WQFxDatabase::StoreParsedBlock(WQFxBlockType type, const rvk::String& sTypeName, int iID, const WQString& sFile,
+                                    const rvk::String& sMetaDataError)
+{
+    if (!WQFxBlockFactory::HasBlockClass(type))
+    {
+        WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
+        return false;
+    }
     WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
     if (!pBlock)
     {
@@ -422,7 +432,7 @@ bool WQFxDatabase::AddTOCBlock(const rvk::String& sTypeName, int iID, const WQSt
     pBlock->SetFilename(sFile);
     if (!pBlock->ReadMetaData())
     {
-        WQFX_PARSE_LOG_ERROR(rvk::String("Error reading block meta data."));
+        WQFX_PARSE_LOG_ERROR(sMetaDataError);
         return false;
     }
     bool bReplaced = false;
@@ -481,36 +491,12 @@ bool WQFxDatabase::ParseArchive()
                 rvk::String("Invalid ID specified for block (type '%1', ID %2)").arg(sTypeName).arg(iID));
             return false;
         }
-        if (!WQFxBlockFactory::HasBlockClass(type))
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
-            return false;
-        }
-
-        WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
-        if (!pBlock)
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
-            return false;
-        }
-        UnstoredBlockGuard unstored{pBlock};
         // The descriptor name is relative to the database folder.
         const int iSep = sEntry.FindChar(u'\\');
         const WQString sFile = iSep >= 0 ? sEntry.Mid(iSep + 1) : sEntry;
-        pBlock->SetFilename(sFile);
-        if (!pBlock->ReadMetaData())
-        {
-            WQFX_PARSE_LOG_ERROR(
-                rvk::String("Error reading block meta data (type '%1', ID %2)").arg(sTypeName).arg(iID));
+        if (!StoreParsedBlock(type, sTypeName, iID, sFile,
+                              rvk::String("Error reading block meta data (type '%1', ID %2)").arg(sTypeName).arg(iID)))
             return false;
-        }
-        bool bReplaced = false;
-        if (!m_pBlockDB->AddBlock(pBlock, &bReplaced))
-        {
-            WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
-            return false;
-        }
-        m_aTOC.push_back({type, iID, sFile.ToRvkString().toStandardUtf8()});
     }
     return true;
 }

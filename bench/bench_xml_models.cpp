@@ -9,15 +9,13 @@
 //   bench_xml_models archive <file>                   opens the archive alone, for its share
 //   bench_xml_models <directory> <parts> <states>     both, in that directory
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
+#include "BenchSupport.h"
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
@@ -36,19 +34,9 @@ using namespace tov::wqfx;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double peakMiB()
-{
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using bench::Clock;
+using bench::PeakMiB;
+using bench::Seconds;
 
 [[noreturn]] void fail(const char* what)
 {
@@ -92,7 +80,7 @@ void write(const std::string& path, int parts, int states)
     PtrRef<StateInfoBlock> stateInfo = new StateInfoBlock();
     for (int s = 1; s <= states; ++s) stateInfo->addStateInfo(s, Str(("State " + std::to_string(s)).c_str()), 0.1f * s, StateInfoBlock::TIME);
     if (!database->writeBlock(stateInfo.get())) fail("the state info block was refused");
-    const double metaSeconds = seconds(start);
+    const double metaSeconds = Seconds(start);
 
     PtrRef<ResultBlock> result = new ResultBlock(1, ResultBlock::SCALAR, ResultBlock::ELEMENT_MAPPING);
     result->setResultId(1);
@@ -110,15 +98,15 @@ void write(const std::string& path, int parts, int states)
             if (!result->addResultValuesBlock(id, s)) fail("addResultValuesBlock refused");
         }
     }
-    const double valuesSeconds = seconds(valuesStart);
+    const double valuesSeconds = Seconds(valuesStart);
     const Clock::time_point resultStart = Clock::now();
     if (!database->writeBlock(result.get())) fail("the result block was refused");
-    const double resultSeconds = seconds(resultStart);
+    const double resultSeconds = Seconds(resultStart);
     const Clock::time_point closeStart = Clock::now();
     if (!file->close()) fail("close failed");
     std::printf("write %d parts x %d states: %.2f s (blocks of the model %.2f s, values blocks %.2f s, result %.2f s, "
                 "close %.2f s), peak %.0f MiB\n",
-                parts, states, seconds(start), metaSeconds, valuesSeconds, resultSeconds, seconds(closeStart), peakMiB());
+                parts, states, Seconds(start), metaSeconds, valuesSeconds, resultSeconds, Seconds(closeStart), PeakMiB());
 }
 
 size_t open(const std::string& path, long expected)
@@ -126,7 +114,7 @@ size_t open(const std::string& path, long expected)
     const Clock::time_point start = Clock::now();
     PtrRef<File> file = new File();
     if (!file->open(Str(path.c_str()))) fail("open failed");
-    const double openSeconds = seconds(start);
+    const double openSeconds = Seconds(start);
     if (file->databaseCount() != 1) fail("not one database");
     const Database* database = file->database(0);
     size_t blocks = 0;
@@ -137,7 +125,7 @@ size_t open(const std::string& path, long expected)
     PtrRef<Block> stateInfo = database->blockByIndex(Block::STATE_INFO, 0);
     if (!stateInfo.get()) fail("the state info block does not read");
     std::printf("open: %.2f s (with the result and state info read %.2f s), %zu blocks, peak %.0f MiB\n", openSeconds,
-                seconds(start), blocks, peakMiB());
+                Seconds(start), blocks, PeakMiB());
     if (expected >= 0 && blocks != static_cast<size_t>(expected)) fail("not the blocks written");
     if (!file->close()) fail("close after reading failed");
     return blocks;
@@ -159,7 +147,7 @@ int main(int argc, char** argv)
         const Clock::time_point start = Clock::now();
         WQFxAccess access;
         if (!access.Open(WQString(Str(argv[2]).toStdWString().c_str()), WQ_ZIP_READ_ONLY)) fail("the archive does not open");
-        std::printf("archive: %.2f s, peak %.0f MiB\n", seconds(start), peakMiB());
+        std::printf("archive: %.2f s, peak %.0f MiB\n", Seconds(start), PeakMiB());
         return 0;
     }
     if (argc >= 3 && std::strcmp(argv[1], "open") == 0)

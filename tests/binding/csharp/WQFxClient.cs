@@ -74,6 +74,22 @@ static class WQFxClient
         Write(database, nodes);
     }
 
+    // The smallest whole model: the eight nodes, one hexahedron over them, one part, one state.
+    static void WriteHexahedron(IntPtr database)
+    {
+        WriteNodes(database);
+        IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
+        Expect(Fx.ElementBlock_addElementsWithoutIds(elements, 12, HexNodes, 8) == 1, "a hexahedron");
+        Fx.ElementBlock_NodeBlockId_set(elements, 1);
+        Write(database, elements);
+        IntPtr geometry = Callbacks.Check(Fx.new_GeometryBlock(1));
+        Fx.GeometryBlock_addElementBlockForState(geometry, 0, 2, 1, 1);
+        Write(database, geometry);
+        IntPtr states = Callbacks.Check(Fx.new_StateInfoBlock());
+        using (var first = new NativeStr("")) Fx.StateInfoBlock_addStateInfo(states, 1, first, 0.5f, 0);
+        Write(database, states);
+    }
+
     // The model: eight nodes, two triangles, a quad and a hexahedron with ids, one geometry with
     // one part for two states, a scalar and a vector result per state, a transformation.
     static readonly float[] Coordinates = { 0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1 };
@@ -183,17 +199,7 @@ static class WQFxClient
         Fx.delete_FileSettings(settings);
         IntPtr database;
         using (var name = new NativeStr("Pr\u00fcfung")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
-        WriteNodes(database);
-        IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
-        Expect(Fx.ElementBlock_addElementsWithoutIds(elements, 12, HexNodes, 8) == 1, "a hexahedron");
-        Fx.ElementBlock_NodeBlockId_set(elements, 1);
-        Write(database, elements);
-        IntPtr geometry = Callbacks.Check(Fx.new_GeometryBlock(1));
-        Fx.GeometryBlock_addElementBlockForState(geometry, 0, 2, 1, 1);
-        Write(database, geometry);
-        IntPtr states = Callbacks.Check(Fx.new_StateInfoBlock());
-        using (var first = new NativeStr("")) Fx.StateInfoBlock_addStateInfo(states, 1, first, 0.5f, 0);
-        Write(database, states);
+        WriteHexahedron(database);
         Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
         Fx.delete_Database(database);
 
@@ -497,17 +503,7 @@ static class WQFxClient
         IntPtr database, viewCase;
         using (var name = new NativeStr("model")) database = Callbacks.Check(Fx.new_Database(file, name, 0));
         using (var name = new NativeStr("front")) viewCase = Callbacks.Check(Fx.new_Case(file, name, 3, 0));
-        WriteNodes(database);
-        IntPtr elements = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
-        Expect(Fx.ElementBlock_addElementsWithoutIds(elements, 12, HexNodes, 8) == 1, "a hexahedron");
-        Fx.ElementBlock_NodeBlockId_set(elements, 1);
-        Write(database, elements);
-        IntPtr geometry = Callbacks.Check(Fx.new_GeometryBlock(1));
-        Fx.GeometryBlock_addElementBlockForState(geometry, 0, 2, 1, 1);
-        Write(database, geometry);
-        IntPtr states = Callbacks.Check(Fx.new_StateInfoBlock());
-        using (var first = new NativeStr("")) Fx.StateInfoBlock_addStateInfo(states, 1, first, 0.5f, 0);
-        Write(database, states);
+        WriteHexahedron(database);
 
         // The caller's own reference goes; the file's keeps both until the close.
         Expect(Fx.File_database(file, 0) == database && Fx.File_fileCase(file, 0) == viewCase, "the lent handles");
