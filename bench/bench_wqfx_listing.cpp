@@ -139,8 +139,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const std::string sCases = sDir + "/bench_listing_cases.wqfx";
-    const std::string sTexts = sDir + "/bench_listing_texts.wqfx";
+    // Named by the process, so that runs sharing a folder (the plain and the encrypted) never meet.
+    const std::string sRun = std::to_string(::getpid());
+    const std::string sCases = sDir + "/bench_listing_cases-" + sRun + ".wqfx";
+    const std::string sTexts = sDir + "/bench_listing_texts-" + sRun + ".wqfx";
     const Times small = bestOf(3, sCases, iCases);
     const Times large = bestOf(3, sCases, 4 * iCases);
     const double dTextsSmall = timeUserTexts(sTexts, iTexts);
