@@ -49,12 +49,6 @@ WQZipNewFile::~WQZipNewFile()
     Drop();
 }
 
-void WQZipNewFile::LeaveToParent()
-{
-    if (m_iFd >= 0) ::close(m_iFd);
-    m_iFd = -1;
-}
-
 bool WQZipNewFile::Create()
 {
     const std::string sFolder = WQZipFolderOf(m_sPath);
@@ -88,13 +82,18 @@ bool WQZipNewFile::Create()
         // (it holds the lock and removes the name, or removed it already): then the file is not
         // this session's, and another name is tried. A file system without locks has no sweep
         // that could take it.
-        if (lock.eState != WQZipLockState::HELD && WQZipNamesFile(sName, iFd))
+        if (lock.eState == WQZipLockState::HELD)
+        {
+            ::close(iFd);
+            continue;
+        }
+        if (WQZipNamesFile(sName, iFd))
         {
             m_iFd = iFd;
             m_sPartialPath = sName;
             return true;
         }
-        ::close(iFd);
+        WQZipUnlockAndClose(iFd);
     }
     return FailToCreate(EEXIST);
 }
@@ -130,8 +129,16 @@ void WQZipNewFile::FailToRename(int iError)
 void WQZipNewFile::Drop()
 {
     if (m_iFd < 0) return;
-    if (!m_sPartialPath.empty()) ::unlink(m_sPartialPath.c_str());
-    ::close(m_iFd);
+    if (m_owner.IsThisProcess())
+    {
+        // The lock goes after the name: a sweep must never take a file still named for a writer.
+        if (!m_sPartialPath.empty()) ::unlink(m_sPartialPath.c_str());
+        WQZipUnlockAndClose(m_iFd);
+    }
+    else
+    {
+        ::close(m_iFd);
+    }
     m_iFd = -1;
     m_sPartialPath.clear();
     m_aBuffer.clear();
@@ -203,7 +210,7 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
     }
     // The file the rename made keeps this lock until here.
     m_sPartialPath.clear();
-    ::close(m_iFd);
+    WQZipUnlockAndClose(m_iFd);
     m_iFd = -1;
     m_aBuffer.clear();
     return SyncFolder();

@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include "WQOZipSessionLock.h"
 #include "WQOZipSystemCalls.h"
 
 class WQZipNewFile
@@ -36,10 +37,9 @@ public:
     // a new file, which gets what the umask leaves of 0666. bNoReplace: never over a file that is
     // there (one another writer made).
     bool Commit(int iOldFd, bool bNoReplace);
-    // Removes the new file, when there is one.
+    // Removes the new file, when there is one. In a child forked meanwhile only its copy of the
+    // descriptor goes: the file and its lock stay the parent's.
     void Drop();
-    // In the child of a fork: closes the new file, which stays the parent's, and its lock.
-    void LeaveToParent();
 
 private:
     bool FailToCreate(int iError);
@@ -55,6 +55,7 @@ private:
     const std::string m_sNamedPath;
     const std::string m_sPath;
     const WQZipFailure m_failure;
+    const WQZipSessionOwner m_owner;
     // The new file: unnamed, or named m_sPartialPath while it is written.
     int m_iFd = -1;
     std::string m_sPartialPath;
