@@ -206,6 +206,7 @@ bool WQZipSessionLock::Acquire(bool bMustExist)
             }
             if (iError == ENOENT)
             {
+                RemoveStalePartials(m_sPath);
                 m_failure.Fail(ZIP_ER_NOENT, iError);
                 return false;
             }

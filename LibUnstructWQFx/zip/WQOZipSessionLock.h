@@ -73,8 +73,8 @@ public:
     // session holds it, the caller may not write the file, or the file is there but cannot be
     // opened or locked. bMustExist false: a missing file is no error (nothing to lock then). Only
     // a file system that keeps no locks lets the session go on unlocked, with a warning in the
-    // notes. Under the lock, or when there is no file yet, removes the new files the file's dead
-    // writers left beside it.
+    // notes. Under the lock, or when there is no file yet (also when that fails the begin),
+    // removes the new files the file's dead writers left beside it.
     bool Acquire(bool bMustExist);
     // The file as it was, open and locked; -1 when there was none. A child reads it through the
     // descriptor it inherited, at offsets of its own.
