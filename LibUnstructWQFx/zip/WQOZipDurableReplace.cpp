@@ -192,15 +192,18 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
 {
     if (m_failure.pNotes) m_failure.pNotes->sError.clear();
     if (!Flush()) return false;
-    if (!TakeAudience(iOldFd)) return false;
-    if (WQZipSync(m_iFd) != 0)
-    {
-        const int iError = errno;
+    // The data first, which takes the time; the mode, owner and group of the old file only once
+    // it is on disk, so a chmod made meanwhile stands; then the sync that keeps them, which has
+    // only the inode left to write.
+    auto failToSync = [this](int iError) {
         m_failure.FailWith(ZIP_ER_WRITE, iError,
                            "Writing '" + m_sNamedPath + "' to disk failed: " + WQZipSystemText(iError) +
                                "; the file stays as it was.");
         return false;
-    }
+    };
+    if (WQZipDataSync(m_iFd) != 0) return failToSync(errno);
+    if (!TakeAudience(iOldFd)) return false;
+    if (WQZipSync(m_iFd) != 0) return failToSync(errno);
     std::string sNamed = m_sPartialPath;
     if (sNamed.empty() && !GiveName(&sNamed)) return false;
     if (!Rename(sNamed, bNoReplace))
@@ -216,8 +219,8 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
     return SyncFolder();
 }
 
-// Just before the rename, under the lock: the mode, owner and group of the old file as they are
-// now, so a change made during the session stands. A commit that went on without them would
+// Just before the rename, under the lock, once the data is on disk: the mode, owner and group of
+// the old file as they are now, so a change made during the session or its flush stands. A commit that went on without them would
 // change who may use the file: it fails instead, the file as it was.
 bool WQZipNewFile::TakeAudience(int iOldFd)
 {

@@ -4,8 +4,9 @@
 // into a new file in its folder, unnamed where the file system has such files, else named after
 // the target (WQZipPartialName); the new file is locked before it has a name, so no other
 // session's sweep takes it, and only its owner may open it until the commit gives it the file's
-// mode, owner and group. The commit syncs it, gives it the file's name in one step and syncs
-// the folder, so the file is either as it was or whole and on disk.
+// mode, owner and group. The commit flushes its data, gives it the file's mode, owner and group
+// as they are then and syncs that too, gives it the file's name in one step and syncs the folder,
+// so the file is either as it was or whole and on disk.
 
 #include <cstdint>
 #include <string>
@@ -33,9 +34,9 @@ public:
     // The bytes at the offset, gathered before they reach the file; the count, or -1.
     int64_t Write(const void* pData, uint64_t uiLength, uint64_t uiOffset);
     // Puts the new file in the place of the file. iOldFd: the file as it was, open and locked,
-    // whose mode, owner and group the new one takes as they are now, or the commit fails; -1 for
-    // a new file, which gets what the umask leaves of 0666. bNoReplace: never over a file that is
-    // there (one another writer made).
+    // whose mode, owner and group the new one takes as they are once its data is on disk, or the
+    // commit fails; -1 for a new file, which gets what the umask leaves of 0666. bNoReplace: never
+    // over a file that is there (one another writer made).
     bool Commit(int iOldFd, bool bNoReplace);
     // Removes the new file, when there is one. In a child forked meanwhile only its copy of the
     // descriptor goes: the file and its lock stay the parent's.
