@@ -1033,6 +1033,29 @@ TEST_F(ZipSessionTest, AChangeOfModeOrOwnerDuringTheFlushStands)
     }
 }
 
+// A commit replaces the name, not the file: another hard link of it keeps the old contents.
+TEST_F(ZipSessionTest, AHardLinkedFileKeepsItsOtherNameAsItWas)
+{
+    for (WQZipArchive::OpenMode eMode : kWriters)
+    {
+        SCOPED_TRACE("mode " + std::to_string(eMode));
+        const std::string sPath = MakeArchive("a.zip", "first");
+        const std::string sOther = Path("other.zip");
+        ASSERT_EQ(::link(sPath.c_str(), sOther.c_str()), 0);
+        WQZipArchive zip;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "second"));
+        zip.Close();
+        EXPECT_EQ("second", ReadBack(sPath));
+        EXPECT_EQ("first", ReadBack(sOther));
+        struct stat st;
+        ASSERT_EQ(::stat(sOther.c_str(), &st), 0);
+        EXPECT_EQ(1u, st.st_nlink);
+        ::unlink(sOther.c_str());
+        ::unlink(sPath.c_str());
+    }
+}
+
 // A new file gets what the umask leaves of 0666, as any file a program creates.
 TEST_F(ZipSessionTest, ANewFileGetsWhatTheUmaskLeaves)
 {
@@ -1100,6 +1123,11 @@ TEST_F(ZipSessionTest, AnOwnerOrGroupThatCannotBeKeptRefusesTheCommit)
         struct stat st;
         ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
+        // A file kept with the same rights for everyone becomes the writer's own.
+        if (c.bKept)
+        {
+            EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(kNobody, kNobody));
+        }
         EXPECT_EQ(c.bKept ? std::string("second") : std::string("first"), ReadBack(sPath));
         EXPECT_EQ(!c.bKept, sBefore == ReadFileBytes(sPath));
         EXPECT_TRUE(PartialNames(shared).empty());
