@@ -220,8 +220,9 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
 }
 
 // Just before the rename, under the lock, once the data is on disk: the mode, owner and group of
-// the old file as they are now, so a change made during the session or its flush stands. A commit that went on without them would
-// change who may use the file: it fails instead, the file as it was.
+// the old file as they are now, so a change made during the session or its flush stands. A
+// commit that went on without them would change who may use the file: it fails instead, the
+// file as it was.
 bool WQZipNewFile::TakeAudience(int iOldFd)
 {
     struct stat stNew, stOld;
