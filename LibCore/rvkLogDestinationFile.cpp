@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "rvkAssert.h"
 
@@ -24,7 +25,8 @@ public:
     bool open(const char* mode)
     {
         RVK_ASSERT(m_filePtr == NULL);
-        m_filePtr = std::fopen(m_fileName.toSystemBytes().c_str(), mode);
+        // Closed on exec: a program this process starts gets no copy of the log.
+        m_filePtr = std::fopen(m_fileName.toSystemBytes().c_str(), (std::string(mode) + "e").c_str());
         return m_filePtr != NULL;
     }
 

@@ -4,18 +4,27 @@
 #include "rvkString.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace rvk {
 
+namespace {
+// A file of this process is no program's it starts: closed on exec ("e").
+std::string CloseOnExec(const String& mode)
+{
+    return mode.toSystemBytes() + "e";
+}
+}  // namespace
+
 FILE* File::fopen(const String& fileName, const String& mode)
 {
-    return std::fopen(fileName.toSystemBytes().c_str(), mode.toSystemBytes().c_str());
+    return std::fopen(fileName.toSystemBytes().c_str(), CloseOnExec(mode).c_str());
 }
 
 FILE* File::fopenShared(const String& fileName, const String& mode, int shareMode)
 {
     RVK_ASSERT(shareMode == DENY_WRITE || shareMode == DENY_READ || shareMode == DENY_NONE);
-    return std::fopen(fileName.toSystemBytes().c_str(), mode.toSystemBytes().c_str());
+    return std::fopen(fileName.toSystemBytes().c_str(), CloseOnExec(mode).c_str());
 }
 
 bool File::remove(const String& fileName)

@@ -44,8 +44,19 @@
             LogError((message), __FILE__, __PRETTY_FUNCTION__, __LINE__);             \
     } while (false)
 
-#define WQFX_CLOSE_AFTER_ERROR(text, exception, log) \
-    CloseAfterError((text), (exception).GetErrorDescription(), (log), __FILE__, __PRETTY_FUNCTION__, __LINE__)
+// An archive error closes the archive, but for the refusal of a change to a copy of another
+// process's session (a child's of its parent's): that copy stays open and reads on, and each
+// change refused later says the same.
+#define WQFX_CLOSE_AFTER_ERROR(text, exception, log)                                                               \
+    do                                                                                                             \
+    {                                                                                                              \
+        if (!dynamic_cast<const WQZipInheritedSession*>(&(exception)))                                             \
+            CloseAfterError((text), (exception).GetErrorDescription(), (log), __FILE__, __PRETTY_FUNCTION__,       \
+                            __LINE__);                                                                             \
+        else if ((log) && m_logger->isErrorEnabled())                                                              \
+            LogError(rvk::String((text)) + rvk::String::fromUtf8((exception).GetErrorDescription().c_str()),       \
+                     __FILE__, __PRETTY_FUNCTION__, __LINE__);                                                     \
+    } while (false)
 
 namespace {
 

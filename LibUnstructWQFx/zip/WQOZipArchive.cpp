@@ -738,10 +738,11 @@ bool WQZipEntryInfo::IsEncrypted() const
 
 // ---------------------------------------------------------------------------------------------
 
-// A session does not cross a fork: in a child every session it inherited reads on (the file through
-// pread at its own offsets, a writer's through a descriptor of its own) and refuses every change
-// before it touches a file the parent still writes (its spool, its new file, the target).
-struct WQZipArchive::Impl final : WQZipForkAware
+// A session does not cross a fork: in a child every session it inherited reads on (through the
+// descriptors it inherited, with pread at its own offsets) and refuses every change before it
+// touches a file the parent still writes (its spool, its new file, the target) or its lock. The
+// child is told by its process id, so nothing needs doing at the fork itself.
+struct WQZipArchive::Impl final
 {
     zip_t* m_pZip = nullptr;
     std::string m_sPath;
@@ -751,9 +752,8 @@ struct WQZipArchive::Impl final : WQZipForkAware
     bool m_bReadOnly = false;
     bool m_bCreated = false;
     bool m_bChanged = false;
-    // Watched for forks while a session is open; set in a child the session was inherited by.
-    bool m_bWatched = false;
-    bool m_bForked = false;
+    // The process that began the session.
+    WQZipSessionOwner m_owner;
     // What the file session's source says beyond the library's codes.
     WQZipSessionNotes m_notes;
 
@@ -795,17 +795,17 @@ struct WQZipArchive::Impl final : WQZipForkAware
         if (m_pDecompressor) libdeflate_free_decompressor(m_pDecompressor);
     }
 
-    bool IsWritable() const { return m_pZip && !m_bReadOnly; }
-
-    // Only calls that are safe after a fork.
-    void LeaveToParent() override { m_bForked = true; }
-
-    // Throws when this process did not begin the writing session.
-    void RefuseInChild() const
+    // Whether the session takes changes: false when closed or read-only. Every change asks here,
+    // and nothing else tells whether it may write. A session another process began (a child's
+    // copy of its parent's) shares its spool, new file and lock with that process, which still
+    // writes them: it refuses the change, and stays open for reading.
+    bool MayChange() const
     {
-        if (!m_bForked || m_bReadOnly) return;
-        const std::string sWhat = m_sPath.empty() ? std::string("the archive in memory") : "'" + m_sPath + "'";
-        throw WQZipException("The session on " + sWhat + " was begun by the process this one was forked from.");
+        if (!m_pZip || m_bReadOnly) return false;
+        if (!m_owner.IsThisProcess())
+            throw WQZipInheritedSession(
+                WQZipInheritedSessionText(m_sPath.empty() ? std::string("the archive in memory") : "'" + m_sPath + "'"));
+        return true;
     }
 
     void BeginSession(zip_t* pZip)
@@ -815,8 +815,6 @@ struct WQZipArchive::Impl final : WQZipForkAware
         {
             pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toSystemBytes()));
             m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(zip_get_num_entries(pZip, 0), 0)));
-            WQZipWatchForks(this);
-            m_bWatched = true;
         }
         catch (...)
         {
@@ -824,6 +822,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
             throw;
         }
         m_pStore = std::move(pStore);
+        m_owner = WQZipSessionOwner();
         m_pZip = pZip;
         if (!m_sPassword.empty()) zip_set_default_password(m_pZip, m_sPassword.c_str());
         zip_int64_t iCount = zip_get_num_entries(m_pZip, 0);
@@ -837,9 +836,6 @@ struct WQZipArchive::Impl final : WQZipForkAware
     // Everything of the session after the library has let go of the archive.
     void EndSession()
     {
-        if (m_bWatched) WQZipUnwatchForks(this);
-        m_bWatched = false;
-        m_bForked = false;
         m_pZip = nullptr;
         if (m_pMemSource) zip_source_free(m_pMemSource);
         m_pMemSource = nullptr;
@@ -1676,18 +1672,7 @@ void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
 void WQZipArchive::Close()
 {
     if (!m_pImpl->m_pZip) return;
-    if (m_pImpl->m_bForked && m_pImpl->IsWritable())
-    {
-        try
-        {
-            m_pImpl->RefuseInChild();
-        }
-        catch (...)
-        {
-            m_pImpl->Discard();
-            throw;
-        }
-    }
+    m_pImpl->MayChange();
     m_pImpl->Commit();
 }
 
@@ -1822,8 +1807,7 @@ bool WQZipArchive::PasswordFits(int iIndex)
 bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sName, int iLevel)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.IsWritable() || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES) return false;
-    impl.RefuseInChild();
+    if (!impl.MayChange() || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES) return false;
     impl.AddEntry(static_cast<const unsigned char*>(source.GetData()), source.GetLength(), sName, iLevel);
     return true;
 }
@@ -1831,8 +1815,7 @@ bool WQZipArchive::AddNewFile(const WQZipMemFile& source, const std::string& sNa
 bool WQZipArchive::RemoveFile(int iIndex)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.IsWritable() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
-    impl.RefuseInChild();
+    if (!impl.MayChange() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
     impl.RemoveAt(static_cast<size_t>(iIndex));
     return true;
 }
@@ -1840,9 +1823,8 @@ bool WQZipArchive::RemoveFile(int iIndex)
 bool WQZipArchive::OpenNewFile(const std::string& sName, int iLevel)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.IsWritable() || impl.m_bStreamOpen || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES)
+    if (!impl.MayChange() || impl.m_bStreamOpen || !IsValidLevel(iLevel) || sName.size() > MAX_NAME_BYTES)
         return false;
-    impl.RefuseInChild();
     impl.m_bStreamOpen = true;
     impl.m_sStreamName = sName;
     impl.m_iStreamLevel = iLevel;
@@ -1868,7 +1850,7 @@ bool WQZipArchive::CloseNewFile()
         WQZipMemFile& m_data;
         ~Release() { std::free(m_data.Detach()); }
     } release{impl.m_streamData};
-    impl.RefuseInChild();
+    if (!impl.MayChange()) return false;
     impl.AddEntry(static_cast<const unsigned char*>(impl.m_streamData.GetData()), impl.m_streamData.GetLength(),
                   impl.m_sStreamName, impl.m_iStreamLevel);
     return true;

@@ -8,6 +8,14 @@
 #include "WQOZipException.h"
 #include "WQOZipMemFile.h"
 
+// Raised by a change to a writing session that another process began: a child's copy of its
+// parent's session. The session stays open, for reading.
+class WQZipInheritedSession : public WQZipException
+{
+public:
+    using WQZipException::WQZipException;
+};
+
 // What the archive reports about one entry.
 class WQZipEntryInfo
 {
@@ -87,7 +95,7 @@ public:
     void Open(WQZipMemFile& memFile, OpenMode eMode);
     // Commits the session and closes. A file is replaced whole, by rename, once the new archive
     // is complete; when this throws the file is as it was. The archive is closed afterwards
-    // even when this throws. Does nothing when closed.
+    // even when this throws, except by WQZipInheritedSession. Does nothing when closed.
     void Close();
     // Closes and drops everything written since the open. Never throws.
     void CloseAfterException();

@@ -49,12 +49,6 @@ WQZipNewFile::~WQZipNewFile()
     Drop();
 }
 
-void WQZipNewFile::LeaveToParent()
-{
-    if (m_iFd >= 0) ::close(m_iFd);
-    m_iFd = -1;
-}
-
 bool WQZipNewFile::Create()
 {
     const std::string sFolder = WQZipFolderOf(m_sPath);
@@ -88,13 +82,18 @@ bool WQZipNewFile::Create()
         // (it holds the lock and removes the name, or removed it already): then the file is not
         // this session's, and another name is tried. A file system without locks has no sweep
         // that could take it.
-        if (lock.eState != WQZipLockState::HELD && WQZipNamesFile(sName, iFd))
+        if (lock.eState == WQZipLockState::HELD)
+        {
+            ::close(iFd);
+            continue;
+        }
+        if (WQZipNamesFile(sName, iFd))
         {
             m_iFd = iFd;
             m_sPartialPath = sName;
             return true;
         }
-        ::close(iFd);
+        WQZipUnlockAndClose(iFd);
     }
     return FailToCreate(EEXIST);
 }
@@ -130,8 +129,16 @@ void WQZipNewFile::FailToRename(int iError)
 void WQZipNewFile::Drop()
 {
     if (m_iFd < 0) return;
-    if (!m_sPartialPath.empty()) ::unlink(m_sPartialPath.c_str());
-    ::close(m_iFd);
+    if (m_owner.IsThisProcess())
+    {
+        // The lock goes after the name: a sweep must never take a file still named for a writer.
+        if (!m_sPartialPath.empty()) ::unlink(m_sPartialPath.c_str());
+        WQZipUnlockAndClose(m_iFd);
+    }
+    else
+    {
+        ::close(m_iFd);
+    }
     m_iFd = -1;
     m_sPartialPath.clear();
     m_aBuffer.clear();
@@ -185,15 +192,18 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
 {
     if (m_failure.pNotes) m_failure.pNotes->sError.clear();
     if (!Flush()) return false;
-    if (!TakeAudience(iOldFd)) return false;
-    if (WQZipSync(m_iFd) != 0)
-    {
-        const int iError = errno;
+    // The data first, which takes the time; the mode, owner and group of the old file only once
+    // it is on disk, so a chmod made meanwhile stands; then the sync that keeps them, which has
+    // only the inode left to write.
+    auto failToSync = [this](int iError) {
         m_failure.FailWith(ZIP_ER_WRITE, iError,
                            "Writing '" + m_sNamedPath + "' to disk failed: " + WQZipSystemText(iError) +
                                "; the file stays as it was.");
         return false;
-    }
+    };
+    if (WQZipDataSync(m_iFd) != 0) return failToSync(errno);
+    if (!TakeAudience(iOldFd)) return false;
+    if (WQZipSync(m_iFd) != 0) return failToSync(errno);
     std::string sNamed = m_sPartialPath;
     if (sNamed.empty() && !GiveName(&sNamed)) return false;
     if (!Rename(sNamed, bNoReplace))
@@ -203,15 +213,16 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
     }
     // The file the rename made keeps this lock until here.
     m_sPartialPath.clear();
-    ::close(m_iFd);
+    WQZipUnlockAndClose(m_iFd);
     m_iFd = -1;
     m_aBuffer.clear();
     return SyncFolder();
 }
 
-// Just before the rename, under the lock: the mode, owner and group of the old file as they are
-// now, so a change made during the session stands. A commit that went on without them would
-// change who may use the file: it fails instead, the file as it was.
+// Just before the rename, under the lock, once the data is on disk: the mode, owner and group of
+// the old file as they are now, so a change made during the session or its flush stands. A
+// commit that went on without them would change who may use the file: it fails instead, the
+// file as it was.
 bool WQZipNewFile::TakeAudience(int iOldFd)
 {
     struct stat stNew, stOld;

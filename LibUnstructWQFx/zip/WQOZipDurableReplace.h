@@ -4,8 +4,9 @@
 // into a new file in its folder, unnamed where the file system has such files, else named after
 // the target (WQZipPartialName); the new file is locked before it has a name, so no other
 // session's sweep takes it, and only its owner may open it until the commit gives it the file's
-// mode, owner and group. The commit syncs it, gives it the file's name in one step and syncs
-// the folder, so the file is either as it was or whole and on disk.
+// mode, owner and group. The commit flushes its data, gives it the file's mode, owner and group
+// as they are then and syncs that too, gives it the file's name in one step and syncs the folder,
+// so the file is either as it was or whole and on disk.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include "WQOZipSessionLock.h"
 #include "WQOZipSystemCalls.h"
 
 class WQZipNewFile
@@ -32,14 +34,13 @@ public:
     // The bytes at the offset, gathered before they reach the file; the count, or -1.
     int64_t Write(const void* pData, uint64_t uiLength, uint64_t uiOffset);
     // Puts the new file in the place of the file. iOldFd: the file as it was, open and locked,
-    // whose mode, owner and group the new one takes as they are now, or the commit fails; -1 for
-    // a new file, which gets what the umask leaves of 0666. bNoReplace: never over a file that is
-    // there (one another writer made).
+    // whose mode, owner and group the new one takes as they are once its data is on disk, or the
+    // commit fails; -1 for a new file, which gets what the umask leaves of 0666. bNoReplace: never
+    // over a file that is there (one another writer made).
     bool Commit(int iOldFd, bool bNoReplace);
-    // Removes the new file, when there is one.
+    // Removes the new file, when there is one. In a child forked meanwhile only its copy of the
+    // descriptor goes: the file and its lock stay the parent's.
     void Drop();
-    // In the child of a fork: closes the new file, which stays the parent's, and its lock.
-    void LeaveToParent();
 
 private:
     bool FailToCreate(int iError);
@@ -55,6 +56,7 @@ private:
     const std::string m_sNamedPath;
     const std::string m_sPath;
     const WQZipFailure m_failure;
+    const WQZipSessionOwner m_owner;
     // The new file: unnamed, or named m_sPartialPath while it is written.
     int m_iFd = -1;
     std::string m_sPartialPath;

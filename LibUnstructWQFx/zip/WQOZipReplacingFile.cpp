@@ -29,8 +29,10 @@ std::string ResolveLinks(const std::string& sPath)
     return sResolved;
 }
 
-// One writing session on a file: its lock, the file as it was, and its new file.
-struct ReplacingFile final : WQZipForkAware
+// One writing session on a file: its lock, the file as it was, and its new file. The one way a
+// session's bytes reach the new file, the file's name or its lock: in a child forked meanwhile
+// it reads, and refuses everything else.
+struct ReplacingFile final
 {
     // The file as the caller named it, for messages, and the file itself once links are followed.
     const std::string m_sNamedPath;
@@ -44,8 +46,7 @@ struct ReplacingFile final : WQZipForkAware
     uint64_t m_uiReadSize = 0;
     time_t m_tModified = 0;
     WQZipNewFile m_newFile;
-    // This is a forked copy of another process's session: it may read, never write.
-    bool m_bForeign = false;
+    const WQZipSessionOwner m_owner;
 
     ReplacingFile(const std::string& sNamedPath, WQZipSessionNotes* pNotes)
         : m_sNamedPath(sNamedPath),
@@ -55,29 +56,18 @@ struct ReplacingFile final : WQZipForkAware
           m_newFile(m_sNamedPath, m_sPath, m_failure)
     {
         zip_error_init(&m_error);
-        WQZipWatchForks(this);
     }
 
     ~ReplacingFile()
     {
-        WQZipUnwatchForks(this);
         m_newFile.Drop();
         zip_error_fini(&m_error);
     }
 
-    // In the child of a fork: lets go of the lock and of the new file, which stay the parent's.
-    void LeaveToParent() override
-    {
-        m_bForeign = true;
-        m_lock.LeaveToParent();
-        m_newFile.LeaveToParent();
-    }
-
     bool RefuseForeign()
     {
-        if (!m_bForeign) return false;
-        m_failure.FailWith(ZIP_ER_INUSE, 0,
-                           "The session on '" + m_sNamedPath + "' was begun by the process this one was forked from.");
+        if (m_owner.IsThisProcess()) return false;
+        m_failure.FailWith(ZIP_ER_INUSE, 0, WQZipInheritedSessionText("'" + m_sNamedPath + "'"));
         return true;
     }
 

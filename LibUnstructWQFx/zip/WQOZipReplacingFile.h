@@ -22,8 +22,8 @@
 // One writer at a time (WQOZipSessionLock.h): the source holds the lock on the file it replaces
 // until it is freed, and fails with ZIP_ER_INUSE while another session holds it, in this process
 // or another. A session that found no file never replaces one that appeared meanwhile: its
-// commit fails instead. A process forked during the session keeps neither the lock nor a way to
-// commit it.
+// commit fails instead. A process forked during the session reads it through the descriptors it
+// inherited, and every change it tries is refused; it never holds the lock once the session ends.
 zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExisting, WQZipSessionNotes* pNotes,
                                          zip_error_t* pError);
 

@@ -1,17 +1,13 @@
 #include "WQOZipSessionLock.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <pthread.h>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 const char* const WQZIP_PARTIAL_MARKER = ".wqfx-partial-";
 
@@ -82,100 +78,17 @@ void RemoveStalePartials(const std::string& sPath)
         struct stat st;
         // Without a target to lock, a live writer may rename its file meanwhile: a file no longer
         // so named is left before its lock is even tried.
-        if (WQZipNamesFile(sFile, iFd) && WQZipLock(iFd).eState == WQZipLockState::LOCKED && ::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) &&
-            WQZipNamesFile(sFile, iFd))
-            ::unlink(sFile.c_str());
-        ::close(iFd);
+        if (!WQZipNamesFile(sFile, iFd) || WQZipLock(iFd).eState != WQZipLockState::LOCKED)
+        {
+            ::close(iFd);
+            continue;
+        }
+        if (::fstat(iFd, &st) == 0 && S_ISREG(st.st_mode) && WQZipNamesFile(sFile, iFd)) ::unlink(sFile.c_str());
+        WQZipUnlockAndClose(iFd);
     }
     ::closedir(pDir);
 }
 
-// In a forked child: iFd gets a description of its own on the same file, without the lock;
-// closed (and -1) when there is none to be had. Only calls that are safe after a fork.
-void ReopenWithoutLock(int* piFd)
-{
-    char szPath[32] = "/proc/self/fd/";
-    char szDigits[12];
-    int iDigits = 0;
-    for (unsigned int uiFd = static_cast<unsigned int>(*piFd); iDigits == 0 || uiFd > 0; uiFd /= 10)
-        szDigits[iDigits++] = static_cast<char>('0' + uiFd % 10);
-    size_t uiAt = std::strlen(szPath);
-    while (iDigits > 0) szPath[uiAt++] = szDigits[--iDigits];
-    szPath[uiAt] = '\0';
-    const int iNew = ::open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (iNew >= 0 && ::dup3(iNew, *piFd, O_CLOEXEC) >= 0)
-    {
-        ::close(iNew);
-        return;
-    }
-    if (iNew >= 0) ::close(iNew);
-    ::close(*piFd);
-    *piFd = -1;
-}
-
-// The writing sessions of this process, for a fork.
-struct Sessions
-{
-    std::mutex m_mutex;
-    std::vector<WQZipForkAware*> m_apSessions;
-    // The child says through this that it let go; -1 when no session was open at the fork.
-    int m_aiDone[2] = {-1, -1};
-};
-
-Sessions& AllSessions()
-{
-    static Sessions* s_pSessions = new Sessions;  // never destroyed: a fork may come at exit
-    return *s_pSessions;
-}
-
-void BeforeFork()
-{
-    Sessions& sessions = AllSessions();
-    sessions.m_mutex.lock();
-    if (!sessions.m_apSessions.empty() && ::pipe2(sessions.m_aiDone, O_CLOEXEC) != 0)
-        sessions.m_aiDone[0] = sessions.m_aiDone[1] = -1;
-}
-
-void CloseDonePipe(Sessions& sessions)
-{
-    for (int& iFd : sessions.m_aiDone)
-    {
-        if (iFd >= 0) ::close(iFd);
-        iFd = -1;
-    }
-}
-
-void AfterForkInParent()
-{
-    Sessions& sessions = AllSessions();
-    if (sessions.m_aiDone[0] >= 0)
-    {
-        ::close(sessions.m_aiDone[1]);
-        sessions.m_aiDone[1] = -1;
-        // One byte once the child let go, or the end of the pipe when it ended before.
-        char cByte;
-        while (::read(sessions.m_aiDone[0], &cByte, 1) < 0 && errno == EINTR)
-        {
-        }
-    }
-    CloseDonePipe(sessions);
-    sessions.m_mutex.unlock();
-}
-
-void AfterForkInChild()
-{
-    Sessions& sessions = AllSessions();
-    for (WQZipForkAware* pSession : sessions.m_apSessions) pSession->LeaveToParent();
-    if (sessions.m_aiDone[1] >= 0)
-    {
-        const char cByte = 1;
-        while (::write(sessions.m_aiDone[1], &cByte, 1) < 0 && errno == EINTR)
-        {
-        }
-    }
-    CloseDonePipe(sessions);
-    sessions.m_mutex.unlock();
-}
 }  // namespace
 
 WQZipLockResult WQZipLock(int iFd)
@@ -189,6 +102,29 @@ WQZipLockResult WQZipLock(int iFd)
     if (iError == EWOULDBLOCK) return {WQZipLockState::HELD, iError};
     if (iError == ENOLCK || iError == EOPNOTSUPP || iError == ENOSYS) return {WQZipLockState::UNSUPPORTED, iError};
     return {WQZipLockState::FAILED, iError};
+}
+
+void WQZipUnlockAndClose(int iFd)
+{
+    // An unlock fails only where no lock was taken (a file system without locks).
+    while (WQZipSystem().pFlock(iFd, LOCK_UN) != 0 && errno == EINTR)
+    {
+    }
+    ::close(iFd);
+}
+
+WQZipSessionOwner::WQZipSessionOwner() : m_pid(::getpid())
+{
+}
+
+bool WQZipSessionOwner::IsThisProcess() const
+{
+    return ::getpid() == m_pid;
+}
+
+std::string WQZipInheritedSessionText(const std::string& sWhat)
+{
+    return "The session on " + sWhat + " was begun by the process this one was forked from.";
 }
 
 std::string WQZipPartialName(const std::string& sPath)
@@ -232,12 +168,10 @@ WQZipSessionLock::WQZipSessionLock(const std::string& sNamedPath, const std::str
 
 WQZipSessionLock::~WQZipSessionLock()
 {
-    if (m_iFd >= 0) ::close(m_iFd);
-}
-
-void WQZipSessionLock::LeaveToParent()
-{
-    if (m_iFd >= 0) ReopenWithoutLock(&m_iFd);
+    if (m_iFd < 0) return;
+    // A child's copy holds no lock of its own: the parent's session may still be using it.
+    if (m_owner.IsThisProcess()) WQZipUnlockAndClose(m_iFd);
+    else ::close(m_iFd);
 }
 
 bool WQZipSessionLock::Acquire(bool bMustExist)
@@ -272,6 +206,7 @@ bool WQZipSessionLock::Acquire(bool bMustExist)
             }
             if (iError == ENOENT)
             {
+                RemoveStalePartials(m_sPath);
                 m_failure.Fail(ZIP_ER_NOENT, iError);
                 return false;
             }
@@ -329,23 +264,8 @@ bool WQZipSessionLock::Acquire(bool bMustExist)
             RemoveStalePartials(m_sPath);
             return true;
         }
-        ::close(iFd);
+        WQZipUnlockAndClose(iFd);
     }
     m_failure.FailWith(ZIP_ER_INUSE, 0, sInUse);
     return false;
-}
-
-void WQZipWatchForks(WQZipForkAware* pSession)
-{
-    static std::once_flag s_once;
-    std::call_once(s_once, [] { ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild); });
-    std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
-    AllSessions().m_apSessions.push_back(pSession);
-}
-
-void WQZipUnwatchForks(WQZipForkAware* pSession)
-{
-    std::lock_guard<std::mutex> lock(AllSessions().m_mutex);
-    std::vector<WQZipForkAware*>& apSessions = AllSessions().m_apSessions;
-    apSessions.erase(std::remove(apSessions.begin(), apSessions.end(), pSession), apSessions.end());
 }

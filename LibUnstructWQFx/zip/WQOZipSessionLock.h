@@ -2,7 +2,9 @@
 
 // Internal to the archive classes: one writer at a time. A writing session holds an advisory lock
 // (flock) on the file it replaces, and on its own new file from before that file has a name until
-// it takes the file's place; a process forked during a session keeps neither.
+// it takes the file's place. The lock belongs to the open file description, which every process
+// forked meanwhile shares until it execs or ends: so a lock is let go by an explicit unlock, never
+// by a close, and only by the process that took it. A copy of a descriptor then holds nothing.
 
 #include <string>
 
@@ -28,6 +30,23 @@ struct WQZipLockResult
 
 // The session's exclusive lock on the open file, without waiting.
 WQZipLockResult WQZipLock(int iFd);
+// Lets go of the lock the descriptor's file description holds, for every process sharing it, and
+// closes the descriptor.
+void WQZipUnlockAndClose(int iFd);
+
+// The process that began a session. A session is this process's own only there: a child forked
+// meanwhile holds a copy of it, whose bytes must never reach a file or lock the parent still uses.
+class WQZipSessionOwner
+{
+public:
+    WQZipSessionOwner();
+    bool IsThisProcess() const;
+
+private:
+    pid_t m_pid;
+};
+// The message refusing a change to a session begun by another process; sWhat names the archive.
+std::string WQZipInheritedSessionText(const std::string& sWhat);
 
 // A name beside sPath for a new file of its writers: the target's name, the marker and a random
 // suffix. Only such names of the target are swept.
@@ -45,6 +64,7 @@ class WQZipSessionLock
 {
 public:
     WQZipSessionLock(const std::string& sNamedPath, const std::string& sPath, const WQZipFailure& failure);
+    // Unlocks, in the process that took the lock, and closes.
     ~WQZipSessionLock();
     WQZipSessionLock(const WQZipSessionLock&) = delete;
     WQZipSessionLock& operator=(const WQZipSessionLock&) = delete;
@@ -53,39 +73,19 @@ public:
     // session holds it, the caller may not write the file, or the file is there but cannot be
     // opened or locked. bMustExist false: a missing file is no error (nothing to lock then). Only
     // a file system that keeps no locks lets the session go on unlocked, with a warning in the
-    // notes. Under the lock, or when there is no file yet, removes the new files the file's dead
-    // writers left beside it.
+    // notes. Under the lock, or when there is no file yet (also when that fails the begin),
+    // removes the new files the file's dead writers left beside it.
     bool Acquire(bool bMustExist);
-    // The file as it was, open and locked; -1 when there was none.
+    // The file as it was, open and locked; -1 when there was none. A child reads it through the
+    // descriptor it inherited, at offsets of its own.
     int Fd() const { return m_iFd; }
     bool FoundNoFile() const { return m_bFoundNoFile; }
-
-    // In the child of a fork: the file stays open, without the parent's lock. Only calls that are
-    // safe after a fork.
-    void LeaveToParent();
 
 private:
     const std::string m_sNamedPath;
     const std::string m_sPath;
     const WQZipFailure m_failure;
+    const WQZipSessionOwner m_owner;
     int m_iFd = -1;
     bool m_bFoundNoFile = false;
 };
-
-// Every session of the process, of every kind, for a fork: the one set of fork handlers of the
-// archive classes serves them all. In a child forked without exec, before fork returns in either
-// process, each lets go of what is the parent's (the locks belong to the open file descriptions,
-// which the child's copies would keep after the parent's session ends) and refuses from then on to
-// change anything; the parent waits for that. The handlers join no thread and allocate nothing.
-// Watched from WQZipWatchForks until WQZipUnwatchForks.
-class WQZipForkAware
-{
-public:
-    // In the child, with only calls that are safe after a fork.
-    virtual void LeaveToParent() = 0;
-
-protected:
-    ~WQZipForkAware() = default;
-};
-void WQZipWatchForks(WQZipForkAware* pSession);
-void WQZipUnwatchForks(WQZipForkAware* pSession);

@@ -13,7 +13,7 @@ int SystemOpen(const char* szPath, int iFlags, mode_t mode)
     return ::open(szPath, iFlags, mode);
 }
 
-WQZipSystemCalls s_system = {SystemOpen, ::flock, ::fsync, ::ftruncate, ::fchmod, ::pread, ::pwrite, ::renameat2,
+WQZipSystemCalls s_system = {SystemOpen, ::flock, ::fsync, ::fdatasync, ::ftruncate, ::fchmod, ::pread, ::pwrite, ::renameat2,
                              ::fchown};
 }  // namespace
 
@@ -36,6 +36,15 @@ int WQZipSync(int iFd)
     int iResult;
     do
         iResult = s_system.pFsync(iFd);
+    while (iResult != 0 && errno == EINTR);
+    return iResult;
+}
+
+int WQZipDataSync(int iFd)
+{
+    int iResult;
+    do
+        iResult = s_system.pFdatasync(iFd);
     while (iResult != 0 && errno == EINTR);
     return iResult;
 }

@@ -17,6 +17,7 @@ struct WQZipSystemCalls
     int (*pOpen)(const char* szPath, int iFlags, mode_t mode);
     int (*pFlock)(int iFd, int iOperation);
     int (*pFsync)(int iFd);
+    int (*pFdatasync)(int iFd);
     int (*pFtruncate)(int iFd, off_t iLength);
     int (*pFchmod)(int iFd, mode_t mode);
     ssize_t (*pPread)(int iFd, void* pData, size_t uiLength, off_t iOffset);
@@ -30,6 +31,8 @@ WQZipSystemCalls& WQZipSystem();
 // errno set on failure.
 int WQZipOpen(const std::string& sPath, int iFlags, mode_t mode = 0);
 int WQZipSync(int iFd);
+// The data and what reading it needs (its size), not the rest of the inode.
+int WQZipDataSync(int iFd);
 int WQZipTruncate(int iFd);
 // Writes all the bytes at the offset; false with errno set.
 bool WQZipWriteAll(int iFd, const unsigned char* pData, size_t uiLength, uint64_t uiOffset);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+
 #include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "rvkFile.h"
@@ -110,6 +112,13 @@ TEST_F(TempEnvironment, FallsBackToSlashTmp)
     EXPECT_TRUE(File::tempDirectory() == String("/tmp"));
 }
 
+// Every file opened is closed on exec: a program the process starts gets no copy of it.
+static bool ClosesOnExec(FILE* f)
+{
+    const int flags = ::fcntl(fileno(f), F_GETFD);
+    return flags >= 0 && (flags & FD_CLOEXEC) != 0;
+}
+
 TEST_F(FileHelpers, OpenWriteReadRemove)
 {
     const String name = path("\xe6\x95\xb0\xe6\x8d\xae.bin");
@@ -117,12 +126,14 @@ TEST_F(FileHelpers, OpenWriteReadRemove)
 
     FILE* f = File::fopen(name, "w");
     ASSERT_NE(nullptr, f);
+    EXPECT_TRUE(ClosesOnExec(f));
     std::fputs("abc", f);
     std::fclose(f);
     EXPECT_TRUE(std::filesystem::exists(m_dir / "\xe6\x95\xb0\xe6\x8d\xae.bin"));
 
     f = File::fopen(name, "a");
     ASSERT_NE(nullptr, f);
+    EXPECT_TRUE(ClosesOnExec(f));
     std::fputs("de", f);
     std::fclose(f);
 
@@ -130,6 +141,7 @@ TEST_F(FileHelpers, OpenWriteReadRemove)
     {
         f = File::fopenShared(name, "rb", mode);
         ASSERT_NE(nullptr, f) << mode;
+        EXPECT_TRUE(ClosesOnExec(f));
         char buf[8] = {};
         EXPECT_EQ(5u, std::fread(buf, 1, sizeof(buf), f));
         EXPECT_STREQ("abcde", buf);

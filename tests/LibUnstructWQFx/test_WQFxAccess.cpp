@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 
 #include "AssertCapture.h"
 #include "ConsoleCapture.h"
+#include "ForkedChild.h"
 #include "WQOStringArray.h"
 #include "WQOWQFxAccess.h"
 #include "rvkXmlDocument.h"
@@ -387,3 +389,55 @@ TEST(WQFxZipRawDataTest, HoldsAMallocedBlockAndSwapsWholeItems)
 }
 
 }  // namespace
+
+// A child's copy of its parent's writing session refuses every change with the same message and
+// reads on after each: a refusal closes nothing, and the parent's commit holds what it wrote.
+TEST_F(WQFxAccessTest, AChildsCopyOfAWritingSessionRefusesEveryChangeAndReadsOn)
+{
+    const std::string sPath = MakeFile("forked.wqfx", {"UserData\\old.txt"});
+    WQFxAccess access;
+    ASSERT_TRUE(access.Open(W(sPath), WQ_ZIP_READ_WRITE));
+    ASSERT_TRUE(access.WriteDataString(W("UserData\\new.txt"), W("parent")));
+    const std::string sRefused = "The session on '" + sPath + "' was begun by the process this one was forked from.";
+    const pid_t child = forkChild([&]() -> int {
+        ConsoleCapture console;
+        int iBad = 0;
+        auto readsOn = [&] {
+            WQString sText;
+            if (!access.ReadDataString(W("UserData\\new.txt"), &sText) || S(sText) != "parent") iBad |= 1;
+            if (!access.ReadDataString(W("UserData\\old.txt"), &sText) || S(sText) != "text of UserData\\old.txt")
+                iBad |= 2;
+        };
+        const std::function<bool()> aChanges[] = {
+            [&] { return access.WriteDataString(W("UserData\\child.txt"), W("child")); },
+            [&] {
+                rvk::ref<rvk::XmlDocument> doc = access.CreateMainDocument(W("App"), W("Vendor"), nullptr);
+                return doc.notNull() && access.WriteXmlFile(W("WQF.xml"), *doc, true);
+            },
+            [&] { return access.OpenNewFile(W("UserData\\streamed.txt")); },
+            [&] { return access.WriteDataString(W("UserData\\child.txt"), W("again")); },
+            [&] { return access.Close(); },
+            [&] { return access.Close(); },
+        };
+        for (const std::function<bool()>& change : aChanges)
+        {
+            console.clear();
+            if (change()) iBad |= 4;
+            if (console.text().find(sRefused) == std::string::npos) iBad |= 8;
+            if (access.IsClosed()) iBad |= 16;
+            readsOn();
+        }
+        return iBad;
+    });
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(0, waitForChild(child));
+    EXPECT_TRUE(access.Close());
+
+    WQFxAccess back;
+    ASSERT_TRUE(back.Open(W(sPath), WQ_ZIP_READ_ONLY));
+    WQString sText;
+    EXPECT_TRUE(back.ReadDataString(W("UserData\\new.txt"), &sText));
+    EXPECT_EQ("parent", S(sText));
+    EXPECT_FALSE(back.FileExists(W("UserData\\child.txt")));
+    EXPECT_TRUE(back.Close());
+}

@@ -326,6 +326,41 @@ TEST_F(FileSessionTest, ASecondWriterInAnotherProcessIsRefused)
     }
 }
 
+// A child's copy of a file open for writing refuses every change alike and reads on after each;
+// its close is refused the same way; the parent's close then commits what the parent wrote.
+TEST_F(FileSessionTest, AChildsCopyReadsOnAfterEveryRefusedChange)
+{
+    const std::string archive = makeFile("forked.wqfx");
+    const std::string refused = "The session on '" + archive + "' was begun by the process this one was forked from.";
+    for (const Writer& writer : kWriters)
+    {
+        SCOPED_TRACE(writer.what);
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(beginWriting(*file.get(), writer, Str(archive)));
+        ASSERT_TRUE(file->addUserTextFile(Str("notes"), Str("parent")));
+        const pid_t child = forkChild([&]() -> int {
+            int bad = 0;
+            for (int i = 0; i < 3; ++i)
+            {
+                clearLog();
+                if (file->addUserTextFile(Str("child" + std::to_string(i)), Str("child"))) bad |= 1;
+                if (!logged(refused)) bad |= 2;
+                bool read = false;
+                for (size_t j = 0; j < file->userTextFileCount(); ++j)
+                    if (file->userTextFileName(j).toUtf8() == "notes") read = file->userTextFileContent(j).toUtf8() == "parent";
+                if (!read) bad |= 4;
+            }
+            clearLog();
+            if (file->close()) bad |= 8;
+            if (!logged(refused)) bad |= 16;
+            return bad;
+        });
+        EXPECT_EQ(0, waitForChild(child));
+        EXPECT_TRUE(file->close());
+        EXPECT_EQ("parent", notes(archive));
+    }
+}
+
 // Two creates of a file that does not exist yet have nothing to lock: the first to close
 // commits, and the second is told that its file was not written.
 TEST_F(FileSessionTest, ASecondCreateOfANewFileDoesNotReplaceTheFirst)

@@ -399,15 +399,21 @@ TEST_F(ZipTest, UnfinishedFilesOfDeadWritersAreRemovedByTheNextWriter)
     EXPECT_TRUE(std::filesystem::exists(sBusy));
     for (const std::string& sOther : aOthers) EXPECT_TRUE(std::filesystem::exists(sOther)) << sOther;
 
-    // A file that is not there yet has its leftovers swept by its next begin all the same.
+    // A file that is not there yet has its leftovers swept by its next begin all the same, also
+    // by an append that finds no file to append to.
     const std::string sNewStale = Path(std::string(".new.zip") + WQZIP_PARTIAL_MARKER + "0123456789");
     const std::string sNewBusy = Path(std::string(".new.zip") + WQZIP_PARTIAL_MARKER + "abcdefghij");
-    WriteFileBytes(sNewStale, "partial");
     ASSERT_EQ(::rename(sBusy.c_str(), sNewBusy.c_str()), 0);
-    zip.Open(Path("new.zip"), WQZipArchive::OPEN_CREATE);
-    EXPECT_FALSE(std::filesystem::exists(sNewStale));
-    EXPECT_TRUE(std::filesystem::exists(sNewBusy));
-    zip.CloseAfterException();
+    for (WQZipArchive::OpenMode eMode : {WQZipArchive::OPEN_READ_WRITE, WQZipArchive::OPEN_CREATE})
+    {
+        SCOPED_TRACE(eMode);
+        WriteFileBytes(sNewStale, "partial");
+        if (eMode == WQZipArchive::OPEN_CREATE) zip.Open(Path("new.zip"), eMode);
+        else EXPECT_THROW(zip.Open(Path("new.zip"), eMode), WQZipException);
+        EXPECT_FALSE(std::filesystem::exists(sNewStale));
+        EXPECT_TRUE(std::filesystem::exists(sNewBusy));
+        zip.CloseAfterException();
+    }
     EXPECT_FALSE(std::filesystem::exists(Path("new.zip")));
     ::close(iBusy);
 }

@@ -975,6 +975,87 @@ TEST_F(ZipSessionTest, TheNewContentsAreTheWritersAloneUntilTheCommit)
     }
 }
 
+// The commit gives the new file the old one's mode, owner and group once its data is on disk,
+// syncs that too and renames: a chmod (and, as root, a chown) made while the data is flushed
+// stands, and is on disk before the name.
+TEST_F(ZipSessionTest, AChangeOfModeOrOwnerDuringTheFlushStands)
+{
+    static std::string s_sTarget;  // empty: nothing changes during the flush
+    static std::vector<std::string> s_aEvents;
+    const bool bRoot = ::geteuid() == 0;
+    SystemCallsOverride restore;
+    WQZipSystem().pFdatasync = [](int iFd) -> int {
+        s_aEvents.push_back("data sync");
+        // The owner shuts the others out while the commit flushes.
+        if (!s_sTarget.empty() && ::chmod(s_sTarget.c_str(), 0600) != 0) return -1;
+        if (!s_sTarget.empty() && ::geteuid() == 0 && ::chown(s_sTarget.c_str(), kNobody, kNobody) != 0) return -1;
+        return ::fdatasync(iFd);
+    };
+    WQZipSystem().pFchmod = [](int iFd, mode_t mode) {
+        char szMode[16];
+        std::snprintf(szMode, sizeof szMode, "fchmod %04o", static_cast<unsigned int>(mode));
+        s_aEvents.push_back(szMode);
+        return ::fchmod(iFd, mode);
+    };
+    WQZipSystem().pFsync = [](int iFd) -> int {
+        struct stat st;
+        if (::fstat(iFd, &st) != 0) return -1;
+        s_aEvents.push_back(S_ISDIR(st.st_mode) ? "folder sync" : "file sync");
+        return ::fsync(iFd);
+    };
+    WQZipSystem().pRenameAt2 = [](int iFrom, const char* szFrom, int iTo, const char* szTo, unsigned int uiFlags) {
+        s_aEvents.push_back("rename");
+        return ::renameat2(iFrom, szFrom, iTo, szTo, uiFlags);
+    };
+    for (WQZipArchive::OpenMode eMode : kWriters)
+    {
+        SCOPED_TRACE("mode " + std::to_string(eMode));
+        const std::string sPath = MakeArchive("a.zip", "first");
+        ASSERT_EQ(::chmod(sPath.c_str(), 0644), 0);
+        s_sTarget = sPath;
+        s_aEvents.clear();
+        WQZipArchive zip;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "the new contents"));
+        zip.Close();
+        s_sTarget.clear();
+        EXPECT_EQ((std::vector<std::string>{"data sync", "fchmod 0600", "file sync", "rename", "folder sync"}),
+                  s_aEvents);
+        struct stat st;
+        ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (bRoot)
+        {
+            EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(kNobody, kNobody));
+        }
+        EXPECT_EQ("the new contents", ReadBack(sPath));
+        ::unlink(sPath.c_str());
+    }
+}
+
+// A commit replaces the name, not the file: another hard link of it keeps the old contents.
+TEST_F(ZipSessionTest, AHardLinkedFileKeepsItsOtherNameAsItWas)
+{
+    for (WQZipArchive::OpenMode eMode : kWriters)
+    {
+        SCOPED_TRACE("mode " + std::to_string(eMode));
+        const std::string sPath = MakeArchive("a.zip", "first");
+        const std::string sOther = Path("other.zip");
+        ASSERT_EQ(::link(sPath.c_str(), sOther.c_str()), 0);
+        WQZipArchive zip;
+        zip.Open(sPath, eMode);
+        ASSERT_TRUE(AddText(zip, "A", "second"));
+        zip.Close();
+        EXPECT_EQ("second", ReadBack(sPath));
+        EXPECT_EQ("first", ReadBack(sOther));
+        struct stat st;
+        ASSERT_EQ(::stat(sOther.c_str(), &st), 0);
+        EXPECT_EQ(1u, st.st_nlink);
+        ::unlink(sOther.c_str());
+        ::unlink(sPath.c_str());
+    }
+}
+
 // A new file gets what the umask leaves of 0666, as any file a program creates.
 TEST_F(ZipSessionTest, ANewFileGetsWhatTheUmaskLeaves)
 {
@@ -1042,6 +1123,11 @@ TEST_F(ZipSessionTest, AnOwnerOrGroupThatCannotBeKeptRefusesTheCommit)
         struct stat st;
         ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
+        // A file kept with the same rights for everyone becomes the writer's own.
+        if (c.bKept)
+        {
+            EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(kNobody, kNobody));
+        }
         EXPECT_EQ(c.bKept ? std::string("second") : std::string("first"), ReadBack(sPath));
         EXPECT_EQ(!c.bKept, sBefore == ReadFileBytes(sPath));
         EXPECT_TRUE(PartialNames(shared).empty());

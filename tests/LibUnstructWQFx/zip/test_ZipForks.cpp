@@ -6,9 +6,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <time.h>
+
+extern char** environ;
 
 namespace {
 
@@ -181,7 +193,8 @@ TEST_F(ZipTest, ForksRaceAThreadClosingEncryptedSessions)
 
 // A child adds to, removes from and closes its copy of a writing session whose entries go past
 // the memory budget into the spool file both processes share: each change is refused before it
-// touches that file, the child still reads, and the parent's commit holds what the parent wrote.
+// touches that file, the child still reads, also after a refusal, and the parent's commit holds
+// what the parent wrote.
 TEST_F(ZipTest, AChildCannotChangeItsCopyOfAWritingSession)
 {
     struct Case
@@ -234,6 +247,11 @@ TEST_F(ZipTest, AChildCannotChangeItsCopyOfAWritingSession)
             if (Refusal([&] { zip.OpenNewFile("streamed", 5); }) != sRefused) iBad |= 4;
             if (ReadOrError(zip, zip.FindFile("first")) != sFirst) iBad |= 8;
             if (Refusal([&] { zip.Close(); }) != sRefused) iBad |= 16;
+            // A refusal ends nothing: the child reads on, and each later change is refused alike.
+            if (zip.IsClosed() || ReadOrError(zip, zip.FindFile("first")) != sFirst) iBad |= 32;
+            if (Refusal([&] { AddText(zip, "child", "small"); }) != sRefused) iBad |= 64;
+            if (Refusal([&] { zip.Close(); }) != sRefused) iBad |= 128;
+            zip.CloseAfterException();
             return iBad;
         });
         ASSERT_GT(child, 0);
@@ -255,4 +273,222 @@ TEST_F(ZipTest, AChildCannotChangeItsCopyOfAWritingSession)
         back.Close();
         ::unlink(sPath.c_str());
     }
+}
+
+namespace {
+
+// The ways an application starts a process. A child forked beside other threads calls only what
+// is safe after a fork.
+enum class ChildKind
+{
+    FORK_AND_EXIT,
+    FORK_AND_STAY,  // lives on a while, so that sessions of the parent end and begin meanwhile
+    SPAWN,
+    VFORK_AND_EXEC,
+    SYSTEM
+};
+
+char* TRUE_ARGV[] = {const_cast<char*>("true"), nullptr};
+
+// Starts a child of the kind: its id, 0 when the call waited for it already, -1 on failure.
+pid_t StartChild(ChildKind eKind)
+{
+    pid_t child = -1;
+    switch (eKind)
+    {
+    case ChildKind::FORK_AND_EXIT:
+        child = ::fork();
+        if (child == 0) ::_exit(0);
+        return child;
+    case ChildKind::FORK_AND_STAY:
+        child = ::fork();
+        if (child == 0)
+        {
+            const timespec wait = {0, 20 * 1000 * 1000};
+            ::nanosleep(&wait, nullptr);
+            ::_exit(0);
+        }
+        return child;
+    case ChildKind::SPAWN:
+        return ::posix_spawn(&child, "/bin/true", nullptr, nullptr, TRUE_ARGV, environ) == 0 ? child : -1;
+    case ChildKind::VFORK_AND_EXEC:
+        child = ::vfork();
+        if (child == 0)
+        {
+            ::execve("/bin/true", TRUE_ARGV, environ);
+            ::_exit(127);
+        }
+        return child;
+    case ChildKind::SYSTEM:
+        return std::system("true") == 0 ? 0 : -1;
+    }
+    return -1;
+}
+
+bool EndedWell(pid_t child)
+{
+    int iStatus = 0;
+    return ::waitpid(child, &iStatus, 0) == child && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
+}
+
+}  // namespace
+
+// One thread writes a file nobody else writes, creating and appending in turn, while this one
+// starts children of one kind: whatever a child does with the descriptors it got, no begin of
+// that lone writer is refused.
+struct ChildrenCase
+{
+    const char* szKind;
+    ChildKind eKind;
+    int iChildren;
+};
+
+class ZipChildrenTest : public ZipTest, public ::testing::WithParamInterface<ChildrenCase>
+{
+};
+
+TEST_P(ZipChildrenTest, LeaveALoneWriterItsFile)
+{
+    const ChildrenCase& c = GetParam();
+    const std::string sPath = Path("alone.zip");
+    const std::string sText = Compressible(2000, 3);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> iWritten{0};
+    std::mutex mutex;
+    std::vector<std::string> asFailures;  // guarded by mutex
+    std::thread writer([&] {
+        for (int i = 0; !bStop; ++i)
+        {
+            // Most sessions end at once, so that begins come thick; every fourth commits, as a
+            // create or an append.
+            try
+            {
+                WQZipArchive zip;
+                zip.Open(sPath, i % 8 < 4 ? WQZipArchive::OPEN_CREATE : WQZipArchive::OPEN_READ_WRITE);
+                if (!AddText(zip, "A", sText)) throw WQZipException("not added");
+                if (i % 4 == 0) zip.Close();
+                else zip.CloseAfterException();
+                ++iWritten;
+            }
+            catch (const WQZipException& e)
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                asFailures.push_back(e.GetErrorDescription());
+            }
+        }
+    });
+    int iBadChildren = 0;
+    std::deque<pid_t> aiAlive;
+    for (int i = 0; i < c.iChildren; ++i)
+    {
+        const pid_t child = StartChild(c.eKind);
+        if (child < 0) ++iBadChildren;
+        if (child > 0) aiAlive.push_back(child);
+        while (aiAlive.size() > (c.eKind == ChildKind::FORK_AND_STAY ? 16u : 0u))
+        {
+            if (!EndedWell(aiAlive.front())) ++iBadChildren;
+            aiAlive.pop_front();
+        }
+    }
+    for (pid_t child : aiAlive)
+        if (!EndedWell(child)) ++iBadChildren;
+    bStop = true;
+    writer.join();
+    EXPECT_EQ(0, iBadChildren);
+    EXPECT_GT(iWritten.load(), 0);
+    EXPECT_EQ(0u, asFailures.size()) << asFailures.size() << " of " << asFailures.size() + iWritten.load()
+                                     << " begins failed, the first: " << (asFailures.empty() ? "" : asFailures[0]);
+}
+
+// Fewer forks than the rest: a sanitizer's fork copies a large map.
+INSTANTIATE_TEST_SUITE_P(EveryKind, ZipChildrenTest,
+                         ::testing::Values(ChildrenCase{"ForkAndExit", ChildKind::FORK_AND_EXIT, 200},
+                                           ChildrenCase{"ForkAndStay", ChildKind::FORK_AND_STAY, 200},
+                                           ChildrenCase{"PosixSpawn", ChildKind::SPAWN, 1000},
+                                           ChildrenCase{"VforkAndExec", ChildKind::VFORK_AND_EXEC, 1000},
+                                           ChildrenCase{"System", ChildKind::SYSTEM, 800}),
+                         [](const ::testing::TestParamInfo<ChildrenCase>& info) { return info.param.szKind; });
+
+namespace {
+
+// The application's own child handler, registered before the archive classes make a session, so
+// that it runs before any handler of theirs.
+enum class AppHandler
+{
+    NONE,
+    SLOW,    // takes a while
+    WAITING  // waits for the parent to say something after its fork returned
+};
+std::atomic<AppHandler> s_eAppHandler{AppHandler::NONE};
+int s_aiToChild[2] = {-1, -1};
+int s_aiFromChild[2] = {-1, -1};
+
+void AppChildHandler()
+{
+    const AppHandler eHandler = s_eAppHandler;
+    if (eHandler == AppHandler::NONE) return;
+    char cDone = '1';
+    if (eHandler == AppHandler::SLOW)
+    {
+        const timespec wait = {1, 0};
+        ::nanosleep(&wait, nullptr);
+    }
+    else
+    {
+        pollfd wait = {s_aiToChild[0], POLLIN, 0};
+        char cByte;
+        if (::poll(&wait, 1, 10000) != 1 || ::read(s_aiToChild[0], &cByte, 1) != 1) cDone = '0';
+    }
+    (void)!::write(s_aiFromChild[1], &cDone, 1);
+}
+
+const int s_iAppHandlerRegistered = ::pthread_atfork(nullptr, nullptr, AppChildHandler);
+
+}  // namespace
+
+// With sessions open of every kind, a fork returns in the parent whatever the application's own
+// child handlers do: the parent waits for nothing of the child.
+TEST_F(ZipTest, AForkReturnsWhateverTheApplicationsChildHandlersDo)
+{
+    ASSERT_EQ(0, s_iAppHandlerRegistered);
+    const std::string sRead = Path("read.zip");
+    {
+        WQZipArchive zip;
+        zip.Open(sRead, WQZipArchive::OPEN_CREATE);
+        ASSERT_TRUE(AddText(zip, "A", "read"));
+        zip.Close();
+    }
+    WQZipArchive reading, appending, creating, memory;
+    WQZipMemFile memFile;
+    reading.Open(sRead, WQZipArchive::OPEN_READ_ONLY);
+    appending.Open(sRead, WQZipArchive::OPEN_READ_WRITE);
+    creating.Open(Path("new.zip"), WQZipArchive::OPEN_CREATE);
+    memory.Open(memFile, WQZipArchive::OPEN_CREATE);
+    ASSERT_TRUE(AddText(creating, "large", Incompressible(3 << 19, 4), 1));
+
+    ASSERT_EQ(0, ::pipe2(s_aiToChild, O_CLOEXEC));
+    ASSERT_EQ(0, ::pipe2(s_aiFromChild, O_CLOEXEC | O_NONBLOCK));
+    for (AppHandler eHandler : {AppHandler::SLOW, AppHandler::WAITING})
+    {
+        SCOPED_TRACE(eHandler == AppHandler::SLOW ? "slow handler" : "waiting handler");
+        s_eAppHandler = eHandler;
+        const pid_t child = forkChild([] {});
+        s_eAppHandler = AppHandler::NONE;
+        ASSERT_GT(child, 0);
+        // The child's handler is still at work, or still waiting, when the parent's fork returned.
+        char cDone = 0;
+        EXPECT_EQ(-1, ::read(s_aiFromChild[0], &cDone, 1));
+        if (eHandler == AppHandler::WAITING)
+        {
+            EXPECT_EQ(1, ::write(s_aiToChild[1], "x", 1));
+        }
+        EXPECT_EQ(0, waitForChild(child));
+        EXPECT_EQ(1, ::read(s_aiFromChild[0], &cDone, 1));
+        EXPECT_EQ('1', cDone);
+    }
+    for (int iFd : {s_aiToChild[0], s_aiToChild[1], s_aiFromChild[0], s_aiFromChild[1]}) ::close(iFd);
+    memory.CloseAfterException();
+    creating.CloseAfterException();
+    appending.CloseAfterException();
+    reading.Close();
 }
