@@ -1,5 +1,8 @@
 #include "WQOWQFxDatabase.h"
 
+#include <algorithm>
+#include <cstdio>
+
 
 #include "WQOWQFxAccess.h"
 #include "WQOWQFxDataArray.h"
@@ -121,10 +124,22 @@ bool WQFxDatabase::CreateTOCDocument()
 namespace {
 
 // The descriptor name a block of the type and ID is written under, as WQFxBlock names it.
-WQString OwnDescriptorFile(WQFxBlockType type, int iID)
+std::string OwnDescriptorFile(WQFxBlockType type, int iID)
 {
     const char* szTypeName = WQFxGetBlockTypeName(type);
-    return WQString::Format("%s%s%s%.4d.xml", szTypeName, "\\", szTypeName, iID);
+    char szName[2 * 256 + 32];
+    const int iLength = std::snprintf(szName, sizeof szName, "%s\\%s%.4d.xml", szTypeName, szTypeName, iID);
+    return std::string(szName, iLength > 0 ? std::min<size_t>(size_t(iLength), sizeof szName - 1) : 0);
+}
+
+bool IsOwnDescriptorFile(WQFxBlockType type, int iID, const WQString& sFile)
+{
+    const std::string sOwn = OwnDescriptorFile(type, iID);
+    if (static_cast<size_t>(sFile.Length()) != sOwn.size()) return false;
+    const char16_t* pFile = sFile.AsWideChar();
+    for (size_t i = 0; i < sOwn.size(); ++i)
+        if (pFile[i] != static_cast<unsigned char>(sOwn[i])) return false;
+    return true;
 }
 
 size_t TOCSlot(WQFxBlockType type, int iID, size_t uiMask)
@@ -180,7 +195,7 @@ uint32_t WQFxDatabase::RecordBlock(WQFxBlockType type, int iID, const WQString& 
         IndexRecord(uiRecord);
     }
     TOCRecord& record = m_aTOC[uiRecord];
-    if (sFile == OwnDescriptorFile(type, iID))
+    if (IsOwnDescriptorFile(type, iID, sFile))
     {
         if (record.uiFile) std::string().swap(m_asFiles[record.uiFile - 1]);
         record.uiFile = 0;
@@ -197,10 +212,9 @@ uint32_t WQFxDatabase::RecordBlock(WQFxBlockType type, int iID, const WQString& 
     return uiRecord;
 }
 
-WQString WQFxDatabase::RecordFile(const TOCRecord& record) const
+std::string WQFxDatabase::RecordFile(const TOCRecord& record) const
 {
-    if (!record.uiFile) return OwnDescriptorFile(record.type, record.iID);
-    return WQString(rvk::String::fromUtf8(m_asFiles[record.uiFile - 1].c_str()));
+    return record.uiFile ? m_asFiles[record.uiFile - 1] : OwnDescriptorFile(record.type, record.iID);
 }
 
 bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQString& sFilename,
@@ -230,7 +244,7 @@ bool WQFxDatabase::WriteTOC()
         rvk::XmlElement* pRecord = pRoot->addChildElement(rvk::String(WQFxGetBlockTypeName(record.type)), rvk::String());
         if (!pRecord) return false;
         pRecord->setAttributeInt("ID", record.iID);
-        pRecord->setAttributeString("File", RecordFile(record).ToRvkString());
+        pRecord->setAttributeString("File", rvk::String::fromUtf8(RecordFile(record).c_str()));
     }
     if (!WriteXmlEntry(WQString(TOC_ENTRY), *doc, true))
     {

@@ -207,7 +207,7 @@ private:
     };
     // Records a block (or replaces its record's file); the record's position.
     uint32_t RecordBlock(WQFxBlockType type, int iID, const WQString& sFile);
-    WQString RecordFile(const TOCRecord& record) const;
+    std::string RecordFile(const TOCRecord& record) const;  // UTF-8
     WQFxBlock* MakeBlock(WQFxBlockType type, int iID, uint32_t uiRecord) override;
     // The record of a type and ID; NO_RECORD when none.
     uint32_t FindRecord(WQFxBlockType type, int iID) const;

@@ -491,7 +491,7 @@ WQFxBlock* WQFxDatabase::MakeBlock(WQFxBlockType type, int iID, uint32_t uiRecor
     WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
     if (!pBlock) return nullptr;
     UnstoredBlockGuard unstored{pBlock};
-    pBlock->SetFilename(RecordFile(m_aTOC[uiRecord]));
+    pBlock->SetFilename(WQString(rvk::String::fromUtf8(RecordFile(m_aTOC[uiRecord]).c_str())));
     pBlock->ReadMetaData();
     unstored.pBlock = nullptr;
     return pBlock;

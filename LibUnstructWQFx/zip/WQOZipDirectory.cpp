@@ -44,14 +44,21 @@ uint64_t Get64(const unsigned char* p)
 
 uint64_t HashName(const char* pName, size_t uiLength)
 {
-    uint64_t uiHash = 14695981039346656037ULL;
-    for (size_t i = 0; i < uiLength; ++i)
+    uint64_t uiHash = 0x9e3779b97f4a7c15ULL ^ uiLength;
+    for (; uiLength >= 8; pName += 8, uiLength -= 8)
     {
-        uiHash ^= static_cast<unsigned char>(pName[i]);
-        uiHash *= 1099511628211ULL;
+        uint64_t uiWord;
+        std::memcpy(&uiWord, pName, 8);
+        uiHash = (uiHash ^ uiWord) * 0xbf58476d1ce4e5b9ULL;
+        uiHash ^= uiHash >> 31;
     }
+    uint64_t uiRest = 0;
+    std::memcpy(&uiRest, pName, uiLength);
+    uiHash = (uiHash ^ uiRest) * 0x94d049bb133111ebULL;
     return uiHash ^ (uiHash >> 29);
 }
+
+const uint64_t FREE_SLOT = UINT64_MAX;
 
 // The central directory a piece at a time: a large one is never held whole.
 class DirectoryStream
@@ -167,9 +174,11 @@ void WQZipDirectory::Read(zip_source_t* pSource)
         uiDirectoryEnd = uiAt;
     }
     if (uiDirectoryOffset > uiDirectoryEnd || uiDirectorySize > uiDirectoryEnd - uiDirectoryOffset) Inconsistent();
-    if (uiCount > uiDirectorySize / CENTRAL_SIZE) Inconsistent();
+    if (uiCount > uiDirectorySize / CENTRAL_SIZE || uiCount >= UINT32_MAX) Inconsistent();
 
     m_aEntries.reserve(static_cast<size_t>(uiCount));
+    // The names take at most what the directory holds beyond its fixed headers.
+    m_sNames.reserve(static_cast<size_t>(uiDirectorySize - uiCount * CENTRAL_SIZE + uiCount));
     DirectoryStream stream(pSource, uiDirectoryOffset, uiDirectorySize);
     for (uint64_t n = 0; n < uiCount; ++n)
     {
@@ -235,50 +244,46 @@ void WQZipDirectory::Read(zip_source_t* pSource)
     IndexNames();
 }
 
-size_t WQZipDirectory::Slot(const char* pName, size_t uiLength) const
-{
-    return static_cast<size_t>(HashName(pName, uiLength)) & (m_auiNameIndex.size() - 1);
-}
-
+// A slot holds an entry's index below and the upper half of its name's hash above, so that a
+// look-up compares names only where the hashes agree.
 void WQZipDirectory::IndexNames()
 {
     size_t uiSize = 64;
     while (uiSize < 2 * m_aEntries.size()) uiSize *= 2;
-    m_auiNameIndex.assign(uiSize, UINT32_MAX);
-    const size_t uiMask = uiSize - 1;
+    m_auiNameIndex.assign(uiSize, FREE_SLOT);
     for (uint32_t uiIndex = 0; uiIndex < m_aEntries.size(); ++uiIndex)
     {
         const Entry& entry = m_aEntries[uiIndex];
-        const char* pName = m_sNames.data() + entry.uiNameOffset;
-        size_t i = Slot(pName, entry.uiNameLength);
-        bool bSeen = false;
-        for (; m_auiNameIndex[i] != UINT32_MAX; i = (i + 1) & uiMask)
+        size_t uiSlot = 0;
+        // A name stored twice: the first one is found, as the library finds it.
+        if (Lookup(m_sNames.data() + entry.uiNameOffset, entry.uiNameLength, &uiSlot) < 0)
+            m_auiNameIndex[uiSlot] = (HashName(m_sNames.data() + entry.uiNameOffset, entry.uiNameLength) & ~0xFFFFFFFFULL) | uiIndex;
+    }
+}
+
+int64_t WQZipDirectory::Lookup(const char* pName, size_t uiLength, size_t* puiFree) const
+{
+    const uint64_t uiHash = HashName(pName, uiLength);
+    const size_t uiMask = m_auiNameIndex.size() - 1;
+    for (size_t i = static_cast<size_t>(uiHash) & uiMask;; i = (i + 1) & uiMask)
+    {
+        const uint64_t uiSlot = m_auiNameIndex[i];
+        if (uiSlot == FREE_SLOT)
         {
-            const Entry& other = m_aEntries[m_auiNameIndex[i]];
-            if (other.uiNameLength == entry.uiNameLength &&
-                std::memcmp(m_sNames.data() + other.uiNameOffset, pName, entry.uiNameLength) == 0)
-            {
-                // A name stored twice: the first one is found, as the library finds it.
-                bSeen = true;
-                break;
-            }
+            if (puiFree) *puiFree = i;
+            return -1;
         }
-        if (!bSeen) m_auiNameIndex[i] = uiIndex;
+        if ((uiSlot ^ uiHash) >> 32) continue;
+        const Entry& entry = m_aEntries[uiSlot & 0xFFFFFFFFULL];
+        if (entry.uiNameLength == uiLength && std::memcmp(m_sNames.data() + entry.uiNameOffset, pName, uiLength) == 0)
+            return static_cast<int64_t>(uiSlot & 0xFFFFFFFFULL);
     }
 }
 
 int64_t WQZipDirectory::Find(const std::string& sName) const
 {
     if (m_auiNameIndex.empty()) return -1;
-    const size_t uiMask = m_auiNameIndex.size() - 1;
-    for (size_t i = Slot(sName.data(), sName.size()); m_auiNameIndex[i] != UINT32_MAX; i = (i + 1) & uiMask)
-    {
-        const Entry& entry = m_aEntries[m_auiNameIndex[i]];
-        if (entry.uiNameLength == sName.size() &&
-            std::memcmp(m_sNames.data() + entry.uiNameOffset, sName.data(), sName.size()) == 0)
-            return m_auiNameIndex[i];
-    }
-    return -1;
+    return Lookup(sName.data(), sName.size(), nullptr);
 }
 
 std::string WQZipDirectory::GetName(size_t uiIndex) const

@@ -45,11 +45,12 @@ public:
 
 private:
     void IndexNames();
-    size_t Slot(const char* pName, size_t uiLength) const;
+    // The entry of the name, or -1 and the free slot where it would go.
+    int64_t Lookup(const char* pName, size_t uiLength, size_t* puiFree) const;
 
     std::vector<Entry> m_aEntries;
     std::string m_sNames;
-    std::vector<uint32_t> m_auiNameIndex;  // open addressing; UINT32_MAX is free
+    std::vector<uint64_t> m_auiNameIndex;  // open addressing, see IndexNames
     uint64_t m_uiDirectoryOffset = 0;      // entries' data lie before this
 };
 
