@@ -581,14 +581,9 @@ int WQFxDatabase::FindBlockIndex(WQFxBlockType type, int iID)
 
 int WQFxDatabase::GetUnusedBlockID(WQFxBlockType type)
 {
-    int iMaxID = 0;
-    const int iCount = GetNumBlocks(type);
-    for (int i = 0; i < iCount; ++i)
-    {
-        const int iID = m_pBlockDB->GetBlock(type, i)->GetID();
-        if (iID > iMaxID) iMaxID = iID;
-    }
-    return iMaxID + 1;
+    // From the store's IDs: no block is made for it. The largest is taken as at least 0.
+    const int iUnused = m_pBlockDB ? m_pBlockDB->GetUnusedBlockID(type) : 0;
+    return iUnused > 1 ? iUnused : 1;
 }
 
 WQFxResultBlock* WQFxDatabase::FindResultBlock(int iResultType, const WQResultID& resultID)
