@@ -136,19 +136,22 @@ void WQZipDirectory::Read(zip_source_t* pSource)
     const uint64_t uiFileSize = st.size;
     if (uiFileSize < EOCD_SIZE) WQZipThrowError(ZIP_ER_NOZIP);
 
-    // The end record: the last one whose comment fits in the file.
+    // The end record: the last one whose comment ends the file, else the last whose comment fits
+    // in it (a comment may itself hold the record's signature).
     const size_t uiTail = static_cast<size_t>(std::min<uint64_t>(uiFileSize, EOCD_SIZE + MAX_COMMENT + ZIP64_LOCATOR_SIZE));
     const uint64_t uiTailAt = uiFileSize - uiTail;
     std::vector<unsigned char> aTail(uiTail);
     WQZipReadSourceAt(pSource, uiTailAt, aTail.data(), uiTail);
     size_t uiEocd = uiTail;
-    for (size_t i = uiTail - EOCD_SIZE + 1; i-- > 0;)
+    for (bool bExact : {true, false})
     {
-        if (Get32(&aTail[i]) == EOCD_SIGNATURE && i + EOCD_SIZE + Get16(&aTail[i + 20]) <= uiTail)
+        for (size_t i = uiTail - EOCD_SIZE + 1; uiEocd == uiTail && i-- > 0;)
         {
-            uiEocd = i;
-            break;
+            if (Get32(&aTail[i]) != EOCD_SIGNATURE) continue;
+            const size_t uiEnd = i + EOCD_SIZE + Get16(&aTail[i + 20]);
+            if (bExact ? uiEnd == uiTail : uiEnd <= uiTail) uiEocd = i;
         }
+        if (uiEocd != uiTail) break;
     }
     if (uiEocd == uiTail) WQZipThrowError(ZIP_ER_NOZIP);
     const unsigned char* pEocd = &aTail[uiEocd];

@@ -116,6 +116,19 @@ TEST_F(ZipTest, AReaderListsAndReadsWhatTheLibrarysDirectoryHolds)
         ASSERT_EQ(3u, aByLibrary.size());
         EXPECT_EQ(aByLibrary, DescribedBy(sOut, WQZipArchive::OPEN_READ_ONLY, sPassword));
     }
+
+    // A comment that holds an end record of its own, one that would fit before the comment's end.
+    std::string sBytes = ReadFileBytes(sOut);
+    const size_t uiEnd = sBytes.rfind(std::string("PK\x05\x06", 4));
+    ASSERT_EQ(sBytes.size() - 22, uiEnd);
+    const std::string sFake = std::string("PK\x05\x06", 4) + std::string(4, '\0') + std::string("\x07\0\x07\0", 4) +
+                              std::string(10, '\0') + "and more of the comment";
+    sBytes[uiEnd + 20] = static_cast<char>(sFake.size());
+    sBytes += sFake;
+    WriteFileBytes(sOut, sBytes);
+    const std::vector<std::string> aByLibrary = DescribedBy(sOut, WQZipArchive::OPEN_READ_WRITE, "secret");
+    ASSERT_EQ(3u, aByLibrary.size());
+    EXPECT_EQ(aByLibrary, DescribedBy(sOut, WQZipArchive::OPEN_READ_ONLY, "secret"));
 }
 
 // A directory whose numbers do not fit the file is refused at the open or at the entry; nothing
