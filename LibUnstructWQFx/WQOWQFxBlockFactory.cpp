@@ -36,6 +36,12 @@ bool WQFxBlockFactory::HasBlockClass(WQFxBlockType blockType)
     }
 }
 
+bool WQFxBlockFactory::ReadsMetaData(WQFxBlockType blockType)
+{
+    return blockType == WQFX_BLOCK_RESULTS || blockType == WQFX_BLOCK_SET ||
+           blockType == WQFX_BLOCK_TRANSFORMATION_RESULTS;
+}
+
 WQFxBlock* WQFxBlockFactory::CreateBlock(WQFxBlockType blockType, WQFxDatabase* pDatabase, int iID)
 {
     switch (blockType)

@@ -16,4 +16,8 @@ public:
     // False for the table rows that have no class and for values outside the table, so that
     // readers can refuse them before creating.
     static bool HasBlockClass(WQFxBlockType blockType);
+
+    // True for the classes whose ReadMetaData reads their descriptor (the database's finders and
+    // its parse rely on it); the blocks of the other classes need not exist until asked for.
+    static bool ReadsMetaData(WQFxBlockType blockType);
 };

@@ -1,5 +1,9 @@
 #include "WQOWQFxDatabase.h"
 
+#include <algorithm>
+#include <cstdio>
+
+
 #include "WQOWQFxAccess.h"
 #include "WQOWQFxDataArray.h"
 #include "WQOWQFxMainDocument.h"
@@ -111,8 +115,106 @@ bool WQFxDatabase::Create(const WQString& sName, int iID, const WQString& sSourc
 bool WQFxDatabase::CreateTOCDocument()
 {
     m_aTOC.clear();
+    m_asFiles.clear();
+    m_auiTOCIndex.clear();
     m_bTOC = true;
     return true;
+}
+
+namespace {
+
+// The descriptor name a block of the type and ID is written under, as WQFxBlock names it.
+std::string OwnDescriptorFile(WQFxBlockType type, int iID)
+{
+    const char* szTypeName = WQFxGetBlockTypeName(type);
+    char szName[2 * 256 + 32];
+    const int iLength = std::snprintf(szName, sizeof szName, "%s\\%s%.4d.xml", szTypeName, szTypeName, iID);
+    return std::string(szName, iLength > 0 ? std::min<size_t>(size_t(iLength), sizeof szName - 1) : 0);
+}
+
+bool IsOwnDescriptorFile(WQFxBlockType type, int iID, const WQString& sFile)
+{
+    const std::string sOwn = OwnDescriptorFile(type, iID);
+    if (static_cast<size_t>(sFile.Length()) != sOwn.size()) return false;
+    const char16_t* pFile = sFile.AsWideChar();
+    for (size_t i = 0; i < sOwn.size(); ++i)
+        if (pFile[i] != static_cast<unsigned char>(sOwn[i])) return false;
+    return true;
+}
+
+size_t TOCSlot(WQFxBlockType type, int iID, size_t uiMask)
+{
+    // A full mix of both halves, so that IDs in any pattern spread over the table.
+    uint64_t uiKey = (uint64_t(uint32_t(type)) << 32) | uint32_t(iID);
+    uiKey ^= uiKey >> 30;
+    uiKey *= 0xbf58476d1ce4e5b9ULL;
+    uiKey ^= uiKey >> 27;
+    uiKey *= 0x94d049bb133111ebULL;
+    uiKey ^= uiKey >> 31;
+    return static_cast<size_t>(uiKey) & uiMask;
+}
+
+}  // namespace
+
+uint32_t WQFxDatabase::FindRecord(WQFxBlockType type, int iID) const
+{
+    if (m_auiTOCIndex.empty()) return WQFxBlockDB::NO_RECORD;
+    const size_t uiMask = m_auiTOCIndex.size() - 1;
+    for (size_t i = TOCSlot(type, iID, uiMask);; i = (i + 1) & uiMask)
+    {
+        const uint32_t uiRecord = m_auiTOCIndex[i];
+        if (uiRecord == WQFxBlockDB::NO_RECORD) return uiRecord;
+        if (m_aTOC[uiRecord].type == type && m_aTOC[uiRecord].iID == iID) return uiRecord;
+    }
+}
+
+void WQFxDatabase::IndexRecord(uint32_t uiRecord)
+{
+    // At most half full, so a look-up ends soon.
+    if (2 * m_aTOC.size() > m_auiTOCIndex.size())
+    {
+        size_t uiSize = 64;
+        while (uiSize < 4 * m_aTOC.size()) uiSize *= 2;
+        std::vector<uint32_t> auiIndex(uiSize, WQFxBlockDB::NO_RECORD);
+        m_auiTOCIndex.swap(auiIndex);
+        for (uint32_t uiOld = 0; uiOld < uiRecord; ++uiOld) IndexRecord(uiOld);
+    }
+    const size_t uiMask = m_auiTOCIndex.size() - 1;
+    size_t i = TOCSlot(m_aTOC[uiRecord].type, m_aTOC[uiRecord].iID, uiMask);
+    while (m_auiTOCIndex[i] != WQFxBlockDB::NO_RECORD) i = (i + 1) & uiMask;
+    m_auiTOCIndex[i] = uiRecord;
+}
+
+uint32_t WQFxDatabase::RecordBlock(WQFxBlockType type, int iID, const WQString& sFile)
+{
+    uint32_t uiRecord = FindRecord(type, iID);
+    if (uiRecord == WQFxBlockDB::NO_RECORD)
+    {
+        uiRecord = static_cast<uint32_t>(m_aTOC.size());
+        m_aTOC.push_back({type, iID, 0});
+        IndexRecord(uiRecord);
+    }
+    TOCRecord& record = m_aTOC[uiRecord];
+    if (IsOwnDescriptorFile(type, iID, sFile))
+    {
+        if (record.uiFile) std::string().swap(m_asFiles[record.uiFile - 1]);
+        record.uiFile = 0;
+    }
+    else if (record.uiFile)
+    {
+        m_asFiles[record.uiFile - 1] = sFile.ToRvkString().toStandardUtf8();
+    }
+    else
+    {
+        m_asFiles.push_back(sFile.ToRvkString().toStandardUtf8());
+        record.uiFile = static_cast<uint32_t>(m_asFiles.size());
+    }
+    return uiRecord;
+}
+
+std::string WQFxDatabase::RecordFile(const TOCRecord& record) const
+{
+    return record.uiFile ? m_asFiles[record.uiFile - 1] : OwnDescriptorFile(record.type, record.iID);
 }
 
 bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQString& sFilename,
@@ -125,7 +227,8 @@ bool WQFxDatabase::WriteBlock(const WQString& sBlockTypeName, int iID, const WQS
                                     .arg(iID));
         return false;
     }
-    if (m_bTOC) m_aTOC.push_back({WQFxGetBlockTypeFromName(sBlockTypeName), iID, sFilename.ToRvkString().toStandardUtf8()});
+    // A block written again keeps its one record.
+    if (m_bTOC) RecordBlock(WQFxGetBlockTypeFromName(sBlockTypeName), iID, sFilename);
     return true;
 }
 
@@ -141,7 +244,7 @@ bool WQFxDatabase::WriteTOC()
         rvk::XmlElement* pRecord = pRoot->addChildElement(rvk::String(WQFxGetBlockTypeName(record.type)), rvk::String());
         if (!pRecord) return false;
         pRecord->setAttributeInt("ID", record.iID);
-        pRecord->setAttributeString("File", rvk::String::fromUtf8(record.sFile.c_str()));
+        pRecord->setAttributeString("File", rvk::String::fromUtf8(RecordFile(record).c_str()));
     }
     if (!WriteXmlEntry(WQString(TOC_ENTRY), *doc, true))
     {

@@ -3,6 +3,7 @@
 // One database folder of a result file ("Database%.3d"): its database document, the table of
 // contents of its blocks, the block descriptors and the data-array entries.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,17 +34,29 @@ class WQUbyteArray;
 class WQVectorFloatArray;
 
 // The blocks of a parsed database, one list per block type; the store holds one reference on
-// every block it lists.
+// every block it has made or been given. A block recorded without an object (AddRecorded) is made
+// by its maker when it is first asked for, so that a database of many blocks costs a few bytes a
+// block until its blocks are used.
 class WQFxBlockDB
 {
 public:
-    WQFxBlockDB() = default;
+    // Makes the block of a record: a new block with no reference yet, or null.
+    class Maker
+    {
+    public:
+        virtual WQFxBlock* MakeBlock(WQFxBlockType type, int iID, uint32_t uiRecord) = 0;
+
+    protected:
+        ~Maker() = default;
+    };
+
+    explicit WQFxBlockDB(Maker* pMaker = nullptr) : m_pMaker(pMaker) {}
     ~WQFxBlockDB();
 
     WQFxBlockDB(const WQFxBlockDB&) = delete;
     WQFxBlockDB& operator=(const WQFxBlockDB&) = delete;
 
-    WQOArray<WQFxBlock*, WQFxBlock*> m_apBlocks[WQFX_NUM_BLOCK_TYPES];
+    static constexpr uint32_t NO_RECORD = 0xFFFFFFFFu;
 
     // ---- Lookups and filling (each list ascending by block ID, one block per ID) ----------
     // A type outside the table holds no blocks and accepts none.
@@ -51,11 +64,14 @@ public:
     // Takes a reference; a block with the same type and ID is released and replaced, and then
     // *pbReplaced is set (never cleared).
     bool AddBlock(WQFxBlock* pBlock, bool* pbReplaced);
+    // A block the maker makes from uiRecord when it is first asked for; replaces as AddBlock does.
+    bool AddRecorded(WQFxBlockType type, int iID, uint32_t uiRecord, bool* pbReplaced);
     // Where a block of that ID would go; -1 when the ID is present.
     int FindInsertIndex(WQFxBlockType type, int iID) const;
     int FindBlockIndex(WQFxBlockType type, int iID) const;
     int GetNumBlocks(WQFxBlockType type) const;
     int GetNumBlocks() const;
+    // These make a recorded block; null when it cannot be made.
     WQFxBlock* GetBlock(WQFxBlockType type, int iIndex) const;
     WQFxBlock* GetBlockByID(WQFxBlockType type, int iID) const;
     // Running index over all types, type 0 first.
@@ -69,10 +85,24 @@ public:
     // ---------------------------------------------------------------------------------------
 
 private:
+    struct Slot
+    {
+        int iID;
+        uint32_t uiRecord;
+        WQFxBlock* pBlock;  // null until made
+    };
+
+    bool Insert(WQFxBlockType type, const Slot& slot, bool* pbReplaced);
+    WQFxBlock* Made(WQFxBlockType type, int iIndex) const;
     static void ReleaseStoredBlock(WQFxBlock* pBlock);
+
+    Maker* m_pMaker;
+    bool m_bDetached = false;
+    // Blocks are made on a const lookup.
+    mutable std::vector<Slot> m_aSlots[WQFX_NUM_BLOCK_TYPES];
 };
 
-class WQFxDatabase : public WQFxAccessWatcher
+class WQFxDatabase : public WQFxAccessWatcher, private WQFxBlockDB::Maker
 {
 public:
     // Borrows the archive, which must outlive the database.
@@ -166,15 +196,28 @@ private:
     WQString m_sSourceName;
     WQFxAccess* m_pAccess;
     WQFxBlockDB* m_pBlockDB;
-    // The table of contents, one record a block in the order written or read; compact, since a
+    // The table of contents: one record a block, in the order each block was first written or
+    // read; writing or reading a block again replaces its record's file. Compact, since a
     // database may hold hundreds of thousands of blocks.
     struct TOCRecord
     {
         WQFxBlockType type;
         int iID;
-        std::string sFile;  // UTF-8
+        uint32_t uiFile;  // 0: the block's own descriptor name, else 1 + index in m_asFiles
     };
+    // Records a block (or replaces its record's file); the record's position.
+    uint32_t RecordBlock(WQFxBlockType type, int iID, const WQString& sFile);
+    std::string RecordFile(const TOCRecord& record) const;  // UTF-8
+    WQFxBlock* MakeBlock(WQFxBlockType type, int iID, uint32_t uiRecord) override;
+    // The record of a type and ID; NO_RECORD when none.
+    uint32_t FindRecord(WQFxBlockType type, int iID) const;
+    void IndexRecord(uint32_t uiRecord);
+
     std::vector<TOCRecord> m_aTOC;
+    // Descriptor names other than the block's own, UTF-8; shared by the records naming them.
+    std::vector<std::string> m_asFiles;
+    // Open addressing over m_aTOC by type and ID; NO_RECORD marks a free slot.
+    std::vector<uint32_t> m_auiTOCIndex;
     bool m_bTOC = false;
     rvk::ref<rvk::Logger> m_logger;
     bool m_bAsciiData;

@@ -48,9 +48,10 @@ void WQFxBlockDB::Clear()
 {
     for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
     {
-        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
-        for (int i = 0; i < apBlocks.GetSize(); ++i) ReleaseStoredBlock(apBlocks[i]);
-        apBlocks.SetSize(0, -1);
+        std::vector<Slot> aSlots;
+        aSlots.swap(m_aSlots[iType]);
+        for (const Slot& slot : aSlots)
+            if (slot.pBlock) ReleaseStoredBlock(slot.pBlock);
     }
 }
 
@@ -91,25 +92,48 @@ void DetachStoredBlock(WQFxBlock* pBlock)
 void WQFxBlockDB::ReadBackHeldBlocks()
 {
     for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
-    {
-        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
-        for (int i = 0; i < apBlocks.GetSize(); ++i) ReadBackHeldBlock(apBlocks[i]);
-    }
+        for (const Slot& slot : m_aSlots[iType]) ReadBackHeldBlock(slot.pBlock);
 }
 
 void WQFxBlockDB::DetachDatabase()
 {
+    m_bDetached = true;
     for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
-    {
-        WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[iType];
-        for (int i = 0; i < apBlocks.GetSize(); ++i) DetachStoredBlock(apBlocks[i]);
-    }
+        for (const Slot& slot : m_aSlots[iType]) DetachStoredBlock(slot.pBlock);
 }
 
 void WQFxBlockDB::ReleaseStoredBlock(WQFxBlock* pBlock)
 {
     DetachStoredBlock(pBlock);
     WQRefCountClass::Release(pBlock);
+}
+
+bool WQFxBlockDB::Insert(WQFxBlockType type, const Slot& slot, bool* pbReplaced)
+{
+    std::vector<Slot>& aSlots = m_aSlots[type];
+    int iIndex = FindInsertIndex(type, slot.iID);
+    WQFxBlock* pOld = nullptr;
+    if (iIndex < 0)
+    {
+        if (pbReplaced) *pbReplaced = true;
+        iIndex = FindBlockIndex(type, slot.iID);
+        RVK_ASSERT(iIndex >= 0);
+        pOld = aSlots[static_cast<size_t>(iIndex)].pBlock;
+        aSlots[static_cast<size_t>(iIndex)] = slot;
+    }
+    else
+    {
+        try
+        {
+            aSlots.insert(aSlots.begin() + iIndex, slot);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+    }
+    if (pOld) ReleaseStoredBlock(pOld);
+    return true;
 }
 
 bool WQFxBlockDB::AddBlock(WQFxBlock* pBlock, bool* pbReplaced)
@@ -119,21 +143,7 @@ bool WQFxBlockDB::AddBlock(WQFxBlock* pBlock, bool* pbReplaced)
     if (!IsStoreType(type)) return false;
 
     pBlock->AddRef();
-    const int iID = pBlock->GetID();
-    WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
-    int iIndex = FindInsertIndex(type, iID);
-    if (iIndex < 0)
-    {
-        if (pbReplaced) *pbReplaced = true;
-        const int iOld = FindBlockIndex(type, iID);
-        RVK_ASSERT(iOld >= 0);
-        WQFxBlock* pOld = apBlocks[iOld];
-        apBlocks.RemoveAt(iOld, 1);
-        ReleaseStoredBlock(pOld);
-        iIndex = FindInsertIndex(type, iID);
-        RVK_ASSERT(iIndex >= 0);
-    }
-    if (!apBlocks.InsertAt(iIndex, pBlock, 1))
+    if (!Insert(type, Slot{pBlock->GetID(), NO_RECORD, pBlock}, pbReplaced))
     {
         // The store keeps no reference: a block nobody else holds is gone.
         WQRefCountClass::Release(pBlock);
@@ -142,21 +152,40 @@ bool WQFxBlockDB::AddBlock(WQFxBlock* pBlock, bool* pbReplaced)
     return true;
 }
 
+bool WQFxBlockDB::AddRecorded(WQFxBlockType type, int iID, uint32_t uiRecord, bool* pbReplaced)
+{
+    if (!IsStoreType(type)) return false;
+    return Insert(type, Slot{iID, uiRecord, nullptr}, pbReplaced);
+}
+
+WQFxBlock* WQFxBlockDB::Made(WQFxBlockType type, int iIndex) const
+{
+    Slot& slot = m_aSlots[type][static_cast<size_t>(iIndex)];
+    if (slot.pBlock || !m_pMaker) return slot.pBlock;
+    WQFxBlock* pBlock = m_pMaker->MakeBlock(type, slot.iID, slot.uiRecord);
+    if (!pBlock) return nullptr;
+    pBlock->AddRef();
+    // Made after its database lost the archive: it fails its reads as the others do.
+    if (m_bDetached) pBlock->DetachDatabase();
+    slot.pBlock = pBlock;
+    return pBlock;
+}
+
 int WQFxBlockDB::FindInsertIndex(WQFxBlockType type, int iID) const
 {
     if (!IsStoreType(type)) return -1;
-    const WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
-    const int iCount = apBlocks.GetSize();
+    const std::vector<Slot>& aSlots = m_aSlots[type];
+    const int iCount = static_cast<int>(aSlots.size());
     if (iCount == 0) return 0;
-    if (iID > apBlocks[iCount - 1]->GetID()) return iCount;
-    if (iID < apBlocks[0]->GetID()) return 0;
+    if (iID > aSlots[static_cast<size_t>(iCount - 1)].iID) return iCount;
+    if (iID < aSlots[0].iID) return 0;
 
     int iLow = 0;
     int iHigh = iCount - 1;
     while (iLow <= iHigh)
     {
         const int iMid = iLow + (iHigh - iLow) / 2;
-        const int iMidID = apBlocks[iMid]->GetID();
+        const int iMidID = aSlots[static_cast<size_t>(iMid)].iID;
         if (iMidID == iID) return -1;
         if (iMidID < iID) iLow = iMid + 1;
         else iHigh = iMid - 1;
@@ -167,20 +196,20 @@ int WQFxBlockDB::FindInsertIndex(WQFxBlockType type, int iID) const
 int WQFxBlockDB::FindBlockIndex(WQFxBlockType type, int iID) const
 {
     if (!IsStoreType(type) || iID < 0) return -1;
-    const WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
-    const int iCount = apBlocks.GetSize();
+    const std::vector<Slot>& aSlots = m_aSlots[type];
+    const int iCount = static_cast<int>(aSlots.size());
     if (iCount == 0) return -1;
 
     // The common numberings 0, 1, 2, ... and 1, 2, 3, ...
-    if (iID < iCount && apBlocks[iID]->GetID() == iID) return iID;
-    if (iID >= 1 && iID <= iCount && apBlocks[iID - 1]->GetID() == iID) return iID - 1;
+    if (iID < iCount && aSlots[static_cast<size_t>(iID)].iID == iID) return iID;
+    if (iID >= 1 && iID <= iCount && aSlots[static_cast<size_t>(iID - 1)].iID == iID) return iID - 1;
 
     int iLow = 0;
     int iHigh = iCount - 1;
     while (iLow <= iHigh)
     {
         const int iMid = iLow + (iHigh - iLow) / 2;
-        const int iMidID = apBlocks[iMid]->GetID();
+        const int iMidID = aSlots[static_cast<size_t>(iMid)].iID;
         if (iMidID == iID) return iMid;
         if (iMidID < iID) iLow = iMid + 1;
         else iHigh = iMid - 1;
@@ -190,28 +219,29 @@ int WQFxBlockDB::FindBlockIndex(WQFxBlockType type, int iID) const
 
 int WQFxBlockDB::GetNumBlocks(WQFxBlockType type) const
 {
-    return IsStoreType(type) ? m_apBlocks[type].GetSize() : 0;
+    return IsStoreType(type) ? static_cast<int>(m_aSlots[type].size()) : 0;
 }
 
 int WQFxBlockDB::GetNumBlocks() const
 {
     int iTotal = 0;
-    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType) iTotal += m_apBlocks[iType].GetSize();
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType) iTotal += static_cast<int>(m_aSlots[iType].size());
     return iTotal;
 }
 
 WQFxBlock* WQFxBlockDB::GetBlock(WQFxBlockType type, int iIndex) const
 {
     if (!IsStoreType(type)) return nullptr;
-    const WQOArray<WQFxBlock*, WQFxBlock*>& apBlocks = m_apBlocks[type];
-    if (iIndex >= apBlocks.GetSize()) return nullptr;
-    return apBlocks[iIndex];
+    const int iCount = static_cast<int>(m_aSlots[type].size());
+    if (iIndex >= iCount) return nullptr;
+    RVK_ASSERT(iIndex >= 0);
+    return Made(type, iIndex);
 }
 
 WQFxBlock* WQFxBlockDB::GetBlockByID(WQFxBlockType type, int iID) const
 {
     const int iIndex = FindBlockIndex(type, iID);
-    return iIndex >= 0 ? m_apBlocks[type][iIndex] : nullptr;
+    return iIndex >= 0 ? Made(type, iIndex) : nullptr;
 }
 
 WQFxBlock* WQFxBlockDB::GetBlockByIndex(int iIndex) const
@@ -219,11 +249,11 @@ WQFxBlock* WQFxBlockDB::GetBlockByIndex(int iIndex) const
     int iNumAccumBlocks = 0;
     for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
     {
-        const int iCount = m_apBlocks[iType].GetSize();
+        const int iCount = static_cast<int>(m_aSlots[iType].size());
         if (iIndex < iNumAccumBlocks + iCount)
         {
             RVK_ASSERT((iIndex - iNumAccumBlocks) >= 0);
-            return m_apBlocks[iType][iIndex - iNumAccumBlocks];
+            return Made(static_cast<WQFxBlockType>(iType), iIndex - iNumAccumBlocks);
         }
         iNumAccumBlocks += iCount;
     }
@@ -232,13 +262,10 @@ WQFxBlock* WQFxBlockDB::GetBlockByIndex(int iIndex) const
 
 int WQFxBlockDB::GetUnusedBlockID(WQFxBlockType type) const
 {
+    if (!IsStoreType(type)) return 0;
     int iMaxID = -1;
-    const int iCount = GetNumBlocks(type);
-    for (int i = 0; i < iCount; ++i)
-    {
-        const int iID = m_apBlocks[type][i]->GetID();
-        if (iID > iMaxID) iMaxID = iID;
-    }
+    for (const Slot& slot : m_aSlots[type])
+        if (slot.iID > iMaxID) iMaxID = slot.iID;
     return iMaxID + 1;
 }
 
@@ -288,7 +315,7 @@ bool WQFxDatabase::Parse(const WQString& sDatabaseXmlPath, WQProgress* pProgress
 
     delete m_pBlockDB;
     m_pBlockDB = nullptr;
-    m_pBlockDB = new WQFxBlockDB;
+    m_pBlockDB = new WQFxBlockDB(this);
     CreateTOCDocument();
 
     const WQString sTOCPath = m_sFolder + WQFxPathSeparator() + WQString(u"Database-TOC.xml");
@@ -422,32 +449,57 @@ bool WQFxDatabase::StoreParsedBlock(WQFxBlockType type, const rvk::String& sType
         WQFX_PARSE_LOG_ERROR(rvk::String("Invalid block type '%1' specified").arg(sTypeName));
         return false;
     }
-    WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
-    if (!pBlock)
+    // Only the blocks whose descriptor says something before they are read are made now; the
+    // others when they are first asked for.
+    WQFxBlock* pBlock = nullptr;
+    if (WQFxBlockFactory::ReadsMetaData(type))
     {
-        WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
-        return false;
+        pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
+        if (!pBlock)
+        {
+            WQFX_PARSE_LOG_ERROR(rvk::String("Error create block (type '%1', ID %2)").arg(sTypeName).arg(iID));
+            return false;
+        }
     }
     UnstoredBlockGuard unstored{pBlock};
-    pBlock->SetFilename(sFile);
-    if (!pBlock->ReadMetaData())
+    if (pBlock)
     {
-        WQFX_PARSE_LOG_ERROR(sMetaDataError);
-        return false;
+        pBlock->SetFilename(sFile);
+        if (!pBlock->ReadMetaData())
+        {
+            WQFX_PARSE_LOG_ERROR(sMetaDataError);
+            return false;
+        }
     }
+    // A block read again (the same type and ID recorded twice): the last one stands, in the
+    // place of the first.
     bool bReplaced = false;
-    if (!m_pBlockDB->AddBlock(pBlock, &bReplaced))
+    const uint32_t uiRecord = RecordBlock(type, iID, sFile);
+    const bool bAdded = pBlock ? m_pBlockDB->AddBlock(pBlock, &bReplaced)
+                               : m_pBlockDB->AddRecorded(type, iID, uiRecord, &bReplaced);
+    if (!bAdded)
     {
         WQFX_PARSE_LOG_ERROR(rvk::String("Error adding block (type '%1', ID %2)").arg(sTypeName).arg(iID));
         return false;
     }
-    m_aTOC.push_back({type, iID, sFile.ToRvkString().toStandardUtf8()});
     return true;
+}
+
+WQFxBlock* WQFxDatabase::MakeBlock(WQFxBlockType type, int iID, uint32_t uiRecord)
+{
+    if (uiRecord >= m_aTOC.size()) return nullptr;
+    WQFxBlock* pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
+    if (!pBlock) return nullptr;
+    UnstoredBlockGuard unstored{pBlock};
+    pBlock->SetFilename(WQString(rvk::String::fromUtf8(RecordFile(m_aTOC[uiRecord]).c_str())));
+    pBlock->ReadMetaData();
+    unstored.pBlock = nullptr;
+    return pBlock;
 }
 
 bool WQFxDatabase::ParseTOC(const WQString& sTOCPath)
 {
-    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB;
+    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB(this);
     TOCReader reader(*this);
     if (!m_pAccess->ReadXmlElements(sTOCPath, reader))
     {
@@ -461,7 +513,7 @@ bool WQFxDatabase::ParseArchive()
 {
     WQStringArray asEntries;
     if (!m_pAccess->FindFiles(m_sFolder, true, &asEntries)) return false;
-    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB;
+    if (!m_pBlockDB) m_pBlockDB = new WQFxBlockDB(this);
 
     for (int i = 0; i < asEntries.GetNumItems(); ++i)
     {
@@ -529,14 +581,9 @@ int WQFxDatabase::FindBlockIndex(WQFxBlockType type, int iID)
 
 int WQFxDatabase::GetUnusedBlockID(WQFxBlockType type)
 {
-    int iMaxID = 0;
-    const int iCount = GetNumBlocks(type);
-    for (int i = 0; i < iCount; ++i)
-    {
-        const int iID = m_pBlockDB->GetBlock(type, i)->GetID();
-        if (iID > iMaxID) iMaxID = iID;
-    }
-    return iMaxID + 1;
+    // From the store's IDs: no block is made for it. The largest is taken as at least 0.
+    const int iUnused = m_pBlockDB ? m_pBlockDB->GetUnusedBlockID(type) : 0;
+    return iUnused > 1 ? iUnused : 1;
 }
 
 WQFxResultBlock* WQFxDatabase::FindResultBlock(int iResultType, const WQResultID& resultID)

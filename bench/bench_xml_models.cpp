@@ -1,8 +1,9 @@
 // Models whose documents are large because they have many parts and states: parts x states
 // element-result values blocks (one element block a part), and a state info of many states.
 // Writes one, then opens it and reads its blocks' list back; the figures are the times and the
-// peak resident memory of each step. Run each step on its own (under /usr/bin/time -v) for the
-// memory of opening alone.
+// peak resident memory of each step. Run each step on its own for the memory of opening alone;
+// "open" states the process's peak right after the open, then after the result and the state
+// info are read.
 //
 //   bench_xml_models write <file> <parts> <states>   writes the model
 //   bench_xml_models open <file> [<blocks expected>]  opens it and counts its blocks
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 #include "BenchSupport.h"
 #include "Database.h"
@@ -37,6 +40,14 @@ namespace {
 using bench::Clock;
 using bench::PeakMiB;
 using bench::Seconds;
+
+// Processor time of the whole process so far, every thread counted.
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -112,9 +123,12 @@ void write(const std::string& path, int parts, int states)
 size_t open(const std::string& path, long expected)
 {
     const Clock::time_point start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     PtrRef<File> file = new File();
     if (!file->open(Str(path.c_str()))) fail("open failed");
     const double openSeconds = Seconds(start);
+    const double openProcessor = ProcessorSeconds() - processorStart;
+    const double openPeak = PeakMiB();
     if (file->databaseCount() != 1) fail("not one database");
     const Database* database = file->database(0);
     size_t blocks = 0;
@@ -124,8 +138,9 @@ size_t open(const std::string& path, long expected)
     if (!result.get()) fail("the result block does not read");
     PtrRef<Block> stateInfo = database->blockByIndex(Block::STATE_INFO, 0);
     if (!stateInfo.get()) fail("the state info block does not read");
-    std::printf("open: %.2f s (with the result and state info read %.2f s), %zu blocks, peak %.0f MiB\n", openSeconds,
-                Seconds(start), blocks, PeakMiB());
+    std::printf("open: %.2f s (processor %.2f s), peak %.0f MiB; with the result and state info read %.2f s "
+                "(processor %.2f s), peak %.0f MiB; %zu blocks\n",
+                openSeconds, openProcessor, openPeak, Seconds(start), ProcessorSeconds() - processorStart, PeakMiB(), blocks);
     if (expected >= 0 && blocks != static_cast<size_t>(expected)) fail("not the blocks written");
     if (!file->close()) fail("close after reading failed");
     return blocks;

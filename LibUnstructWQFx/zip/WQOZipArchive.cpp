@@ -1,5 +1,6 @@
 #include "WQOZipArchive.h"
 
+#include "WQOZipDirectory.h"
 #include "WQOZipPendingStore.h"
 #include "WQOZipReplacingFile.h"
 #include "WQOZipWinZipAes.h"
@@ -82,8 +83,7 @@ std::string ToReportedName(const std::string& sName)
 
 [[noreturn]] void ThrowError(zip_error_t* pError)
 {
-    std::string sText = zip_error_strerror(pError);
-    throw WQZipException(sText);
+    throw WQZipException(WQZipErrorText(pError));
 }
 
 [[noreturn]] void ThrowArchiveError(zip_t* pZip)
@@ -416,10 +416,14 @@ private:
     std::thread m_thread;
 };
 
-// Closes an entry opened for reading on every way out.
+// An entry opened for reading, closed on every way out: through the library, or its stored bytes
+// read straight from the archive's source.
 struct EntryReader
 {
-    zip_file_t* m_pFile;
+    zip_file_t* m_pFile = nullptr;
+    zip_source_t* m_pSource = nullptr;
+    uint64_t m_uiAt = 0;
+    uint64_t m_uiEnd = 0;
     explicit EntryReader(zip_file_t* pFile) : m_pFile(pFile) {}
     ~EntryReader()
     {
@@ -427,6 +431,33 @@ struct EntryReader
     }
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
+
+    bool IsOpen() const { return m_pFile || m_pSource; }
+    void OpenStored(zip_source_t* pSource, uint64_t uiAt, uint64_t uiLength)
+    {
+        m_pSource = pSource;
+        m_uiAt = uiAt;
+        m_uiEnd = uiAt + uiLength;
+    }
+    zip_int64_t Read(void* pData, size_t uiLength)
+    {
+        if (m_pFile) return zip_fread(m_pFile, pData, uiLength);
+        const size_t uiPart = static_cast<size_t>(std::min<uint64_t>(uiLength, m_uiEnd - m_uiAt));
+        if (uiPart == 0) return 0;
+        if (zip_source_seek(m_pSource, static_cast<zip_int64_t>(m_uiAt), SEEK_SET) < 0) return -1;
+        const zip_int64_t iRead = zip_source_read(m_pSource, pData, uiPart);
+        if (iRead > 0) m_uiAt += static_cast<uint64_t>(iRead);
+        return iRead;
+    }
+    zip_error_t* Error() { return m_pFile ? zip_file_get_error(m_pFile) : zip_source_error(m_pSource); }
+    // False when the library reports an error at the close.
+    bool Close()
+    {
+        zip_file_t* pFile = m_pFile;
+        m_pFile = nullptr;
+        m_pSource = nullptr;
+        return !pFile || zip_fclose(pFile) == 0;
+    }
 };
 
 struct MallocBuffer
@@ -745,6 +776,10 @@ bool WQZipEntryInfo::IsEncrypted() const
 struct WQZipArchive::Impl final
 {
     zip_t* m_pZip = nullptr;
+    // A file opened for reading only: its directory is read here, and the library opens the same
+    // source only when an entry needs its own reading (see Zip).
+    std::unique_ptr<WQZipDirectory> m_pDirectory;
+    zip_source_t* m_pReadSource = nullptr;
     std::string m_sPath;
     WQZipMemFile* m_pMemFile = nullptr;
     // Kept past the library's close so the written archive can be copied into the memory file.
@@ -795,6 +830,8 @@ struct WQZipArchive::Impl final
         if (m_pDecompressor) libdeflate_free_decompressor(m_pDecompressor);
     }
 
+    bool IsOpen() const { return m_pZip || m_pDirectory; }
+
     // Whether the session takes changes: false when closed or read-only. Every change asks here,
     // and nothing else tells whether it may write. A session another process began (a child's
     // copy of its parent's) shares its spool, new file and lock with that process, which still
@@ -808,24 +845,26 @@ struct WQZipArchive::Impl final
         return true;
     }
 
+    // pZip null: a session over m_pDirectory and m_pReadSource, which it then owns.
     void BeginSession(zip_t* pZip)
     {
         std::unique_ptr<WQZipPendingStore> pStore;
+        const zip_int64_t iCount = pZip ? zip_get_num_entries(pZip, 0) : static_cast<zip_int64_t>(m_pDirectory->GetCount());
         try
         {
             pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toSystemBytes()));
-            m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(zip_get_num_entries(pZip, 0), 0)));
+            m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(iCount, 0)));
         }
         catch (...)
         {
-            zip_discard(pZip);
+            if (pZip) zip_discard(pZip);
+            else EndSession();
             throw;
         }
         m_pStore = std::move(pStore);
         m_owner = WQZipSessionOwner();
         m_pZip = pZip;
-        if (!m_sPassword.empty()) zip_set_default_password(m_pZip, m_sPassword.c_str());
-        zip_int64_t iCount = zip_get_num_entries(m_pZip, 0);
+        if (m_pZip && !m_sPassword.empty()) zip_set_default_password(m_pZip, m_sPassword.c_str());
         m_uiOriginalCount = iCount > 0 ? static_cast<zip_uint64_t>(iCount) : 0;
         m_aLive.clear();
         for (zip_uint64_t i = 0; i < m_uiOriginalCount; ++i) m_aLive.push_back(i);
@@ -833,10 +872,52 @@ struct WQZipArchive::Impl final
         m_bChanged = false;
     }
 
+    // A reader reads the directory itself; the library opens the source only when an entry needs it.
+    void OpenDirectory(zip_source_t* pSource, const std::string& sPath, zip_error_t* pError)
+    {
+        Impl& impl = *this;
+        zip_error_fini(pError);
+        std::unique_ptr<WQZipDirectory> pDirectory(new WQZipDirectory);
+        bool bOpen = zip_source_open(pSource) == 0;
+        try
+        {
+            if (!bOpen) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
+            pDirectory->Read(pSource);
+        }
+        catch (const WQZipException& e)
+        {
+            if (bOpen) zip_source_close(pSource);
+            zip_source_free(pSource);
+            std::string sText = impl.m_notes.sError.empty() ? std::string(e.what()) + ": '" + sPath + "'" : impl.m_notes.sError;
+            impl.m_notes = WQZipSessionNotes();
+            throw WQZipException(sText);
+        }
+        catch (...)
+        {
+            zip_source_close(pSource);
+            zip_source_free(pSource);
+            impl.m_notes = WQZipSessionNotes();
+            throw;
+        }
+        impl.m_pDirectory = std::move(pDirectory);
+        impl.m_pReadSource = pSource;
+        impl.BeginSession(nullptr);
+        impl.m_sPath = sPath;
+        impl.m_bReadOnly = true;
+        impl.m_bCreated = false;
+    }
+
     // Everything of the session after the library has let go of the archive.
     void EndSession()
     {
         m_pZip = nullptr;
+        if (m_pReadSource)
+        {
+            zip_source_close(m_pReadSource);
+            zip_source_free(m_pReadSource);
+        }
+        m_pReadSource = nullptr;
+        m_pDirectory.reset();
         if (m_pMemSource) zip_source_free(m_pMemSource);
         m_pMemSource = nullptr;
         m_pMemFile = nullptr;
@@ -866,7 +947,7 @@ struct WQZipArchive::Impl final
     void Commit()
     {
         bool bWritten = !m_bReadOnly && (m_bCreated || m_bChanged);
-        if (zip_close(m_pZip) < 0)
+        if (m_pZip && zip_close(m_pZip) < 0)
         {
             std::string sText = m_notes.sError.empty() ? std::string(zip_strerror(m_pZip)) : m_notes.sError;
             Discard();
@@ -938,6 +1019,7 @@ struct WQZipArchive::Impl final
 
     int Find(const std::string& sName) const
     {
+        if (m_pDirectory) return FindInDirectory(sName);
         if (!m_pZip) return -1;
         std::string sStored = ToStoredName(sName);
         // Names are matched as the bytes they are stored as, the bytes GetFileInfo reports.
@@ -947,6 +1029,71 @@ struct WQZipArchive::Impl final
             iIndex = zip_name_locate(m_pZip, ToReportedName(sStored).c_str(), ZIP_FL_ENC_RAW);
         if (iIndex < 0) return -1;
         return PositionOf(static_cast<zip_uint64_t>(iIndex));
+    }
+
+    int FindInDirectory(const std::string& sName) const
+    {
+        std::string sStored = ToStoredName(sName);
+        int64_t iIndex = m_pDirectory->Find(sStored);
+        if (iIndex < 0 && sStored.find('/') != std::string::npos) iIndex = m_pDirectory->Find(ToReportedName(sStored));
+        if (iIndex < 0) return -1;
+        return PositionOf(static_cast<zip_uint64_t>(iIndex));
+    }
+
+    // The library over the session's source, opened when first needed.
+    zip_t* Zip()
+    {
+        if (m_pZip || !m_pDirectory) return m_pZip;
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_keep(m_pReadSource);
+        zip_t* pZip = zip_open_from_source(m_pReadSource, ZIP_RDONLY, &error);
+        if (!pZip)
+        {
+            zip_source_free(m_pReadSource);
+            std::string sText = m_notes.sError.empty() ? std::string(zip_error_strerror(&error)) : m_notes.sError;
+            zip_error_fini(&error);
+            throw WQZipException(sText);
+        }
+        zip_error_fini(&error);
+        if (zip_get_num_entries(pZip, 0) != static_cast<zip_int64_t>(m_pDirectory->GetCount()))
+        {
+            zip_discard(pZip);
+            WQZipThrowError(ZIP_ER_INCONS);
+        }
+        if (!m_sPassword.empty()) zip_set_default_password(pZip, m_sPassword.c_str());
+        m_pZip = pZip;
+        return m_pZip;
+    }
+
+    void StatEntry(zip_uint64_t uiIndex, zip_flags_t flags, zip_stat_t* pStat) const
+    {
+        if (m_pDirectory)
+        {
+            m_pDirectory->Stat(static_cast<size_t>(uiIndex), pStat);
+            return;
+        }
+        zip_stat_init(pStat);
+        if (zip_stat_index(m_pZip, uiIndex, flags, pStat) < 0) ThrowArchiveError(m_pZip);
+    }
+
+    // With ZIP_FL_COMPRESSED or ZIP_FL_ENCRYPTED the stored bytes are read straight from the source
+    // where the library would only copy them.
+    void OpenEntry(EntryReader& reader, zip_uint64_t uiIndex, zip_flags_t flags)
+    {
+        if (m_pDirectory)
+        {
+            const WQZipDirectory::Entry& entry = m_pDirectory->At(static_cast<size_t>(uiIndex));
+            const bool bEncrypted = entry.uiFlags & 0x0001;
+            if ((flags & ZIP_FL_ENCRYPTED) || ((flags & ZIP_FL_COMPRESSED) && !bEncrypted))
+            {
+                const uint64_t uiAt = m_pDirectory->DataOffset(m_pReadSource, static_cast<size_t>(uiIndex));
+                reader.OpenStored(m_pReadSource, uiAt, entry.uiCompressedSize);
+                return;
+            }
+        }
+        reader.m_pFile = zip_fopen_index(Zip(), uiIndex, flags);
+        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
     }
 
     void RemoveAt(size_t uiPosition)
@@ -1067,8 +1214,7 @@ struct WQZipArchive::Impl final
             return;
         }
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(m_pZip, uiIndex, ZIP_FL_ENC_RAW, &st) < 0) ThrowArchiveError(m_pZip);
+        StatEntry(uiIndex, ZIP_FL_ENC_RAW, &st);
         info.m_sFileName = (st.valid & ZIP_STAT_NAME) && st.name ? ToReportedName(st.name) : std::string();
         info.m_uiUncompressedSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         info.m_uiCompressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
@@ -1144,8 +1290,8 @@ struct WQZipArchive::Impl final
         size_t uiRead = 0;
         while (uiRead < uiCapacity)
         {
-            zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
-            if (iRead < 0) ThrowReadError(zip_file_get_error(reader.m_pFile));
+            zip_int64_t iRead = reader.Read(pDest + uiRead, uiCapacity - uiRead);
+            if (iRead < 0) ThrowReadError(reader.Error());
             if (iRead == 0) break;
             uiRead += static_cast<size_t>(iRead);
         }
@@ -1159,12 +1305,10 @@ struct WQZipArchive::Impl final
     void CloseAtEnd(EntryReader& reader, bool bComplete)
     {
         unsigned char uiExtra;
-        zip_int64_t iExtra = zip_fread(reader.m_pFile, &uiExtra, 1);
-        if (iExtra < 0) ThrowReadError(zip_file_get_error(reader.m_pFile));
+        zip_int64_t iExtra = reader.Read(&uiExtra, 1);
+        if (iExtra < 0) ThrowReadError(reader.Error());
         if (iExtra > 0 || !bComplete) ThrowSizeMismatch();
-        zip_file_t* pFile = reader.m_pFile;
-        reader.m_pFile = nullptr;
-        if (zip_fclose(pFile) != 0) ThrowReadError(zip_get_error(m_pZip));
+        if (!reader.Close()) ThrowReadError(zip_get_error(m_pZip));
     }
 
     // An encrypted entry may carry no CRC; its authentication code is checked instead.
@@ -1179,8 +1323,8 @@ struct WQZipArchive::Impl final
     // inflating piecewise as it is read.
     void InflateWhole(zip_uint64_t uiIndex, const zip_stat_t& st, WQZipExtractTarget& target)
     {
-        EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
-        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
+        EntryReader reader(nullptr);
+        OpenEntry(reader, uiIndex, ZIP_FL_COMPRESSED);
         size_t uiCapacity = static_cast<size_t>(st.comp_size);
         MallocBuffer compressed;
         unsigned char* pCompressed = InputBuffer(compressed, uiCapacity);
@@ -1215,9 +1359,9 @@ struct WQZipArchive::Impl final
         size_t uiRead = 0;
         while (uiRead < uiCapacity)
         {
-            zip_int64_t iRead = zip_fread(reader.m_pFile, pDest + uiRead, uiCapacity - uiRead);
+            zip_int64_t iRead = reader.Read(pDest + uiRead, uiCapacity - uiRead);
             if (iRead < 0 && !bThrow) break;
-            if (iRead < 0) ThrowError(zip_file_get_error(reader.m_pFile));
+            if (iRead < 0) ThrowError(reader.Error());
             if (iRead == 0) break;
             uiRead += static_cast<size_t>(iRead);
         }
@@ -1250,8 +1394,7 @@ struct WQZipArchive::Impl final
     // reader is then at the ciphertext.
     std::unique_ptr<WQZipAesCipher> OpenAes(EntryReader& reader, zip_uint64_t uiIndex, int iStrength)
     {
-        reader.m_pFile = zip_fopen_index(m_pZip, uiIndex, ZIP_FL_ENCRYPTED);
-        if (!reader.m_pFile) ThrowArchiveError(m_pZip);
+        OpenEntry(reader, uiIndex, ZIP_FL_ENCRYPTED);
         unsigned char aHeader[WQZipAesCipher::MAX_SALT_LENGTH + WQZipAesCipher::VERIFIER_LENGTH];
         const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
         ReadExactly(reader, aHeader, uiSalt + WQZipAesCipher::VERIFIER_LENGTH);
@@ -1379,8 +1522,7 @@ struct WQZipArchive::Impl final
         ReadExactly(reader, aStoredMac, sizeof aStoredMac);
         // Not read on to the end: there the library would compare the ciphertext with the CRC.
         // The stored size bounds what it gives, so nothing lies beyond.
-        zip_fclose(reader.m_pFile);
-        reader.m_pFile = nullptr;
+        reader.Close();
         if (!pAes->MacMatches(aStoredMac) ||
             (CarriesCrc(st) && libdeflate_crc32(0, pData, static_cast<size_t>(uiSize)) != st.crc))
         {
@@ -1501,8 +1643,8 @@ struct WQZipArchive::Impl final
         const size_t uiCapacity = static_cast<size_t>(st.comp_size);
         unsigned char* pIn = pRoom + uiSize + uiSlack - uiCapacity;
 
-        EntryReader reader(zip_fopen_index(m_pZip, uiIndex, ZIP_FL_COMPRESSED));
-        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
+        EntryReader reader(nullptr);
+        OpenEntry(reader, uiIndex, ZIP_FL_COMPRESSED);
         const size_t uiRead = ReadToEnd(reader, pIn, uiCapacity);
 
         size_t uiOut = 0;
@@ -1514,8 +1656,7 @@ struct WQZipArchive::Impl final
     void ExtractCommitted(zip_uint64_t uiIndex, WQZipExtractTarget& target)
     {
         zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(m_pZip, uiIndex, 0, &st) < 0) ThrowArchiveError(m_pZip);
+        StatEntry(uiIndex, 0, &st);
         // libzip leaks when it opens an entry of a method it cannot decrypt: refuse it first.
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
             !zip_encryption_method_supported(st.encryption_method, 0))
@@ -1557,8 +1698,22 @@ struct WQZipArchive::Impl final
             uiSize <= TRUSTED_ALLOCATION && InflateInPlace(uiIndex, st, target))
             return;
 
-        EntryReader reader(zip_fopen_index(m_pZip, uiIndex, 0));
-        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
+        // A stored entry of a reader's file is copied straight from the file.
+        if (m_pDirectory && st.comp_method == ZIP_CM_STORE && st.encryption_method == ZIP_EM_NONE &&
+            uiSize <= TRUSTED_ALLOCATION)
+        {
+            EntryReader stored(nullptr);
+            OpenEntry(stored, uiIndex, ZIP_FL_COMPRESSED);
+            unsigned char* pOut = static_cast<unsigned char*>(target.Reserve(static_cast<size_t>(uiSize)));
+            if (!pOut && uiSize > 0) WQZipThrowError(ZIP_ER_MEMORY);
+            if (ReadToEnd(stored, pOut, static_cast<size_t>(uiSize)) != uiSize) ThrowSizeMismatch();
+            if (CarriesCrc(st) && libdeflate_crc32(0, pOut, static_cast<size_t>(uiSize)) != st.crc)
+                WQZipThrowError(ZIP_ER_CRC);
+            return;
+        }
+
+        EntryReader reader(nullptr);
+        OpenEntry(reader, uiIndex, 0);
 
         // A size we trust is read straight into the target; a larger one grows as data arrives.
         const bool bDirect = uiSize <= TRUSTED_ALLOCATION;
@@ -1576,8 +1731,8 @@ struct WQZipArchive::Impl final
                 grown.m_pData = pData = pGrown;
                 uiCapacity = uiGrown;
             }
-            zip_int64_t iRead = zip_fread(reader.m_pFile, pData + uiDone, uiCapacity - uiDone);
-            if (iRead < 0) ThrowReadError(zip_file_get_error(reader.m_pFile));
+            zip_int64_t iRead = reader.Read(pData + uiDone, uiCapacity - uiDone);
+            if (iRead < 0) ThrowReadError(reader.Error());
             if (iRead == 0) break;
             uiDone += static_cast<uint64_t>(iRead);
         }
@@ -1600,7 +1755,7 @@ WQZipArchive::~WQZipArchive() = default;
 void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
 {
     Impl& impl = *m_pImpl;
-    if (impl.m_pZip) throw WQZipException("The archive is already open.");
+    if (impl.IsOpen()) throw WQZipException("The archive is already open.");
     int iFlags = 0;
     switch (eMode)
     {
@@ -1617,6 +1772,11 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
     zip_source_t* pSource = eMode == OPEN_READ_ONLY
                                 ? WQZipCreateReadingSource(sPath, &impl.m_notes, &error)
                                 : WQZipCreateReplacingSource(sPath, eMode == OPEN_READ_WRITE, &impl.m_notes, &error);
+    if (pSource && eMode == OPEN_READ_ONLY)
+    {
+        impl.OpenDirectory(pSource, sPath, &error);
+        return;
+    }
     zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
     if (!pZip)
     {
@@ -1638,7 +1798,7 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
 void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
 {
     Impl& impl = *m_pImpl;
-    if (impl.m_pZip) throw WQZipException("The archive is already open.");
+    if (impl.IsOpen()) throw WQZipException("The archive is already open.");
     int iFlags = 0;
     switch (eMode)
     {
@@ -1671,7 +1831,7 @@ void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
 
 void WQZipArchive::Close()
 {
-    if (!m_pImpl->m_pZip) return;
+    if (!m_pImpl->IsOpen()) return;
     m_pImpl->MayChange();
     m_pImpl->Commit();
 }
@@ -1690,7 +1850,7 @@ std::string WQZipArchive::TakeOpenWarning()
 
 bool WQZipArchive::IsClosed() const
 {
-    return m_pImpl->m_pZip == nullptr;
+    return !m_pImpl->IsOpen();
 }
 
 int WQZipArchive::GetCount() const
@@ -1701,7 +1861,7 @@ int WQZipArchive::GetCount() const
 bool WQZipArchive::GetFileInfo(int iIndex, WQZipEntryInfo& info) const
 {
     const Impl& impl = *m_pImpl;
-    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    if (!impl.IsOpen() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
     impl.FillInfo(impl.m_aLive[static_cast<size_t>(iIndex)], info);
     return true;
 }
@@ -1771,7 +1931,7 @@ bool WQZipArchive::ExtractFile(int iIndex, WQZipMemFile& target)
 bool WQZipArchive::ExtractFile(int iIndex, WQZipExtractTarget& target)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    if (!impl.IsOpen() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
     zip_uint64_t uiIndex = impl.m_aLive[static_cast<size_t>(iIndex)];
     if (const WQZipPendingEntry* pEntry = impl.PendingAt(uiIndex))
         impl.ExtractPending(*pEntry, target);
@@ -1783,12 +1943,18 @@ bool WQZipArchive::ExtractFile(int iIndex, WQZipExtractTarget& target)
 bool WQZipArchive::PasswordFits(int iIndex)
 {
     Impl& impl = *m_pImpl;
-    if (!impl.m_pZip || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
+    if (!impl.IsOpen() || iIndex < 0 || static_cast<size_t>(iIndex) >= impl.m_aLive.size()) return false;
     const zip_uint64_t uiIndex = impl.m_aLive[static_cast<size_t>(iIndex)];
     if (impl.PendingAt(uiIndex)) return true;
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(impl.m_pZip, uiIndex, 0, &st) < 0) return false;
+    try
+    {
+        impl.StatEntry(uiIndex, 0, &st);
+    }
+    catch (const WQZipException&)
+    {
+        return false;
+    }
     const int iAes = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? WQZipAesCipher::StrengthOf(st.encryption_method) : 0;
     if (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE) return true;
     if (!iAes || impl.m_sPassword.empty()) return false;

@@ -194,7 +194,9 @@ TEST_F(WQFxDatabaseTest, TableOfContentsListsBlocksInWriteOrder)
     EXPECT_TRUE(pStateInfo->WriteBlock(&database));
     WQRefCountClass::Release(pStateInfo);
 
-    // Rewritten blocks are recorded again, not merged.
+    // A block written again keeps its one record, in its first place, naming what was written last.
+    ASSERT_TRUE(database.WriteBlock(W("Nodes"), 1, W("Nodes\\Nodes0001.xml"), *Descriptor("Nodes", 1), true));
+    ASSERT_TRUE(database.WriteBlock(W("Elements"), 1, W("Elements\\Other.xml"), *Descriptor("Elements", 1), true));
     ASSERT_TRUE(database.WriteBlock(W("Nodes"), 1, W("Nodes\\Nodes0001.xml"), *Descriptor("Nodes", 1), true));
 
     // Descriptors read back from the folder in the same session.
@@ -216,9 +218,8 @@ TEST_F(WQFxDatabaseTest, TableOfContentsListsBlocksInWriteOrder)
 
     const std::vector<std::pair<std::string, Attrs>> aExpected = {
         {"Nodes", {{"ID", "1"}, {"File", "Nodes\\Nodes0001.xml"}}},
-        {"Elements", {{"ID", "1"}, {"File", "Elements\\Elements0001.xml"}}},
+        {"Elements", {{"ID", "1"}, {"File", "Elements\\Other.xml"}}},
         {"StateInfo", {{"ID", "1"}, {"File", "StateInfo\\StateInfo0001.xml"}}},
-        {"Nodes", {{"ID", "1"}, {"File", "Nodes\\Nodes0001.xml"}}},
     };
     size_t i = 0;
     for (const rvk::XmlElement* pChild = pRoot->firstChildElement(); pChild; pChild = pChild->nextSiblingElement(), ++i)
@@ -228,6 +229,37 @@ TEST_F(WQFxDatabaseTest, TableOfContentsListsBlocksInWriteOrder)
         EXPECT_EQ(aExpected[i].second, Attributes(pChild));
     }
     EXPECT_EQ(aExpected.size(), i);
+}
+
+// Many blocks, in an order of IDs that is not theirs, each written twice and some under two types:
+// one record each, in the order first written.
+TEST_F(WQFxDatabaseTest, ManyBlocksWrittenAgainKeepOneRecordEach)
+{
+    WQFxDatabase database(&m_access);
+    ASSERT_TRUE(database.Create(W("Model"), 1, W("")));
+    std::vector<std::pair<std::string, int>> aWritten;
+    for (int i = 0; i < 3000; ++i) aWritten.push_back({i % 3 ? "Nodes" : "Elements", (i * 7919) % 3001});
+    rvk::ref<rvk::XmlDocument> doc = Descriptor("Nodes", 1);
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& block : aWritten)
+        {
+            const std::string sFile = block.first + "\\" + block.first + std::to_string(block.second) + ".xml";
+            ASSERT_TRUE(database.WriteBlock(W(block.first), block.second, W(sFile), *doc, true));
+        }
+    ASSERT_TRUE(database.WriteTOC());
+    ASSERT_TRUE(m_access.Close());
+
+    rvk::ref<rvk::XmlDocument> toc = Parsed(Extract("Database001/Database-TOC.xml"));
+    const rvk::XmlElement* pRoot = toc->rootElement("DatabaseTOC");
+    ASSERT_TRUE(pRoot);
+    size_t i = 0;
+    for (const rvk::XmlElement* pChild = pRoot->firstChildElement(); pChild; pChild = pChild->nextSiblingElement(), ++i)
+    {
+        ASSERT_LT(i, aWritten.size());
+        EXPECT_EQ(aWritten[i].first, Utf8(pChild->name()));
+        EXPECT_EQ(aWritten[i].second, pChild->getAttributeInt("ID", -1));
+    }
+    EXPECT_EQ(aWritten.size(), i);
 }
 
 TEST_F(WQFxDatabaseTest, WriteFailuresAreReportedAndRecordNothing)
@@ -283,8 +315,8 @@ TEST(WQFxBlockDB, DeletingTheStoreReleasesItsReferences)
     WQFxBlockDB* pStore = new WQFxBlockDB;
     for (WQFxBlock* pBlock : {static_cast<WQFxBlock*>(pKept), static_cast<WQFxBlock*>(pOwned)})
     {
-        WQRefCountClass::AddRef(pBlock);
-        pStore->m_apBlocks[pBlock->GetBlockType()].Add(pBlock);
+        bool bReplaced = false;
+        ASSERT_TRUE(pStore->AddBlock(pBlock, &bReplaced));
     }
     delete pStore;
 

@@ -340,16 +340,68 @@ TEST_F(WQFxDatabaseParseTest, ParsesReadOnlyBlockTypes)
     }
 }
 
-TEST_F(WQFxDatabaseParseTest, DuplicateRecordReplacesBlockButKeepsBothRecords)
+// A block recorded more than once: the last record stands, and it is written back once, where
+// the first one was.
+TEST_F(WQFxDatabaseParseTest, RepeatedRecordsReadAsTheLastAndAreWrittenBackOnce)
 {
-    WriteWithTOC("<?xml version=\"1.0\"?><DatabaseTOC DatabaseID=\"1\">"
-                 "<Nodes ID=\"3\" File=\"Nodes\\Nodes0003.xml\"/>"
-                 "<Nodes ID=\"3\" File=\"Nodes\\Nodes0003.xml\"/></DatabaseTOC>");
+    const std::string OWN = "<Nodes ID=\"3\" File=\"Nodes\\Nodes0003.xml\"/>";
+    const std::string OTHER = "<Nodes ID=\"3\" File=\"Nodes\\Copy.xml\"/>";
+    const std::string STATES = "<StateInfo ID=\"1\" File=\"StateInfo\\StateInfo0001.xml\"/>";
+    struct Case
+    {
+        std::string sRecords;
+        const char* szNodesFile;
+        Records aWritten;
+    };
+    const Case aCases[] = {
+        {OWN + OWN, "Nodes\\Nodes0003.xml", {{"Nodes", 3, "Nodes\\Nodes0003.xml"}}},
+        {OTHER + OWN, "Nodes\\Nodes0003.xml", {{"Nodes", 3, "Nodes\\Nodes0003.xml"}}},
+        {OWN + STATES + OTHER, "Nodes\\Copy.xml",
+         {{"Nodes", 3, "Nodes\\Copy.xml"}, {"StateInfo", 1, "StateInfo\\StateInfo0001.xml"}}},
+        {STATES + OTHER + OWN + STATES + OTHER, "Nodes\\Copy.xml",
+         {{"StateInfo", 1, "StateInfo\\StateInfo0001.xml"}, {"Nodes", 3, "Nodes\\Copy.xml"}}},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.sRecords);
+        TearDown();
+        SetUp();
+        WriteWithTOC("<?xml version=\"1.0\"?><DatabaseTOC DatabaseID=\"1\">" + c.sRecords + "</DatabaseTOC>");
+        ConsoleCapture console;
+        ASSERT_TRUE(OpenAndParse(WQ_ZIP_READ_WRITE));
+        ASSERT_EQ(1, m_pDb->GetNumBlocks(WQFX_BLOCK_NODES));
+        EXPECT_EQ(c.szNodesFile, Utf8(m_pDb->GetBlockByID(WQFX_BLOCK_NODES, 3)->GetFilename().ToRvkString()));
+        EXPECT_EQ(c.aWritten, WrittenTOC());
+        EXPECT_EQ("", console.text());
+    }
+}
+
+// A block is made when it is first asked for, once, with the descriptor its record names; those
+// whose metadata the parse reads are there from the start.
+TEST_F(WQFxDatabaseParseTest, BlocksAreMadeOnceWhenFirstAskedFor)
+{
+    WriteModel(true);
     ConsoleCapture console;
-    ASSERT_TRUE(OpenAndParse(WQ_ZIP_READ_WRITE));
-    EXPECT_EQ(1, m_pDb->GetNumBlocks(WQFX_BLOCK_NODES));
-    EXPECT_EQ((Records{{"Nodes", 3, "Nodes\\Nodes0003.xml"}, {"Nodes", 3, "Nodes\\Nodes0003.xml"}}), WrittenTOC());
+    ASSERT_TRUE(OpenAndParse());
+    WQFxBlock* pFirst = m_pDb->GetBlockByID(WQFX_BLOCK_RESULT_VALUES, 1);
+    ASSERT_NE(nullptr, pFirst);
+    EXPECT_EQ(pFirst, m_pDb->GetBlock(WQFX_BLOCK_RESULT_VALUES, 0));
+    EXPECT_EQ(1, pFirst->GetRefCount());
+    EXPECT_EQ("ResultValues\\ResultValues0001.xml", Utf8(pFirst->GetFilename().ToRvkString()));
+    EXPECT_TRUE(pFirst->ReadBlock());
+    EXPECT_EQ(4, static_cast<WQFxResultValuesBlock*>(pFirst)->GetNumItems());
     EXPECT_EQ("", console.text());
+
+    // The factory's word on which classes read metadata is what their ReadMetaData does: over a
+    // descriptor that is not there, only those fail.
+    for (int iType = 0; iType < WQFX_NUM_BLOCK_TYPES; ++iType)
+    {
+        const WQFxBlockType type = static_cast<WQFxBlockType>(iType);
+        if (!WQFxBlockFactory::HasBlockClass(type)) continue;
+        Held<WQFxBlock> block(WQFxBlockFactory::CreateBlock(type, m_pDb, 99));
+        block->SetFilename(W(std::string(WQFxGetBlockTypeName(type)) + "\\Missing.xml"));
+        EXPECT_EQ(WQFxBlockFactory::ReadsMetaData(type), !block->ReadMetaData()) << iType;
+    }
 }
 
 TEST_F(WQFxDatabaseParseTest, BadTableOfContentsFailsWithMessageAndLeavesStoreUsable)
@@ -473,7 +525,7 @@ TEST(WQFxBlockDB, KeepsEachTypeSortedByIDAndReplacesEqualIDs)
     for (int i = 0; i < 3; i++) aiIDs.push_back(store.GetBlock(WQFX_BLOCK_NODES, i)->GetID());
     EXPECT_EQ((std::vector<int>{2, 5, 9}), aiIDs);
     EXPECT_EQ(nullptr, store.GetBlock(WQFX_BLOCK_NODES, 3));
-    EXPECT_RVK_ASSERT(store.GetBlock(WQFX_BLOCK_NODES, -1), "nIndex >= 0 && nIndex < m_nSize");
+    EXPECT_RVK_ASSERT(store.GetBlock(WQFX_BLOCK_NODES, -1), "iIndex >= 0");
     EXPECT_EQ(-1, store.FindBlockIndex(WQFX_BLOCK_NODES, 7));
     EXPECT_EQ(-1, store.FindBlockIndex(WQFX_BLOCK_NODES, -1));
     EXPECT_EQ(1, store.FindBlockIndex(WQFX_BLOCK_NODES, 5));
@@ -528,6 +580,7 @@ TEST(WQFxBlockFactory, CreatesBlockOfTypeWithIDAndAssertsOnClasslessTypes)
     }
     for (int iType : {6, 7, 9, 13, 23, -1, 999999})
     {
+        EXPECT_FALSE(WQFxBlockFactory::ReadsMetaData(static_cast<WQFxBlockType>(iType))) << iType;
         EXPECT_FALSE(WQFxBlockFactory::HasBlockClass(static_cast<WQFxBlockType>(iType))) << iType;
         EXPECT_RVK_ASSERT(WQFxBlockFactory::CreateBlock(static_cast<WQFxBlockType>(iType), nullptr, 1), "0");
     }

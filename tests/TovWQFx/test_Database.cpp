@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1092,6 +1094,58 @@ TEST_F(DatabaseTest, AppendingToAFile)
     EXPECT_EQ(1u, file->database(1)->blockCount(Block::GEOMETRY));
     block = nullptr;
     EXPECT_TRUE(file->close());
+}
+
+// However often a block is written again, over however many appends, its database's table of
+// contents holds one record of it, and the file reads what was written last.
+TEST_F(DatabaseTest, EveryAppendKeepsOneRecordABlock)
+{
+    const std::string archive = writeFullModelFile("records.wqfx");
+    for (int append = 1; append <= 3; ++append)
+    {
+        SCOPED_TRACE(append);
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->openForAppend(Str(archive)));
+        Database* database = file->database(0);
+        ASSERT_NE(nullptr, database);
+        // One more state each time: the state info is written again whole, twice.
+        for (int twice = 0; twice < 2; ++twice)
+        {
+            PtrRef<StateInfoBlock> states(new StateInfoBlock);
+            for (int s = 1; s <= append + 1; ++s) ASSERT_TRUE(states->addStateInfo(s, Str(), 0.5f * s, StateInfoBlock::TIME));
+            ASSERT_TRUE(database->writeBlock(states.get()));
+        }
+        PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+        ASSERT_TRUE(nodes->setNodes(std::vector<float>{float(append), 0, 0}));
+        ASSERT_TRUE(database->writeBlock(nodes.get()));
+        PtrRef<NodeBlock> added(new NodeBlock(100 + append, false));
+        ASSERT_TRUE(added->setNodes(std::vector<float>{0, 0, float(append)}));
+        ASSERT_TRUE(database->writeBlock(added.get()));
+        ASSERT_TRUE(file->close()) << log();
+
+        const std::string toc = entryText(archive, "Database005/Database-TOC.xml");
+        std::map<std::pair<std::string, std::string>, int> records;
+        const std::regex record("<(\\w+) ID=\"(\\d+)\" File=\"[^\"]*\"");
+        for (std::sregex_iterator it(toc.begin(), toc.end(), record), end; it != end; ++it)
+            ++records[{(*it)[1].str(), (*it)[2].str()}];
+        for (const auto& counted : records) EXPECT_EQ(1, counted.second) << counted.first.first << " " << counted.first.second;
+
+        ASSERT_TRUE(file->open(Str(archive)));
+        size_t blocks = 0;
+        for (const Kind& kind : kinds) blocks += file->database(0)->blockCount(kind.type);
+        EXPECT_EQ(records.size(), blocks);
+        EXPECT_EQ(1u + append, file->database(0)->blockCount(Block::NODES));
+        PtrRef<Block> block = file->database(0)->blockById(Block::STATE_INFO, 1);
+        ASSERT_NE(nullptr, block.get());
+        EXPECT_EQ(static_cast<size_t>(append + 1), dynamic_cast<StateInfoBlock*>(block.get())->stateCount());
+        block = file->database(0)->blockById(Block::NODES, 1);
+        ASSERT_NE(nullptr, block.get());
+        const std::vector<tov::Vec3f> read = dynamic_cast<NodeBlock*>(block.get())->nodes();
+        ASSERT_EQ(1u, read.size());
+        EXPECT_EQ(float(append), read[0].x());
+        block = nullptr;
+        EXPECT_TRUE(file->close());
+    }
 }
 
 TEST_F(DatabaseTest, BlocksAndDatabasesOutliveTheFile)
