@@ -460,6 +460,13 @@ bool isDroppedByReader(const std::string& bytes)
 
 }  // namespace
 
+TiXmlText* XmlElementImpl::newText(const std::string& utf8Text)
+{
+    TiXmlText* textNode = new TiXmlText(utf8Text);
+    textNode->SetCDATA(!utf8Text.empty() && isDroppedByReader(utf8Text));
+    return textNode;
+}
+
 bool XmlElementImpl::setValueText(const String& text)
 {
     const std::string bytes = utf8(text);

@@ -26,7 +26,7 @@ using tov::wqfx::Database;
 using tov::wqfx::File;
 using tov::wqfx::StateInfoBlock;
 
-const std::string TOO_COSTLY = "costs more to read than its stored size allows";
+const std::string TOO_COSTLY = "costs more to read than the file's stored size allows";
 
 std::string repeated(const std::string& piece, size_t count)
 {
@@ -137,7 +137,7 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
         // A few kilobytes stored, inflating to millions of nodes.
         {"many", repeated("<a/>", 1000000), TOO_COSTLY},
         // Refused before it is inflated.
-        {"large", "<!--" + std::string(size_t(64) << 20, ' ') + "-->", "inflates beyond what its "},
+        {"large", "<!--" + std::string(size_t(96) << 20, ' ') + "-->", "inflates beyond what the file's stored bytes allow"},
     };
     // Open reads the first three; a block's descriptor is read with the block, a case's
     // document with the case.
@@ -203,7 +203,7 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
         std::string bound;  // empty: written and read back
     } blocks[] = {
         {"many states", 40000, 0, ""},
-        {"long names", 64, 1 << 20, TOO_COSTLY},
+        {"long names", 128, 1 << 20, TOO_COSTLY},
     };
     for (const auto& block : blocks)
     {
