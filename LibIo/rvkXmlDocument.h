@@ -145,7 +145,8 @@ public:
     static String stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t costBound = SIZE_MAX,
                          XmlReadReport* report = nullptr);
     // Why a reader refuses the buffer within costBound units, and what it costs; empty when it reads.
-    static String judge(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report);
+    static String judge(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report,
+                        XmlElementSink* sink = nullptr);
     // Replaces the buffer's content with the printed document, without a terminating zero.
     virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
 };

@@ -324,12 +324,12 @@ String XmlDocument::refusal(const Array<unsigned char>& buffer, size_t storedByt
     return judge(buffer, xmlCostBound(storedSize(storedBytes, buffer.size())), nullptr);
 }
 
-String XmlDocument::judge(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report)
+String XmlDocument::judge(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report, XmlElementSink* sink)
 {
     if (report) *report = XmlReadReport();
     if (buffer.size() == 0) return String();
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    return readXml(bytes, parsedLength(bytes, buffer.size()), costBound, true, nullptr, report);
+    return readXml(bytes, parsedLength(bytes, buffer.size()), costBound, true, sink, report);
 }
 
 String XmlDocument::stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t costBound, XmlReadReport* report)

@@ -411,7 +411,8 @@ private:
         reader.m_levels.push_back({false});
         reader.m_counts.depth = std::max(reader.m_counts.depth, reader.m_levels.size());
         reader.m_counts.attributes = std::max(reader.m_counts.attributes, count);
-        if (!reader.charge(1 + count) || !reader.m_sink) return;
+        const size_t extra = reader.m_sink ? reader.m_sink->extraNodes(reader.m_levels.size()) : 0;
+        if (!reader.charge(1 + count + extra) || !reader.m_sink) return;
 
         std::vector<std::string> values;
         std::vector<const XML_Char*> substituted;

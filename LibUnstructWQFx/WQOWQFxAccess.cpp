@@ -992,6 +992,26 @@ unsigned long long WQFxAccess::XmlAllowance(const std::string& sKey) const
     return uiLeft + (charged == m_xmlCharged.end() ? 0 : charged->second);
 }
 
+namespace {
+
+// A document judged for writing costs what its reader will charge: a table of contents, its
+// records' blocks too.
+class CWrittenCost : public rvk::XmlElementSink
+{
+public:
+    bool element(size_t uiDepth, const char* szName, const char**, rvk::String&) override
+    {
+        if (uiDepth == 1) m_bTOC = std::strcmp(szName, "DatabaseTOC") == 0;
+        return true;
+    }
+    size_t extraNodes(size_t uiDepth) const override { return m_bTOC && uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES : 0; }
+
+private:
+    bool m_bTOC = false;
+};
+
+}  // namespace
+
 rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const rvk::Array<unsigned char>& bytes,
                                       unsigned long long* puiCost, unsigned long long* puiGained) const
 {
@@ -1003,9 +1023,10 @@ rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameByte
     const unsigned long long uiAllowed = m_uiXmlAllowed + *puiGained - (gained == m_xmlGained.end() ? 0 : gained->second);
     const unsigned long long uiSpent = m_uiXmlSpent - (charged == m_xmlCharged.end() ? 0 : charged->second);
     rvk::XmlReadReport report;
+    CWrittenCost cost;
     const rvk::String sWhy = rvk::XmlDocument::judge(
         bytes, static_cast<size_t>(std::min<unsigned long long>(uiAllowed > uiSpent ? uiAllowed - uiSpent : 0, SIZE_MAX - 1)),
-        &report);
+        &report, &cost);
     *puiCost = report.cost;
     return sWhy;
 }

@@ -353,6 +353,8 @@ public:
         return true;
     }
 
+    size_t extraNodes(size_t uiDepth) const override { return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES : 0; }
+
     bool StoreRecords()
     {
         for (const Record& record : m_aRecords)

@@ -371,9 +371,11 @@ void hostile(const std::string& directory, int kilobytes)
 
     // A table of contents repeating one record of a result block, whose metadata is read from its
     // descriptor for each record.
-    const size_t records = rvk::xmlCostBound(0) / rvk::xmlCost(48, 3) * 9 / 10;
+    // A record is three nodes, and the block it makes costs four more.
+    const size_t records = (rvk::xmlCostBound(padStored) - rvk::xmlCost(pad, 0)) / rvk::xmlCost(48, 7) * 95 / 100;
     prepare(path, "Database001\\Database-TOC.xml", [&]() {
-        std::string toc = "<?xml version=\"1.0\"?><DatabaseTOC xmlns=\"urn:torvane:wqfx\" DatabaseID=\"1\">";
+        std::string toc = "<?xml version=\"1.0\"?><DatabaseTOC xmlns=\"urn:torvane:wqfx\" DatabaseID=\"1\"><!--" +
+                          padding(pad) + "-->";
         for (size_t i = 0; i < records; ++i)
             toc += "<Results ID=\"1\" File=\"Results\\Results0001.xml\"/>";
         return toc + "</DatabaseTOC>";

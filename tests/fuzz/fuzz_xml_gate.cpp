@@ -182,13 +182,19 @@ void compare(const Expat& expat, const rvk::XmlElement* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Up to the first zero byte, which ends a stored text.
-    const char* bytes = reinterpret_cast<const char*>(data);
-    const size_t length = std::find(bytes, bytes + size, '\0') - bytes;
-    if (length == 0) return 0;
+    // The bytes as they stand, ending in '>' or a zero byte (else the last gives way to one).
+    if (size == 0) return 0;
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (data[size - 1] != '>' && data[size - 1] != 0) text += '\0';
     rvk::Array<unsigned char> buffer;
-    buffer.assign(data, length);
-    buffer.add('\0');
+    buffer.assign(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    // A stored text ends at its first zero byte, unless it is UTF-16.
+    const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
+    size_t length = buffer.size();
+    const bool utf16 = length >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF) ||
+                                       (data[0] == '<' && data[1] == 0) || (data[0] == 0 && data[1] == '<'));
+    if (!utf16) length = std::find(bytes, bytes + length, '\0') - bytes;
+    if (length == 0) return 0;
     rvk::ref<rvk::XmlDocument> document = rvk::XmlDocument::create();
     document->clear();
     const bool sdkRead = document->parseBuffer(buffer);
