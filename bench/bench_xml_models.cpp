@@ -371,8 +371,9 @@ void hostile(const std::string& directory, int kilobytes)
 
     // A table of contents repeating one record of a result block, whose metadata is read from its
     // descriptor for each record.
-    // A record is three nodes, and the block it makes costs four more.
-    const size_t records = (rvk::xmlCostBound(padStored) - rvk::xmlCost(pad, 0)) / rvk::xmlCost(48, 7) * 95 / 100;
+    // A record is three nodes, and the block it makes costs more.
+    const size_t records = (rvk::xmlCostBound(padStored) - rvk::xmlCost(pad, 0)) /
+                           rvk::xmlCost(48, 3 + WQFX_TOC_RECORD_EXTRA_NODES) * 95 / 100;
     prepare(path, "Database001\\Database-TOC.xml", [&]() {
         std::string toc = "<?xml version=\"1.0\"?><DatabaseTOC xmlns=\"urn:torvane:wqfx\" DatabaseID=\"1\"><!--" +
                           padding(pad) + "-->";

@@ -191,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A stored text ends at its first zero byte, unless it is UTF-16.
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
     size_t length = buffer.size();
-    const bool utf16 = length >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF) ||
-                                       (data[0] == '<' && data[1] == 0) || (data[0] == 0 && data[1] == '<'));
+    const unsigned char* u = buffer.ptr();
+    const bool utf16 = length >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF) ||
+                                       (u[0] == '<' && u[1] == 0) || (u[0] == 0 && u[1] == '<'));
     if (!utf16) length = std::find(bytes, bytes + length, '\0') - bytes;
     if (length == 0) return 0;
     rvk::ref<rvk::XmlDocument> document = rvk::XmlDocument::create();
