@@ -442,7 +442,7 @@ String XmlElementImpl::valueText() const
 
 namespace {
 
-// TinyXML's reader drops an element text of only white space and byte order marks (U+FEFF,
+// Earlier versions' reader drops an element text of only white space and byte order marks (U+FEFF,
 // U+FFFE, U+FFFF); such a text is written as a CDATA section, which it keeps as it stands.
 bool isDroppedByReader(const std::string& bytes)
 {

@@ -324,7 +324,7 @@ const char* Attribute(const char** attributes, const char* szName)
     return nullptr;
 }
 
-// An integer attribute as TinyXML's reading gives it: the leading number, or the default.
+// An integer attribute as the framework element reads it: the leading number, or the default.
 int IntAttribute(const char** attributes, const char* szName, int iDefault)
 {
     const char* szValue = Attribute(attributes, szName);
