@@ -18,24 +18,31 @@ class XmlElementSink;
 // carry none.
 inline constexpr char XML_DEFAULT_NAMESPACE[] = "urn:torvane:wqfx";
 
-// Bounds on a text read as XML, decided by expat as it reads, before TinyXML (whose parse
-// recurses once per level and checks each attribute against those before it) sees the text:
-// elements open at once and attributes of one element, far above what documents of the system
-// hold (a few levels, a few dozen attributes); and the cost of reading, one unit a byte of text
-// and XML_NODE_COST a node (a node takes about four times that in the parsed tree and its copy),
-// at most XML_COST_PER_STORED_BYTE units for each byte the text was stored in, plus
-// XML_COST_FLOOR. So a document costs time and memory in proportion to the entry it came from,
-// however many parts and states it describes. The system's own documents cost at most about 200
-// units per stored byte (a state info of 60,000 states, which deflates 36:1), a table of
-// contents 65 (15:1); a table repeating one record (240:1) costs 1,300, a run of empty
-// elements 17,000. The writers refuse a document beyond the bounds, which could not be read back.
+// Bounds on a text read as XML, decided as expat reads it (rvkXmlGate.h): elements open at once
+// and attributes of one element, far above what documents of the system hold (a few levels, a
+// few dozen attributes); and the cost of reading, one unit a byte of text and XML_NODE_COST a
+// node (what a node of the tree takes, in bytes, about), at most XML_COST_PER_STORED_BYTE units
+// for each byte the text was stored in, plus XML_COST_FLOOR. The writers refuse a document
+// beyond the bounds, which could not be read back.
 inline constexpr size_t XML_MAX_DEPTH = 256;
 inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
-inline constexpr size_t XML_NODE_COST = 64;
-inline constexpr size_t XML_COST_PER_STORED_BYTE = 500;
-inline constexpr size_t XML_COST_FLOOR = size_t(16) << 20;
-// The units a text stored in storedBytes may cost.
+inline constexpr size_t XML_TEXT_COST = 2;
+inline constexpr size_t XML_NODE_COST = 256;
+inline constexpr size_t XML_COST_PER_STORED_BYTE = 384;
+inline constexpr size_t XML_COST_FLOOR = size_t(144) << 20;
+// The units texts stored in storedBytes may cost together.
 size_t xmlCostBound(size_t storedBytes);
+// What a text costs: its bytes and the nodes read from it.
+size_t xmlCost(size_t textBytes, size_t nodes);
+
+// What a read found beside the document: U+FFFD given for invalid UTF-8 and for unusable
+// character references (references of them), and the units it cost.
+struct XmlReadReport
+{
+    size_t replaced = 0;
+    size_t references = 0;
+    size_t cost = 0;
+};
 
 // What keeps a text out of every XML 1.0 document, to end "... it holds %1.": "a NUL character",
 // "U+0001, a character XML cannot hold" (control characters other than tab, line feed and
@@ -126,13 +133,20 @@ public:
     // is the size it was stored in (compressed), the buffer's own size when it is not given.
     virtual bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr,
                              size_t storedBytes = SIZE_MAX) = 0;
+    // parseBuffer within costBound units (SIZE_MAX: what the buffer's own size allows),
+    // answering why it refused the buffer, to end "its XML %1."; empty when it read.
+    virtual String readBuffer(const Array<unsigned char>& buffer, size_t costBound = SIZE_MAX,
+                              XmlReadReport* report = nullptr) = 0;
     // Why parseBuffer refuses the buffer, to end "its XML %1." ("nests elements deeper than 256
     // levels"); empty when it reads.
     static String refusal(const Array<unsigned char>& buffer, size_t storedBytes = SIZE_MAX);
-    // Reads the buffer as parseBuffer does, handing each element to sink instead of building a
-    // tree; why it stopped, empty when it read to the end.
-    static String stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t storedBytes = SIZE_MAX,
-                         size_t* replaced = nullptr);
+    // Reads the buffer as parseBuffer does, handing what it reads to sink instead of building a
+    // tree; why it stopped, empty when it read to the end or the sink had what it needed.
+    static String stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t costBound = SIZE_MAX,
+                         XmlReadReport* report = nullptr);
+    // Why a reader refuses the buffer within costBound units, and what it costs; empty when it reads.
+    static String judge(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report,
+                        XmlElementSink* sink = nullptr);
     // Replaces the buffer's content with the printed document, without a terminating zero.
     virtual void printToBuffer(Array<unsigned char>& buffer) const = 0;
 };

@@ -25,36 +25,6 @@ size_t storedSize(size_t stored, size_t size)
     return stored == SIZE_MAX ? size : stored;
 }
 
-// Bytes beyond the bound are refused before they are copied; each invalid byte may take three
-// once repaired, so the repaired text is measured again by the gate.
-String gate(const XmlPreparedText& prepared, size_t costBound, XmlElementSink* sink = nullptr)
-{
-    return xmlGate(prepared.text.c_str(), prepared.size(), costBound, nullptr, sink);
-}
-
-String tooLarge(size_t size, size_t costBound)
-{
-    if (size <= costBound) return String();
-    return String::compose("costs more to read than its stored size allows (%1 bytes of text, at most %2 units)",
-                           {String::number(static_cast<unsigned long long>(size)),
-                            String::number(static_cast<unsigned long long>(costBound))});
-}
-
-// TinyXML only parses what the gate accepted: its parse recurses once per level.
-String parseText(TiXmlDocument& parsed, const char* bytes, size_t size, size_t costBound, size_t& replaced)
-{
-    String why = tooLarge(size, costBound);
-    if (!why.isEmpty()) return why;
-    XmlPreparedText prepared;
-    prepareXmlText(bytes, size, prepared);
-    why = gate(prepared, costBound);
-    if (!why.isEmpty()) return why;
-    replaced += prepared.replaced;
-    parsed.Parse(prepared.text.c_str(), nullptr, prepared.utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY);
-    if (parsed.Error()) return String::compose("could not be parsed (%1)", {String(parsed.ErrorDesc())});
-    return String();
-}
-
 // parseBuffer's bytes: a zero byte ends the text where it is and a closing '>' is kept; any
 // other last byte (typically a line feed) gives way to the terminator.
 size_t parsedLength(const char* bytes, size_t size)
@@ -73,35 +43,6 @@ bool readAll(std::FILE* file, std::string& bytes)
         bytes.append(chunk, count);
     }
     return !std::ferror(file);
-}
-
-// Line ends as XML reads them from a file: CR LF and a lone CR become LF.
-void toLineFeeds(std::string& text)
-{
-    size_t out = 0;
-    for (size_t in = 0; in < text.size(); ++in)
-    {
-        if (text[in] == '\r')
-        {
-            text[out++] = '\n';
-            if (in + 1 < text.size() && text[in + 1] == '\n') ++in;
-        }
-        else
-        {
-            text[out++] = text[in];
-        }
-    }
-    text.resize(out);
-}
-
-// The stored bytes, with each invalid UTF-8 subpart replaced; replaced counts them. Character
-// references can still make bytes that are not UTF-8. Valid text, nearly all, is not copied.
-const std::string& validUtf8(const std::string& bytes, std::string& repaired, size_t& replaced)
-{
-    if (String::isValidUtf8(bytes.data(), bytes.size())) return bytes;
-    repaired = bytes;
-    replaced += String::repairUtf8(repaired);
-    return repaired;
 }
 
 bool holdsNul(const std::string& bytes)
@@ -125,6 +66,89 @@ bool holdsNul(const TiXmlNode& node)
     }
     return false;
 }
+
+// White space condensed as TinyXML condenses it: runs become one blank, none at either end.
+std::string condensed(const std::string& text)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : text)
+    {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// Builds the framework's tree from what expat reads, apart from the document until the read
+// succeeded. An element's texts go ahead of its child elements; the root takes the default
+// namespace first, which one of its own replaces in place.
+class TreeBuilder : public XmlElementSink
+{
+public:
+    TreeBuilder() = default;
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+    ~TreeBuilder() override { delete m_root; }
+
+    bool element(size_t depth, const char* name, const char** attributes, String&) override
+    {
+        XmlElementImpl* element = XmlElementImpl::fromUtf8Name(name);
+        if (depth == 1)
+        {
+            element->SetAttribute("xmlns", XML_DEFAULT_NAMESPACE);
+            m_root = element;
+        }
+        else
+        {
+            Open& parent = m_open.back();
+            parent.element->LinkEndChild(element);
+            if (!parent.firstElement) parent.firstElement = element;
+        }
+        for (; attributes[0]; attributes += 2) element->SetAttribute(attributes[0], attributes[1]);
+        m_open.push_back({element, nullptr});
+        return true;
+    }
+
+    void text(size_t, const std::string& text) override
+    {
+        Open& open = m_open.back();
+        const bool condense = TiXmlBase::IsWhiteSpaceCondensed();
+        if (condense && condensed(text).empty()) return;
+        TiXmlText* node = XmlElementImpl::newText(condense ? condensed(text) : text);
+        if (!open.firstElement)
+        {
+            open.element->LinkEndChild(node);
+            return;
+        }
+        open.element->InsertBeforeChild(open.firstElement, *node);
+        delete node;
+    }
+
+    void end(size_t) override { m_open.pop_back(); }
+
+    XmlElementImpl* take()
+    {
+        XmlElementImpl* root = m_root;
+        m_root = nullptr;
+        return root;
+    }
+
+private:
+    struct Open
+    {
+        XmlElementImpl* element;
+        TiXmlElement* firstElement;
+    };
+    XmlElementImpl* m_root = nullptr;
+    std::vector<Open> m_open;
+};
 
 }  // namespace
 
@@ -210,21 +234,17 @@ bool XmlDocumentImpl::loadFile(const String& fileName, size_t* replaced)
     }
 
     std::string bytes;
-    const bool read = readAll(file, bytes);
+    const bool whole = readAll(file, bytes);
     std::fclose(file);
-    if (!read)
+    if (!whole)
     {
         return false;
     }
-    toLineFeeds(bytes);
-
-    TiXmlDocument parsed;
-    size_t count = 0;
-    if (!parseText(parsed, bytes.data(), bytes.size(), xmlCostBound(bytes.size()), count).isEmpty())
-    {
-        return false;
-    }
-    return copyParsedDocument(parsed, count, replaced);
+    // Read from a file, line ends are read as XML reads them.
+    XmlReadReport report;
+    const bool read = this->read(bytes.data(), bytes.size(), xmlCostBound(bytes.size()), false, &report).isEmpty();
+    if (replaced) *replaced = report.replaced;
+    return read;
 }
 
 bool XmlDocumentImpl::saveFile(const String& fileName) const
@@ -267,53 +287,58 @@ bool XmlDocumentImpl::saveFileCompact(const String& fileName) const
 
 bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* replaced, size_t storedBytes)
 {
-    if (replaced) *replaced = 0;
+    XmlReadReport report;
+    const bool read = readBuffer(buffer, xmlCostBound(storedSize(storedBytes, buffer.size())), &report).isEmpty();
+    if (replaced) *replaced = read ? report.replaced : 0;
+    return read;
+}
+
+String XmlDocumentImpl::readBuffer(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report)
+{
+    if (report) *report = XmlReadReport();
     const size_t size = buffer.size();
     if (size == 0)
     {
         clear();
-        return true;
+        return String();
     }
-
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    TiXmlDocument parsed;
-    size_t count = 0;
-    if (!parseText(parsed, bytes, parsedLength(bytes, size), xmlCostBound(storedSize(storedBytes, size)), count).isEmpty())
-    {
-        return false;
-    }
-    return copyParsedDocument(parsed, count, replaced);
+    return read(bytes, parsedLength(bytes, size), costBound == SIZE_MAX ? xmlCostBound(size) : costBound, true, report);
+}
+
+String XmlDocumentImpl::read(const char* bytes, size_t size, size_t costBound, bool keepCarriageReturns, XmlReadReport* report)
+{
+    TreeBuilder builder;
+    XmlReadReport read;
+    const String why = readXml(bytes, size, costBound, keepCarriageReturns, &builder, &read);
+    if (report) report->cost = read.cost;
+    if (!why.isEmpty()) return why;
+    XmlElementImpl* root = builder.take();
+    if (!root || !LinkEndChild(root)) return String("holds no element");
+    if (report) *report = read;
+    return String();
 }
 
 String XmlDocument::refusal(const Array<unsigned char>& buffer, size_t storedBytes)
 {
-    if (buffer.size() == 0) return String();
-    const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    const size_t length = parsedLength(bytes, buffer.size());
-    const size_t costBound = xmlCostBound(storedSize(storedBytes, buffer.size()));
-    const String why = tooLarge(length, costBound);
-    if (!why.isEmpty()) return why;
-    XmlPreparedText prepared;
-    prepareXmlText(bytes, length, prepared);
-    return gate(prepared, costBound);
+    return judge(buffer, xmlCostBound(storedSize(storedBytes, buffer.size())), nullptr);
 }
 
-String XmlDocument::stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t storedBytes, size_t* replaced)
+String XmlDocument::judge(const Array<unsigned char>& buffer, size_t costBound, XmlReadReport* report, XmlElementSink* sink)
 {
-    if (replaced) *replaced = 0;
+    if (report) *report = XmlReadReport();
     if (buffer.size() == 0) return String();
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    const size_t length = parsedLength(bytes, buffer.size());
-    const size_t costBound = xmlCostBound(storedSize(storedBytes, buffer.size()));
-    String why = tooLarge(length, costBound);
-    if (!why.isEmpty()) return why;
-    XmlPreparedText prepared;
-    prepareXmlText(bytes, length, prepared);
-    // Judged whole before the sink sees an element, as a parsed text is.
-    why = gate(prepared, costBound);
-    if (why.isEmpty()) why = gate(prepared, costBound, &sink);
-    if (why.isEmpty() && replaced) *replaced = prepared.replaced;
-    return why;
+    return readXml(bytes, parsedLength(bytes, buffer.size()), costBound, true, sink, report);
+}
+
+String XmlDocument::stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t costBound, XmlReadReport* report)
+{
+    if (report) *report = XmlReadReport();
+    if (buffer.size() == 0) return String();
+    const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
+    return readXml(bytes, parsedLength(bytes, buffer.size()), costBound == SIZE_MAX ? xmlCostBound(buffer.size()) : costBound,
+                   true, &sink, report);
 }
 
 bool XmlDocumentImpl::holdsNulCharacter(const XmlDocument& document)
@@ -328,96 +353,6 @@ void XmlDocumentImpl::printToBuffer(Array<unsigned char>& buffer) const
     Accept(&printer);
 
     buffer.assign(reinterpret_cast<const unsigned char*>(printer.CStr()), printer.Size());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Copying a parsed document into framework elements
-
-bool XmlDocumentImpl::copyParsedDocument(TiXmlDocument& source, size_t parseReplaced, size_t* replaced)
-{
-    TiXmlElement* sourceRoot = source.FirstChildElement();
-    if (!sourceRoot)
-    {
-        return false;
-    }
-
-    size_t count = parseReplaced;
-    std::string repaired;
-    XmlElementImpl* root = XmlElementImpl::fromUtf8Name(validUtf8(sourceRoot->ValueStr(), repaired, count));
-    if (!LinkEndChild(root))
-    {
-        return false;
-    }
-    // A namespace of the source takes this place; a root without one keeps the default.
-    root->SetAttribute("xmlns", XML_DEFAULT_NAMESPACE);
-
-    copyAttributesAndTexts(*sourceRoot, root, count);
-    copyChildElements(*sourceRoot, root, count);
-    if (replaced) *replaced = count;
-    return true;
-}
-
-void XmlDocumentImpl::copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
-{
-    std::string repairedName;
-    std::string repairedValue;
-    for (const TiXmlAttribute* attribute = source.FirstAttribute(); attribute; attribute = attribute->Next())
-    {
-        target->SetAttribute(validUtf8(attribute->NameTStr(), repairedName, replaced),
-                             validUtf8(attribute->ValueStr(), repairedValue, replaced));
-    }
-
-    for (const TiXmlNode* node = source.FirstChild(); node; node = node->NextSibling())
-    {
-        if (node->ToText())
-        {
-            TiXmlNode* copy = target->InsertEndChild(*node);
-            const std::string& value = node->ValueStr();
-            if (copy && !String::isValidUtf8(value.data(), value.size()))
-            {
-                std::string repaired = value;
-                replaced += String::repairUtf8(repaired);
-                copy->SetValue(repaired);
-            }
-        }
-    }
-}
-
-void XmlDocumentImpl::copyChildElements(TiXmlElement& source, XmlElementImpl* target, size_t& replaced)
-{
-    // Depth first without recursion. Each source element goes as soon as its copy is complete,
-    // so that the two trees are never both whole in memory.
-    struct Level
-    {
-        TiXmlElement* source;
-        TiXmlElement* next;
-        XmlElementImpl* target;
-    };
-    std::vector<Level> levels;
-    levels.push_back({&source, source.FirstChildElement(), target});
-    while (!levels.empty())
-    {
-        Level& level = levels.back();
-        TiXmlElement* child = level.next;
-        if (!child)
-        {
-            TiXmlElement* done = level.source;
-            levels.pop_back();
-            if (!levels.empty()) levels.back().source->RemoveChild(done);
-            continue;
-        }
-        level.next = child->NextSiblingElement();
-        XmlElementImpl* parentCopy = level.target;
-
-        std::string repaired;
-        XmlElementImpl* copy = XmlElementImpl::fromUtf8Name(validUtf8(child->ValueStr(), repaired, replaced));
-        copyAttributesAndTexts(*child, copy, replaced);
-        if (!parentCopy->LinkEndChild(copy))
-        {
-            continue;
-        }
-        levels.push_back({child, child->FirstChildElement(), copy});
-    }
 }
 
 }  // namespace rvk

@@ -8,8 +8,8 @@ namespace rvk {
 
 class XmlElementImpl;
 
-// The document is TinyXML's own document; parsed input is read into a separate TinyXML
-// document first and then copied into framework elements.
+// The document is TinyXML's own document; what expat reads is built into it as framework
+// elements.
 class XmlDocumentImpl : public XmlDocument, public TiXmlDocument
 {
 public:
@@ -26,16 +26,14 @@ public:
     bool saveFile(const String& fileName) const override;
     bool saveFileCompact(const String& fileName) const override;
     bool parseBuffer(const Array<unsigned char>& buffer, size_t* replaced = nullptr, size_t storedBytes = SIZE_MAX) override;
+    String readBuffer(const Array<unsigned char>& buffer, size_t costBound = SIZE_MAX, XmlReadReport* report = nullptr) override;
     void printToBuffer(Array<unsigned char>& buffer) const override;
     // True when a name or text of the document holds a NUL character, which XML cannot hold.
     static bool holdsNulCharacter(const XmlDocument& document);
 
 private:
-    // *replaced (when given): the parse's replacements and those the copy makes.
-    // The source is emptied on the way.
-    bool copyParsedDocument(TiXmlDocument& source, size_t parseReplaced, size_t* replaced);
-    static void copyAttributesAndTexts(const TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
-    static void copyChildElements(TiXmlElement& source, XmlElementImpl* target, size_t& replaced);
+    // Appends the root read from the text, or leaves the document as it was and says why.
+    String read(const char* bytes, size_t size, size_t costBound, bool keepCarriageReturns, XmlReadReport* report);
 };
 
 }  // namespace rvk

@@ -442,7 +442,7 @@ String XmlElementImpl::valueText() const
 
 namespace {
 
-// TinyXML's reader drops an element text of only white space and byte order marks (U+FEFF,
+// Earlier versions' reader drops an element text of only white space and byte order marks (U+FEFF,
 // U+FFFE, U+FFFF); such a text is written as a CDATA section, which it keeps as it stands.
 bool isDroppedByReader(const std::string& bytes)
 {
@@ -459,6 +459,13 @@ bool isDroppedByReader(const std::string& bytes)
 }
 
 }  // namespace
+
+TiXmlText* XmlElementImpl::newText(const std::string& utf8Text)
+{
+    TiXmlText* textNode = new TiXmlText(utf8Text);
+    textNode->SetCDATA(!utf8Text.empty() && isDroppedByReader(utf8Text));
+    return textNode;
+}
 
 bool XmlElementImpl::setValueText(const String& text)
 {

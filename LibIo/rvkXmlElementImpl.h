@@ -15,8 +15,10 @@ class XmlElementImpl : public XmlElement, public TiXmlElement
 {
 public:
     explicit XmlElementImpl(const String& name);
-    // From a name that is already UTF-8 (copies of parsed elements keep their bytes).
+    // From a name that is already UTF-8 (parsed elements keep their bytes).
     static XmlElementImpl* fromUtf8Name(const std::string& utf8Name);
+    // A text node for UTF-8 text, written as setValueText writes it.
+    static TiXmlText* newText(const std::string& utf8Text);
 
     void setAttributeBool(const String& name, bool value) override;
     void setAttributeString(const String& name, const String& value) override;

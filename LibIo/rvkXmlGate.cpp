@@ -3,15 +3,21 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <expat.h>
 
 #include "rvkXmlDocument.h"
 
 namespace rvk {
+
+size_t xmlCost(size_t textBytes, size_t nodes)
+{
+    if (textBytes > SIZE_MAX / 2 / XML_TEXT_COST || nodes > SIZE_MAX / 2 / XML_NODE_COST) return SIZE_MAX;
+    return XML_TEXT_COST * textBytes + XML_NODE_COST * nodes;
+}
 
 size_t xmlCostBound(size_t storedBytes)
 {
@@ -21,36 +27,64 @@ size_t xmlCostBound(size_t storedBytes)
 
 namespace {
 
-// TinyXML steps over a UTF-8 sequence as a whole, as far as its lead byte says, even when the
-// text ends inside it; then it reads and parses whatever follows the end. So it is only given a
-// copy that ends at the first zero byte and carries as many zero bytes after it as the longest
-// sequence has.
-const size_t LONGEST_UTF8_SEQUENCE = 4;
-
-// XML is UTF-8 unless its declaration names another encoding.
-bool declaresOtherEncoding(const std::string& text)
+// The characters of XML 1.0.
+bool isXmlChar(std::uint32_t c)
 {
-    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    if (text.compare(start, 5, "<?xml") != 0) return false;
-    const size_t end = text.find("?>", start);
-    const size_t key = text.find("encoding", start);
-    if (key == std::string::npos || (end != std::string::npos && key > end)) return false;
-    size_t quote = text.find_first_of("\"'", key);
-    if (quote == std::string::npos || (end != std::string::npos && quote > end)) return false;
-    const size_t close = text.find(text[quote], quote + 1);
-    if (close == std::string::npos) return false;
-    std::string name = text.substr(quote + 1, close - quote - 1);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name != "utf-8" && name != "utf8";
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool isXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isBlank(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), isXmlSpace);
+}
+
+// UTF-16 by its byte order mark or its first character, as XML tells encodings apart; such a
+// text holds zero bytes of its own.
+bool isUtf16(const char* bytes, size_t size)
+{
+    if (size < 2) return false;
+    const unsigned char a = static_cast<unsigned char>(bytes[0]);
+    const unsigned char b = static_cast<unsigned char>(bytes[1]);
+    return (a == 0xFE && b == 0xFF) || (a == 0xFF && b == 0xFE) || (a == '<' && b == 0) || (a == 0 && b == '<');
+}
+
+void onDeclaredEncoding(void* data, const XML_Char*, const XML_Char* encoding, int)
+{
+    if (encoding) *static_cast<std::string*>(data) = encoding;
+}
+
+// Whether the text is read as UTF-8: it is unless its declaration, as expat reads it, names
+// another encoding.
+bool readAsUtf8(const char* bytes, size_t size)
+{
+    const size_t start = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    if (size - start < 5 || std::memcmp(bytes + start, "<?xml", 5) != 0) return true;
+    // The declaration holds no '>' of its own.
+    const void* end = std::memchr(bytes + start, '>', size - start);
+    if (!end) return true;
+    std::string encoding;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) return true;
+    XML_SetUserData(parser, &encoding);
+    XML_SetXmlDeclHandler(parser, &onDeclaredEncoding);
+    XML_Parse(parser, bytes, static_cast<int>(static_cast<const char*>(end) - bytes + 1), XML_FALSE);
+    XML_ParserFree(parser);
+    for (char& c : encoding) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return encoding.empty() || encoding == "UTF-8";
 }
 
 // The character reference at text[0] ("&#"): where it ends, past its ';', with the code point it
-// names in value (anything above U+10FFFF as 0x110000); 0 when it is not one. upperX: whether
-// "&#X" starts a hexadecimal one.
-size_t parseReference(const char* text, size_t size, bool upperX, std::uint32_t& value)
+// names in value (anything above U+10FFFF as 0x110000); 0 when it is not one.
+size_t parseReference(const char* text, size_t size, std::uint32_t& value)
 {
     size_t i = 2;
-    const bool hex = i < size && (text[i] == 'x' || (upperX && text[i] == 'X'));
+    const bool hex = i < size && text[i] == 'x';
     if (hex) ++i;
     const size_t digitsFrom = i;
     value = 0;
@@ -68,254 +102,391 @@ size_t parseReference(const char* text, size_t size, bool upperX, std::uint32_t&
     return i + 1;
 }
 
-// A character reference to a code point no text can hold (0, or above U+10FFFF) would cut the
-// text or vanish in the parser: it reads as U+FFFD instead, counted with the repairs.
-size_t replaceUnusableReferences(std::string& text)
+// A reference expat refuses but files hold, where it stands in the text expat reads, and what
+// it reads as: the character it names, or U+FFFD for one no text can hold (0, beyond U+10FFFF).
+struct Substitute
 {
-    static const char REPLACEMENT[] = "&#xFFFD;";
-    size_t count = 0;
-    size_t at = text.find("&#");
-    while (at != std::string::npos)
+    size_t at;
+    std::uint32_t value;
+};
+
+bool before(const Substitute& s, size_t at)
+{
+    return s.at < at;
+}
+
+void appendUtf8(std::string& out, std::uint32_t c)
+{
+    // A surrogate is written in three bytes of its own, as the framework's strings read it.
+    if (c < 0x80)
     {
+        out += static_cast<char>(c);
+    }
+    else if (c < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Where the markup that starts at text[i] ('<') and holds no reference ends: past a comment,
+// a CDATA section or an instruction; i + 1 for any other markup.
+size_t skipLiteralMarkup(const char* text, size_t size, size_t i)
+{
+    struct Literal
+    {
+        const char* open;
+        const char* close;
+    };
+    static const Literal LITERALS[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+    for (const Literal& literal : LITERALS)
+    {
+        const size_t openLength = std::strlen(literal.open);
+        if (size - i < openLength || std::memcmp(text + i, literal.open, openLength) != 0) continue;
+        const void* close = memmem(text + i + openLength, size - i - openLength, literal.close, std::strlen(literal.close));
+        if (!close) return size;
+        return static_cast<size_t>(static_cast<const char*>(close) - text) + std::strlen(literal.close);
+    }
+    return i + 1;
+}
+
+// The text as expat is given it: its own bytes, unless they needed repair. One pass, each step
+// writing into one new copy: invalid UTF-8 repaired; then each reference expat refuses but
+// files hold is overwritten, in place and at its own length, by one to U+0009 (leading zeros
+// fill it), which reading gives back as the substitute.
+struct PreparedText
+{
+    const char* text = nullptr;
+    size_t size = 0;
+    std::string copy;
+    std::vector<Substitute> substitutes;
+    size_t replaced = 0;
+    size_t references = 0;  // of them
+};
+
+void prepare(const char* bytes, size_t size, PreparedText& prepared)
+{
+    prepared.text = bytes;
+    prepared.size = size;
+    if (isUtf16(bytes, size)) return;
+    if (const void* zero = std::memchr(bytes, '\0', size)) prepared.size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
+
+    if (!String::isValidUtf8(bytes, prepared.size) && readAsUtf8(bytes, prepared.size))
+    {
+        prepared.copy.assign(bytes, prepared.size);
+        prepared.replaced += String::repairUtf8(prepared.copy);
+        prepared.text = prepared.copy.data();
+        prepared.size = prepared.copy.size();
+    }
+
+    const char* text = prepared.text;
+    const size_t length = prepared.size;
+    size_t i = 0;
+    while (i < length)
+    {
+        const char c = text[i];
+        if (c == '<')
+        {
+            i = skipLiteralMarkup(text, length, i);
+            continue;
+        }
         std::uint32_t value = 0;
-        const size_t length = parseReference(text.data() + at, text.size() - at, true, value);
-        if (length && (value == 0 || value > 0x10FFFF))
+        const size_t reference = c == '&' && i + 1 < length && text[i + 1] == '#' ? parseReference(text + i, length - i, value) : 0;
+        if (reference == 0 || isXmlChar(value))
         {
-            text.replace(at, length, REPLACEMENT);
-            ++count;
-            at = text.find("&#", at + sizeof(REPLACEMENT) - 1);
+            i += reference ? reference : 1;
+            continue;
         }
-        else
+        if (prepared.copy.empty())
         {
-            at = text.find("&#", at + 2);
+            prepared.copy.assign(text, length);
+            prepared.text = text = prepared.copy.data();
         }
+        const size_t digitsFrom = i + (text[i + 2] == 'x' ? 3 : 2);
+        const size_t digitsEnd = i + reference - 1;
+        std::fill(prepared.copy.begin() + static_cast<std::ptrdiff_t>(digitsFrom),
+                  prepared.copy.begin() + static_cast<std::ptrdiff_t>(digitsEnd), '0');
+        prepared.copy[digitsEnd - 1] = '9';
+        const bool unusable = value == 0 || value > 0x10FFFF;
+        if (unusable) ++prepared.replaced, ++prepared.references;
+        prepared.substitutes.push_back({i, unusable ? 0xFFFDu : value});
+        i += reference;
     }
-    return count;
 }
 
-}  // namespace
-
-size_t XmlPreparedText::size() const
+String tooCostly(size_t bytes, size_t nodes, size_t costBound)
 {
-    return text.size() - LONGEST_UTF8_SEQUENCE;
+    return String::compose("costs more to read than the file's stored size allows (%1 bytes of text, %2 nodes so far; "
+                           "at most %3 units, a byte of text being %4 and a node %5)",
+                           {String::number(static_cast<unsigned long long>(bytes)),
+                            String::number(static_cast<unsigned long long>(nodes)),
+                            String::number(static_cast<unsigned long long>(costBound)),
+                            String::number(static_cast<unsigned long long>(XML_TEXT_COST)),
+                            String::number(static_cast<unsigned long long>(XML_NODE_COST))});
 }
 
-void prepareXmlText(const char* bytes, size_t size, XmlPreparedText& prepared)
-{
-    if (const void* zero = std::memchr(bytes, '\0', size))
-    {
-        size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
-    }
-    std::string& text = prepared.text;
-    text.reserve(size + LONGEST_UTF8_SEQUENCE);
-    text.assign(bytes, size);
-    prepared.replaced += String::repairUtf8(text);
-    prepared.replaced += replaceUnusableReferences(text);
-    prepared.utf8 = !declaresOtherEncoding(text);
-    text.append(LONGEST_UTF8_SEQUENCE, '\0');
-}
-
-namespace {
-
-// The characters of XML 1.0.
-bool isXmlChar(std::uint32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Where the character reference at text[0] ("&#") ends, past its ';', when it is one well-formed
-// reference to a character XML forbids; 0 otherwise.
-size_t forbiddenReference(const char* text, size_t size)
-{
-    std::uint32_t value = 0;
-    const size_t length = parseReference(text, size, false, value);
-    return length && !isXmlChar(value) ? length : 0;
-}
-
-class Gate
+class Reader
 {
 public:
-    Gate(size_t size, size_t costBound, XmlElementSink* sink) : m_bytes(size), m_costBound(costBound), m_sink(sink)
+    Reader(const PreparedText& text, size_t costBound, bool keepCarriageReturns, XmlElementSink* sink)
+        : m_text(text), m_costBound(costBound), m_keepCarriageReturns(keepCarriageReturns && !isUtf16(text.text, text.size)),
+          m_sink(sink)
     {
-        // The text is UTF-8 whatever its declaration names: the reader repaired it as such.
-        m_parser = XML_ParserCreate("UTF-8");
+        m_parser = XML_ParserCreate(nullptr);
         if (!m_parser) return;
         XML_SetUserData(m_parser, this);
-        XML_SetXmlDeclHandler(m_parser, &Gate::onDeclaration);
-        XML_SetElementHandler(m_parser, &Gate::onStart, &Gate::onEnd);
-        XML_SetCharacterDataHandler(m_parser, &Gate::onText);
-        XML_SetCommentHandler(m_parser, &Gate::onComment);
-        XML_SetProcessingInstructionHandler(m_parser, &Gate::onInstruction);
-        XML_SetCdataSectionHandler(m_parser, &Gate::onCdataStart, &Gate::onCdataEnd);
-        XML_SetStartDoctypeDeclHandler(m_parser, &Gate::onDoctype);
-        XML_SetEntityDeclHandler(m_parser, &Gate::onEntity);
+        XML_SetXmlDeclHandler(m_parser, &Reader::onDeclaration);
+        XML_SetElementHandler(m_parser, &Reader::onStart, &Reader::onEnd);
+        XML_SetCharacterDataHandler(m_parser, &Reader::onText);
+        XML_SetCommentHandler(m_parser, &Reader::onComment);
+        XML_SetProcessingInstructionHandler(m_parser, &Reader::onInstruction);
+        XML_SetCdataSectionHandler(m_parser, &Reader::onCdata, &Reader::onCdataEnd);
+        XML_SetStartDoctypeDeclHandler(m_parser, &Reader::onDoctype);
+        XML_SetEntityDeclHandler(m_parser, &Reader::onEntity);
+        XML_SetUnknownEncodingHandler(m_parser, &Reader::onUnknownEncoding, this);
     }
-    ~Gate()
+    ~Reader()
     {
         if (m_parser) XML_ParserFree(m_parser);
     }
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-    String run(const char* text, size_t size)
+    String run()
     {
         if (!m_parser) return String("could not be read: out of memory");
         if (!charge(0)) return m_why;
-        // Forbidden references go to expat as an allowed one, so it tokenises the rest as
-        // TinyXML will.
-        static const char ALLOWED[] = "&#65;";
-        size_t from = 0;
-        for (const char* at = find(text, from, size); at; at = find(text, from, size))
-        {
-            const size_t start = static_cast<size_t>(at - text);
-            const size_t length = forbiddenReference(at, size - start);
-            if (length == 0)
-            {
-                if (!feed(text + from, start + 2 - from, false)) return why();
-                from = start + 2;
-                continue;
-            }
-            if (!feed(text + from, start - from, false) || !feed(ALLOWED, sizeof(ALLOWED) - 1, false)) return why();
-            from = start + length;
-        }
-        if (!feed(text + from, size - from, true)) return why();
-        return String();
-    }
-
-    XmlGateCounts m_counts;
-
-private:
-    static const char* find(const char* text, size_t from, size_t size)
-    {
-        for (const char* at = static_cast<const char*>(std::memchr(text + from, '&', size - from)); at;
-             at = static_cast<const char*>(std::memchr(at + 1, '&', size - static_cast<size_t>(at + 1 - text))))
-        {
-            if (static_cast<size_t>(at + 1 - text) < size && at[1] == '#') return at;
-        }
-        return nullptr;
-    }
-
-    bool feed(const char* bytes, size_t size, bool last)
-    {
-        // expat takes an int count: large texts go in pieces.
-        const size_t PIECE = size_t(1) << 24;
+        // The whole text in one call, so expat reads each token once; only a text beyond what
+        // an int counts goes in pieces, each ending a token at most once.
+        const size_t PIECE = size_t(1) << 30;
+        const char* bytes = m_text.text;
+        size_t size = m_text.size;
         do
         {
             const size_t piece = std::min(size, PIECE);
-            const bool final = last && piece == size;
-            if (XML_Parse(m_parser, bytes, static_cast<int>(piece), final) != XML_STATUS_OK) return false;
+            if (XML_Parse(m_parser, bytes, static_cast<int>(piece), piece == size) != XML_STATUS_OK) return why();
             bytes += piece;
             size -= piece;
         } while (size > 0);
-        return true;
+        return String();
     }
+
+    XmlReadCounts m_counts;
+
+private:
+    struct Level
+    {
+        bool hasChildren;
+    };
 
     String why() const
     {
         if (m_stopped) return String();
         if (!m_why.isEmpty()) return m_why;
+        if (!m_unknownEncoding.empty())
+            return String::compose("declares the encoding '%1', which is not read (UTF-8, UTF-16, ISO-8859-1 and "
+                                   "US-ASCII are)", {String::fromUtf8(m_unknownEncoding.c_str())});
         return String::compose("cannot be parsed: %1 at line %2, column %3",
                                {String(XML_ErrorString(XML_GetErrorCode(m_parser))),
                                 String::number(static_cast<unsigned long long>(XML_GetCurrentLineNumber(m_parser))),
                                 String::number(static_cast<unsigned long long>(XML_GetCurrentColumnNumber(m_parser)) + 1)});
     }
 
+    bool refused() const { return m_stopped || !m_why.isEmpty(); }
+
     void refuse(const String& why)
     {
-        if (m_why.isEmpty() && !m_stopped) m_why = why;
+        if (!refused()) m_why = why;
         XML_StopParser(m_parser, XML_FALSE);
     }
 
-    // Every byte of the text costs one, every node XML_NODE_COST.
+    // The text's bytes and the nodes read so far, at what each takes in memory.
     bool charge(size_t nodes)
     {
         m_counts.nodes += nodes;
-        const size_t nodeCost = m_counts.nodes > (SIZE_MAX - m_bytes) / XML_NODE_COST ? SIZE_MAX : m_counts.nodes * XML_NODE_COST;
-        if (m_bytes + nodeCost <= m_costBound && nodeCost <= SIZE_MAX - m_bytes) return true;
-        refuse(String::compose("costs more to read than its stored size allows (%1 bytes of text, %2 nodes so far; "
-                               "at most %3 units, a byte of text being one and a node %4)",
-                               {String::number(static_cast<unsigned long long>(m_bytes)),
-                                String::number(static_cast<unsigned long long>(m_counts.nodes)),
-                                String::number(static_cast<unsigned long long>(m_costBound)),
-                                String::number(static_cast<unsigned long long>(XML_NODE_COST))}));
+        if (xmlCost(m_text.size, m_counts.nodes) <= m_costBound) return true;
+        refuse(tooCostly(m_text.size, m_counts.nodes, m_costBound));
         return false;
     }
 
-    void markup(size_t nodes)
+    size_t position() const { return static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)); }
+
+    const Substitute* substituteAt(size_t at) const
     {
-        m_inText = false;
-        charge(nodes);
+        const std::vector<Substitute>& all = m_text.substitutes;
+        auto found = std::lower_bound(all.begin(), all.end(), at, before);
+        return found != all.end() && found->at == at ? &*found : nullptr;
     }
 
-    static Gate& of(void* data) { return *static_cast<Gate*>(data); }
+    // A text ends at a tag; a blank one beside child elements is layout, and so is blank text
+    // around CDATA sections (earlier versions put a section on an indented line of its own).
+    void endText(bool atEndTag)
+    {
+        if (m_pending.empty()) return;
+        const bool cdataOnly = m_inCdataText && !m_outsideCdata;
+        std::string& text = cdataOnly ? m_cdata : m_pending;
+        const bool kept = !m_levels.empty() && (!isBlank(text) || (atEndTag && !m_levels.back().hasChildren));
+        if (kept && charge(1) && m_sink) m_sink->text(m_levels.size(), text);
+        m_pending.clear();
+        m_cdata.clear();
+        m_inCdataText = false;
+        m_outsideCdata = false;
+    }
 
-    static void onDeclaration(void* data, const XML_Char*, const XML_Char*, int) { of(data).markup(1); }
+    void append(const char* text, size_t length)
+    {
+        m_pending.append(text, length);
+        if (m_inCdata)
+            m_cdata.append(text, length);
+        else if (!m_outsideCdata && !std::all_of(text, text + length, isXmlSpace))
+            m_outsideCdata = true;
+    }
+
+    // The attribute values of the start tag at [from, from + length) with each substitute in
+    // place of the tab its reference was read as: a tab in a value read by expat comes only from
+    // a reference, so the k-th tab of a value is the k-th reference to U+0009 in its quotes.
+    void substituteInAttributes(size_t from, size_t length, const XML_Char** attributes, std::vector<std::string>& values)
+    {
+        const char* tag = m_text.text + from;
+        size_t i = 0;
+        for (size_t a = 0; attributes[2 * a]; ++a)
+        {
+            // Names hold no quote: each quoted run of the tag is the next value.
+            while (i < length && tag[i] != '"' && tag[i] != '\'') ++i;
+            const char quote = tag[i];
+            const size_t valueEnd = std::min<size_t>(length, static_cast<size_t>(std::find(tag + i + 1, tag + length, quote) - tag));
+            std::vector<const Substitute*> tabs;
+            for (size_t k = i + 1; k < valueEnd; ++k)
+            {
+                std::uint32_t value = 0;
+                const size_t reference = tag[k] == '&' && tag[k + 1] == '#' ? parseReference(tag + k, valueEnd - k, value) : 0;
+                if (reference == 0) continue;
+                if (value == 0x9) tabs.push_back(substituteAt(from + k));
+                k += reference - 1;
+            }
+            i = valueEnd + 1;
+            std::string value;
+            size_t tab = 0;
+            for (const char* c = attributes[2 * a + 1]; *c; ++c)
+            {
+                const Substitute* substitute = *c == '\t' && tab < tabs.size() ? tabs[tab++] : nullptr;
+                if (substitute)
+                    appendUtf8(value, substitute->value);
+                else
+                    value += *c;
+            }
+            values.push_back(std::move(value));
+        }
+    }
+
+    static Reader& of(void* data) { return *static_cast<Reader*>(data); }
+
+    static void onDeclaration(void* data, const XML_Char*, const XML_Char*, int) { of(data).charge(1); }
 
     static void onStart(void* data, const XML_Char* name, const XML_Char** attributes)
     {
-        Gate& gate = of(data);
+        Reader& reader = of(data);
+        if (reader.refused()) return;
+        reader.endText(false);
         size_t count = 0;
         while (attributes[2 * count]) ++count;
-        if (++gate.m_depth > XML_MAX_DEPTH)
-            return gate.refuse(String::compose("nests elements deeper than %1 levels", {String::number(static_cast<unsigned long long>(XML_MAX_DEPTH))}));
+        if (reader.m_levels.size() + 1 > XML_MAX_DEPTH)
+            return reader.refuse(String::compose("nests elements deeper than %1 levels", {String::number(static_cast<unsigned long long>(XML_MAX_DEPTH))}));
         if (count > XML_MAX_ATTRIBUTES)
-            return gate.refuse(String::compose("gives an element more than %1 attributes", {String::number(static_cast<unsigned long long>(XML_MAX_ATTRIBUTES))}));
-        gate.m_counts.depth = std::max(gate.m_counts.depth, gate.m_depth);
-        gate.m_counts.attributes = std::max(gate.m_counts.attributes, count);
-        gate.markup(1 + count);
-        if (gate.m_why.isEmpty() && gate.m_sink)
+            return reader.refuse(String::compose("gives an element more than %1 attributes", {String::number(static_cast<unsigned long long>(XML_MAX_ATTRIBUTES))}));
+        if (!reader.m_levels.empty()) reader.m_levels.back().hasChildren = true;
+        reader.m_levels.push_back({false});
+        reader.m_counts.depth = std::max(reader.m_counts.depth, reader.m_levels.size());
+        reader.m_counts.attributes = std::max(reader.m_counts.attributes, count);
+        const size_t extra = reader.m_sink ? reader.m_sink->extraNodes(reader.m_levels.size()) : 0;
+        if (!reader.charge(1 + count + extra) || !reader.m_sink) return;
+
+        std::vector<std::string> values;
+        std::vector<const XML_Char*> substituted;
+        const std::vector<Substitute>& all = reader.m_text.substitutes;
+        if (count > 0 && !all.empty())
         {
-            String why;
-            if (!gate.m_sink->element(gate.m_depth, name, attributes, why))
+            const size_t from = reader.position();
+            const size_t length = static_cast<size_t>(XML_GetCurrentByteCount(reader.m_parser));
+            auto first = std::lower_bound(all.begin(), all.end(), from, before);
+            if (first != all.end() && first->at < from + length)
             {
-                if (why.isEmpty()) gate.m_stopped = true;
-                gate.refuse(why);
+                reader.substituteInAttributes(from, length, attributes, values);
+                for (size_t a = 0; a < count; ++a)
+                {
+                    substituted.push_back(attributes[2 * a]);
+                    substituted.push_back(values[a].c_str());
+                }
+                substituted.push_back(nullptr);
+                attributes = substituted.data();
             }
+        }
+        String why;
+        if (!reader.m_sink->element(reader.m_levels.size(), name, attributes, why))
+        {
+            if (why.isEmpty()) reader.m_stopped = true;
+            reader.refuse(why);
         }
     }
 
     static void onEnd(void* data, const XML_Char*)
     {
-        Gate& gate = of(data);
-        --gate.m_depth;
-        gate.m_inText = false;
+        Reader& reader = of(data);
+        if (reader.refused()) return;
+        reader.endText(true);
+        if (reader.m_sink && !reader.refused()) reader.m_sink->end(reader.m_levels.size());
+        reader.m_levels.pop_back();
     }
 
-    static void onText(void* data, const XML_Char*, int)
+    static void onText(void* data, const XML_Char* text, int length)
     {
-        Gate& gate = of(data);
-        if (gate.m_inText || gate.m_inCdata) return;
-        gate.m_inText = true;
-        gate.charge(1);
+        Reader& reader = of(data);
+        if (reader.refused()) return;
+        // A reference and a line end each come alone.
+        if (length == 1 && text[0] == '\t' && !reader.m_text.substitutes.empty())
+        {
+            if (const Substitute* substitute = reader.substituteAt(reader.position()))
+            {
+                std::string character;
+                appendUtf8(character, substitute->value);
+                return reader.append(character.data(), character.size());
+            }
+        }
+        if (length == 1 && text[0] == '\n' && reader.m_keepCarriageReturns)
+        {
+            const size_t at = reader.position();
+            if (reader.m_text.text[at] == '\r')
+            {
+                const bool pair = at + 1 < reader.m_text.size && reader.m_text.text[at + 1] == '\n';
+                return reader.append("\r\n", pair ? 2 : 1);
+            }
+        }
+        reader.append(text, static_cast<size_t>(length));
     }
 
-    static void onComment(void* data, const XML_Char*) { of(data).markup(1); }
-    // TinyXML ends a processing instruction at its first '>', and takes one whose target starts
-    // with "xml" for a declaration, whose quoted values may run past its end.
-    static void onInstruction(void* data, const XML_Char* target, const XML_Char* text)
+    static void onComment(void* data, const XML_Char*) { of(data).charge(1); }
+    static void onInstruction(void* data, const XML_Char*, const XML_Char*) { of(data).charge(1); }
+    static void onCdata(void* data)
     {
-        Gate& gate = of(data);
-        if (std::strchr(text, '>') || (std::tolower(static_cast<unsigned char>(target[0])) == 'x' &&
-                                       std::tolower(static_cast<unsigned char>(target[1])) == 'm' &&
-                                       std::tolower(static_cast<unsigned char>(target[2])) == 'l'))
-            return gate.refuse(String("has a processing instruction TinyXML would read differently"));
-        gate.markup(1);
+        Reader& reader = of(data);
+        reader.m_inCdata = true;
+        reader.m_inCdataText = true;
+        reader.charge(1);
     }
-
-    static void onCdataStart(void* data)
-    {
-        Gate& gate = of(data);
-        gate.markup(1);
-        gate.m_inCdata = true;
-    }
-
-    static void onCdataEnd(void* data)
-    {
-        Gate& gate = of(data);
-        gate.m_inCdata = false;
-        gate.m_inText = false;
-    }
+    static void onCdataEnd(void* data) { of(data).m_inCdata = false; }
 
     // No file of the system has a document type; its entities are what makes XML expand.
     static void onDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -329,24 +500,47 @@ private:
         of(data).refuse(String("declares an entity"));
     }
 
+    static int onUnknownEncoding(void* data, const XML_Char* name, XML_Encoding*)
+    {
+        of(data).m_unknownEncoding = name ? name : "";
+        return XML_STATUS_ERROR;
+    }
+
     XML_Parser m_parser = nullptr;
-    const size_t m_bytes;
+    const PreparedText& m_text;
     const size_t m_costBound;
+    const bool m_keepCarriageReturns;
     XmlElementSink* const m_sink;
-    size_t m_depth = 0;
-    bool m_inText = false;
+    std::vector<Level> m_levels;
+    std::string m_pending;       // the text so far
+    std::string m_cdata;         // its CDATA sections
     bool m_inCdata = false;
+    bool m_inCdataText = false;  // the text holds a CDATA section
+    bool m_outsideCdata = false; // and more than blanks outside them
+    std::string m_unknownEncoding;
     bool m_stopped = false;  // by the sink, which has what it needs
     String m_why;
 };
 
 }  // namespace
 
-String xmlGate(const char* text, size_t size, size_t costBound, XmlGateCounts* counts, XmlElementSink* sink)
+String readXml(const char* bytes, size_t size, size_t costBound, bool keepCarriageReturns, XmlElementSink* sink,
+               XmlReadReport* report, XmlReadCounts* counts)
 {
-    Gate gate(size, costBound, sink);
-    const String why = gate.run(text, size);
-    if (counts) *counts = gate.m_counts;
+    if (report) *report = XmlReadReport();
+    // Refused before it is copied.
+    if (xmlCost(size, 0) > costBound) return tooCostly(size, 0, costBound);
+    PreparedText prepared;
+    prepare(bytes, size, prepared);
+    Reader reader(prepared, costBound, keepCarriageReturns, sink);
+    const String why = reader.run();
+    if (report)
+    {
+        report->replaced = prepared.replaced;
+        report->references = prepared.references;
+        report->cost = xmlCost(prepared.size, reader.m_counts.nodes);
+    }
+    if (counts) *counts = reader.m_counts;
     return why;
 }
 

@@ -4,49 +4,52 @@
 #include <string>
 
 #include "rvkString.h"
+#include "rvkXmlDocument.h"
 
 namespace rvk {
 
-// A text as the gate and TinyXML are given it. It is outside input: it ends at its first zero
-// byte, invalid UTF-8 is replaced (TinyXML would otherwise step over a delimiter that follows a
-// cut sequence), and so is a character reference to a code point no text can hold (0, or above
-// U+10FFFF), which would cut the text or vanish in the parser; replaced counts both. utf8:
-// whether it is parsed as UTF-8, which it is unless its declaration names another encoding.
-struct XmlPreparedText
-{
-    std::string text;  // followed by zero bytes, TinyXML's padding
-    bool utf8 = true;
-    size_t replaced = 0;
-    size_t size() const;
-};
-void prepareXmlText(const char* bytes, size_t size, XmlPreparedText& prepared);
-
-// What a text the gate accepted holds at most: elements open at once, attributes of one element,
-// and nodes (elements, attributes, declarations, texts, comments, CDATA sections and processing
-// instructions; a run of text between two pieces of markup is one node).
-struct XmlGateCounts
+// What a text that was read holds at most: elements open at once, attributes of one element,
+// and nodes (elements, attributes, declarations, texts kept, comments, CDATA sections and
+// processing instructions).
+struct XmlReadCounts
 {
     size_t depth = 0;
     size_t attributes = 0;
     size_t nodes = 0;
 };
 
-// Receives each element as the gate reads it: depth 1 is the root, attributes are name, value,
-// ..., null, all UTF-8. Answering false stops the read with why as the refusal, or, when why is
-// left empty, as a read that has what it needs.
+// Receives a document as expat reads it. Names, attribute values and texts are UTF-8; depth 1 is
+// the root. A text is the character data between two tags, its pieces split by comments, CDATA
+// sections and instructions joined; a text of only white space beside child elements (layout) is
+// not handed on, one forming an element's whole content is.
 class XmlElementSink
 {
 public:
     virtual ~XmlElementSink() {}
+    // Attributes are name, value, ..., null. Answering false stops the read with why as the
+    // refusal or, when why is left empty, as a read that has what it needs.
     virtual bool element(size_t depth, const char* name, const char** attributes, String& why) = 0;
+    virtual void text(size_t /*depth*/, const std::string& /*text*/) {}
+    virtual void end(size_t /*depth*/) {}
+    // Nodes an element at depth costs beyond its own and its attributes, for what the sink makes
+    // of it.
+    virtual size_t extraNodes(size_t /*depth*/) const { return 0; }
 };
 
-// Reads text (UTF-8, no zero byte) with expat, which decides whether it is well-formed, and
-// refuses a document type, a depth or an element's attributes beyond the bounds, and a cost
-// beyond costBound (xmlCostBound). Empty when accepted; otherwise why, to end "its XML %1.".
-// A character reference to a character XML 1.0 forbids (a control character, a surrogate) is
-// read as any other reference: TinyXML takes it, and files hold them.
-String xmlGate(const char* text, size_t size, size_t costBound, XmlGateCounts* counts = nullptr,
-               XmlElementSink* sink = nullptr);
+// Reads stored bytes as XML with expat, in one pass, and hands what it reads to sink (which may
+// be null: the text is then only judged). The bytes end at their first zero byte unless they are
+// UTF-16. A document is read in the encoding it declares (UTF-8 when it declares none; expat
+// reads UTF-8, UTF-16, ISO-8859-1 and US-ASCII); in one read as UTF-8, each invalid subpart
+// reads as U+FFFD. What files hold beyond XML reads as it always has: a character reference to
+// a character XML forbids (a control character, a surrogate, U+FFFE, U+FFFF) gives that
+// character, one to 0 or beyond U+10FFFF gives U+FFFD; with keepCarriageReturns, a carriage
+// return in text (CDATA included) reads as it stands instead of as a line feed. replaced counts
+// the U+FFFD given for invalid bytes and unusable references, and the cost of what was read.
+// Refused: a document type or entity declaration, elements nested deeper than XML_MAX_DEPTH, an
+// element with more than XML_MAX_ATTRIBUTES attributes, and a cost beyond costBound
+// (xmlCostBound). Empty when read to the end (or to where the sink had what it needed);
+// otherwise why, to end "its XML %1.".
+String readXml(const char* bytes, size_t size, size_t costBound, bool keepCarriageReturns, XmlElementSink* sink,
+               XmlReadReport* report = nullptr, XmlReadCounts* counts = nullptr);
 
 }  // namespace rvk

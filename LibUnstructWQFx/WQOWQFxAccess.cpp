@@ -112,12 +112,11 @@ struct CXmlBytesTarget : CBytesTarget
     const size_t m_uiBound;
 };
 
-// The bytes the archive stores the text in at its highest level, the fewest it makes: a reader
-// allows a document no more than that.
+// The fewest bytes the archive stores the text in: what its highest level deflates it to.
+// A small text is taken as none: its entry's headers alone pay for it.
 size_t SmallestStoredSize(const rvk::Array<unsigned char>& bytes)
 {
-    // A text that would be allowed were every byte a node needs no measuring.
-    if (bytes.size() <= rvk::xmlCostBound(0) / (1 + rvk::XML_NODE_COST)) return bytes.size();
+    if (bytes.size() <= 4096) return 0;
     libdeflate_compressor* pCompressor = libdeflate_alloc_compressor(9);
     if (!pCompressor) throw std::bad_alloc();
     std::vector<unsigned char> aubDeflated(libdeflate_deflate_compress_bound(pCompressor, bytes.size()));
@@ -127,10 +126,18 @@ size_t SmallestStoredSize(const rvk::Array<unsigned char>& bytes)
     return uiSize;
 }
 
-rvk::String XmlTooLarge(const WQString& sFilename, unsigned long long uiStored)
+// The bytes of an entry's local header and directory record, without their extra fields.
+size_t EntryHeaderBytes(size_t uiNameBytes)
 {
-    return rvk::String::compose("Unable to read '%1': its XML inflates beyond what its %2 stored bytes allow.",
-                                {sFilename.ToRvkString(), rvk::String::number(uiStored)});
+    return 30 + 46 + 2 * uiNameBytes;
+}
+
+rvk::String XmlTooLarge(const WQString& sFilename, unsigned long long uiAllowance)
+{
+    return rvk::String::compose("Unable to read '%1': its XML inflates beyond what the file's stored bytes allow (%2 "
+                                "units left, a byte of text being %3).",
+                                {sFilename.ToRvkString(), rvk::String::number(uiAllowance),
+                                 rvk::String::number(static_cast<unsigned long long>(rvk::XML_TEXT_COST))});
 }
 
 }  // namespace
@@ -257,19 +264,26 @@ void WQFxAccess::CloseAfterError(const char* szText, const std::string& sDescrip
         LogError(rvk::String(szText) + rvk::String::fromUtf8(sDescription.c_str()), szFile, szFunction, iLine);
 }
 
-void WQFxAccess::WarnInvalidText(const WQString& sFilename, size_t uiReplaced)
+void WQFxAccess::WarnInvalidText(const WQString& sFilename, size_t uiReplaced, size_t uiReferences)
 {
     if (uiReplaced == 0) return;
     const std::string sName = ToUtf8(BackslashName(sFilename));
     if (std::find(m_asInvalidTextEntries.begin(), m_asInvalidTextEntries.end(), sName) != m_asInvalidTextEntries.end())
         return;
     m_asInvalidTextEntries.push_back(sName);
-    if (m_logger->isWarningEnabled())
+    if (!m_logger->isWarningEnabled()) return;
+    const rvk::String sEntry = sFilename.ToRvkString();
+    const rvk::CodeLocation location(__FILE__, __PRETTY_FUNCTION__, __LINE__);
+    if (uiReplaced > uiReferences)
         m_logger->warning(rvk::String::compose("Entry '%1' holds text that is not valid UTF-8: %2 invalid sequence(s) "
                                                "read as U+FFFD.",
-                                               {sFilename.ToRvkString(),
-                                                rvk::String::number(static_cast<unsigned long long>(uiReplaced))}),
-                          rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
+                                               {sEntry, rvk::String::number(static_cast<unsigned long long>(uiReplaced - uiReferences))}),
+                          location);
+    if (uiReferences > 0)
+        m_logger->warning(rvk::String::compose("Entry '%1' holds %2 character reference(s) to 0 or beyond U+10FFFF, "
+                                               "which no text can hold, read as U+FFFD.",
+                                               {sEntry, rvk::String::number(static_cast<unsigned long long>(uiReferences))}),
+                          location);
 }
 
 std::string WQFxAccess::ToUtf8(const WQString& sText)
@@ -402,6 +416,9 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
         WQFX_LOG_ERROR(rvk::String("File still closed after opening it."));
         return false;
     }
+    BeginXmlAccount(eMode == WQ_ZIP_CREATE || ::stat(ToSystemPath(sPath).c_str(), &stFile) != 0
+                        ? 0
+                        : static_cast<unsigned long long>(stFile.st_size));
     const std::string sWarning = m_pZipArchive->TakeOpenWarning();
     if (!sWarning.empty() && m_logger->isWarningEnabled())
         m_logger->warning(rvk::String::fromUtf8(sWarning.c_str()), rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
@@ -457,6 +474,7 @@ bool WQFxAccess::Open(const WQFxZipMemFile* pMemFile, WQZipAccessMode eMode)
         WQFX_LOG_ERROR(rvk::String("File still closed after opening it."));
         return false;
     }
+    BeginXmlAccount(eMode == WQ_ZIP_CREATE ? 0 : pMemFile->GetZipMemFile().GetLength());
     return true;
 }
 
@@ -963,21 +981,87 @@ bool WQFxAccess::InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode
     return true;
 }
 
+void WQFxAccess::BeginXmlAccount(unsigned long long uiArchiveBytes)
+{
+    m_uiXmlAllowed = rvk::xmlCostBound(static_cast<size_t>(std::min<unsigned long long>(uiArchiveBytes, SIZE_MAX)));
+    m_uiXmlSpent = 0;
+    m_xmlCharged.clear();
+    m_xmlGained.clear();
+    m_xmlRoots.clear();
+}
+
+std::string WQFxAccess::XmlKey(const WQString& sFilename)
+{
+    // Entry names are matched without regard to case or separator.
+    return ToUtf8(BackslashName(sFilename).AsUpper());
+}
+
+unsigned long long WQFxAccess::XmlAllowance(const std::string& sKey) const
+{
+    const auto charged = m_xmlCharged.find(sKey);
+    const unsigned long long uiLeft = m_uiXmlAllowed > m_uiXmlSpent ? m_uiXmlAllowed - m_uiXmlSpent : 0;
+    return uiLeft + (charged == m_xmlCharged.end() ? 0 : charged->second);
+}
+
+namespace {
+
+// A document judged for writing costs what its reader will charge: a table of contents, its
+// records' blocks too.
+class CWrittenCost : public rvk::XmlElementSink
+{
+public:
+    bool element(size_t uiDepth, const char* szName, const char**, rvk::String&) override
+    {
+        if (uiDepth == 1) m_bTOC = std::strcmp(szName, "DatabaseTOC") == 0;
+        return true;
+    }
+    size_t extraNodes(size_t uiDepth) const override { return m_bTOC && uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES : 0; }
+
+private:
+    bool m_bTOC = false;
+};
+
+}  // namespace
+
+rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const rvk::Array<unsigned char>& bytes,
+                                      unsigned long long* puiCost, unsigned long long* puiGained) const
+{
+    // The file gains at least the entry's headers and its text at its smallest; the entry it
+    // replaces goes, with what it gained and cost.
+    *puiGained = rvk::xmlCostBound(EntryHeaderBytes(uiNameBytes) + SmallestStoredSize(bytes)) - rvk::xmlCostBound(0);
+    const auto gained = m_xmlGained.find(sKey);
+    const auto charged = m_xmlCharged.find(sKey);
+    const unsigned long long uiAllowed = m_uiXmlAllowed + *puiGained - (gained == m_xmlGained.end() ? 0 : gained->second);
+    const unsigned long long uiSpent = m_uiXmlSpent - (charged == m_xmlCharged.end() ? 0 : charged->second);
+    rvk::XmlReadReport report;
+    CWrittenCost cost;
+    const rvk::String sWhy = rvk::XmlDocument::judge(
+        bytes, static_cast<size_t>(std::min<unsigned long long>(uiAllowed > uiSpent ? uiAllowed - uiSpent : 0, SIZE_MAX - 1)),
+        &report, &cost);
+    *puiCost = report.cost;
+    return sWhy;
+}
+
+void WQFxAccess::ChargeXml(const std::string& sKey, unsigned long long uiCost)
+{
+    unsigned long long& uiCharged = m_xmlCharged[sKey];
+    if (uiCost <= uiCharged) return;
+    m_uiXmlSpent += uiCost - uiCharged;
+    uiCharged = uiCost;
+}
+
 bool WQFxAccess::ExtractXml(const WQString& sFilename, LogMode eLogMode, rvk::Array<unsigned char>* pBytes,
-                            unsigned long long* puiStored)
+                            unsigned long long* puiAllowance)
 {
     // Refused before it is inflated: a small file may hold an entry of gigabytes.
     const int iIndex = InternalFindFile(sFilename, LOG_OFF);
-    unsigned long long uiStored = 0;
+    const unsigned long long uiAllowance = XmlAllowance(XmlKey(sFilename));
+    const size_t uiMostBytes = static_cast<size_t>(std::min<unsigned long long>(uiAllowance / rvk::XML_TEXT_COST, SIZE_MAX));
     bool bTooLarge = false;
     try
     {
         WQZipEntryInfo info;
-        if (iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info))
-        {
-            uiStored = info.GetCompressedSize();
-            bTooLarge = info.GetUncompressedSize() > rvk::xmlCostBound(uiStored);
-        }
+        if (iIndex >= 0 && m_pZipArchive->GetFileInfo(iIndex, info)) bTooLarge = info.GetUncompressedSize() > uiMostBytes;
     }
     catch (const WQZipException&)
     {
@@ -986,15 +1070,15 @@ bool WQFxAccess::ExtractXml(const WQString& sFilename, LogMode eLogMode, rvk::Ar
     try
     {
         if (bTooLarge) throw CXmlBytesTarget::CTooLarge();
-        CXmlBytesTarget target(rvk::xmlCostBound(uiStored));
+        CXmlBytesTarget target(uiMostBytes);
         if (!InternalExtract(sFilename, eLogMode, target)) return false;
         pBytes->swap(target.m_bytes);
-        *puiStored = uiStored;
+        *puiAllowance = uiAllowance;
         return true;
     }
     catch (const CXmlBytesTarget::CTooLarge&)
     {
-        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(XmlTooLarge(sFilename, uiStored));
+        if (eLogMode == LOG_ON) WQFX_LOG_ERROR(XmlTooLarge(sFilename, uiAllowance));
         return false;
     }
 }
@@ -1007,24 +1091,20 @@ bool WQFxAccess::InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode
     try
     {
         rvk::Array<unsigned char> bytes;
-        unsigned long long uiStored = 0;
-        if (!ExtractXml(sFilename, eLogMode, &bytes, &uiStored)) return false;
+        unsigned long long uiAllowance = 0;
+        if (!ExtractXml(sFilename, eLogMode, &bytes, &uiAllowance)) return false;
         if (bytes.size() == 0) return true;
-        size_t uiReplaced = 0;
-        if (pDoc->parseBuffer(bytes, &uiReplaced, uiStored))
+        rvk::XmlReadReport report;
+        const rvk::String sWhy = pDoc->readBuffer(bytes, static_cast<size_t>(std::min<unsigned long long>(uiAllowance, SIZE_MAX - 1)), &report);
+        ChargeXml(XmlKey(sFilename), report.cost);
+        if (sWhy.isEmpty())
         {
-            if (eLogMode == LOG_ON) WarnInvalidText(sFilename, uiReplaced);
+            if (eLogMode == LOG_ON) WarnInvalidText(sFilename, report.replaced, report.references);
             return true;
         }
         pDoc->clear();
         if (eLogMode == LOG_ON)
-        {
-            const rvk::String sWhy = rvk::XmlDocument::refusal(bytes, uiStored);
-            if (sWhy.isEmpty())
-                WQFX_LOG_ERROR(rvk::String("Error parsing Xml contents"));
-            else
-                WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sWhy}));
-        }
+            WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sWhy}));
         return false;
     }
     catch (const std::bad_alloc&)
@@ -1041,16 +1121,18 @@ bool WQFxAccess::ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink&
     try
     {
         rvk::Array<unsigned char> bytes;
-        unsigned long long uiStored = 0;
-        if (!ExtractXml(sFilename, LOG_ON, &bytes, &uiStored)) return false;
-        size_t uiReplaced = 0;
-        const rvk::String sWhy = rvk::XmlDocument::stream(bytes, sink, uiStored, &uiReplaced);
+        unsigned long long uiAllowance = 0;
+        if (!ExtractXml(sFilename, LOG_ON, &bytes, &uiAllowance)) return false;
+        rvk::XmlReadReport report;
+        const rvk::String sWhy =
+            rvk::XmlDocument::stream(bytes, sink, static_cast<size_t>(std::min<unsigned long long>(uiAllowance, SIZE_MAX - 1)), &report);
+        ChargeXml(XmlKey(sFilename), report.cost);
         if (!sWhy.isEmpty())
         {
             WQFX_LOG_ERROR(rvk::String::compose("Unable to read '%1': its XML %2.", {sFilename.ToRvkString(), sWhy}));
             return false;
         }
-        WarnInvalidText(sFilename, uiReplaced);
+        WarnInvalidText(sFilename, report.replaced, report.references);
         return true;
     }
     catch (const std::bad_alloc&)
@@ -1062,21 +1144,17 @@ bool WQFxAccess::ReadXmlElements(const WQString& sFilename, rvk::XmlElementSink&
 
 namespace {
 
-// The root element and its attributes, nothing below it.
+// The root element and its attributes, nothing below it: name, then attribute names and values.
 class CRootReader : public rvk::XmlElementSink
 {
 public:
-    explicit CRootReader(rvk::XmlDocument* pDoc) : m_pDoc(pDoc) {}
     bool element(size_t, const char* szName, const char** attributes, rvk::String&) override
     {
-        rvk::XmlElement* pRoot = m_pDoc->createRootElement(rvk::String::fromUtf8(szName), -1, rvk::String());
-        for (; pRoot && attributes[0]; attributes += 2)
-            pRoot->setAttributeString(rvk::String::fromUtf8(attributes[0]), rvk::String::fromUtf8(attributes[1]));
+        m_asRoot.push_back(szName);
+        for (; attributes[0]; ++attributes) m_asRoot.push_back(*attributes);
         return false;
     }
-
-private:
-    rvk::XmlDocument* m_pDoc;
+    std::vector<std::string> m_asRoot;
 };
 
 }  // namespace
@@ -1085,10 +1163,19 @@ bool WQFxAccess::ReadXmlRoot(const WQString& sFilename, rvk::XmlDocument* pDoc)
 {
     RVK_ASSERT(pDoc);
     pDoc->clear();
-    CRootReader reader(pDoc);
-    if (ReadXmlElements(sFilename, reader)) return true;
-    pDoc->clear();
-    return false;
+    const std::string sKey = XmlKey(sFilename);
+    auto known = m_xmlRoots.find(sKey);
+    if (known == m_xmlRoots.end())
+    {
+        CRootReader reader;
+        if (!ReadXmlElements(sFilename, reader) || reader.m_asRoot.empty()) return false;
+        known = m_xmlRoots.emplace(sKey, std::move(reader.m_asRoot)).first;
+    }
+    const std::vector<std::string>& asRoot = known->second;
+    rvk::XmlElement* pRoot = pDoc->createRootElement(rvk::String::fromUtf8(asRoot[0].c_str()), -1, rvk::String());
+    for (size_t i = 1; pRoot && i + 1 < asRoot.size(); i += 2)
+        pRoot->setAttributeString(rvk::String::fromUtf8(asRoot[i].c_str()), rvk::String::fromUtf8(asRoot[i + 1].c_str()));
+    return pRoot != nullptr;
 }
 
 bool WQFxAccess::ClaimDatabaseFolder(const WQString& sFolder)
@@ -1410,6 +1497,13 @@ bool WQFxAccess::RemoveFile(const WQString& sFilename)
         const int iIndex = InternalFindFile(sFilename, LOG_OFF);
         if (iIndex < 0) return true;
         ForgetMainDocument(sFilename);
+        // What the entry gained and cost goes with it.
+        const std::string sKey = XmlKey(sFilename);
+        m_uiXmlAllowed -= std::min(m_uiXmlAllowed, m_xmlGained[sKey]);
+        m_uiXmlSpent -= std::min(m_uiXmlSpent, m_xmlCharged[sKey]);
+        m_xmlGained.erase(sKey);
+        m_xmlCharged.erase(sKey);
+        m_xmlRoots.erase(sKey);
         if (m_pZipArchive->RemoveFile(iIndex)) return true;
         WQFX_LOG_ERROR(rvk::String("Could not remove '%1' from the archive.").arg(sFilename.ToRvkString()));
         return false;
@@ -1457,9 +1551,13 @@ bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument
         }
         rvk::Array<unsigned char> bytes;
         doc.printToBuffer(bytes);
-        // Measured as a reader will measure it, stored in as few bytes as deflate makes: a
-        // document it refuses is never written, and the entry it would replace stays.
-        const rvk::String sBound = rvk::XmlDocument::refusal(bytes, SmallestStoredSize(bytes));
+        // Measured as a reader of the file will measure it: a document it refuses is never
+        // written, and the entry it would replace stays.
+        const std::string sKey = XmlKey(sFilename);
+        const std::string sName = ToUtf8(BackslashName(sFilename));
+        unsigned long long uiCost = 0;
+        unsigned long long uiGained = 0;
+        const rvk::String sBound = JudgeXmlEntry(sKey, sName.size(), bytes, &uiCost, &uiGained);
         if (!sBound.isEmpty())
         {
             WQFX_LOG_ERROR(rvk::String::compose("Could not write Xml file '%1': its XML %2, so it could not be read back.",
@@ -1469,13 +1567,20 @@ bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument
         if (iIndex >= 0) m_pZipArchive->RemoveFile(iIndex);
         WQZipMemFile memFile;
         memFile.Attach(bytes.ptr(), bytes.size());
-        const bool bAdded = m_pZipArchive->AddNewFile(memFile, ToUtf8(BackslashName(sFilename)), m_iCompressionLevel);
+        const bool bAdded = m_pZipArchive->AddNewFile(memFile, sName, m_iCompressionLevel);
         memFile.Detach();
         if (!bAdded)
         {
             WQFX_LOG_ERROR(rvk::String("Could not write Xml file '%1' to archive").arg(sFilename.ToRvkString()));
             return false;
         }
+        unsigned long long& uiEntryGained = m_xmlGained[sKey];
+        m_uiXmlAllowed += uiGained - uiEntryGained;
+        uiEntryGained = uiGained;
+        unsigned long long& uiCharged = m_xmlCharged[sKey];
+        m_uiXmlSpent += uiCost - uiCharged;
+        uiCharged = uiCost;
+        m_xmlRoots.erase(sKey);
         return true;
     }
     catch (const WQZipException& e)

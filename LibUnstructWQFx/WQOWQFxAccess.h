@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,9 +171,9 @@ public:
     int InternalFindFile(const WQString& sFilename, LogMode eLogMode);
     bool InternalReadDataRaw(const WQString& sFilename, LogMode eLogMode, WQFxZipRawData* rawData);
     bool InternalReadXmlFile(const WQString& sFilename, LogMode eLogMode, rvk::XmlDocument* pDoc);
-    // An XML entry's bytes and its stored size, refused when it inflates beyond what that allows.
+    // An XML entry's bytes and the units reading it may cost, refused when it inflates beyond them.
     bool ExtractXml(const WQString& sFilename, LogMode eLogMode, rvk::Array<unsigned char>* pBytes,
-                    unsigned long long* puiStored);
+                    unsigned long long* puiAllowance);
     bool ReadDataRaw(const WQString& sFilename, WQFxZipRawData* rawData);
     // The uncompressed size an entry declares, without reading it; false when there is no such entry.
     bool GetEntrySize(const WQString& sFilename, unsigned long long* puiNumBytes);
@@ -249,9 +250,10 @@ private:
     bool ReadIntoArray(const WQString& sFilename, Array* pArray, bool bWords);
     // Typed writers: refuses byte counts that do not fit the entry's 32-bit size.
     bool WriteDataChecked(const WQString& sFilename, const void* pData, unsigned long long uiNumBytes);
-    // Text of an entry that was not valid UTF-8 was read with replacements: one warning per
-    // entry while the archive is open.
-    void WarnInvalidText(const WQString& sFilename, size_t uiReplaced);
+    // Text of an entry that was not valid UTF-8, or XML naming a code point no text can hold
+    // (uiReferences of the uiReplaced), was read with replacements: one warning per entry while
+    // the archive is open.
+    void WarnInvalidText(const WQString& sFilename, size_t uiReplaced, size_t uiReferences = 0);
     // Entry names and passwords cross to the archive as UTF-8 (a pair as one sequence); paths
     // reach the file system as the bytes they were read as.
     static std::string ToUtf8(const WQString& sText);
@@ -293,7 +295,30 @@ private:
     bool m_bMainDocumentLost = false;
     // The folders databases of the main document read.
     std::vector<WQString> m_asDatabaseFolders;
+
+    // The XML of a session, in cost units (rvk::xmlCost): the file's stored bytes allow
+    // rvk::xmlCostBound of them, each byte counted once whatever the directory says of it; each
+    // entry is charged once, when it is first read or written, and read again free.
+    void BeginXmlAccount(unsigned long long uiArchiveBytes);
+    static std::string XmlKey(const WQString& sFilename);
+    unsigned long long XmlAllowance(const std::string& sKey) const;
+    void ChargeXml(const std::string& sKey, unsigned long long uiCost);
+    // Why the document printed in bytes cannot be written as the entry, empty when it can; what
+    // it costs and what the file gains by it.
+    rvk::String JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const rvk::Array<unsigned char>& bytes,
+                              unsigned long long* puiCost, unsigned long long* puiGained) const;
+    unsigned long long m_uiXmlAllowed = 0;
+    unsigned long long m_uiXmlSpent = 0;
+    std::map<std::string, unsigned long long> m_xmlCharged;
+    // What each entry written in the session added to the allowance.
+    std::map<std::string, unsigned long long> m_xmlGained;
+    // Roots read alone, name first, so many records naming one descriptor read it once.
+    std::map<std::string, std::vector<std::string>> m_xmlRoots;
 };
+
+// A record of a table of contents becomes a block, which takes about this many nodes' memory
+// beyond the record's own: its reader and its writer charge them.
+const size_t WQFX_TOC_RECORD_EXTRA_NODES = 8;
 
 // The separator of folders in entry names: one backslash.
 WQString WQFxPathSeparator();

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "WQOFile.h"
 #include "WQOProgress.h"
@@ -349,7 +351,7 @@ const char* Attribute(const char** attributes, const char* szName)
     return nullptr;
 }
 
-// An integer attribute as TinyXML's reading gives it: the leading number, or the default.
+// An integer attribute as the framework element reads it: the leading number, or the default.
 int IntAttribute(const char** attributes, const char* szName, int iDefault)
 {
     const char* szValue = Attribute(attributes, szName);
@@ -360,8 +362,8 @@ int IntAttribute(const char** attributes, const char* szName, int iDefault)
 
 }  // namespace
 
-// Straight from the streaming parse into the block store: no tree of the table is built, so
-// opening costs memory in proportion to the blocks.
+// The table's records as expat reads them, kept compact (no tree of the table is built); the
+// blocks are made only once the whole table has been read.
 class WQFxDatabase::TOCReader : public rvk::XmlElementSink
 {
 public:
@@ -370,38 +372,47 @@ public:
     bool element(size_t uiDepth, const char* szName, const char** attributes, rvk::String& sWhy) override
     {
         if (uiDepth == 1) return Root(szName, attributes, sWhy);
-        if (uiDepth == 2) return Record(szName, attributes, sWhy);
+        if (uiDepth == 2)
+        {
+            const char* szFile = Attribute(attributes, "File");
+            m_aRecords.push_back({szName, IntAttribute(attributes, "ID", -1), szFile ? szFile : ""});
+        }
+        return true;
+    }
+
+    size_t extraNodes(size_t uiDepth) const override { return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES : 0; }
+
+    bool StoreRecords()
+    {
+        for (const Record& record : m_aRecords)
+        {
+            const WQString sFile(rvk::String::fromUtf8(record.sFile.c_str()));
+            if (!m_database.AddTOCBlock(rvk::String::fromUtf8(record.sName.c_str()), record.iID, sFile)) return false;
+        }
         return true;
     }
 
     bool m_bFailed = false;
 
 private:
-    bool Fail(rvk::String& sWhy)
+    struct Record
     {
+        std::string sName;
+        int iID;
+        std::string sFile;
+    };
+
+    bool Root(const char* szName, const char** attributes, rvk::String& sWhy)
+    {
+        if (m_database.CheckTOCRoot(szName, IntAttribute(attributes, "DatabaseID", -1))) return true;
         // Already logged: the stop itself says nothing more.
         m_bFailed = true;
         sWhy = rvk::String("names a block that cannot be read");
         return false;
     }
 
-    bool Root(const char* szName, const char** attributes, rvk::String& sWhy)
-    {
-        if (!m_database.CheckTOCRoot(szName, IntAttribute(attributes, "DatabaseID", -1))) return Fail(sWhy);
-        return true;
-    }
-
-    bool Record(const char* szName, const char** attributes, rvk::String& sWhy)
-    {
-        const int iID = IntAttribute(attributes, "ID", -1);
-        const char* szFile = Attribute(attributes, "File");
-        const rvk::String sTypeName = rvk::String::fromUtf8(szName);
-        const WQString sFile(szFile ? rvk::String::fromUtf8(szFile) : rvk::String());
-        if (!m_database.AddTOCBlock(sTypeName, iID, sFile)) return Fail(sWhy);
-        return true;
-    }
-
     WQFxDatabase& m_database;
+    std::vector<Record> m_aRecords;
 };
 
 bool WQFxDatabase::CheckTOCRoot(const char* szName, int iDatabaseID)
@@ -506,7 +517,7 @@ bool WQFxDatabase::ParseTOC(const WQString& sTOCPath)
         if (!reader.m_bFailed) WQFX_PARSE_LOG_ERROR(rvk::String("Cannot find database TOC file."));
         return false;
     }
-    return true;
+    return reader.StoreRecords();
 }
 
 bool WQFxDatabase::ParseArchive()

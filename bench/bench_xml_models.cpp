@@ -1,18 +1,27 @@
-// Models whose documents are large because they have many parts and states: parts x states
-// element-result values blocks (one element block a part), and a state info of many states.
-// Writes one, then opens it and reads its blocks' list back; the figures are the times and the
-// peak resident memory of each step. Run each step on its own for the memory of opening alone;
-// "open" states the process's peak right after the open, then after the result and the state
-// info are read.
+// What reading and writing XML costs, on the models that make the largest documents and on texts
+// made to cost the most. Each step runs in a child process of its own, so its peak resident
+// memory is its own; times are wall clock.
 //
-//   bench_xml_models write <file> <parts> <states>   writes the model
-//   bench_xml_models open <file> [<blocks expected>]  opens it and counts its blocks
-//   bench_xml_models archive <file>                   opens the archive alone, for its share
-//   bench_xml_models <directory> <parts> <states>     both, in that directory
+//   bench_xml_models <directory> <parts> <states>
+//       parts x states element-result values blocks (one element block a part): write, open
+//   bench_xml_models <directory> constant <parts> <states>
+//       one values block a part, named by every state of the result
+//   bench_xml_models <directory> geometry <parts> <states>
+//       a geometry naming every part in every state
+//   bench_xml_models <directory> states <states>
+//       a state info of that many states, all with one name and one value
+//   bench_xml_models <directory> references <count>...
+//       a database name of count tabs and carriage returns (written as character references):
+//       write and open; then a database name of count references to 0 put in the file: open
+//   bench_xml_models <directory> hostile <kilobytes>
+//       files of about that size made to cost the most: a main document of incompressible
+//       padding beside empty elements, a table of contents of one record repeated: open
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,7 +37,10 @@
 #include "ResultValuesBlock.h"
 #include "StateInfoBlock.h"
 #include "WQOWQFxAccess.h"
+#include "WQOZipArchive.h"
+#include "rvkXmlGate.h"
 #include "WQFxComponent.h"
+#include "rvkXmlDocument.h"
 #include "tovCoreComponent.h"
 #include "tovStr.h"
 
@@ -41,14 +53,6 @@ using bench::Clock;
 using bench::PeakMiB;
 using bench::Seconds;
 
-// Processor time of the whole process so far, every thread counted.
-double ProcessorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "bench_xml_models: %s\n", what);
@@ -59,14 +63,65 @@ const int kNodeBlockId = 1;
 const int kPartBase = 1000;
 const int kValuesBase = 10000000;
 
-void write(const std::string& path, int parts, int states)
+enum class Kind
+{
+    VALUES,    // a values block per part and state
+    CONSTANT,  // a values block per part, named by every state
+    GEOMETRY,  // every part named by the geometry of every state
+    STATES     // states of one name and one value
+};
+
+struct Model
+{
+    Kind kind;
+    int parts;
+    int states;
+    std::u16string databaseName;
+};
+
+struct Step
+{
+    double dSeconds;
+    double dPeakMiB;
+    long lBlocks;  // blocks opened; -1: refused
+    // An open that went on to read back: the open alone, then the whole step, in processor time.
+    double dOpenSeconds = -1;
+    double dOpenProcessor = 0;
+    double dOpenPeakMiB = 0;
+    double dProcessor = 0;
+};
+
+// Processor time of the whole process so far, every thread counted.
+double ProcessorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void report(const char* what, const Step& step)
+{
+    if (step.dSeconds < 0) std::printf("%s: failed\n", what);
+    else if (step.lBlocks < 0) std::printf("%s: refused, %.3f s, peak %.0f MiB\n", what, step.dSeconds, step.dPeakMiB);
+    else if (step.dOpenSeconds < 0)
+        std::printf("%s: %.3f s, peak %.0f MiB, %ld blocks\n", what, step.dSeconds, step.dPeakMiB, step.lBlocks);
+    else
+        std::printf("%s: %.3f s (processor %.3f s), peak %.0f MiB, %ld blocks; the open alone %.3f s (processor %.3f s), "
+                    "peak %.0f MiB\n",
+                    what, step.dSeconds, step.dProcessor, step.dPeakMiB, step.lBlocks, step.dOpenSeconds, step.dOpenProcessor,
+                    step.dOpenPeakMiB);
+    std::fflush(stdout);
+}
+
+Step write(const std::string& path, const Model& model)
 {
     const Clock::time_point start = Clock::now();
     FileSettings settings;
     settings.applicationName = Str("bench_xml_models");
     PtrRef<File> file = new File();
     if (!file->create(Str(path.c_str()), settings)) fail("create failed");
-    PtrRef<Database> database = new Database(file.get(), Str("Parts"), 1);
+    PtrRef<Database> database =
+        new Database(file.get(), model.databaseName.empty() ? Str("Parts") : Str(model.databaseName), 1);
 
     PtrRef<NodeBlock> nodes = new NodeBlock(kNodeBlockId, false);
     std::vector<float> corners;
@@ -74,6 +129,7 @@ void write(const std::string& path, int parts, int states)
     nodes->setNodes(corners);
     if (!database->writeBlock(nodes.get())) fail("the node block was refused");
 
+    const int parts = model.kind == Kind::STATES ? 1 : model.parts;
     std::vector<int> partIds;
     const std::vector<int> hexahedron = {0, 1, 3, 2, 4, 5, 7, 6};
     for (int p = 0; p < parts; ++p)
@@ -85,65 +141,280 @@ void write(const std::string& path, int parts, int states)
         partIds.push_back(kPartBase + p);
     }
     PtrRef<GeometryBlock> geometry = new GeometryBlock(1);
-    geometry->setElementBlocks(0, partIds, {});
+    if (model.kind == Kind::GEOMETRY)
+    {
+        for (int s = 1; s <= model.states; ++s)
+            if (!geometry->setElementBlocksForState(0, partIds, s, {})) fail("setElementBlocksForState refused");
+    }
+    else
+    {
+        geometry->setElementBlocks(0, partIds, {});
+    }
     if (!database->writeBlock(geometry.get())) fail("the geometry block was refused");
 
     PtrRef<StateInfoBlock> stateInfo = new StateInfoBlock();
-    for (int s = 1; s <= states; ++s) stateInfo->addStateInfo(s, Str(("State " + std::to_string(s)).c_str()), 0.1f * s, StateInfoBlock::TIME);
-    if (!database->writeBlock(stateInfo.get())) fail("the state info block was refused");
-    const double metaSeconds = Seconds(start);
-
-    PtrRef<ResultBlock> result = new ResultBlock(1, ResultBlock::SCALAR, ResultBlock::ELEMENT_MAPPING);
-    result->setResultId(1);
-    const std::vector<float> value = {1.0f};
-    const Clock::time_point valuesStart = Clock::now();
-    for (int s = 1; s <= states; ++s)
+    for (int s = 1; s <= model.states; ++s)
     {
-        for (int p = 0; p < parts; ++p)
-        {
-            const int id = kValuesBase + (s - 1) * parts + p;
-            PtrRef<ResultValuesBlock> values = new ResultValuesBlock(id, ResultValuesBlock::SCALAR1D, false);
-            values->setMapToBlockId(kPartBase + p, Block::ELEMENTS);
-            values->setResultValues(value);
-            if (!database->writeBlock(values.get())) fail("a values block was refused");
-            if (!result->addResultValuesBlock(id, s)) fail("addResultValuesBlock refused");
-        }
+        const std::string name = model.kind == Kind::STATES ? "Step" : "State " + std::to_string(s);
+        stateInfo->addStateInfo(s, Str(name.c_str()), model.kind == Kind::STATES ? 1.0f : 0.1f * s, StateInfoBlock::TIME);
     }
-    const double valuesSeconds = Seconds(valuesStart);
-    const Clock::time_point resultStart = Clock::now();
-    if (!database->writeBlock(result.get())) fail("the result block was refused");
-    const double resultSeconds = Seconds(resultStart);
-    const Clock::time_point closeStart = Clock::now();
+    if (!database->writeBlock(stateInfo.get())) fail("the state info block was refused");
+
+    if (model.kind == Kind::VALUES || model.kind == Kind::CONSTANT)
+    {
+        PtrRef<ResultBlock> result = new ResultBlock(1, ResultBlock::SCALAR, ResultBlock::ELEMENT_MAPPING);
+        result->setResultId(1);
+        const std::vector<float> value = {1.0f};
+        const int blockStates = model.kind == Kind::CONSTANT ? 1 : model.states;
+        for (int s = 1; s <= blockStates; ++s)
+        {
+            for (int p = 0; p < parts; ++p)
+            {
+                const int id = kValuesBase + (s - 1) * parts + p;
+                PtrRef<ResultValuesBlock> values = new ResultValuesBlock(id, ResultValuesBlock::SCALAR1D, false);
+                values->setMapToBlockId(kPartBase + p, Block::ELEMENTS);
+                values->setResultValues(value);
+                if (!database->writeBlock(values.get())) fail("a values block was refused");
+            }
+        }
+        for (int s = 1; s <= model.states; ++s)
+        {
+            for (int p = 0; p < parts; ++p)
+            {
+                const int id = kValuesBase + (model.kind == Kind::CONSTANT ? 0 : (s - 1) * parts) + p;
+                if (!result->addResultValuesBlock(id, s)) fail("addResultValuesBlock refused");
+            }
+        }
+        if (!database->writeBlock(result.get())) fail("the result block was refused");
+    }
     if (!file->close()) fail("close failed");
-    std::printf("write %d parts x %d states: %.2f s (blocks of the model %.2f s, values blocks %.2f s, result %.2f s, "
-                "close %.2f s), peak %.0f MiB\n",
-                parts, states, Seconds(start), metaSeconds, valuesSeconds, resultSeconds, Seconds(closeStart), PeakMiB());
+    return {Seconds(start), PeakMiB(), 0};
 }
 
-size_t open(const std::string& path, long expected)
+// Opens the file and reads every block the model's documents list; the blocks the database holds.
+Step open(const std::string& path, const Model& model)
 {
     const Clock::time_point start = Clock::now();
     const double processorStart = ProcessorSeconds();
     PtrRef<File> file = new File();
-    if (!file->open(Str(path.c_str()))) fail("open failed");
-    const double openSeconds = Seconds(start);
-    const double openProcessor = ProcessorSeconds() - processorStart;
-    const double openPeak = PeakMiB();
+    if (!file->open(Str(path.c_str()))) return {Seconds(start), PeakMiB(), -1};
+    Step opened{0, 0, 0};
+    opened.dOpenSeconds = Seconds(start);
+    opened.dOpenProcessor = ProcessorSeconds() - processorStart;
+    opened.dOpenPeakMiB = PeakMiB();
     if (file->databaseCount() != 1) fail("not one database");
     const Database* database = file->database(0);
-    size_t blocks = 0;
+    long blocks = 0;
     for (Block::BlockType type : {Block::NODES, Block::ELEMENTS, Block::GEOMETRY, Block::STATE_INFO, Block::RESULT, Block::RESULT_VALUES})
-        blocks += database->blockCount(type);
-    PtrRef<Block> result = database->blockById(Block::RESULT, 1);
-    if (!result.get()) fail("the result block does not read");
+        blocks += static_cast<long>(database->blockCount(type));
     PtrRef<Block> stateInfo = database->blockByIndex(Block::STATE_INFO, 0);
-    if (!stateInfo.get()) fail("the state info block does not read");
-    std::printf("open: %.2f s (processor %.2f s), peak %.0f MiB; with the result and state info read %.2f s "
-                "(processor %.2f s), peak %.0f MiB; %zu blocks\n",
-                openSeconds, openProcessor, openPeak, Seconds(start), ProcessorSeconds() - processorStart, PeakMiB(), blocks);
-    if (expected >= 0 && blocks != static_cast<size_t>(expected)) fail("not the blocks written");
+    const StateInfoBlock* states = dynamic_cast<const StateInfoBlock*>(stateInfo.get());
+    if (!states || states->stateCount() != static_cast<size_t>(model.states)) fail("the state info does not read back");
+    PtrRef<Block> geometryBlock = database->blockByIndex(Block::GEOMETRY, 0);
+    const GeometryBlock* geometry = dynamic_cast<const GeometryBlock*>(geometryBlock.get());
+    if (!geometry) fail("the geometry does not read back");
+    if (model.kind == Kind::GEOMETRY && geometry->stateCount() != static_cast<size_t>(model.states))
+        fail("the geometry's states do not read back");
+    if (model.kind == Kind::VALUES || model.kind == Kind::CONSTANT)
+    {
+        PtrRef<Block> resultBlock = database->blockById(Block::RESULT, 1);
+        const ResultBlock* result = dynamic_cast<const ResultBlock*>(resultBlock.get());
+        if (!result || result->stateCount() != static_cast<size_t>(model.states)) fail("the result does not read back");
+    }
     if (!file->close()) fail("close after reading failed");
-    return blocks;
+    opened.dSeconds = Seconds(start);
+    opened.dProcessor = ProcessorSeconds() - processorStart;
+    opened.dPeakMiB = PeakMiB();
+    opened.lBlocks = blocks;
+    return opened;
+}
+
+Step openOnly(const std::string& path)
+{
+    const Clock::time_point start = Clock::now();
+    PtrRef<File> file = new File();
+    const bool opened = file->open(Str(path.c_str()));
+    const long blocks = opened && file->databaseCount() > 0 ? static_cast<long>(file->database(0)->blockCount(Block::NODES)) : -1;
+    if (opened) file->close();
+    return {Seconds(start), PeakMiB(), blocks};
+}
+
+// The XML entry of the file that costs the most a stored byte: its stored bytes, text and
+// nodes, and the units a byte that costs under the rule.
+void measure(const std::string& path, const char* what)
+{
+    WQZipArchive archive;
+    archive.Open(path, WQZipArchive::OPEN_READ_ONLY);
+    double worst = 0;
+    std::string worstName;
+    unsigned long long worstStored = 0;
+    size_t worstText = 0;
+    size_t worstNodes = 0;
+    unsigned long long fileStored = 0;
+    for (int i = 0; i < archive.GetCount(); ++i)
+    {
+        WQZipEntryInfo info;
+        if (!archive.GetFileInfo(i, info)) continue;
+        fileStored += info.GetCompressedSize();
+        const std::string& name = info.GetFileName();
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+        WQZipMemFile bytes;
+        if (!archive.ExtractFile(i, bytes)) fail("an entry does not extract");
+        rvk::XmlReadCounts counts;
+        rvk::readXml(static_cast<const char*>(bytes.GetData()), bytes.GetLength(), SIZE_MAX, true, nullptr, nullptr, &counts);
+        const double units = static_cast<double>(bytes.GetLength() + counts.nodes * rvk::XML_NODE_COST) /
+                             static_cast<double>(std::max<unsigned long long>(1, info.GetCompressedSize()));
+        if (units > worst)
+        {
+            worst = units;
+            worstName = name;
+            worstStored = info.GetCompressedSize();
+            worstText = bytes.GetLength();
+            worstNodes = counts.nodes;
+        }
+    }
+    archive.Close();
+    std::printf("%s: costliest XML entry %s: %llu bytes stored, %zu of text, %zu nodes, %.0f units a stored byte; "
+                "the file stores %llu bytes\n",
+                what, worstName.c_str(), worstStored, worstText, worstNodes, worst, fileStored);
+    std::fflush(stdout);
+}
+
+void run(const std::string& directory, const Model& model, const char* what)
+{
+    const std::string path = directory + "/bench_xml_models.wqfx";
+    char line[200];
+    std::snprintf(line, sizeof(line), "%s: write", what);
+    report(line, bench::RunInChild<Step>([&]() { return write(path, model); }));
+    measure(path, what);
+    std::snprintf(line, sizeof(line), "%s: open and read back", what);
+    report(line, bench::RunInChild<Step>([&]() { return open(path, model); }));
+    std::remove(path.c_str());
+}
+
+// Replaces an entry of a written file with the given bytes.
+void replaceEntry(const std::string& path, const char* entry, const std::string& bytes)
+{
+    WQFxAccess access;
+    if (!access.Open(WQString(Str(path.c_str()).toStdWString().c_str()), WQ_ZIP_READ_WRITE)) fail("the archive does not open");
+    if (!access.WriteDataRaw(WQString(entry), bytes.data(), static_cast<unsigned int>(bytes.size()), true))
+        fail("the entry was not replaced");
+    if (!access.Close()) fail("the archive does not close");
+}
+
+void references(const std::string& directory, int count)
+{
+    const std::string path = directory + "/bench_xml_references.wqfx";
+    Model model{Kind::VALUES, 1, 1, {}};
+    for (int i = 0; i < count; ++i) model.databaseName += i % 2 ? u'\r' : u'\t';
+    char line[200];
+    std::snprintf(line, sizeof(line), "database name of %d tabs and carriage returns: write", count);
+    report(line, bench::RunInChild<Step>([&]() { return write(path, model); }));
+    std::snprintf(line, sizeof(line), "database name of %d tabs and carriage returns: open", count);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+
+    std::string name;
+    for (int i = 0; i < count; ++i) name += "&#0;";
+    replaceEntry(path, "Database001\\Database.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n<Database xmlns=\"urn:torvane:wqfx\" "
+                 "ID=\"1\" Name=\"" + name + "\" Folder=\"Database001\" SourceName=\"\" />\n");
+    std::snprintf(line, sizeof(line), "database name of %d references to 0: open", count);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+    std::remove(path.c_str());
+}
+
+long fileBytes(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return -1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
+// Bytes deflate cannot shrink, as XML text: letters drawn at random.
+std::string padding(size_t size)
+{
+    std::mt19937 random(7);
+    std::string text(size, 'a');
+    for (char& c : text) c = static_cast<char>('a' + random() % 26);
+    return text;
+}
+
+// The most nodes a text of so many bytes beside them may hold within the bound for stored bytes.
+size_t nodesAllowed(size_t storedBytes, size_t textBytes, size_t bytesPerNode)
+{
+    const size_t bound = rvk::xmlCostBound(storedBytes);
+    const size_t text = rvk::xmlCost(textBytes, 0);
+    return bound > text ? (bound - text) / rvk::xmlCost(bytesPerNode, 1) : 0;
+}
+
+// Writes the small model and puts the entry in it, in a child of its own, so the text made
+// here is no part of the opening's memory.
+void prepare(const std::string& path, const char* entry, const std::function<std::string()>& text)
+{
+    const Step made = bench::RunInChild<Step>([&]() {
+        Step step = write(path, Model{Kind::VALUES, 1, 1, {}});
+        replaceEntry(path, entry, text());
+        return step;
+    });
+    if (made.dSeconds < 0) fail("the hostile file was not made");
+}
+
+void hostile(const std::string& directory, int kilobytes)
+{
+    const std::string path = directory + "/bench_xml_hostile.wqfx";
+    const size_t stored = static_cast<size_t>(kilobytes) * 1000;
+    char line[200];
+
+    // A main document: most of its stored bytes random letters, which buy room for as many empty
+    // elements as the bound allows beside them; those deflate a thousandfold.
+    // Random letters deflate to about 0.6 of their size.
+    const size_t pad = stored * 9 / 10 * 10 / 6;
+    const size_t padStored = pad * 6 / 10;
+    const size_t elements = nodesAllowed(padStored, pad, 4);
+    prepare(path, "WQF.xml", [&]() {
+        std::string text = "<?xml version=\"1.0\"?><WQF><FileInfo/><Cases/><Databases><Database ID=\"1\" Name=\"Parts\" "
+                           "Folder=\"Database001\"/></Databases><Pad><!--" + padding(pad) + "-->";
+        for (size_t i = 0; i < elements; ++i) text += "<a/>";
+        return text + "</Pad></WQF>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: random letters beside %zu empty elements in the main document, open",
+                  fileBytes(path), elements);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+
+    // The same with attributes, which take more memory a node.
+    const size_t attributes = nodesAllowed(padStored, pad, 5) / 256 * 256;
+    prepare(path, "WQF.xml", [&]() {
+        std::string element = "<a";
+        for (int i = 0; i < 256; ++i) element += " b" + std::to_string(i) + "=\"\"";
+        element += "/>";
+        std::string text = "<?xml version=\"1.0\"?><WQF><FileInfo/><Cases/><Databases><Database ID=\"1\" Name=\"Parts\" "
+                           "Folder=\"Database001\"/></Databases><Pad><!--" + padding(pad) + "-->";
+        for (size_t i = 0; i < attributes / 256; ++i) text += element;
+        return text + "</Pad></WQF>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: random letters beside %zu attributes in the main document, open",
+                  fileBytes(path), attributes);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+
+    // A table of contents repeating one record of a result block, whose metadata is read from its
+    // descriptor for each record.
+    // A record is three nodes, and the block it makes costs more.
+    const size_t records = (rvk::xmlCostBound(padStored) - rvk::xmlCost(pad, 0)) /
+                           rvk::xmlCost(48, 3 + WQFX_TOC_RECORD_EXTRA_NODES) * 95 / 100;
+    prepare(path, "Database001\\Database-TOC.xml", [&]() {
+        std::string toc = "<?xml version=\"1.0\"?><DatabaseTOC xmlns=\"urn:torvane:wqfx\" DatabaseID=\"1\"><!--" +
+                          padding(pad) + "-->";
+        for (size_t i = 0; i < records; ++i)
+            toc += "<Results ID=\"1\" File=\"Results\\Results0001.xml\"/>";
+        return toc + "</DatabaseTOC>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: a table of contents of %zu records naming one result descriptor, open",
+                  fileBytes(path), records);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+    std::remove(path.c_str());
 }
 
 }  // namespace
@@ -152,31 +423,39 @@ int main(int argc, char** argv)
 {
     PtrRef<Instance> instance = CoreComponent::initialize();
     if (!WQFxComponent::initialize(instance.get())) fail("the component did not start");
-    if (argc >= 5 && std::strcmp(argv[1], "write") == 0)
+    if (argc < 3) fail("usage: bench_xml_models <directory> <parts> <states> | constant|geometry <parts> <states> | "
+                       "states <states> | references <count>... | hostile <kilobytes>");
+    const std::string directory = argv[1];
+    const std::string kind = argv[2];
+    char what[200];
+    if ((kind == "constant" || kind == "geometry") && argc == 5)
     {
-        write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        const Model model{kind == "constant" ? Kind::CONSTANT : Kind::GEOMETRY, std::atoi(argv[3]), std::atoi(argv[4]), {}};
+        std::snprintf(what, sizeof(what), "%s %d parts x %d states", kind == "constant" ? "constant result" : "geometry per state",
+                      model.parts, model.states);
+        run(directory, model, what);
         return 0;
     }
-    if (argc >= 3 && std::strcmp(argv[1], "archive") == 0)
+    if (kind == "states" && argc == 4)
     {
-        const Clock::time_point start = Clock::now();
-        WQFxAccess access;
-        if (!access.Open(WQString(Str(argv[2]).toStdWString().c_str()), WQ_ZIP_READ_ONLY)) fail("the archive does not open");
-        std::printf("archive: %.2f s, peak %.0f MiB\n", Seconds(start), PeakMiB());
+        const Model model{Kind::STATES, 1, std::atoi(argv[3]), {}};
+        std::snprintf(what, sizeof(what), "state info of %d states of one name and value", model.states);
+        run(directory, model, what);
         return 0;
     }
-    if (argc >= 3 && std::strcmp(argv[1], "open") == 0)
+    if (kind == "references" && argc >= 4)
     {
-        open(argv[2], argc >= 4 ? std::atol(argv[3]) : -1);
+        for (int i = 3; i < argc; ++i) references(directory, std::atoi(argv[i]));
         return 0;
     }
-    if (argc != 4) fail("usage: bench_xml_models write <file> <parts> <states> | open <file> [<blocks>] | <directory> <parts> <states>");
-    const std::string path = std::string(argv[1]) + "/bench_xml_models.wqfx";
-    const int parts = std::atoi(argv[2]);
-    const int states = std::atoi(argv[3]);
-    write(path, parts, states);
-    // Node block, parts, geometry, state info, result, values.
-    open(path, 1L + parts + 1 + 1 + 1 + static_cast<long>(parts) * states);
-    std::remove(path.c_str());
+    if (kind == "hostile" && argc == 4)
+    {
+        hostile(directory, std::atoi(argv[3]));
+        return 0;
+    }
+    if (argc != 4) fail("unknown form");
+    const Model model{Kind::VALUES, std::atoi(argv[2]), std::atoi(argv[3]), {}};
+    std::snprintf(what, sizeof(what), "%d parts x %d states", model.parts, model.states);
+    run(directory, model, what);
     return 0;
 }

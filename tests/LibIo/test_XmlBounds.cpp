@@ -1,5 +1,5 @@
-// Texts beyond the bounds on depth, attributes and cost, or not well-formed, are refused before
-// TinyXML parses them; texts at the bounds parse and copy whole.
+// Texts beyond the bounds on depth, attributes and cost, or not well-formed, are refused as expat
+// reads them; texts at the bounds read whole.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ std::string withAttributes(size_t count)
 
 const char* const TOO_DEEP = "nests elements deeper than 256 levels";
 const char* const TOO_WIDE = "gives an element more than 256 attributes";
-const char* const TOO_COSTLY = "costs more to read than its stored size allows";
+const char* const TOO_COSTLY = "costs more to read than the file's stored size allows";
 const char* const MALFORMED = "cannot be parsed: ";
 const char* const DOCTYPE = "has a document type declaration";
 
@@ -54,7 +54,7 @@ const char* const DOCTYPE = "has a document type declaration";
 size_t emptyElementsAllowed(size_t storedBytes)
 {
     // "<r>" + n * "<a/>" + "</r>": 7 + 4n bytes and 1 + n elements.
-    return (rvk::xmlCostBound(storedBytes) - 7 - rvk::XML_NODE_COST) / (4 + rvk::XML_NODE_COST);
+    return (rvk::xmlCostBound(storedBytes) - rvk::xmlCost(7, 1)) / rvk::xmlCost(4, 1);
 }
 
 struct Case
@@ -109,9 +109,9 @@ TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
         {"cost for a few kilobytes", "<r>" + repeated("<a/>", many) + "</r>", "", fewKilobytes},
         {"a node more for them", "<r>" + repeated("<a/>", many + 1) + "</r>", TOO_COSTLY, fewKilobytes},
         {"the same stored as it is", "<r>" + repeated("<a/>", many + 1) + "</r>", "", asIs},
-        {"bytes alone", "<r>" + std::string(rvk::xmlCostBound(10), 'x') + "</r>", TOO_COSTLY, 10},
-        // Each invalid byte is stored as U+FFFD, in three.
-        {"repaired beyond the bound", "<r>" + std::string(rvk::xmlCostBound(0) / 3 + 1, '\xFF') + "</r>", TOO_COSTLY, 0},
+        {"bytes alone", "<r>" + std::string(rvk::xmlCostBound(10) / rvk::XML_TEXT_COST, 'x') + "</r>", TOO_COSTLY, 10},
+        // Each invalid byte is read as U+FFFD, in three.
+        {"repaired beyond the bound", "<r>" + std::string(rvk::xmlCostBound(0) / rvk::xmlCost(3, 0) + 1, '\xFF') + "</r>", TOO_COSTLY, 0},
     });
 }
 
@@ -132,9 +132,8 @@ TEST(XmlBounds, MarkupIsJudgedByAParser)
         {"two roots", "<r/><r/>", MALFORMED, asIs},
         {"a declaration inside", "<r><?xml version=\"1.0\"?></r>", MALFORMED, asIs},
         {"a byte order mark in a tag", "<r \xEF\xBB\xBF a='1'/>", MALFORMED, asIs},
-        // TinyXML ends an instruction at its first '>' and reads one named xml... as a declaration.
-        {"markup in an instruction", "<r><?p <a><a> ?></r>", "has a processing instruction", asIs},
-        {"an instruction named like the declaration", "<r><?xml-p version=\"?><a>\"?></a></r>", "has a processing instruction", asIs},
+        {"markup in an instruction", "<r><?p <a><a> ?></r>", "", asIs},
+        {"an instruction named like the declaration", "<r><?xml-p version=\"?><a>\"?></a></r>", "", asIs},
         {"a raw control character", "<r>\x01</r>", MALFORMED, asIs},
         {"end tags in a comment", nested(257, "<!-- </a> -->"), TOO_DEEP, asIs},
         {"end tags in CDATA", nested(257, "<![CDATA[</a>]]>"), TOO_DEEP, asIs},

@@ -336,8 +336,11 @@ TEST(XmlDocument, TextThatIsNotUtf8ReadsWithReplacementCharacters)
         // TinyXML itself would step over the quote that follows the cut sequence
         {"a sequence cut short before a delimiter", UTF8_DECLARATION + "<R a='z\xE2\x82' b='c'><T>\xF0\x9F</T></R>", 2,
          u"z\uFFFD", u"\uFFFD"},
-        {"a character reference of a legacy document", "<?xml version='1.0' encoding='ISO-8859-1'?><R a='&#133;'><T>v</T></R>",
-         1, u"\uFFFD", u"v"},
+        // A declared encoding is read as declared.
+        {"a character reference of a Latin-1 document", "<?xml version='1.0' encoding='ISO-8859-1'?><R a='&#133;'><T>v</T></R>",
+         0, u"\u0085", u"v"},
+        {"bytes of a Latin-1 document", "<?xml version='1.0' encoding='iso-8859-1'?><R a='Caf\xE9'><T>\xFF</T></R>", 0,
+         u"Caf\u00E9", u"\u00FF"},
         {"valid text", UTF8_DECLARATION + "<R a='\xC3\xA9'><T>\xE2\x82\xAC</T></R>", 0, u"\u00e9", u"\u20ac"},
     };
     for (const Case& c : cases)

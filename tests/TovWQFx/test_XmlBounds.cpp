@@ -14,6 +14,7 @@
 #include "Block.h"
 #include "File.h"
 #include "StateInfoBlock.h"
+#include "WQOWQFxAccess.h"
 #include "WqfxTestSupport.h"
 #include "rvkXmlDocument.h"
 
@@ -26,7 +27,7 @@ using tov::wqfx::Database;
 using tov::wqfx::File;
 using tov::wqfx::StateInfoBlock;
 
-const std::string TOO_COSTLY = "costs more to read than its stored size allows";
+const std::string TOO_COSTLY = "costs more to read than the file's stored size allows";
 
 std::string repeated(const std::string& piece, size_t count)
 {
@@ -137,7 +138,7 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
         // A few kilobytes stored, inflating to millions of nodes.
         {"many", repeated("<a/>", 1000000), TOO_COSTLY},
         // Refused before it is inflated.
-        {"large", "<!--" + std::string(size_t(64) << 20, ' ') + "-->", "inflates beyond what its "},
+        {"large", "<!--" + std::string(size_t(96) << 20, ' ') + "-->", "inflates beyond what the file's stored bytes allow"},
     };
     // Open reads the first three; a block's descriptor is read with the block, a case's
     // document with the case.
@@ -203,7 +204,7 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
         std::string bound;  // empty: written and read back
     } blocks[] = {
         {"many states", 40000, 0, ""},
-        {"long names", 64, 1 << 20, TOO_COSTLY},
+        {"long names", 128, 1 << 20, TOO_COSTLY},
     };
     for (const auto& block : blocks)
     {
@@ -290,6 +291,36 @@ TEST_F(XmlBoundsTest, AMainDocumentListingMoreThanTheArchiveHoldsIsRefused)
     EXPECT_NE(log().find("lists 100001 databases and cases, more than the " + std::to_string(entries) + " entries"),
               std::string::npos)
         << log();
+}
+
+// What the XML of a file may cost is the file's: the entries read in a session share it, and each
+// is charged once, so reading one again costs nothing more.
+TEST_F(XmlBoundsTest, EntriesShareWhatTheFileAllowsAndPayOnce)
+{
+    writeFile("shared.wqfx");
+    // Empty elements deflating a thousandfold: each entry costs four tenths of the allowance.
+    const size_t elements = rvk::xmlCostBound(0) * 4 / 10 / rvk::xmlCost(4, 1);
+    std::string text = "<r>";
+    for (size_t i = 0; i < elements; ++i) text += "<a/>";
+    text += "</r>";
+    {
+        WQFxAccess access;
+        ASSERT_TRUE(access.Open(WQString(path("shared.wqfx").c_str()), WQ_ZIP_READ_WRITE));
+        for (const char* entry : {"X\\a.xml", "X\\b.xml", "X\\c.xml"})
+            ASSERT_TRUE(access.WriteDataRaw(WQString(entry), text.data(), static_cast<unsigned int>(text.size()), true));
+        ASSERT_TRUE(access.Close());
+    }
+    WQFxAccess access;
+    ASSERT_TRUE(access.Open(WQString(path("shared.wqfx").c_str()), WQ_ZIP_READ_ONLY));
+    rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
+    clearLog();
+    EXPECT_TRUE(access.ReadXmlFile(WQString(u"X\\a.xml"), doc.p())) << log();
+    EXPECT_TRUE(access.ReadXmlFile(WQString(u"X\\b.xml"), doc.p())) << log();
+    EXPECT_TRUE(access.ReadXmlFile(WQString(u"X\\a.xml"), doc.p())) << log();
+    EXPECT_FALSE(access.ReadXmlFile(WQString(u"X\\c.xml"), doc.p()));
+    EXPECT_TRUE(logged("Unable to read 'X\\c.xml': its XML " + TOO_COSTLY)) << log();
+    EXPECT_TRUE(access.ReadXmlFile(WQString(u"X\\b.xml"), doc.p())) << log();
+    access.Close();
 }
 
 }  // namespace
