@@ -1108,11 +1108,13 @@ TEST_F(DatabaseTest, BlocksAndDatabasesOutliveTheFile)
         ASSERT_TRUE(file->close());
         // Cut off: nothing reaches the closed container, nor the next one of the file object.
         EXPECT_EQ(nullptr, database->blockByIndex(Block::ELEMENTS, 0).get());
-        EXPECT_TRUE(logged("Error reading block of type 1 with index 0 from file")) << log();
+        EXPECT_TRUE(logged("The file is closed. Database blockByIndex answers nothing: it was cut off from its file."))
+            << log();
         ASSERT_TRUE(file->create(strPath("next.wqfx"), FileSettings()));
         clearLog();
         EXPECT_EQ(nullptr, database->blockById(Block::ELEMENTS, 2).get());
-        EXPECT_TRUE(logged("Error reading block of type 1 with id 2 from file")) << log();
+        EXPECT_TRUE(logged("The file is closed. Database blockById answers nothing: it was cut off from its file."))
+            << log();
         PtrRef<NodeBlock> late(new NodeBlock(8, false));
         EXPECT_FALSE(database->writeBlock(late.get()));
         EXPECT_TRUE(file->close());

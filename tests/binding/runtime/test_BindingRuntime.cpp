@@ -16,6 +16,10 @@
 
 TOVB_DEFINE_MODULE(TestRuntime_module)
 
+namespace tovbind {
+TOVB_TYPE_NAME(tov::Str, "tov::Str")
+}
+
 namespace {
 
 std::vector<std::string> g_calls;
