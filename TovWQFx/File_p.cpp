@@ -141,21 +141,23 @@ bool FilePrivate::addCase(Case* fileCase)
 void FilePrivate::clearRegistries()
 {
     cutOffReadObjects();
-    std::vector<Database*> databases;
-    std::vector<Case*> cases;
-    databases.swap(m_databases);
-    cases.swap(m_cases);
+    // What the client made is detached; the file keeps its reference too, since database() and
+    // fileCase() may have lent it to a caller that holds no reference of its own.
+    for (Database* database : m_databases)
+    {
+        if (!database) continue;
+        database->m_private->detachFile();
+        m_cutOffDatabases.push_back(database);
+    }
+    for (Case* fileCase : m_cases)
+    {
+        if (!fileCase) continue;
+        fileCase->m_private->detachFile();
+        m_cutOffCases.push_back(fileCase);
+    }
+    m_databases.clear();
+    m_cases.clear();
     m_caseIds.clear();
-    for (Database* database : databases)
-    {
-        if (database) database->m_private->detachFile();
-    }
-    for (Case* fileCase : cases)
-    {
-        if (fileCase) fileCase->m_private->detachFile();
-    }
-    for (Database* database : databases) RefCountedObject::release(database);
-    for (Case* fileCase : cases) RefCountedObject::release(fileCase);
 }
 
 void FilePrivate::releaseAll()

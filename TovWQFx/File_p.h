@@ -41,17 +41,16 @@ public:
     // Ends a session the client left open without writing anything: the target stays as it was.
     void discardUnclosed();
     // Empties the registries before the object begins another session: the objects read from the
-    // file are cut off and kept (see m_cutOffDatabases), those the client made are cut off and the
-    // file's reference on them is dropped.
+    // file are cut off, those the client made detached, and all are kept (see m_cutOffDatabases).
     void clearRegistries();
     // The file goes: everything it registered or kept is cut off, and its references go with it.
     void releaseAll();
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;
-    // Objects read from the file that a close (or a failed or new begin) cut off. A caller may
-    // still hold what database() and fileCase() lent, so they live, answering nothing, until the
-    // file itself goes; each carries the file's one reference.
+    // Objects read from the file that a close (or a failed or new begin) cut off, and those the
+    // client made for an earlier session. A caller may still hold what database() and fileCase()
+    // lent, so they live until the file itself goes; each carries the file's one reference.
     std::vector<Database*> m_cutOffDatabases;
     std::vector<Case*> m_cutOffCases;
     // The ids of the non-null entries of m_cases.

@@ -1154,6 +1154,26 @@ TEST_F(DatabaseTest, LentDatabasesAndCasesAnswerNothingAfterClose)
     EXPECT_TRUE(file->close());
 }
 
+// A database the client made and let go of, lent back by the file, outlives the file's next
+// session: the file frees it only when it goes.
+TEST_F(DatabaseTest, LentDatabaseTheClientReleasedOutlivesTheNextSession)
+{
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(strPath("first.wqfx"), FileSettings()));
+    Database* lent = nullptr;
+    {
+        PtrRef<Database> mine(new Database(file.get(), Str("Model"), 5));
+        writeFullModel(mine.get());
+        lent = file->database(0);
+    }
+    ASSERT_TRUE(file->close()) << log();
+    ASSERT_TRUE(file->create(strPath("second.wqfx"), FileSettings()));
+    EXPECT_EQ(5, lent->id());
+    PtrRef<NodeBlock> late(new NodeBlock(8, false));
+    EXPECT_FALSE(lent->writeBlock(late.get()));
+    EXPECT_TRUE(file->close());
+}
+
 TEST_F(DatabaseTest, BlocksAndDatabasesOutliveTheFile)
 {
     const std::string archive = writeFullModelFile("model.wqfx");

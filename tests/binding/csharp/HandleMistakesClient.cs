@@ -157,6 +157,10 @@ static class HandleMistakesClient
                           return Raised(() => Fx.Database_blockById(Fx.File_fileCase(file, 0), ElementsType, 2));
                       },
                       Expected = new[] { "raised ApplicationException: The handle passed as a Database is a Case handle." } },
+        new Mistake { Name = "foreign-handle", Make = () => {
+                          using (var text = new NativeStr("not a database")) return Raised(() => Fx.Database_Id_get(text));
+                      },
+                      Expected = new[] { "raised ApplicationException: The Database handle is not valid: this library never handed it out." } },
         new Mistake { Name = "block-deleted-without-reference", Make = () => {
                           IntPtr file = OpenModel();
                           IntPtr block = Callbacks.Check(Fx.Database_blockById(Fx.File_database(file, 0), ElementsType, 2));
