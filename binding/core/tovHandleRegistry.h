@@ -172,6 +172,15 @@ public:
     void lend(const void* handle, const HandleType* type, const void* owner, const HandleType* ownerType)
     {
         if (!handle) return;
+        if (!owner)
+        {
+            // Lent by no known owner (an element, a field): only an entry left at the address by an
+            // earlier object needs changing, and most addresses have none.
+            const HandleEntry* entry = find(handle);
+            if (!entry) return;
+            const std::uintptr_t state = entry->state();
+            if (entry->type() == type && (state == HandedOut || state == Lent)) return;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         HandleEntry& entry = entryFor(handle);
         const std::uintptr_t state = entry.state();
