@@ -25,7 +25,7 @@ namespace tovbind {
 
 // A class as the boundary knows it. `base` is linked by the upcast entry points (at load), so a
 // handle of a derived class is taken where its base is expected.
-struct alignas(8) HandleType
+struct alignas(16) HandleType
 {
     const char* name;      // as the messages name it: "Database", "std::vector< float >"
     const char* gone;      // what a handle it lent is told once it went: "its file was deleted"
@@ -37,6 +37,9 @@ struct alignas(8) HandleType
 // only: one compare tells a live handle of the class.
 enum HandleState : std::uintptr_t { Free = 0, HandedOut = 2, Lent = 3, Deleted = 4, Gone = 5 };
 constexpr std::uintptr_t kStateBits = 7;
+// Set in the entry of an object that lent a handle: only its going looks for what went with it.
+constexpr std::uintptr_t kHasLent = 8;
+constexpr std::uintptr_t kFlagBits = 15;
 
 // How a class is named in messages: the last part of its qualified name, or a template as it is.
 constexpr const char* shortTypeName(const char* qualified)
@@ -91,8 +94,9 @@ struct HandleEntry
 
     const HandleType* type() const
     {
-        return reinterpret_cast<const HandleType*>(word.load(std::memory_order_relaxed) & ~kStateBits);
+        return reinterpret_cast<const HandleType*>(word.load(std::memory_order_relaxed) & ~kFlagBits);
     }
+    bool hasLent() const { return word.load(std::memory_order_relaxed) & kHasLent; }
     std::uintptr_t state() const { return word.load(std::memory_order_acquire) & kStateBits; }
     void set(const HandleType* type, std::uintptr_t state)
     {
@@ -101,7 +105,7 @@ struct HandleEntry
     // A live handle of exactly the class.
     bool isLive(const HandleType* type) const
     {
-        return (word.load(std::memory_order_acquire) & ~std::uintptr_t(1)) == (reinterpret_cast<std::uintptr_t>(type) | HandedOut);
+        return (word.load(std::memory_order_acquire) & ~(kHasLent | 1)) == (reinterpret_cast<std::uintptr_t>(type) | HandedOut);
     }
 };
 
@@ -150,7 +154,7 @@ public:
         {
             const HandleEntry& entry = table->entries[i];
             const std::uintptr_t found = entry.key.load(std::memory_order_acquire);
-            if (found == key) return (entry.word.load(std::memory_order_acquire) & ~std::uintptr_t(1)) == live;
+            if (found == key) return (entry.word.load(std::memory_order_acquire) & ~(kHasLent | 1)) == live;
             if (found == 0) return false;
         }
     }
@@ -185,9 +189,11 @@ public:
         HandleEntry& entry = entryFor(handle);
         const std::uintptr_t state = entry.state();
         if (entry.type() == type && (state == HandedOut || (state == Lent && !owner))) return;
+        const std::uintptr_t keptFlag = entry.type() == type ? entry.word.load(std::memory_order_relaxed) & kHasLent : 0;
         entry.owner.store(reinterpret_cast<std::uintptr_t>(owner), std::memory_order_relaxed);
         entry.goneWith.store(ownerType, std::memory_order_relaxed);
-        entry.set(type, Lent);
+        entry.set(type, Lent | keptFlag);
+        if (owner) entryFor(owner).word.fetch_or(kHasLent, std::memory_order_relaxed);
     }
 
     // The client deleted the handle. When its object went with it (`destroyed`), what it lent
@@ -196,8 +202,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         HandleEntry& entry = entryFor(handle);
+        const bool lentAny = entry.hasLent();
         entry.set(type, Deleted);
-        if (!destroyed) return;
+        if (!destroyed || !lentAny) return;
         std::vector<std::pair<std::uintptr_t, const HandleType*>> owners{{reinterpret_cast<std::uintptr_t>(handle), type}};
         HandleTable* table = m_table.load(std::memory_order_relaxed);
         while (!owners.empty())
@@ -210,8 +217,9 @@ public:
                 if (lent.state() != Lent || lent.owner.load(std::memory_order_relaxed) != owner.first) continue;
                 // What went with it is told of the first owner that went.
                 lent.goneWith.store(owner.second, std::memory_order_relaxed);
+                const bool lentOn = lent.hasLent();
                 lent.set(lent.type(), Gone);
-                owners.emplace_back(lent.key.load(std::memory_order_relaxed), owner.second);
+                if (lentOn) owners.emplace_back(lent.key.load(std::memory_order_relaxed), owner.second);
             }
         }
     }

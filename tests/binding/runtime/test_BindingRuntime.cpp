@@ -238,9 +238,9 @@ TEST(HandleRegistry, EachStateIsToldApart)
         const void* handle;
         std::string refusal;
     } cases[] = {
-        {"lent", [&] { g_handles.lend(&lent, handleType<Piece>(), &owner, handleType<Holder>()); }, &lent, ""},
         {"of another class", [&] { g_handles.handOut(&owner, handleType<Holder>()); }, &owner,
          "The handle passed as a Piece is a Holder handle."},
+        {"lent", [&] { g_handles.lend(&lent, handleType<Piece>(), &owner, handleType<Holder>()); }, &lent, ""},
         {"gone with its owner", [&] { g_handles.deleted(&owner, handleType<Holder>(), true); }, &lent,
          "The Piece handle is no longer valid: its owner went."},
         {"deleted", [&] { g_handles.handOut(&other, handleType<Piece>()); g_handles.deleted(&other, handleType<Piece>(), true); },
