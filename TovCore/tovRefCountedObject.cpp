@@ -37,7 +37,7 @@ void RefCountedObject::addRef()
 
 void RefCountedObject::release()
 {
-    RVK_ASSERT(m_refCount > 0);
+    RVK_ASSERT_MSG(m_refCount > 0, "The object was released without a reference of the caller's.");
     if (--m_refCount == 0)
     {
         m_refCount = kDeletionMark;

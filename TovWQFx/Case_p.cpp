@@ -214,6 +214,20 @@ void CasePrivate::detachFile()
     m_file = nullptr;
 }
 
+void CasePrivate::cutOff(const char* why)
+{
+    m_cutOff = why;
+    detachFile();
+}
+
+bool CasePrivate::answersNothing(const char* operation) const
+{
+    if (!m_cutOff) return false;
+    TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 Case %2 answers nothing: it was cut off from its file.",
+                                            {rvk::String(m_cutOff), rvk::String(operation)}));
+    return true;
+}
+
 void CasePrivate::refuse(const rvk::String& reason)
 {
     m_refusal = reason.isEmpty() ? rvk::String("The case was refused.") : reason;
@@ -221,6 +235,7 @@ void CasePrivate::refuse(const rvk::String& reason)
 
 bool CasePrivate::takesChanges(const char* change) const
 {
+    if (answersNothing(change)) return false;
     if (isRefused())
     {
         TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 did nothing: the case was refused when it was made. %2",
@@ -239,6 +254,12 @@ WQFxAccess* CasePrivate::accessOrLog() const
 {
     WQFxAccess* wqfxAccess = access();
     if (wqfxAccess) return wqfxAccess;
+    if (m_cutOff)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 The case answers nothing: it was cut off from its file.",
+                                                {rvk::String(m_cutOff)}));
+        return nullptr;
+    }
     if (isRefused())
         TOV_WQFX_LOG_ERROR(rvk::String::compose("The case was refused when it was made. %1", {m_refusal}));
     else

@@ -30,11 +30,11 @@ public:
     ~CasePrivate();
 
     // A refused case is no case of any file: it claims no id.
-    int id() const { return isRefused() ? -1 : m_caseId; }
-    int databaseId() const { return m_databaseId; }
-    Str name() const { return m_name; }
+    int id() const { return isRefused() || answersNothing("id") ? -1 : m_caseId; }
+    int databaseId() const { return answersNothing("databaseId") ? -1 : m_databaseId; }
+    Str name() const { return answersNothing("name") ? Str() : m_name; }
     void setName(const Str& name);
-    Str description() const { return m_description; }
+    Str description() const { return answersNothing("description") ? Str() : m_description; }
     void setDescription(const Str& text);
 
     const Image* snapshot() const;
@@ -45,7 +45,7 @@ public:
     const Image* image(size_t index) const;
     bool addImage(const Str& name, Image* image);
 
-    PropertySetCollection* properties() const { return m_properties.get(); }
+    PropertySetCollection* properties() const { return answersNothing("properties") ? nullptr : m_properties.get(); }
     bool setProperties(PropertySetCollection* properties);
 
     // Run by the file's close for a file created or opened for appending.
@@ -53,6 +53,11 @@ public:
     bool isExisting() const { return m_isExisting; }
     // The file goes away or forgets this case: the container is out of reach from now on.
     void detachFile();
+    // The file closed or went: from now on every public call answers false, null, 0 or empty
+    // and logs why (the sentence given, which names what the caller did).
+    void cutOff(const char* why);
+    // True, and logged naming the operation, once the case is cut off.
+    bool answersNothing(const char* operation) const;
     // The constructor's checks passed (and, for a read case, its id was read): the file may
     // register the case.
     bool isAccepted() const { return m_file != nullptr && m_caseId >= 0; }
@@ -112,6 +117,8 @@ private:
     Str m_folder;
     // Why the case was refused; empty for a case of its file.
     rvk::String m_refusal;
+    // Why the case answers nothing; null while it belongs to its file.
+    const char* m_cutOff = nullptr;
 };
 
 }  // namespace wqfx

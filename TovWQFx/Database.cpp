@@ -44,16 +44,19 @@ Database::~Database()
 
 int Database::id() const
 {
+    if (m_private->answersNothing("id")) return -1;
     return m_private->id();
 }
 
 Str Database::name() const
 {
+    if (m_private->answersNothing("name")) return Str();
     return m_private->name();
 }
 
 bool Database::writeBlock(const Block* block)
 {
+    if (m_private->answersNothing("writeBlock")) return false;
     RVK_ASSERT(block);
     if (!m_private->m_refusal.isEmpty())
     {
@@ -90,16 +93,19 @@ bool Database::writeBlock(const Block* block)
 
 size_t Database::blockCount(Block::BlockType type) const
 {
+    if (m_private->answersNothing("blockCount")) return 0;
     return m_private->blockCount(type);
 }
 
 PtrRef<Block> Database::blockByIndex(Block::BlockType type, size_t index) const
 {
+    if (m_private->answersNothing("blockByIndex")) return PtrRef<Block>();
     return m_private->blockByIndex(type, index);
 }
 
 PtrRef<Block> Database::blockById(Block::BlockType type, int blockId) const
 {
+    if (m_private->answersNothing("blockById")) return PtrRef<Block>();
     return m_private->blockById(type, blockId);
 }
 

@@ -148,6 +148,20 @@ void DatabasePrivate::detachFile()
     detachContainer();
 }
 
+void DatabasePrivate::cutOff(const char* why)
+{
+    m_cutOff = why;
+    detachFile();
+}
+
+bool DatabasePrivate::answersNothing(const char* operation) const
+{
+    if (!m_cutOff) return false;
+    TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 Database %2 answers nothing: it was cut off from its file.",
+                                            {rvk::String(m_cutOff), rvk::String(operation)}));
+    return true;
+}
+
 void DatabasePrivate::detachContainer()
 {
     if (m_wqfxDatabase) m_wqfxDatabase->DetachAccess();

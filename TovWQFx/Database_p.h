@@ -35,6 +35,11 @@ public:
     bool isExisting() const;
     // The file goes away or forgets this database: the container is out of reach from now on.
     void detachFile();
+    // The file closed or went: from now on every public call answers false, null, 0 or empty
+    // and logs why (the sentence given, which names what the caller did).
+    void cutOff(const char* why);
+    // True, and logged naming the operation, once the database is cut off.
+    bool answersNothing(const char* operation) const;
     // The container goes away while the database stays registered: nothing may reach it.
     void detachContainer();
 
@@ -55,6 +60,8 @@ public:
     // Why the constructor or the file refused the database (its first message); empty for a
     // database of its file.
     rvk::String m_refusal;
+    // Why the database answers nothing; null while it belongs to its file.
+    const char* m_cutOff = nullptr;
 };
 
 }  // namespace wqfx

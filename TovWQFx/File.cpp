@@ -33,7 +33,8 @@ File::~File()
     }
     try
     {
-        m_private->clearRegistries();
+        // The databases and cases read from the file go with it.
+        m_private->releaseAll();
     }
     catch (...)
     {

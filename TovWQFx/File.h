@@ -32,7 +32,10 @@ public:
 
 // One result file. While a container is open the file owns the access object through which
 // its databases and cases reach the archive; it holds one reference on each database and case
-// registered with it.
+// registered with it. The databases and cases read from the file belong to it: close cuts them
+// off (they answer false, null, 0 or empty and log that the file is closed) and frees none of
+// them; they are freed with the file. What database() and fileCase() lend stays a valid object
+// until the file itself goes.
 class File : public RefCountedObject
 {
 public:

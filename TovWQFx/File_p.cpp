@@ -64,6 +64,9 @@ bool refusesFileName(const Str& fileName, bool created)
     return true;
 }
 
+// What a caller is told that asks a file without an open container.
+const char* const FILE_CLOSED = "The file is closed.";
+
 // A failure whose message was logged where it happened.
 const char* const ALREADY_REPORTED = "";
 // Cut at a NUL, the password would be another one.
@@ -137,37 +140,41 @@ bool FilePrivate::addCase(Case* fileCase)
 
 void FilePrivate::clearRegistries()
 {
+    cutOffReadObjects();
+    // What the client made is detached; the file keeps its reference too, since database() and
+    // fileCase() may have lent it to a caller that holds no reference of its own.
+    for (Database* database : m_databases)
+    {
+        if (!database) continue;
+        database->m_private->detachFile();
+        m_cutOffDatabases.push_back(database);
+    }
+    for (Case* fileCase : m_cases)
+    {
+        if (!fileCase) continue;
+        fileCase->m_private->detachFile();
+        m_cutOffCases.push_back(fileCase);
+    }
+    m_databases.clear();
+    m_cases.clear();
+    m_caseIds.clear();
+}
+
+void FilePrivate::releaseAll()
+{
+    // What the client made outlives the file on the client's reference, detached from it.
+    clearRegistries();
     std::vector<Database*> databases;
     std::vector<Case*> cases;
-    databases.swap(m_databases);
-    cases.swap(m_cases);
-    m_caseIds.clear();
-    for (Database* database : databases)
-    {
-        if (database) database->m_private->detachFile();
-    }
-    for (Case* fileCase : cases)
-    {
-        if (fileCase) fileCase->m_private->detachFile();
-    }
+    databases.swap(m_cutOffDatabases);
+    cases.swap(m_cutOffCases);
     for (Database* database : databases) RefCountedObject::release(database);
     for (Case* fileCase : cases) RefCountedObject::release(fileCase);
 }
 
-bool FilePrivate::holds(const Database& database)
-{
-    return database.m_private && database.m_private->m_file;
-}
-
-bool FilePrivate::holds(const Case& fileCase)
-{
-    // Only an accepted case is registered, and it is accepted while it keeps its file.
-    return fileCase.m_private && fileCase.m_private->isAccepted();
-}
-
 int FilePrivate::unusedDatabaseId() const
 {
-    RVK_ASSERT(m_wqfxAccess);
+    RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
     int largest = -1;
     for (const Database* entry : m_databases)
     {
@@ -178,7 +185,7 @@ int FilePrivate::unusedDatabaseId() const
 
 int FilePrivate::unusedFileCaseId() const
 {
-    RVK_ASSERT(m_wqfxAccess);
+    RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
     int largest = -1;
     for (const Case* entry : m_cases)
     {
@@ -434,7 +441,7 @@ void FilePrivate::endFailedBegin(const char* failure, const Str& fileName, bool 
 {
     // Nothing stays open and nothing reaches the target: the objects read so far leave the
     // registries and the session goes without writing anything.
-    dropReadObjects();
+    cutOffReadObjects();
     discardAccess();
     m_beginFailed = true;
     // A refused append ends, as a refused create does, in the line that names the file, after
@@ -449,23 +456,23 @@ void FilePrivate::endFailedBegin(const char* failure, const Str& fileName, bool 
             rvk::String::compose("%1 File: '%2'", {rvk::String(failure), rvk::String(fileName.toStdWString())}));
 }
 
-void FilePrivate::dropReadObjects()
+void FilePrivate::cutOffReadObjects()
 {
-    const auto drop = [](auto& registry, std::set<int>* ids) {
+    const char* const closed = "The file is closed.";
+    const auto cutOff = [closed](auto& registry, auto& kept, std::set<int>* ids) {
         for (auto& entry : registry)
         {
             if (entry && entry->m_private->isExisting())
             {
                 if (ids) ids->erase(entry->id());
-                entry->m_private->detachFile();
-                auto* object = entry;
+                entry->m_private->cutOff(closed);
+                kept.push_back(entry);
                 entry = nullptr;
-                object->release();
             }
         }
     };
-    drop(m_databases, nullptr);
-    drop(m_cases, &m_caseIds);
+    cutOff(m_databases, m_cutOffDatabases, nullptr);
+    cutOff(m_cases, m_cutOffCases, &m_caseIds);
 }
 
 bool FilePrivate::writeRegistered()
@@ -514,7 +521,7 @@ bool FilePrivate::close()
         if (!written || !entered) return false;
     }
 
-    dropReadObjects();
+    cutOffReadObjects();
 
     // The container is closed afterwards even when committing it failed: a second close has
     // nothing left to write and must not report success. A writing session that an archive
@@ -533,7 +540,7 @@ bool FilePrivate::close()
 
 const WQStringArray& FilePrivate::userTexts() const
 {
-    RVK_ASSERT(m_wqfxAccess);
+    RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
     // Listing walks every entry of the archive: done once, until an add changes the list.
     if (!m_userTexts)
     {

@@ -40,15 +40,19 @@ public:
     bool commitOrDiscard();
     // Ends a session the client left open without writing anything: the target stays as it was.
     void discardUnclosed();
-    // Cuts every registered object off this file and drops the file's references.
+    // Empties the registries before the object begins another session: the objects read from the
+    // file are cut off, those the client made detached, and all are kept (see m_cutOffDatabases).
     void clearRegistries();
-    // Whether a file holds the object, that is one of its references is the file's: an object
-    // keeps its file from registration until the file drops it.
-    static bool holds(const Database& database);
-    static bool holds(const Case& fileCase);
+    // The file goes: everything it registered or kept is cut off, and its references go with it.
+    void releaseAll();
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;
+    // Objects read from the file that a close (or a failed or new begin) cut off, and those the
+    // client made for an earlier session. A caller may still hold what database() and fileCase()
+    // lent, so they live until the file itself goes; each carries the file's one reference.
+    std::vector<Database*> m_cutOffDatabases;
+    std::vector<Case*> m_cutOffCases;
     // The ids of the non-null entries of m_cases.
     std::set<int> m_caseIds;
     WQFxAccess* m_wqfxAccess;
@@ -72,8 +76,9 @@ private:
     // The entries of "UserData", listed at the first ask of a session and kept until an add.
     const WQStringArray& userTexts() const;
     void forgetUserTexts();
-    // Objects read from the file leave the registries; their entries stay, as nulls.
-    void dropReadObjects();
+    // Objects read from the file leave the registries (their entries stay, as nulls) and are cut
+    // off, never freed: see m_cutOffDatabases.
+    void cutOffReadObjects();
     // Ends the container without committing it and lets the access object go.
     void discardAccess();
     // The container is about to go: the registered databases let go of it.

@@ -4,8 +4,12 @@
 // loop sums the same floats from the vector's memory. The difference per float is what the entry
 // point costs on top of the read (argument checks, guard, result crossing). Goal: at most 10 ns.
 //
-//   bench_boundary_getitem [library] [calls] [rounds]
-// The library defaults to the core library of this build; the best of the rounds counts.
+//   bench_boundary_getitem [library] [calls] [rounds] [object]
+// The library defaults to the core library of this build; the best of the rounds counts. With
+// "object" as the fourth argument the calls read Vec3f_X_get___ of one Vec3f made by new_Vec3f, a
+// class whose handles the library's registry looks up, instead of the vector proxy (whose handles
+// it does not, the other library making them too): run against two builds, the difference is
+// what that look-up costs a call.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +61,7 @@ int main(int argc, char** argv)
     const char* path = argc > 1 ? argv[1] : TOV_CORE_LIBRARY_PATH;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 10000000;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    const bool object = argc > 4 && std::string(argv[4]) == "object";
     if (calls <= 0 || rounds <= 0)
     {
         std::fprintf(stderr, "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0]\n");
@@ -94,6 +99,27 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "bench_boundary_getitem: the vector was not filled\n");
         return 1;
+    }
+
+    if (object)
+    {
+        auto newVec3f = reinterpret_cast<void* (*)(float, float, float)>(symbol(library, prefix + "new_Vec3f__SWIG_2___"));
+        auto getX = reinterpret_cast<float (*)(void*)>(symbol(library, prefix + "Vec3f_X_get___"));
+        auto deleteVec3f = reinterpret_cast<void (*)(void*)>(symbol(library, prefix + "delete_Vec3f___"));
+        void* vec = newVec3f(0.25f, 0.5f, 0.75f);
+        double best = 1e300;
+        float sum = 0.0f;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < calls; ++i) sum += getX(vec);
+            best = std::min(best, secondsSince(start));
+        }
+        deleteVec3f(vec);
+        if (g_raised != 0 || !(sum > 0.0f)) return 1;
+        std::printf("Vec3f_X_get___ via dlsym       %10d calls   %8.3f s  %6.2f ns/call\n", calls, best,
+                    best * 1e9 / calls);
+        return 0;
     }
 
     double bestCalls = 1e300;

@@ -8,6 +8,11 @@
 
 using tov::CoreComponent;
 using tov::Globals;
+
+namespace tovbind {
+TOVB_TYPE_NAME(tov::CoreComponent, "tov::CoreComponent")
+TOVB_TYPE_NAME(tov::Globals, "tov::Globals")
+}  // namespace tovbind
 using tov::Instance;
 
 TOVB_FUNC(CoreComponent_initialize__SWIG_2___, tov::PtrRef<Instance>, CoreComponent::initialize())

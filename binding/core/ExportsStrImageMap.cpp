@@ -19,6 +19,15 @@ struct KeyIterator
     StrImageMap::const_iterator end;
 };
 
+}  // namespace
+
+namespace tovbind {
+// The client's own iterator, ended by its destroy entry point.
+TOVB_HANDLE_KIND(KeyIterator, Untracked)
+}  // namespace tovbind
+
+namespace {
+
 // The key argument has a null text of its own.
 struct Key
 {
@@ -53,7 +62,6 @@ const tov::Str* nextKey(void* iterator)
 
 namespace tovbind {
 
-TOVB_TYPE_NAME(StrImageMap, "std::map< tov::Str,tov::Image const *,std::less< tov::Str > >")
 
 template <>
 struct Arg<Key>

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 
+#include "tovHandleRegistry.h"
 #include "tovLogDestination_p.h"
 #include "tovRefCountedObject.h"
 
@@ -28,8 +29,10 @@
 
 #if defined(TOVB_MODULE_WQFX)
 #define TOVB_NAME(name) CSharp_TorvanefTorvaneModelKitfWQFx_##name
+#define TOVB_IS_WQFX true
 #else
 #define TOVB_NAME(name) CSharp_TorvanefTorvaneModelKit_##name
+#define TOVB_IS_WQFX false
 #endif
 
 namespace tovbind {
@@ -110,6 +113,124 @@ const std::string& selfNullText()
 {
     static const std::string text = std::string("Null object handle: ") + TypeName<C>::value;
     return text;
+}
+
+// ---- Handles ----------------------------------------------------------------------------------
+
+// What the registry knows of the handles of a class:
+// - Own: only this library makes and frees its objects, so the registry sees every one come and
+//   go. The result-file library refuses a handle it never gave out; the core library lets one
+//   pass (a borrowed one it never saw), but refuses one it saw deleted, gone or of another class.
+// - Untracked: objects that either library makes or frees (shared, reference-counted objects,
+//   which either may release, and value objects that both hand out), and the classes of the
+//   other library: nothing can be known of them here.
+enum class HandleKind { Untracked, Own };
+
+// A shared object of the core library may be released (and freed) by either library, out of
+// sight of the registry: the core library tracks value objects only.
+template <typename C, typename Enable = void>
+struct HandleKindOf
+{
+    static constexpr HandleKind value = TOVB_IS_WQFX || std::is_base_of<tov::RefCountedObject, C>::value
+                                            ? HandleKind::Untracked
+                                            : HandleKind::Own;
+};
+
+#define TOVB_HANDLE_KIND(T, kind) \
+    template <> \
+    struct HandleKindOf<T> \
+    { \
+        static constexpr HandleKind value = HandleKind::kind; \
+    };
+
+// Who lends handles, as the messages name it.
+#define TOVB_LENDER(T, goneText, lenderText) \
+    template <> \
+    struct LenderText<T> \
+    { \
+        static constexpr const char* gone = goneText; \
+        static constexpr const char* lender = lenderText; \
+    };
+
+template <typename C>
+constexpr bool tracked()
+{
+    return HandleKindOf<C>::value != HandleKind::Untracked;
+}
+
+// The most derived class of the object that the boundary knows (an upcast names it).
+template <typename C>
+const HandleType* handleTypeOf(const C* object)
+{
+    if constexpr (std::is_polymorphic<C>::value) return g_handles.dynamicType(typeid(*object), handleType<C>());
+    return handleType<C>();
+}
+
+template <typename C>
+C* handOut(C* object)
+{
+    if constexpr (tracked<C>())
+    {
+        if (object) g_handles.handOut(object, handleTypeOf<C>(object));
+    }
+    return object;
+}
+
+// A handle lent by `owner` (an object of class O): valid while that object lives.
+template <typename O, typename C>
+void lend(const C* object, const void* owner)
+{
+    if constexpr (tracked<C>())
+    {
+        if (object) g_handles.lend(object, handleTypeOf<C>(object), owner, handleType<O>());
+    }
+}
+
+// Links a class to its base at load; a polymorphic class is also known by its dynamic type.
+template <typename From, typename To>
+bool linkBase()
+{
+    g_handleType<From>.base = handleType<To>();
+    if constexpr (std::is_polymorphic<From>::value) g_handles.addDynamicType(typeid(From), handleType<From>());
+    return true;
+}
+
+// Why the handle is refused; null when it may be used.
+template <typename C>
+[[gnu::noinline]] std::string handleRefusal(const void* handle, const HandleEntry* entry)
+{
+    const HandleType* expected = handleType<C>();
+    const std::uintptr_t state = entry ? entry->state() : Free;
+    const HandleType* type = entry ? entry->type() : nullptr;
+    const std::string name = expected->name;
+    switch (state)
+    {
+        case HandedOut:
+        case Lent:
+            if (isA(type, expected)) return std::string();
+            return "The handle passed as a " + name + " is a " + type->name + " handle.";
+        case Deleted:
+            return "The " + std::string(type ? type->name : expected->name) + " handle is no longer valid: it was deleted.";
+        case Gone:
+        {
+            const HandleType* owner = entry->goneWith.load(std::memory_order_relaxed);
+            return "The " + std::string(type ? type->name : expected->name) + " handle is no longer valid: " +
+                   (owner ? owner->gone : "its owner was deleted") + ".";
+        }
+        default:
+            if (!TOVB_IS_WQFX) return std::string();
+            (void)handle;
+            return "The " + name + " handle is not valid: this library never handed it out.";
+    }
+}
+
+template <typename C>
+[[gnu::noinline]] bool acceptsHandle(const void* handle, const HandleEntry* entry)
+{
+    const std::string refusal = handleRefusal<C>(handle, entry);
+    if (refusal.empty()) return true;
+    setPendingException(Application, refusal.c_str());
+    return false;
 }
 
 // ---- Arguments ---------------------------------------------------------------------------------
@@ -201,8 +322,8 @@ struct Ret
 {
     // A class or container by value: a new heap copy that the client owns.
     typedef void* Wire;
-    static Wire wire(T&& value) { return new T(std::move(value)); }
-    static Wire wire(const T& value) { return new T(value); }
+    static Wire wire(T&& value) { return handOut(new T(std::move(value))); }
+    static Wire wire(const T& value) { return handOut(new T(value)); }
 };
 
 template <>
@@ -241,12 +362,27 @@ struct Ret<E, typename std::enable_if<std::is_enum<E>::value>::type>
     static Wire wire(E value) { return static_cast<int>(value); }
 };
 
+// A borrowed result is lent: its address is no longer one that was deleted, and it is never the
+// client's to delete.
+template <typename T>
+void lendBorrowed(const T* object)
+{
+    if constexpr (tracked<T>())
+    {
+        if (object) g_handles.lend(object, handleTypeOf<T>(object), nullptr, nullptr);
+    }
+}
+
 template <typename T>
 struct Ret<T*>
 {
     // Borrowed: the object's own address.
     typedef void* Wire;
-    static Wire wire(T* value) { return const_cast<void*>(static_cast<const void*>(value)); }
+    static Wire wire(T* value)
+    {
+        lendBorrowed<typename std::remove_cv<T>::type>(value);
+        return const_cast<void*>(static_cast<const void*>(value));
+    }
 };
 
 template <>
@@ -260,7 +396,11 @@ template <typename T>
 struct Ret<T&>
 {
     typedef void* Wire;
-    static Wire wire(T& value) { return const_cast<void*>(static_cast<const void*>(&value)); }
+    static Wire wire(T& value)
+    {
+        lendBorrowed<typename std::remove_cv<T>::type>(&value);
+        return const_cast<void*>(static_cast<const void*>(&value));
+    }
 };
 
 template <typename T>
@@ -273,7 +413,7 @@ struct Ret<tov::PtrRef<T>>
     {
         T* object = value.detach();
         if (object) object->setRefCountZero();
-        return object;
+        return handOut(object);
     }
 };
 
@@ -358,12 +498,22 @@ template <typename C>
     setPendingException(Application, selfNullText<C>().c_str());
 }
 
+// The object of a method: not null, and a handle of the class that the registry lets pass. The
+// usual case (a live handle of exactly the class) costs one probe of the table.
 template <typename C>
 [[gnu::always_inline]] inline bool checkSelf(const void* self)
 {
-    if (self) return true;
-    raiseNullSelf<C>();
-    return false;
+    if (!self)
+    {
+        raiseNullSelf<C>();
+        return false;
+    }
+    if constexpr (tracked<C>())
+    {
+        if (g_handles.isLive(self, handleType<C>())) return true;
+        return acceptsHandle<C>(self, g_handles.find(self));
+    }
+    return true;
 }
 
 // A new shared object carries the client's one reference.
@@ -374,11 +524,54 @@ C* adopt(C* object)
     return object;
 }
 
+// Whether deleting the object lets go of the objects it lent (a shared one only goes with its
+// last reference, which the client's delete may not be).
+template <typename C>
+bool goesWith(const C* object)
+{
+    if constexpr (std::is_base_of<tov::RefCountedObject, C>::value) return object->refCount() == 1;
+    return true;
+}
+
+// What a caller is told that deletes a shared object holding none of its references (one handed
+// over with a count of zero, before the caller added its own).
+template <typename C, typename Enable = void>
+struct DeletedWithoutReference
+{
+    static std::string text()
+    {
+        return std::string("The ") + handleType<C>()->name + " was deleted without a reference of the caller's.";
+    }
+};
+
+// delete_: refused for a handle that was lent, deleted already, gone with its owner or of
+// another class; otherwise the registry marks it deleted and the object is freed or released.
 template <typename C>
 void destroy(void* handle)
 {
     C* object = static_cast<C*>(handle);
     if (!object) return;
+    if constexpr (tracked<C>())
+    {
+        const HandleEntry* entry = g_handles.find(object);
+        const std::string refusal = handleRefusal<C>(object, entry);
+        if (!refusal.empty()) throw std::logic_error(refusal);
+        if (entry && entry->state() == Lent)
+        {
+            const HandleType* lentBy = entry->goneWith.load(std::memory_order_relaxed);
+            const std::string lender = lentBy ? lentBy->lender : "the object that lent it";
+            throw std::logic_error("The " + std::string(entry->type()->name) +
+                                   " handle cannot be deleted: " + lender + " lent it and frees it. It stays valid until " +
+                                   lender + " is deleted.");
+        }
+    }
+    if constexpr (std::is_base_of<tov::RefCountedObject, C>::value)
+    {
+        // Asked before the release: with no reference left, the object is not the caller's to let go.
+        if (object->refCount() <= 0) throw std::logic_error(DeletedWithoutReference<C>::text());
+    }
+    const bool goes = goesWith<C>(object);
+    if constexpr (tracked<C>()) g_handles.deleted(object, handleTypeOf<C>(object), goes);
     if constexpr (std::is_base_of<tov::RefCountedObject, C>::value) tov::RefCountedObject::release(object);
     else delete object;
 }
@@ -472,7 +665,7 @@ void destroy(void* handle)
 // new_: the object is built from `args` (a parenthesized list over a0, a1, ...); a shared
 // object gets the client's reference.
 #define TOVB_NEW_K(kind, name, C, args, ...) \
-    TOVB_FUNC_K(kind, name, C*, ::tovbind::adopt<C>(new C args) __VA_OPT__(,) __VA_ARGS__)
+    TOVB_FUNC_K(kind, name, C*, ::tovbind::handOut(::tovbind::adopt<C>(new C args)) __VA_OPT__(,) __VA_ARGS__)
 #define TOVB_NEW(name, C, args, ...) TOVB_NEW_K(::tovbind::GuardKind::Plain, name, C, args __VA_OPT__(,) __VA_ARGS__)
 #define TOVB_CNEW(name, C, args, ...) \
     TOVB_NEW_K(::tovbind::GuardKind::Container, name, C, args __VA_OPT__(,) __VA_ARGS__)
@@ -484,8 +677,9 @@ void destroy(void* handle)
         ::tovbind::guarded<::tovbind::GuardKind::Plain, void>([&] { ::tovbind::destroy<C>(handle); }); \
     }
 
-// Upcasts have no guard and accept null.
+// Upcasts have no guard and accept null. Each links the two classes in the handle registry.
 #define TOVB_UPCAST(name, From, To) \
+    static const bool TOVB_CAT(tovbLinked_, name) = ::tovbind::linkBase<From, To>(); \
     extern "C" TOVB_API void* TOVB_NAME(name)(void* handle) \
     { \
         return static_cast<To*>(static_cast<From*>(handle)); \
@@ -501,6 +695,7 @@ void destroy(void* handle)
 // The four registration entry points and the tables of one library.
 #define TOVB_DEFINE_MODULE(module) \
     namespace tovbind { \
+    HandleRegistry g_handles; \
     namespace { \
     ExceptionCallback s_exceptions[11]; \
     ExceptionArgumentCallback s_argumentExceptions[3]; \

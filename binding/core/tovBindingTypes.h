@@ -2,6 +2,7 @@
 
 // Type names of the core classes as the null-argument texts spell them.
 
+#include <map>
 #include <vector>
 
 #include "tovAssertManager.h"
@@ -70,7 +71,18 @@ TOVB_TYPE_NAME(std::vector<tov::Plane>, "std::vector< tov::Plane >")
 TOVB_TYPE_NAME(tov::PropertySet, "tov::PropertySet")
 TOVB_TYPE_NAME(tov::PropertySetCollection, "tov::PropertySetCollection")
 TOVB_TYPE_NAME(tov::Ray, "tov::Ray")
+using StrImageMapType = std::map<tov::Str, const tov::Image*>;
+TOVB_TYPE_NAME(StrImageMapType, "std::map< tov::Str,tov::Image const *,std::less< tov::Str > >")
 TOVB_TYPE_NAME(tov::Timer, "tov::Timer")
+
+// Value objects that the result-file library hands out too (results the client frees here): an
+// address deleted here may come back from there, and one this library never saw may be a live
+// object of that one. No answer of the registry about them would hold, so none is asked.
+TOVB_HANDLE_KIND(tov::Str, Untracked)
+TOVB_HANDLE_KIND(tov::Mat4d, Untracked)
+TOVB_HANDLE_KIND(std::vector<int>, Untracked)
+TOVB_HANDLE_KIND(std::vector<float>, Untracked)
+TOVB_HANDLE_KIND(std::vector<tov::Vec3f>, Untracked)
 TOVB_TYPE_NAME(tov::Vec2d, "tov::Vec2d")
 TOVB_TYPE_NAME(tov::SharedMemorySymmetricTensor, "tov::SharedMemorySymmetricTensor")
 TOVB_TYPE_NAME(tov::BoundingBox, "tov::BoundingBox")

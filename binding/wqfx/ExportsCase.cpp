@@ -13,7 +13,7 @@ TOVB_FUNC(new_Case___, Case*,
           ::tovbind::adoptUnlessRefused<Case>(
               "new_Case", [&] { return new Case(a0, a1, a2, a3); }, [](const Case& made) { return made.id() < 0; }),
           File*, const Str&, int, int)
-TOVB_DELETE_UNLESS_ONLY_ITS_FILE_HOLDS(delete_Case___, Case, "Case", "File_fileCase")
+TOVB_DELETE(delete_Case___, Case)
 TOVB_METHOD(Case_databaseId___, Case, int, self.databaseId())
 TOVB_METHOD(Case_imageName___, Case, Str, self.imageName(a0), size_t)
 // Images read from the file are new objects that nothing references: handed over with count 0.

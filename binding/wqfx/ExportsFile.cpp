@@ -25,7 +25,8 @@ TOVB_DELETE(delete_FileSettings___, FileSettings)
 #define TOVB_SETTINGS_FIELD(Attr, field, T) \
     extern "C" TOVB_API void TOVB_NAME(FileSettings_##Attr##_set___)(void* self, ::tovbind::ArgWire<T> value) \
     { \
-        if (self) static_cast<FileSettings*>(self)->field = ::tovbind::Arg<T>::get(value); \
+        if (self && ::tovbind::checkSelf<FileSettings>(self)) \
+            static_cast<FileSettings*>(self)->field = ::tovbind::Arg<T>::get(value); \
     } \
     extern "C" TOVB_API ::tovbind::RetWire<T> TOVB_NAME(FileSettings_##Attr##_get___)(void* self) \
     { \
@@ -37,7 +38,7 @@ TOVB_DELETE(delete_FileSettings___, FileSettings)
 #define TOVB_SETTINGS_STRING_FIELD(Attr, field) \
     extern "C" TOVB_API void TOVB_NAME(FileSettings_##Attr##_set___)(void* self, void* value) \
     { \
-        if (!self || !::tovbind::Arg<const Str&>::check(value)) return; \
+        if (!self || !::tovbind::checkSelf<FileSettings>(self) || !::tovbind::Arg<const Str&>::check(value)) return; \
         static_cast<FileSettings*>(self)->field = *static_cast<const Str*>(value); \
     } \
     extern "C" TOVB_API void* TOVB_NAME(FileSettings_##Attr##_get___)(void* self) \
@@ -66,10 +67,10 @@ TOVB_METHOD(File_userTextFileName___, File, Str, self.userTextFileName(a0), size
 TOVB_METHOD(File_userTextFileContent___, File, Str, self.userTextFileContent(a0), size_t)
 TOVB_METHOD(File_addUserTextFile___, File, bool, self.addUserTextFile(a0, a1), const Str&, const Str&)
 TOVB_METHOD(File_unusedDatabaseId___, File, int, self.unusedDatabaseId())
-TOVB_METHOD(File_database___, File, Database*, self.database(a0), size_t)
+TOVB_LENDING_METHOD(File_database___, File, Database*, self.database(a0), size_t)
 TOVB_METHOD(File_unusedFileCaseId___, File, int, self.unusedFileCaseId())
-TOVB_METHOD(File_fileCase___, File, tov::wqfx::Case*, self.fileCase(a0), size_t)
-TOVB_METHOD(File_settings___, File, const FileSettings&, self.settings())
+TOVB_LENDING_METHOD(File_fileCase___, File, tov::wqfx::Case*, self.fileCase(a0), size_t)
+TOVB_LENDING_METHOD(File_settings___, File, const FileSettings&, self.settings())
 TOVB_FUNC(File_isWQFxFile___, bool, File::isWQFxFile(a0), const Str&)
 TOVB_METHOD(File_DatabaseCount_get___, File, size_t, self.databaseCount())
 TOVB_METHOD(File_FileCaseCount_get___, File, size_t, self.fileCaseCount())
@@ -81,7 +82,7 @@ TOVB_FUNC(new_Database___, Database*,
           ::tovbind::adoptUnlessRefused<Database>(
               "new_Database", [&] { return new Database(a0, a1, a2); }, [](const Database& made) { return made.id() < 0; }),
           File*, const Str&, int)
-TOVB_DELETE_UNLESS_ONLY_ITS_FILE_HOLDS(delete_Database___, Database, "Database", "File_database")
+TOVB_DELETE(delete_Database___, Database)
 TOVB_METHOD(Database_writeBlock___, Database, bool, self.writeBlock(a0), const Block*)
 TOVB_METHOD(Database_blockCount___, Database, size_t, self.blockCount(a0), Block::BlockType)
 TOVB_METHOD(Database_blockByIndex___, Database, tov::PtrRef<Block>, self.blockByIndex(a0, a1), Block::BlockType, size_t)

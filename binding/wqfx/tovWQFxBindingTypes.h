@@ -13,7 +13,6 @@
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
-#include "File_p.h"
 #include "GeometryBlock.h"
 #include "GeometryInfoBlock.h"
 #include "Log_p.h"
@@ -34,6 +33,7 @@
 namespace tovbind {
 
 TOVB_TYPE_NAME(tov::Str, "tov::Str")
+TOVB_TYPE_NAME(tov::RefCountedObject, "tov::RefCountedObject")
 TOVB_TYPE_NAME(tov::PropertySet, "tov::PropertySet")
 TOVB_TYPE_NAME(tov::Vec3f, "tov::Vec3f")
 TOVB_TYPE_NAME(tov::Mat4d, "tov::Mat4d")
@@ -57,6 +57,45 @@ TOVB_TYPE_NAME(tov::wqfx::ResultValuesBlock, "tov::wqfx::ResultValuesBlock")
 TOVB_TYPE_NAME(tov::wqfx::StateInfoBlock, "tov::wqfx::StateInfoBlock")
 TOVB_TYPE_NAME(tov::wqfx::TransformationResultBlock, "tov::wqfx::TransformationResultBlock")
 TOVB_TYPE_NAME(tov::wqfx::TransformationResultValuesBlock, "tov::wqfx::TransformationResultValuesBlock")
+
+// Only this library makes and frees the objects of its classes: the registry refuses a handle of
+// one that it never handed out, or that went.
+TOVB_HANDLE_KIND(tov::wqfx::WQFxComponent, Own)
+TOVB_HANDLE_KIND(tov::wqfx::FileSettings, Own)
+TOVB_HANDLE_KIND(tov::wqfx::File, Own)
+TOVB_HANDLE_KIND(tov::wqfx::Database, Own)
+TOVB_HANDLE_KIND(tov::wqfx::Case, Own)
+TOVB_HANDLE_KIND(tov::wqfx::Block, Own)
+TOVB_HANDLE_KIND(tov::wqfx::ElementBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::NodeBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::GeometryBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::GeometryInfoBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::ResultBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::ResultValuesBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::StateInfoBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::TransformationResultBlock, Own)
+TOVB_HANDLE_KIND(tov::wqfx::TransformationResultValuesBlock, Own)
+TOVB_HANDLE_KIND(std::vector<tov::wqfx::ElementBlock::ElementType>, Own)
+
+TOVB_LENDER(tov::wqfx::File, "its file was deleted", "its file")
+TOVB_LENDER(tov::wqfx::FileSettings, "the settings that hold it were deleted", "the settings that hold it")
+
+template <typename C>
+struct DeletedWithoutReference<C, typename std::enable_if<std::is_base_of<tov::wqfx::Block, C>::value>::type>
+{
+    static std::string text() { return "The block was deleted without a reference of the caller's."; }
+};
+
+// The result of a lending method, registered as lent by the object.
+template <typename C, typename R>
+R&& lentBy(R&& result, const C* owner)
+{
+    if constexpr (std::is_pointer<typename std::decay<R>::type>::value)
+        lend<C>(result, owner);
+    else
+        lend<C>(&result, owner);
+    return std::forward<R>(result);
+}
 
 // A member that can refuse under an entry point that answers nothing: a refusal raises an
 // argument exception with the error the component logged for it, also when the log lets no
@@ -90,27 +129,12 @@ C* adoptUnlessRefused(const char* entryPoint, Make make, Refused refused)
 {
     tov::wqfx::ErrorCapture capture;
     C* object = adopt<C>(make());
-    if (!refused(*object)) return object;
+    if (!refused(*object)) return handOut(object);
     const std::string text = capture.any() ? std::string(capture.first().toUtf8().ptr())
                                            : std::string(entryPoint) + " was refused.";
     tov::RefCountedObject::release(object);
     setPendingExceptionArgument(Argument, text.c_str(), nullptr);
     return nullptr;
-}
-
-// delete_ of a database or case. The file holds a reference of its own on each it registered:
-// the only one left on a handle that the file lent, or on one the client has released already.
-// Taking it would free the object under the file, so that release is refused and nothing changes.
-template <typename C>
-void releaseUnlessOnlyItsFileHolds(void* handle, const char* kind, const char* lender)
-{
-    C* object = static_cast<C*>(handle);
-    if (!object) return;
-    if (object->refCount() <= 1 && tov::wqfx::FilePrivate::holds(*object))
-        throw std::logic_error(std::string(kind) + " (id " + std::to_string(object->id()) +
-                               ") was not released: its file holds it, and no reference of the caller's is left. "
-                               "A handle that " + lender + " lends is never deleted.");
-    tov::RefCountedObject::release(object);
 }
 
 // An entry point writes a block type through the address of a 32-bit integer.
@@ -122,10 +146,6 @@ static_assert(sizeof(tov::wqfx::Block::BlockType) == sizeof(int), "block types c
 #define TOVB_REFUSING_METHOD(name, C, expr, ...) \
     TOVB_METHOD(name, C, void, ::tovbind::raiseRefusal(#name, [&] { return expr; }) __VA_OPT__(,) __VA_ARGS__)
 
-// delete_ of a database or case (see releaseUnlessOnlyItsFileHolds).
-#define TOVB_DELETE_UNLESS_ONLY_ITS_FILE_HOLDS(name, C, kind, lender) \
-    extern "C" TOVB_API void TOVB_NAME(name)(void* handle) \
-    { \
-        ::tovbind::guarded<::tovbind::GuardKind::Plain, void>( \
-            [&] { ::tovbind::releaseUnlessOnlyItsFileHolds<C>(handle, kind, lender); }); \
-    }
+// A method whose result the object lends: valid while the object lives, never deleted.
+#define TOVB_LENDING_METHOD(name, C, R, expr, ...) \
+    TOVB_METHOD(name, C, R, ::tovbind::lentBy<C>(expr, &self) __VA_OPT__(,) __VA_ARGS__)

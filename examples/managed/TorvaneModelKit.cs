@@ -84,6 +84,12 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "WQFxComponent_initialize___")] public static extern uint WQFxComponent_initialize(IntPtr instance);
     [DllImport(Lib, EntryPoint = P + "WQFxComponent_version___")] public static extern int WQFxComponent_version();
     [DllImport(Lib, EntryPoint = P + "new_FileSettings___")] public static extern IntPtr new_FileSettings();
+    [DllImport(Lib, EntryPoint = P + "FileSettings_Binary_set___")] public static extern void FileSettings_Binary_set(IntPtr s, uint binary);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_Binary_get___")] public static extern uint FileSettings_Binary_get(IntPtr s);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_CompressionLevel_set___")] public static extern void FileSettings_CompressionLevel_set(IntPtr s, int level);
+    [DllImport(Lib, EntryPoint = P + "FileSettings_CompressionLevel_get___")] public static extern int FileSettings_CompressionLevel_get(IntPtr s);
+    // Lent: a string inside the settings, valid while they live; never passed to Core.delete_Str.
+    [DllImport(Lib, EntryPoint = P + "FileSettings_VendorName_get___")] public static extern IntPtr FileSettings_VendorName_get(IntPtr s);
     [DllImport(Lib, EntryPoint = P + "delete_FileSettings___")] public static extern void delete_FileSettings(IntPtr s);
     [DllImport(Lib, EntryPoint = P + "FileSettings_Password_set___")] public static extern void FileSettings_Password_set(IntPtr s, IntPtr p);
     [DllImport(Lib, EntryPoint = P + "FileSettings_CreateDigitalSignature_set___")] public static extern void FileSettings_CreateDigitalSignature_set(IntPtr s, uint on);
@@ -112,10 +118,20 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "File_create___")] public static extern uint File_create(IntPtr f, IntPtr name, IntPtr settings);
     [DllImport(Lib, EntryPoint = P + "File_open___")] public static extern uint File_open(IntPtr f, IntPtr name);
     [DllImport(Lib, EntryPoint = P + "File_openWithPassword___")] public static extern uint File_openWithPassword(IntPtr f, IntPtr name, IntPtr password);
+    [DllImport(Lib, EntryPoint = P + "File_openForAppend___")] public static extern uint File_openForAppend(IntPtr f, IntPtr name);
+    [DllImport(Lib, EntryPoint = P + "File_openForAppendWithPassword___")]
+    public static extern uint File_openForAppendWithPassword(IntPtr f, IntPtr name, IntPtr password);
     [DllImport(Lib, EntryPoint = P + "File_close___")] public static extern uint File_close(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "File_UserTextFileCount_get___")] public static extern uint File_UserTextFileCount_get(IntPtr f);
+    // Lent: the settings inside the file, valid until the file is deleted.
+    [DllImport(Lib, EntryPoint = P + "File_settings___")] public static extern IntPtr File_settings(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "File_unusedDatabaseId___")] public static extern int File_unusedDatabaseId(IntPtr f);
+    [DllImport(Lib, EntryPoint = P + "File_unusedFileCaseId___")] public static extern int File_unusedFileCaseId(IntPtr f);
     [DllImport(Lib, EntryPoint = P + "File_addUserTextFile___")] public static extern uint File_addUserTextFile(IntPtr f, IntPtr name, IntPtr text);
     [DllImport(Lib, EntryPoint = P + "File_userTextFileName___")] public static extern IntPtr File_userTextFileName(IntPtr f, uint i);
     [DllImport(Lib, EntryPoint = P + "File_userTextFileContent___")] public static extern IntPtr File_userTextFileContent(IntPtr f, uint i);
+    // Lent: the file's own database and case, valid until the file is deleted (after File_close
+    // one read from the file answers null, 0 or empty); never passed to a delete_.
     [DllImport(Lib, EntryPoint = P + "File_database___")] public static extern IntPtr File_database(IntPtr f, uint i);
     [DllImport(Lib, EntryPoint = P + "File_fileCase___")] public static extern IntPtr File_fileCase(IntPtr f, uint i);
     [DllImport(Lib, EntryPoint = P + "File_DatabaseCount_get___")] public static extern uint File_DatabaseCount_get(IntPtr f);
@@ -123,7 +139,14 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "new_Database___")] public static extern IntPtr new_Database(IntPtr f, IntPtr name, int id);
     [DllImport(Lib, EntryPoint = P + "delete_Database___")] public static extern void delete_Database(IntPtr d);
     [DllImport(Lib, EntryPoint = P + "Database_writeBlock___")] public static extern uint Database_writeBlock(IntPtr d, IntPtr block);
+    [DllImport(Lib, EntryPoint = P + "Database_Id_get___")] public static extern int Database_Id_get(IntPtr d);
+    [DllImport(Lib, EntryPoint = P + "Database_Name_get___")] public static extern IntPtr Database_Name_get(IntPtr d);
+    [DllImport(Lib, EntryPoint = P + "Database_blockCount___")] public static extern uint Database_blockCount(IntPtr d, int type);
+    // A block with no reference: the caller adds one (Core.addRef) before it keeps or deletes it.
+    [DllImport(Lib, EntryPoint = P + "Database_blockByIndex___")] public static extern IntPtr Database_blockByIndex(IntPtr d, int type, uint index);
     [DllImport(Lib, EntryPoint = P + "Database_blockById___")] public static extern IntPtr Database_blockById(IntPtr d, int type, int id);
+    [DllImport(Lib, EntryPoint = P + "Block_blockId___")] public static extern int Block_blockId(IntPtr b);
+    [DllImport(Lib, EntryPoint = P + "Block_blockType___")] public static extern int Block_blockType(IntPtr b);
     [DllImport(Lib, EntryPoint = P + "delete_Block___")] public static extern void delete_Block(IntPtr b);
 
     [DllImport(Lib, EntryPoint = P + "new_NodeBlock___")] public static extern IntPtr new_NodeBlock(int id, uint withIds);
@@ -132,9 +155,9 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "NodeBlock_addNode__SWIG_3___")] public static extern uint NodeBlock_addNode(IntPtr b, IntPtr vec);
     [DllImport(Lib, EntryPoint = P + "new_ElementBlock___")] public static extern IntPtr new_ElementBlock(int id, uint withIds, uint byIds);
     [DllImport(Lib, EntryPoint = P + "ElementBlock_addElements__SWIG_2___")]
-    public static extern uint ElementBlock_addElements(IntPtr b, int type, int[] nodes, uint count, int[] ids);
+    public static extern uint ElementBlock_addElements(IntPtr b, int type, int[] nodes, uint nodeIndexCount, int[] ids);
     [DllImport(Lib, EntryPoint = P + "ElementBlock_addElements__SWIG_3___")]
-    public static extern uint ElementBlock_addElementsWithoutIds(IntPtr b, int type, int[] nodes, uint count);
+    public static extern uint ElementBlock_addElementsWithoutIds(IntPtr b, int type, int[] nodes, uint nodeIndexCount);
     [DllImport(Lib, EntryPoint = P + "ElementBlock_NodeBlockId_set___")] public static extern void ElementBlock_NodeBlockId_set(IntPtr b, int id);
     [DllImport(Lib, EntryPoint = P + "ElementBlock_ElementGroupCount_get___")] public static extern uint ElementBlock_ElementGroupCount_get(IntPtr b);
     [DllImport(Lib, EntryPoint = P + "ElementBlock_elementGroupType___")] public static extern int ElementBlock_elementGroupType(IntPtr b, uint g);
@@ -179,6 +202,9 @@ static class Fx
     [DllImport(Lib, EntryPoint = P + "Case_addImage___")] public static extern uint Case_addImage(IntPtr c, IntPtr name, IntPtr image);
     [DllImport(Lib, EntryPoint = P + "Case_image___")] public static extern IntPtr Case_image(IntPtr c, uint i);
     [DllImport(Lib, EntryPoint = P + "Case_imageName___")] public static extern IntPtr Case_imageName(IntPtr c, uint i);
+    [DllImport(Lib, EntryPoint = P + "Case_Id_get___")] public static extern int Case_Id_get(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "Case_databaseId___")] public static extern int Case_databaseId(IntPtr c);
+    [DllImport(Lib, EntryPoint = P + "Case_ImageCount_get___")] public static extern uint Case_ImageCount_get(IntPtr c);
     [DllImport(Lib, EntryPoint = P + "Case_Name_get___")] public static extern IntPtr Case_Name_get(IntPtr c);
     [DllImport(Lib, EntryPoint = P + "Case_Name_set___")] public static extern void Case_Name_set(IntPtr c, IntPtr name);
     [DllImport(Lib, EntryPoint = P + "ElementBlock_elementSurface___")] public static extern IntPtr ElementBlock_elementSurface(int type, uint surface);

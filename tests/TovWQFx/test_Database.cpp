@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AssertCapture.h"
+#include "Case.h"
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
@@ -1148,6 +1149,85 @@ TEST_F(DatabaseTest, EveryAppendKeepsOneRecordABlock)
     }
 }
 
+// What a caller holds of a file it read stays an object until the file goes: after close each
+// call on a lent database or case answers nothing and says the file is closed, and reads no freed
+// memory (the sanitizer build would report it).
+TEST_F(DatabaseTest, LentDatabasesAndCasesAnswerNothingAfterClose)
+{
+    const std::string archive = path("lent.wqfx");
+    {
+        PtrRef<File> file(new File);
+        ASSERT_TRUE(file->create(Str(archive), FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("Model"), 5));
+        writeFullModel(database.get());
+        PtrRef<Case> front(new Case(file.get(), Str("front"), 3, 5));
+        ASSERT_TRUE(file->close()) << log();
+    }
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->open(Str(archive)));
+    Database* database = file->database(0);
+    Case* front = file->fileCase(0);
+    ASSERT_NE(nullptr, database);
+    ASSERT_NE(nullptr, front);
+    ASSERT_TRUE(file->close());
+
+    PtrRef<NodeBlock> block(new NodeBlock(9, false));
+    const struct
+    {
+        const char* call;
+        std::function<bool()> answersNothing;
+        const char* logged;
+    } calls[] = {
+        {"blockById", [&] { return database->blockById(Block::NODES, 1).get() == nullptr; }, "Database blockById"},
+        {"blockByIndex", [&] { return database->blockByIndex(Block::NODES, 0).get() == nullptr; }, "Database blockByIndex"},
+        {"blockCount", [&] { return database->blockCount(Block::NODES) == 0; }, "Database blockCount"},
+        {"database id", [&] { return database->id() == -1; }, "Database id"},
+        {"database name", [&] { return database->name().isEmpty(); }, "Database name"},
+        {"writeBlock", [&] { return !database->writeBlock(block.get()); }, "Database writeBlock"},
+        {"case name", [&] { return front->name().isEmpty(); }, "Case name"},
+        {"case id", [&] { return front->id() == -1; }, "Case id"},
+        {"case database id", [&] { return front->databaseId() == -1; }, "Case databaseId"},
+        {"case description", [&] { return front->description().isEmpty(); }, "Case description"},
+        {"case properties", [&] { return front->properties() == nullptr; }, "Case properties"},
+        {"case image count", [&] { return front->imageCount() == 0; }, "The case answers nothing"},
+        {"case snapshot", [&] { return front->snapshot() == nullptr; }, "The case answers nothing"},
+        {"case setName", [&] { front->setName(Str("late")); return front->name().isEmpty(); }, "Case setName"},
+    };
+    for (const auto& c : calls)
+    {
+        clearLog();
+        EXPECT_TRUE(c.answersNothing()) << c.call;
+        EXPECT_TRUE(logged("The file is closed.")) << c.call << ": " << log();
+        EXPECT_TRUE(logged(c.logged)) << c.call << ": " << log();
+    }
+    // Reopened, the file reads its objects afresh; the ones cut off stay cut off.
+    ASSERT_TRUE(file->open(Str(archive)));
+    EXPECT_NE(database, file->database(0));
+    EXPECT_EQ(1u, file->database(0)->blockCount(Block::NODES));
+    EXPECT_EQ(-1, database->id());
+    EXPECT_TRUE(file->close());
+}
+
+// A database the client made and let go of, lent back by the file, outlives the file's next
+// session: the file frees it only when it goes.
+TEST_F(DatabaseTest, LentDatabaseTheClientReleasedOutlivesTheNextSession)
+{
+    PtrRef<File> file(new File);
+    ASSERT_TRUE(file->create(strPath("first.wqfx"), FileSettings()));
+    Database* lent = nullptr;
+    {
+        PtrRef<Database> mine(new Database(file.get(), Str("Model"), 5));
+        writeFullModel(mine.get());
+        lent = file->database(0);
+    }
+    ASSERT_TRUE(file->close()) << log();
+    ASSERT_TRUE(file->create(strPath("second.wqfx"), FileSettings()));
+    EXPECT_EQ(5, lent->id());
+    PtrRef<NodeBlock> late(new NodeBlock(8, false));
+    EXPECT_FALSE(lent->writeBlock(late.get()));
+    EXPECT_TRUE(file->close());
+}
+
 TEST_F(DatabaseTest, BlocksAndDatabasesOutliveTheFile)
 {
     const std::string archive = writeFullModelFile("model.wqfx");
@@ -1162,11 +1242,13 @@ TEST_F(DatabaseTest, BlocksAndDatabasesOutliveTheFile)
         ASSERT_TRUE(file->close());
         // Cut off: nothing reaches the closed container, nor the next one of the file object.
         EXPECT_EQ(nullptr, database->blockByIndex(Block::ELEMENTS, 0).get());
-        EXPECT_TRUE(logged("Error reading block of type 1 with index 0 from file")) << log();
+        EXPECT_TRUE(logged("The file is closed. Database blockByIndex answers nothing: it was cut off from its file."))
+            << log();
         ASSERT_TRUE(file->create(strPath("next.wqfx"), FileSettings()));
         clearLog();
         EXPECT_EQ(nullptr, database->blockById(Block::ELEMENTS, 2).get());
-        EXPECT_TRUE(logged("Error reading block of type 1 with id 2 from file")) << log();
+        EXPECT_TRUE(logged("The file is closed. Database blockById answers nothing: it was cut off from its file."))
+            << log();
         PtrRef<NodeBlock> late(new NodeBlock(8, false));
         EXPECT_FALSE(database->writeBlock(late.get()));
         EXPECT_TRUE(file->close());

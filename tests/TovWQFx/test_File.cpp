@@ -643,7 +643,9 @@ TEST_F(FileTest, DatabasesOutliveTheirFileSafely)
     EXPECT_EQ(0u, file->databaseCount());
     EXPECT_EQ(0u, read->blockCount(tov::wqfx::Block::NODES));
     EXPECT_EQ(nullptr, read->blockById(tov::wqfx::Block::NODES, 1).get());
-    EXPECT_EQ(5, read->id());
+    // Cut off by the close: it answers nothing, not even its id.
+    EXPECT_EQ(-1, read->id());
+    EXPECT_EQ("", utf8(read->name()));
 
     // A created database kept beyond its file's destruction.
     PtrRef<Database> created(new Database(file.get(), Str("model"), 1));
@@ -688,7 +690,8 @@ TEST_F(FileTest, CaseRegistry)
     ASSERT_TRUE(file->create(strPath("other.wqfx"), FileSettings()));
     EXPECT_EQ(0u, file->fileCaseCount());
     EXPECT_EQ(0u, read->imageCount());
-    EXPECT_EQ("seven", utf8(read->name()));
+    EXPECT_EQ("", utf8(read->name()));
+    EXPECT_EQ(-1, read->id());
     EXPECT_TRUE(file->close());
 }
 

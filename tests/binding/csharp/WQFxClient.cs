@@ -494,6 +494,11 @@ static class WQFxClient
     // Releases past the caller's own references: a database or case that its file holds keeps
     // the file's reference, so deleting a handle the file lent (or one released already) is
     // raised and leaves the object alone, and the file still closes.
+    static string LentByFile(string type)
+    {
+        return "The " + type + " handle cannot be deleted: its file lent it and frees it. It stays valid until its file is deleted.";
+    }
+
     static void ReleasesPastTheCallersOwnAreRaised(string path)
     {
         IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
@@ -512,10 +517,9 @@ static class WQFxClient
         Callbacks.Check();
         Expect(Core.refCount(database) == 1 && Core.refCount(viewCase) == 1, "the file's references left");
         var twice = Throws<ApplicationException>(() => { Fx.delete_Database(Fx.File_database(file, 0)); Callbacks.Check(); });
-        Expect(twice.Message.Contains("Database (id 0) was not released") && twice.Message.Contains("File_database"),
-               "the database named in \"" + twice.Message + "\"");
+        Expect(twice.Message == LentByFile("Database"), "the database named in \"" + twice.Message + "\"");
         var caseTwice = Throws<ApplicationException>(() => { Fx.delete_Case(viewCase); Callbacks.Check(); });
-        Expect(caseTwice.Message.Contains("Case (id 3) was not released") && caseTwice.Message.Contains("File_fileCase"),
+        Expect(caseTwice.Message == "The Case handle is no longer valid: it was deleted.",
                "the case named in \"" + caseTwice.Message + "\"");
         Expect(Core.refCount(database) == 1 && Core.refCount(viewCase) == 1, "both left alone");
         Expect(Callbacks.Check(Fx.File_close(file)) == 1, "the file closed");
@@ -529,9 +533,9 @@ static class WQFxClient
         IntPtr lentCase = Fx.File_fileCase(file, 0);
         Expect(lentDatabase != IntPtr.Zero && lentCase != IntPtr.Zero, "a database and a case read");
         var lent = Throws<ApplicationException>(() => { Fx.delete_Database(lentDatabase); Callbacks.Check(); });
-        Expect(lent.Message.Contains("Database (id 0) was not released"), "the database named in \"" + lent.Message + "\"");
+        Expect(lent.Message == LentByFile("Database"), "the database named in \"" + lent.Message + "\"");
         var lentCaseRaised = Throws<ApplicationException>(() => { Fx.delete_Case(lentCase); Callbacks.Check(); });
-        Expect(lentCaseRaised.Message.Contains("Case (id 3) was not released"), "the case named in \"" + lentCaseRaised.Message + "\"");
+        Expect(lentCaseRaised.Message == LentByFile("Case"), "the case named in \"" + lentCaseRaised.Message + "\"");
         Expect(NativeStr.Take(Fx.Case_Name_get(lentCase)) == "front", "the case still the file's");
         Fx.delete_Block(Block(lentDatabase, 1, 2));  // the database still reads its blocks
         Expect(Callbacks.Check(Fx.File_close(file)) == 1, "closed");

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -15,6 +18,10 @@
 #include "tovLogDestination_p.h"
 
 TOVB_DEFINE_MODULE(TestRuntime_module)
+
+namespace tovbind {
+TOVB_TYPE_NAME(tov::Str, "tov::Str")
+}
 
 namespace {
 
@@ -197,3 +204,92 @@ TEST(BindingRuntime, DeferredFailuresStayWithTheirThread)
     holder.join();
     EXPECT_FALSE(tov::anyDeferredLogFailure());
 }
+
+namespace {
+
+struct Holder
+{
+};
+struct Piece
+{
+};
+
+}  // namespace
+
+namespace tovbind {
+TOVB_TYPE_NAME(Holder, "test::Holder")
+TOVB_TYPE_NAME(Piece, "test::Piece")
+TOVB_LENDER(Holder, "its owner went", "its owner")
+}  // namespace tovbind
+
+namespace {
+
+// What the registry answers for a handle in each state, through the refusal the entry points use.
+TEST(HandleRegistry, EachStateIsToldApart)
+{
+    using tovbind::g_handles;
+    using tovbind::handleType;
+    Holder owner;
+    Piece lent, other;
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        const void* handle;
+        std::string refusal;
+    } cases[] = {
+        {"of another class", [&] { g_handles.handOut(&owner, handleType<Holder>()); }, &owner,
+         "The handle passed as a Piece is a Holder handle."},
+        {"lent", [&] { g_handles.lend(&lent, handleType<Piece>(), &owner, handleType<Holder>()); }, &lent, ""},
+        {"gone with its owner", [&] { g_handles.deleted(&owner, handleType<Holder>(), true); }, &lent,
+         "The Piece handle is no longer valid: its owner went."},
+        {"deleted", [&] { g_handles.handOut(&other, handleType<Piece>()); g_handles.deleted(&other, handleType<Piece>(), true); },
+         &other, "The Piece handle is no longer valid: it was deleted."},
+        {"handed out again at the same address", [&] { g_handles.handOut(&other, handleType<Piece>()); }, &other, ""},
+    };
+    for (const auto& c : cases)
+    {
+        c.make();
+        EXPECT_EQ(tovbind::handleRefusal<Piece>(c.handle, g_handles.find(c.handle)), c.refusal) << c.what;
+    }
+}
+
+// Readers look up without a lock while another thread hands out enough handles to grow the table
+// many times: every handle handed out before a look-up is found live.
+TEST(HandleRegistry, ReadersFindEveryHandleWhileTheTableGrows)
+{
+    using tovbind::g_handles;
+    using tovbind::handleType;
+    constexpr size_t count = 200000;
+    std::vector<std::unique_ptr<Piece>> objects;
+    for (size_t i = 0; i < count; ++i) objects.push_back(std::make_unique<Piece>());
+    std::atomic<size_t> published{0};
+    std::atomic<size_t> misses{0};
+    std::thread writer([&] {
+        for (size_t i = 0; i < count; ++i)
+        {
+            g_handles.handOut(objects[i].get(), handleType<Piece>());
+            published.store(i + 1, std::memory_order_release);
+        }
+    });
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+    {
+        readers.emplace_back([&, r] {
+            size_t seen = 0;
+            while (seen < count)
+            {
+                seen = published.load(std::memory_order_acquire);
+                for (size_t i = r; i < seen; i += 997)
+                {
+                    if (!g_handles.isLive(objects[i].get(), handleType<Piece>())) misses.fetch_add(1);
+                }
+            }
+        });
+    }
+    writer.join();
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(misses.load(), 0u);
+}
+
+}  // namespace
