@@ -118,6 +118,9 @@ double ratio(double dLarge, double dSmall)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_wqfx_listing [--password] [directory] [cases] [user texts]\n"))
+        return 0;
     int iArg = 1;
     if (iArg < argc && std::string(argv[iArg]) == "--password")
     {

@@ -135,6 +135,12 @@ size_t open(const std::string& path, long expected)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_xml_models write <file> <parts> <states>\n"
+                       "       bench_xml_models open <file> [<blocks expected>]\n"
+                       "       bench_xml_models archive <file>\n"
+                       "       bench_xml_models <directory> <parts> <states>\n"))
+        return 0;
     PtrRef<Instance> instance = CoreComponent::initialize();
     if (!WQFxComponent::initialize(instance.get())) fail("the component did not start");
     if (argc >= 5 && std::strcmp(argv[1], "write") == 0)
