@@ -773,6 +773,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
     WQZipAesKeyCache m_aesKeys;
+    WQZipAesWriteKeys m_aesWriteKeys;
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -859,6 +860,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
         m_aesKeys.Clear();
+        m_aesWriteKeys.Clear();
     }
 
     void Discard()
@@ -989,7 +991,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
         pEntry->m_iLevel = iLevel < 0 ? DEFLATE_DEFAULT_LEVEL : iLevel;
         pEntry->m_bEncrypted = m_eEncryption == ENCRYPTION_AES256 && !m_sPassword.empty();
         if (pEntry->m_bEncrypted)
-            pEntry->m_pAes = WQZipAesCipher::ForWriting(m_sPassword, WQZipAesCipher::StrengthOf(ZIP_EM_AES_256));
+            pEntry->m_pAes = m_aesWriteKeys.ForWriting(m_sPassword, WQZipAesCipher::StrengthOf(ZIP_EM_AES_256));
         pEntry->m_tModified = std::time(nullptr);
 
         // Compressed and encrypted now, as it enters the store, so the library only copies at close.
