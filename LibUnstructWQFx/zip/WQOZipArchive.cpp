@@ -774,6 +774,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
     std::string m_sPassword;
     WQZipAesKeyCache m_aesKeys;
     WQZipAesWriteKeys m_aesWriteKeys;
+    uint64_t m_uiRevision = 0;
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -838,6 +839,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
     // Everything of the session after the library has let go of the archive.
     void EndSession()
     {
+        ++m_uiRevision;
         if (m_bWatched) WQZipUnwatchForks(this);
         m_bWatched = false;
         m_bForked = false;
@@ -967,6 +969,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
         }
         m_aLive.erase(m_aLive.begin() + static_cast<std::ptrdiff_t>(uiPosition));
         m_bChanged = true;
+        ++m_uiRevision;
     }
 
     libdeflate_compressor* Compressor(int iLevel)
@@ -1046,6 +1049,7 @@ struct WQZipArchive::Impl final : WQZipForkAware
         m_apPending[uiIndex - m_uiOriginalCount] = pEntry;
         m_aLive.push_back(uiIndex);
         m_bChanged = true;
+        ++m_uiRevision;
 
         // An encrypted stored entry goes as the source first reports it (see PendingSourceCallback).
         bool bDone = pEntry->m_iLevel == 0 && !pEntry->m_pAes
@@ -1713,6 +1717,11 @@ bool WQZipArchive::IsClosed() const
 int WQZipArchive::GetCount() const
 {
     return static_cast<int>(m_pImpl->m_aLive.size());
+}
+
+uint64_t WQZipArchive::GetRevision() const
+{
+    return m_pImpl->m_uiRevision;
 }
 
 bool WQZipArchive::GetFileInfo(int iIndex, WQZipEntryInfo& info) const
