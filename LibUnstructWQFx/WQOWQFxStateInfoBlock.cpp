@@ -57,8 +57,8 @@ bool WQFxStateInfoBlock::Append(WQFxStateInfo* pStateInfo)
     }
     else
     {
+        m_statesByID.emplace(pStateInfo->m_iID, static_cast<int>(m_aiStates.size()));
         m_aiStates.push_back(iPosition);
-        m_statesByID.emplace(pStateInfo->m_iID, iPosition);
     }
     return true;
 }
@@ -93,29 +93,25 @@ const WQFxStateInfo* WQFxStateInfoBlock::GetGroup(int iGroupIndex) const
 
 int WQFxStateInfoBlock::FindStateIndex(int iStateID) const
 {
-    // The first of the state records with the ID; positions ascend with state indices.
     int iFirst = -1;
     const auto range = m_statesByID.equal_range(iStateID);
     for (auto it = range.first; it != range.second; ++it)
         if (iFirst < 0 || it->second < iFirst)
             iFirst = it->second;
-    if (iFirst < 0)
-        return -1;
-    const std::vector<int>::const_iterator at = std::lower_bound(m_aiStates.begin(), m_aiStates.end(), iFirst);
-    return static_cast<int>(at - m_aiStates.begin());
+    return iFirst;
 }
 
 std::vector<WQFxStateInfo*> WQFxStateInfoBlock::FindStates(int iStateID)
 {
-    std::vector<int> aiPositions;
+    std::vector<int> aiIndices;
     const auto range = m_statesByID.equal_range(iStateID);
     for (auto it = range.first; it != range.second; ++it)
-        aiPositions.push_back(it->second);
-    std::sort(aiPositions.begin(), aiPositions.end());
+        aiIndices.push_back(it->second);
+    std::sort(aiIndices.begin(), aiIndices.end());
     std::vector<WQFxStateInfo*> apStates;
-    apStates.reserve(aiPositions.size());
-    for (int iPosition : aiPositions)
-        apStates.push_back(m_apStateInfo.GetAt(iPosition));
+    apStates.reserve(aiIndices.size());
+    for (int iIndex : aiIndices)
+        apStates.push_back(m_apStateInfo.GetAt(m_aiStates[static_cast<size_t>(iIndex)]));
     return apStates;
 }
 

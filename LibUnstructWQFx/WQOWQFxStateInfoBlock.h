@@ -93,8 +93,9 @@ private:
     void ClearIndex();
 
     WQOArray<WQFxStateInfo*, WQFxStateInfo*> m_apStateInfo;
-    // List positions: of the states and of the groups in order, of the first record of each ID,
-    // of the state records of each ID, and of the first null record (-1: none).
+    // List positions of the states and of the groups in order, and of the first record of each
+    // ID; the state indices of the state records of each ID; the position of the first null
+    // record (-1: none).
     std::vector<int> m_aiStates;
     std::vector<int> m_aiGroups;
     std::unordered_map<int, int> m_firstByID;

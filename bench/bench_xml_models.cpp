@@ -8,6 +8,8 @@
 //   bench_xml_models open <file> [<blocks expected>]  opens it and counts its blocks
 //   bench_xml_models archive <file>                   opens the archive alone, for its share
 //   bench_xml_models <directory> <parts> <states>     both, in that directory
+//
+// With --password first, every file is encrypted (AES-256).
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +46,9 @@ using bench::Seconds;
     std::exit(1);
 }
 
+// The password of the files written and read; empty for plain ones.
+std::string s_password;
+
 const int kNodeBlockId = 1;
 const int kPartBase = 1000;
 const int kValuesBase = 10000000;
@@ -53,6 +58,7 @@ void write(const std::string& path, int parts, int states)
     const Clock::time_point start = Clock::now();
     FileSettings settings;
     settings.applicationName = Str("bench_xml_models");
+    settings.password = Str(s_password.c_str());
     PtrRef<File> file = new File();
     if (!file->create(Str(path.c_str()), settings)) fail("create failed");
     PtrRef<Database> database = new Database(file.get(), Str("Parts"), 1);
@@ -113,7 +119,7 @@ size_t open(const std::string& path, long expected)
 {
     const Clock::time_point start = Clock::now();
     PtrRef<File> file = new File();
-    if (!file->open(Str(path.c_str()))) fail("open failed");
+    if (!file->open(Str(path.c_str()), Str(s_password.c_str()))) fail("open failed");
     const double openSeconds = Seconds(start);
     if (file->databaseCount() != 1) fail("not one database");
     const Database* database = file->database(0);
@@ -124,8 +130,23 @@ size_t open(const std::string& path, long expected)
     if (!result.get()) fail("the result block does not read");
     PtrRef<Block> stateInfo = database->blockByIndex(Block::STATE_INFO, 0);
     if (!stateInfo.get()) fail("the state info block does not read");
-    std::printf("open: %.2f s (with the result and state info read %.2f s), %zu blocks, peak %.0f MiB\n", openSeconds,
-                Seconds(start), blocks, PeakMiB());
+    const double readSeconds = Seconds(start);
+    // Every state as a reader walks them: its name, its place in the result, its values blocks.
+    const Clock::time_point listStart = Clock::now();
+    const StateInfoBlock* states = dynamic_cast<const StateInfoBlock*>(stateInfo.get());
+    const ResultBlock* values = dynamic_cast<const ResultBlock*>(result.get());
+    if (!states || !values) fail("the state info or result block is of another kind");
+    size_t listed = 0;
+    for (size_t i = 0; i < states->stateCount(); ++i)
+    {
+        if (states->stateName(i).size() == 0) fail("a state without a name");
+        const size_t at = values->stateIndex(states->stateId(i));
+        if (at == static_cast<size_t>(-1) || states->stateIndex(states->stateId(i)) != i) fail("a state not found");
+        listed += values->resultValuesBlocks(at).size();
+    }
+    std::printf("open: %.2f s (with the result and state info read %.2f s), %zu blocks, peak %.0f MiB; "
+                "listing %zu states and their %zu values blocks %.2f s\n",
+                openSeconds, readSeconds, blocks, PeakMiB(), states->stateCount(), listed, Seconds(listStart));
     if (expected >= 0 && blocks != static_cast<size_t>(expected)) fail("not the blocks written");
     if (!file->close()) fail("close after reading failed");
     return blocks;
@@ -136,13 +157,19 @@ size_t open(const std::string& path, long expected)
 int main(int argc, char** argv)
 {
     if (bench::PrintedHelp(argc, argv,
-                           "usage: bench_xml_models write <file> <parts> <states>\n"
-                       "       bench_xml_models open <file> [<blocks expected>]\n"
+                           "usage: bench_xml_models [--password] write <file> <parts> <states>\n"
+                       "       bench_xml_models [--password] open <file> [<blocks expected>]\n"
                        "       bench_xml_models archive <file>\n"
-                       "       bench_xml_models <directory> <parts> <states>\n"))
+                       "       bench_xml_models [--password] <directory> <parts> <states>\n"))
         return 0;
     PtrRef<Instance> instance = CoreComponent::initialize();
     if (!WQFxComponent::initialize(instance.get())) fail("the component did not start");
+    if (argc >= 2 && std::strcmp(argv[1], "--password") == 0)
+    {
+        s_password = "bench password";
+        --argc;
+        ++argv;
+    }
     if (argc >= 5 && std::strcmp(argv[1], "write") == 0)
     {
         write(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
