@@ -12,6 +12,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -257,17 +258,20 @@ void WQZipAesWriteKeys::Refill(const std::string& sPassword, int iStrength)
     for (Derived& derived : aBatch)
         if (RAND_bytes(derived.m_aSalt, static_cast<int>(uiSalt)) != 1) ThrowCryptoError("RAND_bytes");
 
-    // Slot i of the batch goes to thread i modulo the threads; the calling thread takes slot 0's.
+    // Each thread, the calling one too, takes the next key not yet taken: a thread whose core is
+    // busy with other work holds up no share of its own.
     std::vector<std::exception_ptr> apErrors(uiThreads);
+    std::atomic<size_t> uiNext{0};
     auto derive = [&](size_t uiThread) {
         try
         {
-            for (size_t i = uiThread; i < aBatch.size(); i += uiThreads)
+            for (size_t i; (i = uiNext.fetch_add(1)) < aBatch.size();)
                 aBatch[i].m_sKeys = WQZipAesCipher::DeriveKeys(sPassword, iStrength, aBatch[i].m_aSalt);
         }
         catch (...)
         {
             apErrors[uiThread] = std::current_exception();
+            uiNext = aBatch.size();
         }
     };
     std::vector<std::thread> aThreads;
@@ -285,7 +289,6 @@ void WQZipAesWriteKeys::Refill(const std::string& sPassword, int iStrength)
         }
     }
     derive(0);
-    for (size_t uiThread = uiStarted; uiThread < uiThreads; ++uiThread) derive(uiThread);
     for (std::thread& thread : aThreads) thread.join();
 
     for (const std::exception_ptr& pError : apErrors)
