@@ -655,6 +655,11 @@ bool WQFxAccess::PasswordFitsMainDocument()
     return iMain >= 0 && m_pZipArchive->PasswordFits(iMain);
 }
 
+uint64_t WQFxAccess::GetRevision() const
+{
+    return m_pZipArchive ? m_pZipArchive->GetRevision() : 0;
+}
+
 bool WQFxAccess::FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames)
 {
     RVK_ASSERT(pasFilenames);

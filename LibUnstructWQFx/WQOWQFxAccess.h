@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -121,6 +122,8 @@ public:
     // document still cannot be read, the file is damaged.
     bool PasswordFitsMainDocument();
     bool FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames);
+    // Changes whenever the entries do (WQZipArchive::GetRevision): what was listed holds while it does.
+    uint64_t GetRevision() const;
     bool FindSubFolders(const WQString& sFolder, bool bAllLevels, WQStringArray* pasSubFolders);
     int GetNextFolderNumber(const WQString& sFolder, const WQString& sPrefix);
     bool AddMemFile(const WQFxZipMemFile* pMemFile, const WQString& sFilename);

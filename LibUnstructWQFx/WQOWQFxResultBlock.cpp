@@ -28,7 +28,33 @@ WQFxResultBlock::~WQFxResultBlock()
 
 bool WQFxResultBlock::AddState(WQFxResultState* pState)
 {
-    return m_apStates.Add(pState) >= 0;
+    const int iPosition = m_apStates.Add(pState);
+    if (iPosition < 0)
+        return false;
+    IndexState(iPosition);
+    return true;
+}
+
+void WQFxResultBlock::IndexState(int iPosition)
+{
+    const WQFxResultState* pState = m_apStates.GetAt(iPosition);
+    if (pState)
+        m_firstByStateID.emplace(pState->m_iStateID, iPosition);
+    else if (m_iFirstNull < 0)
+        m_iFirstNull = iPosition;
+}
+
+int WQFxResultBlock::FindStateIndex(int iStateID) const
+{
+    const std::unordered_map<int, int>::const_iterator it = m_firstByStateID.find(iStateID);
+    const int iPosition = it == m_firstByStateID.end() ? -1 : it->second;
+    // A walk of the list would have met the null record before the match.
+    if (m_iFirstNull >= 0 && (iPosition < 0 || m_iFirstNull < iPosition))
+    {
+        const WQFxResultState* pInfo = nullptr;
+        RVK_ASSERT(pInfo);
+    }
+    return iPosition;
 }
 
 WQFxResultState* WQFxResultBlock::FindState(int iStateID)
@@ -45,14 +71,8 @@ const WQFxResultState* WQFxResultBlock::FindState(int iStateID) const
         if (pInfo->m_iStateID == -1)
             return pInfo;
     }
-    for (int i = 0; i < m_apStates.GetSize(); i++)
-    {
-        const WQFxResultState* pInfo = m_apStates.GetAt(i);
-        RVK_ASSERT(pInfo);
-        if (pInfo->m_iStateID == iStateID)
-            return pInfo;
-    }
-    return nullptr;
+    const int iPosition = FindStateIndex(iStateID);
+    return iPosition < 0 ? nullptr : m_apStates.GetAt(iPosition);
 }
 
 WQIntArray WQFxResultBlock::GetStateIDs() const
@@ -115,7 +135,11 @@ bool WQFxResultBlock::ReadBlock()
     if (!DoReadMetaData(pRoot))
         return false;
 
-    if (!WQFxReadResultStates(pRoot, m_apStates))
+    const int iBefore = m_apStates.GetSize();
+    const bool bRead = WQFxReadResultStates(pRoot, m_apStates);
+    for (int i = iBefore; i < m_apStates.GetSize(); i++)
+        IndexState(i);
+    if (!bRead)
         return false;
 
     m_bRead = true;
@@ -164,6 +188,8 @@ bool WQFxResultBlock::WriteBlock()
 void WQFxResultBlock::Clear()
 {
     WQFxClearResultStates(m_apStates);
+    m_firstByStateID.clear();
+    m_iFirstNull = -1;
     m_bRead = false;
 }
 

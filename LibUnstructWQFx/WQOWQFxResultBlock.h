@@ -3,6 +3,8 @@
 // The definition of one result of a database and, per state, the IDs of the blocks that hold
 // its values. Everything lives in the XML descriptor.
 
+#include <unordered_map>
+
 #include "WQOArray.h"
 #include "WQOBaseTypes.h"
 #include "WQOTemplateArray.h"
@@ -64,7 +66,8 @@ public:
     int GetBaseResultType() const { return m_iBaseResultType; }
     void SetBaseResultType(int iBaseResultType) { m_iBaseResultType = iBaseResultType; }
 
-    // The block owns an appended record.
+    // The block owns an appended record; its state ID is indexed as it is added and is not to
+    // change afterwards.
     bool AddState(WQFxResultState* pState);
     int GetNumStates() const { return m_apStates.GetSize(); }
     WQFxResultState* GetState(int iIndex) { return m_apStates.GetAt(iIndex); }
@@ -72,9 +75,12 @@ public:
     // A lone record with state ID -1 holds for every state.
     WQFxResultState* FindState(int iStateID);
     const WQFxResultState* FindState(int iStateID) const;
+    // The position of the first record with the state ID, or -1; through the index, as FindState.
+    int FindStateIndex(int iStateID) const;
     WQIntArray GetStateIDs() const;
 
 private:
+    void IndexState(int iPosition);
     WQString m_sName;
     int m_iResultType;
     int m_iStrainType;
@@ -86,4 +92,7 @@ private:
     int m_iDeriveOperation;
     int m_iBaseResultType;
     WQFxResultStateArray m_apStates;
+    // Of the first record of each state ID, and of the first null record (-1: none).
+    std::unordered_map<int, int> m_firstByStateID;
+    int m_iFirstNull = -1;
 };

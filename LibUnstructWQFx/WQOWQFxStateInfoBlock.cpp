@@ -3,6 +3,7 @@
 #include "WQOWQFxAccess.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <algorithm>
 #include <memory>
 
 WQFxStateInfoBlock::WQFxStateInfoBlock(WQFxDatabase* pDatabase, int iID) : WQFxBlock(pDatabase, iID)
@@ -22,19 +23,96 @@ WQFxStateInfo* WQFxStateInfoBlock::FindStateInfo(int iStateID)
 
 const WQFxStateInfo* WQFxStateInfoBlock::FindStateInfo(int iStateID) const
 {
-    for (int i = 0; i < m_apStateInfo.GetSize(); i++)
+    const std::unordered_map<int, int>::const_iterator it = m_firstByID.find(iStateID);
+    const int iPosition = it == m_firstByID.end() ? -1 : it->second;
+    // A walk of the list would have met the null record before the match.
+    if (m_iFirstNull >= 0 && (iPosition < 0 || m_iFirstNull < iPosition))
     {
-        const WQFxStateInfo* pInfo = m_apStateInfo.GetAt(i);
+        const WQFxStateInfo* pInfo = nullptr;
         RVK_ASSERT(pInfo);
-        if (pInfo->m_iID == iStateID)
-            return pInfo;
     }
-    return nullptr;
+    return iPosition < 0 ? nullptr : m_apStateInfo.GetAt(iPosition);
 }
 
 bool WQFxStateInfoBlock::AddStateInfo(WQFxStateInfo* pStateInfo)
 {
-    return m_apStateInfo.Add(pStateInfo) >= 0;
+    return Append(pStateInfo);
+}
+
+bool WQFxStateInfoBlock::Append(WQFxStateInfo* pStateInfo)
+{
+    const int iPosition = m_apStateInfo.Add(pStateInfo);
+    if (iPosition < 0)
+        return false;
+    if (!pStateInfo)
+    {
+        if (m_iFirstNull < 0)
+            m_iFirstNull = iPosition;
+        return true;
+    }
+    m_firstByID.emplace(pStateInfo->m_iID, iPosition);
+    if (pStateInfo->m_bGroup)
+    {
+        m_aiGroups.push_back(iPosition);
+    }
+    else
+    {
+        m_statesByID.emplace(pStateInfo->m_iID, static_cast<int>(m_aiStates.size()));
+        m_aiStates.push_back(iPosition);
+    }
+    return true;
+}
+
+void WQFxStateInfoBlock::ClearIndex()
+{
+    m_aiStates.clear();
+    m_aiGroups.clear();
+    m_firstByID.clear();
+    m_statesByID.clear();
+    m_iFirstNull = -1;
+}
+
+WQFxStateInfo* WQFxStateInfoBlock::GetState(int iStateIndex)
+{
+    return const_cast<WQFxStateInfo*>(static_cast<const WQFxStateInfoBlock*>(this)->GetState(iStateIndex));
+}
+
+const WQFxStateInfo* WQFxStateInfoBlock::GetState(int iStateIndex) const
+{
+    if (iStateIndex < 0 || iStateIndex >= GetNumStates())
+        return nullptr;
+    return m_apStateInfo.GetAt(m_aiStates[static_cast<size_t>(iStateIndex)]);
+}
+
+const WQFxStateInfo* WQFxStateInfoBlock::GetGroup(int iGroupIndex) const
+{
+    if (iGroupIndex < 0 || iGroupIndex >= GetNumGroups())
+        return nullptr;
+    return m_apStateInfo.GetAt(m_aiGroups[static_cast<size_t>(iGroupIndex)]);
+}
+
+int WQFxStateInfoBlock::FindStateIndex(int iStateID) const
+{
+    int iFirst = -1;
+    const auto range = m_statesByID.equal_range(iStateID);
+    for (auto it = range.first; it != range.second; ++it)
+        if (iFirst < 0 || it->second < iFirst)
+            iFirst = it->second;
+    return iFirst;
+}
+
+std::vector<WQFxStateInfo*> WQFxStateInfoBlock::FindStates(int iStateID)
+{
+    std::vector<int> aiIndices;
+    const auto range = m_statesByID.equal_range(iStateID);
+    for (auto it = range.first; it != range.second; ++it)
+        aiIndices.push_back(it->second);
+    std::sort(aiIndices.begin(), aiIndices.end());
+    std::vector<WQFxStateInfo*> apStates;
+    apStates.reserve(aiIndices.size());
+    for (int iIndex : aiIndices)
+        apStates.push_back(m_apStateInfo.GetAt(m_aiStates[static_cast<size_t>(iIndex)]));
+    return apStates;
 }
 
 WQFEMReferenceType WQFxStateInfoBlock::GetReferenceTypeFromName(const WQString& sName) const
@@ -103,7 +181,7 @@ bool WQFxStateInfoBlock::ReadBlock()
                 WQFxXmlReadIntArray(pPartFlags, &pInfo->m_aiPartFlags);
         }
 
-        if (m_apStateInfo.Add(pInfo) < 0)
+        if (!Append(pInfo))
             return false;
         info.release();
     }
@@ -167,6 +245,7 @@ void WQFxStateInfoBlock::Clear()
         m_apStateInfo[i] = nullptr;
     }
     m_apStateInfo.SetSize(0, -1);
+    ClearIndex();
     m_aiPendingGroups = m_aiWrittenPendingGroups;
     m_bRead = false;
 }

@@ -376,20 +376,84 @@ const Image* CasePrivate::snapshot() const
     return fromRgbImage(rgb);
 }
 
-bool CasePrivate::listTextures(WQFxAccess* wqfxAccess, WQStringArray* names) const
+CaseTextureIndex::CaseTextureIndex(WQFxAccess* access) : m_revision(access->GetRevision())
 {
-    const WQString folder = folderName() + WQFxPathSeparator() + WQString(TEXTURE_FOLDER);
-    return wqfxAccess->FindFiles(folder, false, names);
+    WQStringArray names;
+    access->FindFiles(WQString(), true, &names);
+    const WQString suffix = WQFxPathSeparator() + WQString(TEXTURE_FOLDER);
+    for (int i = 0; i < names.GetNumItems(); ++i)
+    {
+        const WQString folder = folderOf(names[i]);
+        if (folder.Length() > suffix.Length() && folder.Right(suffix.Length()) == suffix)
+            m_byFolder[folder].push_back(names[i]);
+    }
+}
+
+WQString CaseTextureIndex::folderOf(const WQString& entry)
+{
+    // As the container's listing finds an entry's folder: up to the last separator, without
+    // separators at either end.
+    WQString name(entry);
+    name.ReplaceChar(u'/', u'\\');
+    int last = name.Length() - 1;
+    while (last >= 0 && name[last] != u'\\') --last;
+    int end = last;
+    while (end >= 0 && name[end] == u'\\') --end;
+    int begin = 0;
+    while (begin < name.Length() && name[begin] == u'\\') ++begin;
+    if (last < 0 || end < begin) return WQString();
+    return name.Mid(begin, end - begin + 1);
+}
+
+const std::vector<WQString>& CaseTextureIndex::textures(const WQString& folder) const
+{
+    static const std::vector<WQString> none;
+    const std::map<WQString, std::vector<WQString>>::const_iterator it = m_byFolder.find(folder);
+    return it == m_byFolder.end() ? none : it->second;
+}
+
+const CaseTextureIndex& CaseTextureIndex::of(std::unique_ptr<CaseTextureIndex>& kept, WQFxAccess* access)
+{
+    if (!kept || kept->m_revision != access->GetRevision()) kept = std::make_unique<CaseTextureIndex>(access);
+    return *kept;
+}
+
+void CaseTextureIndex::written(std::unique_ptr<CaseTextureIndex>& kept, uint64_t before, uint64_t after,
+                               const WQString& folder, const WQString& entry)
+{
+    if (!kept) return;
+    if (kept->m_revision != before)
+    {
+        kept.reset();
+        return;
+    }
+    kept->m_revision = after;
+    // Named as the listing reports it.
+    WQString name(entry);
+    name.ReplaceChar(u'/', u'\\');
+    std::vector<WQString>& names = kept->m_byFolder[folder];
+    for (std::vector<WQString>::iterator it = names.begin(); it != names.end();)
+        it = *it == name ? names.erase(it) : it + 1;
+    names.push_back(name);
+}
+
+WQString CasePrivate::textureFolder() const
+{
+    WQString folder = folderName() + WQFxPathSeparator() + WQString(TEXTURE_FOLDER);
+    folder.ReplaceChar(u'/', u'\\');
+    return folder;
+}
+
+const std::vector<WQString>& CasePrivate::textures(WQFxAccess* wqfxAccess) const
+{
+    return CaseTextureIndex::of(m_file->m_private->caseTextures(), wqfxAccess).textures(textureFolder());
 }
 
 size_t CasePrivate::imageCount() const
 {
     WQFxAccess* wqfxAccess = accessOrLog();
     if (!wqfxAccess) return 0;
-
-    WQStringArray names;
-    listTextures(wqfxAccess, &names);
-    return static_cast<size_t>(names.GetNumItems());
+    return textures(wqfxAccess).size();
 }
 
 Str CasePrivate::imageName(size_t index) const
@@ -397,9 +461,8 @@ Str CasePrivate::imageName(size_t index) const
     WQFxAccess* wqfxAccess = accessOrLog();
     if (!wqfxAccess) return Str();
 
-    WQStringArray names;
-    listTextures(wqfxAccess, &names);
-    if (index >= static_cast<size_t>(names.GetNumItems()))
+    const std::vector<WQString>& names = textures(wqfxAccess);
+    if (index >= names.size())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("No image was found at index %1").arg(static_cast<unsigned long long>(index)));
         return Str();
@@ -412,18 +475,19 @@ const Image* CasePrivate::image(size_t index) const
     WQFxAccess* wqfxAccess = accessOrLog();
     if (!wqfxAccess) return nullptr;
 
-    WQStringArray names;
-    listTextures(wqfxAccess, &names);
-    if (index >= static_cast<size_t>(names.GetNumItems()))
+    const std::vector<WQString>& names = textures(wqfxAccess);
+    if (index >= names.size())
     {
         TOV_WQFX_LOG_ERROR(rvk::String("No image was found at index %1").arg(static_cast<unsigned long long>(index)));
         return nullptr;
     }
+    // A copy: a read that fails may end the session, and the listing with it.
+    const WQString entry = names[index];
     // The container checks a raw entry against its header; a 0 x 0 or damaged one is refused.
     WQRGBImage rgb;
-    if (!wqfxAccess->ReadImage(names[index], &rgb))
+    if (!wqfxAccess->ReadImage(entry, &rgb))
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Not able to read image: %1").arg(names[index].ToRvkString()));
+        TOV_WQFX_LOG_ERROR(rvk::String("Not able to read image: %1").arg(entry.ToRvkString()));
         return nullptr;
     }
     return fromRgbImage(rgb);
@@ -464,11 +528,14 @@ bool CasePrivate::addImage(const Str& name, Image* image)
     const WQString entry = folderName() + WQFxPathSeparator() + WQString(TEXTURE_FOLDER) + WQFxPathSeparator() +
                            WQString(TEXTURE_PREFIX) + Convert::toWQString(name) + WQString(TEXTURE_SUFFIX);
     WQRGBImage rgb;
+    const uint64_t before = wqfxAccess->GetRevision();
     if (!toRgbImage(*image, &rgb) || !wqfxAccess->WriteImage(entry, rgb))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("Error writing the image to the WQFx file."));
         return false;
     }
+    CaseTextureIndex::written(m_file->m_private->caseTextures(), before, wqfxAccess->GetRevision(), textureFolder(),
+                              entry);
     return true;
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <map>
+#include <vector>
 
 #include "rvkObject.h"
 #include "rvkString.h"
@@ -9,8 +13,9 @@
 #include "tovRefCountedObject.h"
 #include "tovStr.h"
 
+#include "WQOString.h"
+
 class WQFxAccess;
-class WQString;
 class WQStringArray;
 
 namespace rvk {
@@ -21,6 +26,31 @@ namespace tov {
 namespace wqfx {
 
 class File;
+
+// The part textures of every case of an open container, by texture folder, in archive order:
+// listed by one walk of the entries at the first ask and kept as cases add textures, so a
+// listing costs what its case holds rather than what the archive holds.
+class CaseTextureIndex
+{
+public:
+    // The listing of the container's entries as they are now, made once and kept while the
+    // container's revision stays what it was listed at.
+    static const CaseTextureIndex& of(std::unique_ptr<CaseTextureIndex>& kept, WQFxAccess* access);
+    // The entries directly inside the folder, full names; empty when there are none.
+    const std::vector<WQString>& textures(const WQString& folder) const;
+    // The container has written an entry, taking its revision from before to after: a listing
+    // made at before takes it in (one of the same name moves to the end); any other is dropped.
+    static void written(std::unique_ptr<CaseTextureIndex>& kept, uint64_t before, uint64_t after,
+                        const WQString& folder, const WQString& entry);
+    // The folder the container's listing puts an entry in, with backslashes.
+    static WQString folderOf(const WQString& entry);
+
+    explicit CaseTextureIndex(WQFxAccess* access);
+
+private:
+    std::map<WQString, std::vector<WQString>> m_byFolder;
+    uint64_t m_revision;
+};
 
 class CasePrivate
 {
@@ -93,7 +123,8 @@ private:
     WQString folderName() const;
     WQString entryName(const char16_t* fileName) const;
     // The part texture entries, full names in archive order.
-    bool listTextures(WQFxAccess* access, WQStringArray* names) const;
+    const std::vector<WQString>& textures(WQFxAccess* access) const;
+    WQString textureFolder() const;
 
     File* m_file;
     int m_caseId;

@@ -332,7 +332,7 @@ const char* FilePrivate::startCreate(const Str& filename)
 bool FilePrivate::create(const Str& filename, const FileSettings& settings)
 {
     assertInitialized();
-    forgetUserTexts();
+    forgetListings();
     m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
@@ -390,7 +390,7 @@ const char* FilePrivate::startOpen(const Str& fileName, const Str& password, boo
 bool FilePrivate::open(const Str& fileName, const Str& password)
 {
     assertInitialized();
-    forgetUserTexts();
+    forgetListings();
     m_beginFailed = false;
     if (fileName.isEmpty())
     {
@@ -415,7 +415,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
 bool FilePrivate::openForAppend(const Str& filename, const Str& password)
 {
     assertInitialized();
-    forgetUserTexts();
+    forgetListings();
     m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
@@ -509,7 +509,7 @@ bool FilePrivate::close()
                                            "object failed, and it left no file open."));
         return false;
     }
-    forgetUserTexts();
+    forgetListings();
 
     if (!m_readOnly)
     {
@@ -554,6 +554,12 @@ const WQStringArray& FilePrivate::userTexts() const
 void FilePrivate::forgetUserTexts()
 {
     m_userTexts.reset();
+}
+
+void FilePrivate::forgetListings()
+{
+    forgetUserTexts();
+    m_caseTextures.reset();
 }
 
 size_t FilePrivate::userTextFileCount() const

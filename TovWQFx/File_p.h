@@ -11,6 +11,8 @@ class WQStringArray;
 namespace tov {
 namespace wqfx {
 
+class CaseTextureIndex;
+
 class FilePrivate
 {
 public:
@@ -59,6 +61,9 @@ public:
     FileSettings m_settings;
     bool m_readOnly;
 
+    // Where the cases keep their listing of part textures (Case_p); emptied as a session begins or ends.
+    std::unique_ptr<CaseTextureIndex>& caseTextures() const { return m_caseTextures; }
+
 private:
     // The steps of a begin after the access object is made; the message of the step that
     // failed, null when all went well.
@@ -76,6 +81,8 @@ private:
     // The entries of "UserData", listed at the first ask of a session and kept until an add.
     const WQStringArray& userTexts() const;
     void forgetUserTexts();
+    // A session begins or ends: what was listed of the container goes.
+    void forgetListings();
     // Objects read from the file leave the registries (their entries stay, as nulls) and are cut
     // off, never freed: see m_cutOffDatabases.
     void cutOffReadObjects();
@@ -86,6 +93,7 @@ private:
 
     File* m_owner;
     mutable std::unique_ptr<WQStringArray> m_userTexts;
+    mutable std::unique_ptr<CaseTextureIndex> m_caseTextures;
     // The last begin failed: a close then says why it has nothing to close.
     bool m_beginFailed = false;
 };

@@ -139,14 +139,8 @@ size_t ResultBlockPrivate::stateCount() const
 size_t ResultBlockPrivate::stateIndex(int stateId) const
 {
     if (stateId < 0) return std::numeric_limits<size_t>::max();
-    const int count = m_wqfxResultBlock->GetNumStates();
-    for (int i = 0; i < count; ++i)
-    {
-        const WQFxResultState* resState = m_wqfxResultBlock->GetState(i);
-        RVK_ASSERT(resState);
-        if (resState->m_iStateID == stateId) return static_cast<size_t>(i);
-    }
-    return std::numeric_limits<size_t>::max();
+    const int index = m_wqfxResultBlock->FindStateIndex(stateId);
+    return index < 0 ? std::numeric_limits<size_t>::max() : static_cast<size_t>(index);
 }
 
 int ResultBlockPrivate::stateId(size_t stateIndex) const

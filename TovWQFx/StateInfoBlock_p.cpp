@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <map>
 #include <memory>
+#include <unordered_set>
 
 #include "rvkAssert.h"
 #include "tovAssertManager.h"
@@ -32,16 +33,10 @@ StateInfoBlockPrivate::~StateInfoBlockPrivate() = default;
 const WQFxStateInfo* StateInfoBlockPrivate::record(size_t index, bool group) const
 {
     const WQFxStateInfoBlock* block = m_wqfxStateInfoBlock;
-    const int count = block->GetNumStateInfos();
-    size_t seen = 0;
-    for (int i = 0; i < count; i++)
-    {
-        const WQFxStateInfo* info = block->GetStateInfo(i);
-        if (!info || info->m_bGroup != group) continue;
-        if (seen == index) return info;
-        ++seen;
-    }
-    return nullptr;
+    const size_t count = static_cast<size_t>(group ? block->GetNumGroups() : block->GetNumStates());
+    if (index >= count) return nullptr;
+    const int at = static_cast<int>(index);
+    return group ? block->GetGroup(at) : block->GetState(at);
 }
 
 const WQFxStateInfo* StateInfoBlockPrivate::stateRecord(size_t stateIndex) const
@@ -96,28 +91,13 @@ bool StateInfoBlockPrivate::addStateInfo(int stateId, const Str& name, float ref
 
 size_t StateInfoBlockPrivate::stateCount() const
 {
-    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
-    size_t states = 0;
-    for (int i = 0; i < count; i++)
-    {
-        const WQFxStateInfo* info = m_wqfxStateInfoBlock->GetStateInfo(i);
-        if (info && !info->m_bGroup) ++states;
-    }
-    return states;
+    return static_cast<size_t>(m_wqfxStateInfoBlock->GetNumStates());
 }
 
 size_t StateInfoBlockPrivate::stateIndex(int stateId) const
 {
-    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
-    size_t states = 0;
-    for (int i = 0; i < count; i++)
-    {
-        const WQFxStateInfo* info = m_wqfxStateInfoBlock->GetStateInfo(i);
-        if (!info || info->m_bGroup) continue;
-        if (info->m_iID == stateId) return states;
-        ++states;
-    }
-    return static_cast<size_t>(-1);
+    const int index = m_wqfxStateInfoBlock->FindStateIndex(stateId);
+    return index < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(index);
 }
 
 int StateInfoBlockPrivate::stateId(size_t stateIndex) const
@@ -171,13 +151,8 @@ bool StateInfoBlockPrivate::addGroupInfo(int groupId, const Str& name, const std
     info.release();
 
     // A state belongs to the group that listed it last.
-    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
-    for (int i = 0; i < count; i++)
-    {
-        WQFxStateInfo* state = m_wqfxStateInfoBlock->GetStateInfo(i);
-        if (!state || state->m_bGroup) continue;
-        if (std::find(stateIds.begin(), stateIds.end(), state->m_iID) != stateIds.end()) state->m_iParentID = groupId;
-    }
+    for (int stateId : stateIds)
+        for (WQFxStateInfo* state : m_wqfxStateInfoBlock->FindStates(stateId)) state->m_iParentID = groupId;
     std::map<int, int>& pendingGroups = m_wqfxStateInfoBlock->GetPendingGroups();
     for (int stateId : stateIds) pendingGroups[stateId] = groupId;
     return true;
@@ -185,14 +160,7 @@ bool StateInfoBlockPrivate::addGroupInfo(int groupId, const Str& name, const std
 
 size_t StateInfoBlockPrivate::groupCount() const
 {
-    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
-    size_t groups = 0;
-    for (int i = 0; i < count; i++)
-    {
-        const WQFxStateInfo* info = m_wqfxStateInfoBlock->GetStateInfo(i);
-        if (info && info->m_bGroup) ++groups;
-    }
-    return groups;
+    return static_cast<size_t>(m_wqfxStateInfoBlock->GetNumGroups());
 }
 
 int StateInfoBlockPrivate::groupId(size_t groupIndex) const
@@ -214,17 +182,18 @@ std::vector<int> StateInfoBlockPrivate::groupStateIds(size_t groupIndex) const
     if (!group) return ids;
     const int groupId = group->m_iID;
 
-    const int count = m_wqfxStateInfoBlock->GetNumStateInfos();
+    const WQFxStateInfoBlock* block = m_wqfxStateInfoBlock;
+    const int count = block->GetNumStates();
     for (int i = 0; i < count; i++)
     {
-        const WQFxStateInfo* state = m_wqfxStateInfoBlock->GetStateInfo(i);
-        if (state && !state->m_bGroup && state->m_iParentID == groupId) ids.push_back(state->m_iID);
+        const WQFxStateInfo* state = block->GetState(i);
+        if (state->m_iParentID == groupId) ids.push_back(state->m_iID);
     }
     // States named by the group that are not added yet.
-    for (const std::pair<const int, int>& entry : m_wqfxStateInfoBlock->GetPendingGroups())
+    const std::unordered_set<int> listed(ids.begin(), ids.end());
+    for (const std::pair<const int, int>& entry : block->GetPendingGroups())
     {
-        if (entry.second != groupId) continue;
-        if (std::find(ids.begin(), ids.end(), entry.first) == ids.end()) ids.push_back(entry.first);
+        if (entry.second == groupId && listed.count(entry.first) == 0) ids.push_back(entry.first);
     }
     return ids;
 }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <type_traits>
 
 #include <sys/resource.h>
@@ -13,6 +14,21 @@
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+
+// --help or -h anywhere among the arguments: prints the usage to stdout and returns true, so that
+// the program ends before it takes the word for a folder or a count.
+inline bool PrintedHelp(int argc, char** argv, const char* szUsage)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+        {
+            std::fputs(szUsage, stdout);
+            return true;
+        }
+    }
+    return false;
+}
 
 inline double Seconds(Clock::time_point tStart)
 {

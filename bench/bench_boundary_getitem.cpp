@@ -19,6 +19,8 @@
 
 #include <dlfcn.h>
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -58,13 +60,16 @@ double secondsSince(Clock::time_point start)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0] [object]\n"))
+        return 0;
     const char* path = argc > 1 ? argv[1] : TOV_CORE_LIBRARY_PATH;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 10000000;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     const bool object = argc > 4 && std::string(argv[4]) == "object";
     if (calls <= 0 || rounds <= 0)
     {
-        std::fprintf(stderr, "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0]\n");
+        std::fprintf(stderr, "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0] [object]\n");
         return 2;
     }
 

@@ -211,6 +211,9 @@ double Median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_data_addstate [handover|generate] [n] [repetitions]\n"))
+        return 0;
     const std::string sMode = argc > 1 ? argv[1] : "handover";
     const int n = argc > 2 ? std::atoi(argv[2]) : 100;
     const int iRepetitions = argc > 3 ? std::atoi(argv[3]) : 3;

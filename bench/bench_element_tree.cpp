@@ -19,6 +19,8 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -53,6 +55,9 @@ size_t HeapInUse()
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_element_tree [cells per side, 1 .. 500] [queries] [brute-force sample, at most the queries]\n"))
+        return 0;
     const int n = argc > 1 ? std::atoi(argv[1]) : 100;
     const int iNumQueries = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const int iNumBrute = argc > 3 ? std::atoi(argv[3]) : 200;

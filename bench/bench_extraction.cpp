@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -144,6 +146,9 @@ void Report(const char* szName, const Timing& t, const Timing& pass, const WQFea
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_extraction [cells per side] [repetitions] [cut|iso|volume]\n"))
+        return 0;
     const int n = argc > 1 ? std::atoi(argv[1]) : 100;
     const int iRepetitions = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::string only = argc > 3 ? argv[3] : "";

@@ -18,6 +18,8 @@
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,6 +125,9 @@ double outlineSeconds(const rvk::Array<Vec3f>& vertices, const rvk::Array<unsign
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_geometry [repetitions]\n"))
+        return 0;
     const int repetitions = argc > 1 ? std::atoi(argv[1]) : 3;
     std::mt19937_64 rng(12345);
 

@@ -189,6 +189,9 @@ ReadResult ReadWQFInChild(const std::string& sPath, const Model& model)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_wqf_legacy [directory] [nodes]\n"))
+        return 0;
     const std::string sDir = argc > 1 ? argv[1] : "/tmp";
     const int iNumNodes = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const std::string sBase = sDir + "/bench_wqf_legacy_" + std::to_string(getpid());

@@ -247,6 +247,11 @@ int ReportRecords(const std::string& sBase, bool bKeep)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_wqf_legacy_limits [--smoke] [directory] [keep]\n"
+                       "       bench_wqf_legacy_limits [--smoke] records [directory] [keep]\n"
+                       "       bench_wqf_legacy_limits read file...\n"))
+        return 0;
     if (argc > 1 && std::string(argv[1]) == "--smoke")
     {
         g_bSmoke = true;

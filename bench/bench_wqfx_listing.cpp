@@ -1,20 +1,30 @@
 // How the cost of what a result file lists grows with its length: a close that enters N cases,
-// the open that reads them back, and the listing of M user text files (their count, every name
-// and every content) in a file opened for reading. Each runs at its size and at four times it, and
+// the open that reads them back, the listing of M user text files (their count, every name
+// and every content) in a file opened for reading, the listing of the textures of N cases with one
+// texture each, and a state info block of S states built through the API and listed after it is
+// read (every id, name and index). Each runs at its size and at four times it, and
 // the ratio of the two times is printed: about 4 where the cost grows linearly, 16 where it grows
 // with the square. Each figure is the least of a few runs.
 //
 //   bench_wqfx_listing [--password] [directory] [cases, default 1000] [user texts, default 750]
+//                      [states, default 5000]
 //
 // With --password every file is encrypted (AES-256).
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "Case.h"
+#include "Database.h"
+#include "ElementBlock.h"
 #include "File.h"
+#include "GeometryBlock.h"
+#include "NodeBlock.h"
+#include "StateInfoBlock.h"
+#include "tovImage.h"
 #include "WQFxComponent.h"
 #include "tovCoreComponent.h"
 #include "tovStr.h"
@@ -109,6 +119,91 @@ double timeUserTexts(const std::string& sPath, int iTexts)
     return dBest;
 }
 
+// The seconds that listing every texture of a file of iCases cases (one texture each) takes, in a
+// session of its own.
+double timeTextures(const std::string& sPath, int iCases)
+{
+    {
+        PtrRef<File> file(new File);
+        if (!file->create(Str(sPath.c_str()), settings())) return -1;
+        PtrRef<Image> image(new Image());
+        const unsigned char rgb[3] = {1, 2, 3};
+        image->setFromRgb(rgb, 1, 1);
+        for (int i = 0; i < iCases; ++i)
+        {
+            PtrRef<Case> view(new Case(file.get(), Str(("View " + std::to_string(i)).c_str()), i, 0));
+            if (!view->addImage(Str("texture"), image.get())) return -1;
+        }
+        if (!file->close()) return -1;
+    }
+    PtrRef<File> file(new File);
+    if (!file->open(Str(sPath.c_str()), s_password)) return -1;
+    const bench::Clock::time_point tStart = bench::Clock::now();
+    size_t uiNames = 0;
+    for (size_t c = 0; c < file->fileCaseCount(); ++c)
+    {
+        const Case* view = file->fileCase(c);
+        for (size_t i = 0; i < view->imageCount(); ++i) uiNames += view->imageName(i).size() > 0 ? 1 : 0;
+    }
+    const double dSeconds = bench::Seconds(tStart);
+    file->close();
+    return uiNames == static_cast<size_t>(iCases) ? dSeconds : -1;
+}
+
+struct StateTimes
+{
+    double dBuild = -1;
+    double dList = -1;
+};
+
+// Builds a state info block of iStates states through the API (timed), writes it, and lists it
+// from the file read back (timed): every id, name and the index of every id.
+StateTimes timeStates(const std::string& sPath, int iStates)
+{
+    StateTimes times;
+    {
+        PtrRef<File> file(new File);
+        if (!file->create(Str(sPath.c_str()), settings())) return times;
+        PtrRef<Database> database(new Database(file.get(), Str("States"), 1));
+        // The least a database is finished with: one hexahedron and a geometry over it.
+        PtrRef<NodeBlock> nodes(new NodeBlock(1, false));
+        std::vector<float> corners;
+        for (int i = 0; i < 8; ++i) corners.insert(corners.end(), {float(i & 1), float((i >> 1) & 1), float(i >> 2)});
+        nodes->setNodes(corners);
+        PtrRef<ElementBlock> part(new ElementBlock(2, false, false));
+        part->setNodeBlockId(1);
+        PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+        geometry->setElementBlocks(0, {2}, {});
+        if (!part->addElements(ElementBlock::HEXAHEDRONS, {0, 1, 3, 2, 4, 5, 7, 6}) ||
+            !database->writeBlock(nodes.get()) || !database->writeBlock(part.get()) ||
+            !database->writeBlock(geometry.get()))
+            return times;
+        const bench::Clock::time_point tBuild = bench::Clock::now();
+        PtrRef<StateInfoBlock> states(new StateInfoBlock());
+        for (int s = 1; s <= iStates; ++s)
+            if (!states->addStateInfo(s, Str(), 0.1f * s, StateInfoBlock::TIME)) return times;
+        const double dBuild = bench::Seconds(tBuild);
+        if (!database->writeBlock(states.get()) || !file->close()) return times;
+        times.dBuild = dBuild;
+    }
+    PtrRef<File> file(new File);
+    if (!file->open(Str(sPath.c_str()), s_password) || file->databaseCount() != 1) return times;
+    PtrRef<Block> block = file->database(0)->blockByIndex(Block::STATE_INFO, 0);
+    const StateInfoBlock* states = dynamic_cast<const StateInfoBlock*>(block.get());
+    if (!states) return times;
+    const bench::Clock::time_point tList = bench::Clock::now();
+    size_t uiFound = 0;
+    for (size_t i = 0; i < states->stateCount(); ++i)
+    {
+        const int id = states->stateId(i);
+        uiFound += states->stateName(i).size() > 0 && states->stateIndex(id) == i ? 1 : 0;
+    }
+    const double dList = bench::Seconds(tList);
+    file->close();
+    if (uiFound == static_cast<size_t>(iStates)) times.dList = dList;
+    return times;
+}
+
 double ratio(double dLarge, double dSmall)
 {
     return dSmall > 0 ? dLarge / dSmall : 0;
@@ -118,6 +213,9 @@ double ratio(double dLarge, double dSmall)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_wqfx_listing [--password] [directory] [cases] [user texts] [states]\n"))
+        return 0;
     int iArg = 1;
     if (iArg < argc && std::string(argv[iArg]) == "--password")
     {
@@ -127,9 +225,10 @@ int main(int argc, char** argv)
     const std::string sDir = iArg < argc ? argv[iArg] : ".";
     const int iCases = iArg + 1 < argc ? std::atoi(argv[iArg + 1]) : 1000;
     const int iTexts = iArg + 2 < argc ? std::atoi(argv[iArg + 2]) : 750;
-    if (iCases <= 0 || iTexts <= 0)
+    const int iStates = iArg + 3 < argc ? std::atoi(argv[iArg + 3]) : 5000;
+    if (iCases <= 0 || iTexts <= 0 || iStates <= 0)
     {
-        std::fprintf(stderr, "usage: bench_wqfx_listing [--password] [directory] [cases] [user texts]\n");
+        std::fprintf(stderr, "usage: bench_wqfx_listing [--password] [directory] [cases] [user texts] [states]\n");
         return 2;
     }
     PtrRef<Instance> instance = CoreComponent::initialize();
@@ -147,6 +246,10 @@ int main(int argc, char** argv)
     const Times large = bestOf(3, sCases, 4 * iCases);
     const double dTextsSmall = timeUserTexts(sTexts, iTexts);
     const double dTextsLarge = timeUserTexts(sTexts, 4 * iTexts);
+    const double dTexturesSmall = timeTextures(sCases, iCases);
+    const double dTexturesLarge = timeTextures(sCases, 4 * iCases);
+    const StateTimes statesSmall = timeStates(sTexts, iStates);
+    const StateTimes statesLarge = timeStates(sTexts, 4 * iStates);
     std::remove(sCases.c_str());
     std::remove(sTexts.c_str());
 
@@ -157,8 +260,17 @@ int main(int argc, char** argv)
     std::printf("listing %d user texts: %.3f s, %d user texts: %.3f s, ratio %.1f\n", iTexts, dTextsSmall,
                 4 * iTexts, dTextsLarge, ratio(dTextsLarge, dTextsSmall));
 
+    std::printf("listing the textures of %d cases: %.3f s, %d cases: %.3f s, ratio %.1f\n", iCases, dTexturesSmall,
+                4 * iCases, dTexturesLarge, ratio(dTexturesLarge, dTexturesSmall));
+    std::printf("building %d states: %.3f s, %d states: %.3f s, ratio %.1f\n", iStates, statesSmall.dBuild,
+                4 * iStates, statesLarge.dBuild, ratio(statesLarge.dBuild, statesSmall.dBuild));
+    std::printf("listing %d states read: %.3f s, %d states: %.3f s, ratio %.1f\n", iStates, statesSmall.dList,
+                4 * iStates, statesLarge.dList, ratio(statesLarge.dList, statesSmall.dList));
+
     const bool bFailed = small.dClose < 0 || small.dOpen < 0 || large.dClose < 0 || large.dOpen < 0 ||
-                         dTextsSmall < 0 || dTextsLarge < 0;
+                         dTextsSmall < 0 || dTextsLarge < 0 || dTexturesSmall < 0 || dTexturesLarge < 0 ||
+                         statesSmall.dBuild < 0 || statesLarge.dBuild < 0 || statesSmall.dList < 0 ||
+                         statesLarge.dList < 0;
     if (bFailed) std::fprintf(stderr, "bench_wqfx_listing: a step failed\n");
     return bFailed ? 1 : 0;
 }

@@ -45,6 +45,8 @@
 #include "tovCoreComponent.h"
 #include "tovStr.h"
 
+#include "BenchSupport.h"
+
 using namespace tov;
 using namespace tov::wqfx;
 
@@ -559,6 +561,9 @@ RunFigures roundTripInChild(const std::string& path, const Lattice& lattice, con
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_wqfx_roundtrip [--steps | --no-steps] [--password] [directory] [lattice edge]\n"))
+        return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--steps" || args[0] == "--no-steps"))
     {

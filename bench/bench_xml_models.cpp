@@ -16,6 +16,8 @@
 //   bench_xml_models <directory> hostile <kilobytes>
 //       files of about that size made to cost the most: a main document of incompressible
 //       padding beside empty elements, a table of contents of one record repeated: open
+//
+// With --password first, the models' files are written and read encrypted (AES-256).
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +61,15 @@ using bench::Seconds;
     std::exit(1);
 }
 
+// A file of the directory named by this process, so that runs side by side never share one.
+std::string filePath(const std::string& directory, const char* name)
+{
+    return directory + "/" + name + "-" + std::to_string(::getpid()) + ".wqfx";
+}
+
+// The password of the models' files; empty for plain ones.
+std::string s_password;
+
 const int kNodeBlockId = 1;
 const int kPartBase = 1000;
 const int kValuesBase = 10000000;
@@ -89,6 +100,7 @@ struct Step
     double dOpenProcessor = 0;
     double dOpenPeakMiB = 0;
     double dProcessor = 0;
+    double dListSeconds = -1;  // every state as a reader walks them, with its values blocks
 };
 
 // Processor time of the whole process so far, every thread counted.
@@ -110,6 +122,7 @@ void report(const char* what, const Step& step)
                     "peak %.0f MiB\n",
                     what, step.dSeconds, step.dProcessor, step.dPeakMiB, step.lBlocks, step.dOpenSeconds, step.dOpenProcessor,
                     step.dOpenPeakMiB);
+    if (step.dListSeconds >= 0) std::printf("%s: listing every state and its values blocks %.3f s\n", what, step.dListSeconds);
     std::fflush(stdout);
 }
 
@@ -118,6 +131,7 @@ Step write(const std::string& path, const Model& model)
     const Clock::time_point start = Clock::now();
     FileSettings settings;
     settings.applicationName = Str("bench_xml_models");
+    settings.password = Str(s_password.c_str());
     PtrRef<File> file = new File();
     if (!file->create(Str(path.c_str()), settings)) fail("create failed");
     PtrRef<Database> database =
@@ -197,7 +211,7 @@ Step open(const std::string& path, const Model& model)
     const Clock::time_point start = Clock::now();
     const double processorStart = ProcessorSeconds();
     PtrRef<File> file = new File();
-    if (!file->open(Str(path.c_str()))) return {Seconds(start), PeakMiB(), -1};
+    if (!file->open(Str(path.c_str()), Str(s_password.c_str()))) return {Seconds(start), PeakMiB(), -1};
     Step opened{0, 0, 0};
     opened.dOpenSeconds = Seconds(start);
     opened.dOpenProcessor = ProcessorSeconds() - processorStart;
@@ -220,6 +234,15 @@ Step open(const std::string& path, const Model& model)
         PtrRef<Block> resultBlock = database->blockById(Block::RESULT, 1);
         const ResultBlock* result = dynamic_cast<const ResultBlock*>(resultBlock.get());
         if (!result || result->stateCount() != static_cast<size_t>(model.states)) fail("the result does not read back");
+        const Clock::time_point listStart = Clock::now();
+        for (size_t i = 0; i < states->stateCount(); ++i)
+        {
+            if (states->stateName(i).size() == 0) fail("a state without a name");
+            const size_t at = result->stateIndex(states->stateId(i));
+            if (at == static_cast<size_t>(-1) || states->stateIndex(states->stateId(i)) != i) fail("a state not found");
+            if (result->resultValuesBlocks(at).size() != static_cast<size_t>(model.parts)) fail("a state's values blocks");
+        }
+        opened.dListSeconds = Seconds(listStart);
     }
     if (!file->close()) fail("close after reading failed");
     opened.dSeconds = Seconds(start);
@@ -282,7 +305,7 @@ void measure(const std::string& path, const char* what)
 
 void run(const std::string& directory, const Model& model, const char* what)
 {
-    const std::string path = directory + "/bench_xml_models.wqfx";
+    const std::string path = filePath(directory, "bench_xml_models");
     char line[200];
     std::snprintf(line, sizeof(line), "%s: write", what);
     report(line, bench::RunInChild<Step>([&]() { return write(path, model); }));
@@ -304,7 +327,7 @@ void replaceEntry(const std::string& path, const char* entry, const std::string&
 
 void references(const std::string& directory, int count)
 {
-    const std::string path = directory + "/bench_xml_references.wqfx";
+    const std::string path = filePath(directory, "bench_xml_references");
     Model model{Kind::VALUES, 1, 1, {}};
     for (int i = 0; i < count; ++i) model.databaseName += i % 2 ? u'\r' : u'\t';
     char line[200];
@@ -364,7 +387,7 @@ void prepare(const std::string& path, const char* entry, const std::function<std
 
 void hostile(const std::string& directory, int kilobytes)
 {
-    const std::string path = directory + "/bench_xml_hostile.wqfx";
+    const std::string path = filePath(directory, "bench_xml_hostile");
     const size_t stored = static_cast<size_t>(kilobytes) * 1000;
     char line[200];
 
@@ -421,8 +444,21 @@ void hostile(const std::string& directory, int kilobytes)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_xml_models [--password] <directory> <parts> <states>\n"
+                           "       bench_xml_models [--password] <directory> constant|geometry <parts> <states>\n"
+                           "       bench_xml_models [--password] <directory> states <states>\n"
+                           "       bench_xml_models <directory> references <count>...\n"
+                           "       bench_xml_models <directory> hostile <kilobytes>\n"))
+        return 0;
     PtrRef<Instance> instance = CoreComponent::initialize();
     if (!WQFxComponent::initialize(instance.get())) fail("the component did not start");
+    if (argc >= 2 && std::strcmp(argv[1], "--password") == 0)
+    {
+        s_password = "bench password";
+        --argc;
+        ++argv;
+    }
     if (argc < 3) fail("usage: bench_xml_models <directory> <parts> <states> | constant|geometry <parts> <states> | "
                        "states <states> | references <count>... | hostile <kilobytes>");
     const std::string directory = argv[1];

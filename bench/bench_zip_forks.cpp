@@ -8,6 +8,7 @@
 //
 // The children are forked directly and end with _exit: beside the writing thread a child may call
 // only what is safe after a fork.
+#include "BenchSupport.h"
 #include "WQOZipArchive.h"
 
 #include <algorithm>
@@ -190,6 +191,7 @@ double MedianForkMicroseconds(int iForks)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv, "usage: bench_zip_forks [directory] [children per kind]\n")) return 0;
     const std::string sFolder = argc > 1 ? argv[1] : ".";
     const int iChildren = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
     if (::pthread_atfork(nullptr, nullptr, SlowChildHandler) != 0) return 2;

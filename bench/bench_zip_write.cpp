@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "BenchSupport.h"
+
 namespace {
 
 const int LEVEL = 5;
@@ -185,6 +187,9 @@ uint64_t FileSize(const std::string& sPath)
 
 int main(int argc, char** argv)
 {
+    if (bench::PrintedHelp(argc, argv,
+                           "usage: bench_zip_write [directory] [entries] [MiB per entry]\n"))
+        return 0;
     const std::string sDirectory = argc > 1 ? argv[1] : "/tmp";
     const int iEntries = argc > 2 ? std::atoi(argv[2]) : 8;
     const double dEntryMiB = argc > 3 ? std::atof(argv[3]) : 25.0;

@@ -808,6 +808,8 @@ struct WQZipArchive::Impl final
     EncryptionMethod m_eEncryption = ENCRYPTION_NONE;
     std::string m_sPassword;
     WQZipAesKeyCache m_aesKeys;
+    WQZipAesWriteKeys m_aesWriteKeys;
+    uint64_t m_uiRevision = 0;
 
     libdeflate_compressor* m_apCompressors[10] = {};
     libdeflate_decompressor* m_pDecompressor = nullptr;
@@ -910,6 +912,7 @@ struct WQZipArchive::Impl final
     // Everything of the session after the library has let go of the archive.
     void EndSession()
     {
+        ++m_uiRevision;
         m_pZip = nullptr;
         if (m_pReadSource)
         {
@@ -936,6 +939,7 @@ struct WQZipArchive::Impl final
         m_bChanged = false;
         m_notes = WQZipSessionNotes();
         m_aesKeys.Clear();
+        m_aesWriteKeys.Clear();
     }
 
     void Discard()
@@ -1108,6 +1112,7 @@ struct WQZipArchive::Impl final
         }
         m_aLive.erase(m_aLive.begin() + static_cast<std::ptrdiff_t>(uiPosition));
         m_bChanged = true;
+        ++m_uiRevision;
     }
 
     libdeflate_compressor* Compressor(int iLevel)
@@ -1132,7 +1137,7 @@ struct WQZipArchive::Impl final
         pEntry->m_iLevel = iLevel < 0 ? DEFLATE_DEFAULT_LEVEL : iLevel;
         pEntry->m_bEncrypted = m_eEncryption == ENCRYPTION_AES256 && !m_sPassword.empty();
         if (pEntry->m_bEncrypted)
-            pEntry->m_pAes = WQZipAesCipher::ForWriting(m_sPassword, WQZipAesCipher::StrengthOf(ZIP_EM_AES_256));
+            pEntry->m_pAes = m_aesWriteKeys.ForWriting(m_sPassword, WQZipAesCipher::StrengthOf(ZIP_EM_AES_256));
         pEntry->m_tModified = std::time(nullptr);
 
         // Compressed and encrypted now, as it enters the store, so the library only copies at close.
@@ -1187,6 +1192,7 @@ struct WQZipArchive::Impl final
         m_apPending[uiIndex - m_uiOriginalCount] = pEntry;
         m_aLive.push_back(uiIndex);
         m_bChanged = true;
+        ++m_uiRevision;
 
         // An encrypted stored entry goes as the source first reports it (see PendingSourceCallback).
         bool bDone = pEntry->m_iLevel == 0 && !pEntry->m_pAes
@@ -1856,6 +1862,11 @@ bool WQZipArchive::IsClosed() const
 int WQZipArchive::GetCount() const
 {
     return static_cast<int>(m_pImpl->m_aLive.size());
+}
+
+uint64_t WQZipArchive::GetRevision() const
+{
+    return m_pImpl->m_uiRevision;
 }
 
 bool WQZipArchive::GetFileInfo(int iIndex, WQZipEntryInfo& info) const

@@ -103,6 +103,9 @@ public:
 
     // Entries in archive order; adding appends, removing shifts the later indices down.
     int GetCount() const;
+    // Changes with every entry added or removed and every session ended: a listing made at one
+    // revision holds while the revision does.
+    uint64_t GetRevision() const;
     // False when closed or the index is out of range.
     bool GetFileInfo(int iIndex, WQZipEntryInfo& info) const;
     // Exact, case-sensitive whole-path match; -1 when absent or closed.

@@ -12,9 +12,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 
@@ -195,6 +202,104 @@ void WQZipAesKeyCache::Clear()
     m_derived.clear();
     if (!m_sPassword.empty()) OPENSSL_cleanse(&m_sPassword[0], m_sPassword.size());
     m_sPassword.clear();
+}
+
+WQZipAesWriteKeys::~WQZipAesWriteKeys()
+{
+    Clear();
+}
+
+int WQZipAesWriteKeys::Threads()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 1;
+    return std::max(1, std::min(MAX_THREADS, CPU_COUNT(&cpus)));
+}
+
+void WQZipAesWriteKeys::Clear()
+{
+    for (Derived& derived : m_aReady)
+    {
+        if (!derived.m_sKeys.empty()) OPENSSL_cleanse(&derived.m_sKeys[0], derived.m_sKeys.size());
+        OPENSSL_cleanse(derived.m_aSalt, sizeof derived.m_aSalt);
+    }
+    m_aReady.clear();
+    if (!m_sPassword.empty()) OPENSSL_cleanse(&m_sPassword[0], m_sPassword.size());
+    m_sPassword.clear();
+    m_uiPerThread = 1;
+}
+
+std::unique_ptr<WQZipAesCipher> WQZipAesWriteKeys::ForWriting(const std::string& sPassword, int iStrength)
+{
+    if (iStrength < 1 || iStrength > 3) WQZipThrowError(ZIP_ER_INVAL);
+    if (m_pid != ::getpid() || iStrength != m_iStrength || sPassword != m_sPassword)
+    {
+        Clear();
+        m_sPassword = sPassword;
+        m_iStrength = iStrength;
+        m_pid = ::getpid();
+    }
+    if (m_aReady.empty()) Refill(sPassword, iStrength);
+    Derived& derived = m_aReady.back();
+    CleansedString keys{std::move(derived.m_sKeys)};
+    std::unique_ptr<WQZipAesCipher> pCipher(new WQZipAesCipher(iStrength, derived.m_aSalt, keys.m_s));
+    OPENSSL_cleanse(derived.m_aSalt, sizeof derived.m_aSalt);
+    m_aReady.pop_back();
+    return pCipher;
+}
+
+void WQZipAesWriteKeys::Refill(const std::string& sPassword, int iStrength)
+{
+    const size_t uiThreads = static_cast<size_t>(Threads());
+    const size_t uiPerThread = uiThreads > 1 ? m_uiPerThread : 1;
+    std::vector<Derived> aBatch(uiThreads * uiPerThread);
+    const size_t uiSalt = WQZipAesCipher::SaltLength(iStrength);
+    for (Derived& derived : aBatch)
+        if (RAND_bytes(derived.m_aSalt, static_cast<int>(uiSalt)) != 1) ThrowCryptoError("RAND_bytes");
+
+    // Each thread, the calling one too, takes the next key not yet taken: a thread whose core is
+    // busy with other work holds up no share of its own.
+    std::vector<std::exception_ptr> apErrors(uiThreads);
+    std::atomic<size_t> uiNext{0};
+    auto derive = [&](size_t uiThread) {
+        try
+        {
+            for (size_t i; (i = uiNext.fetch_add(1)) < aBatch.size();)
+                aBatch[i].m_sKeys = WQZipAesCipher::DeriveKeys(sPassword, iStrength, aBatch[i].m_aSalt);
+        }
+        catch (...)
+        {
+            apErrors[uiThread] = std::current_exception();
+            uiNext = aBatch.size();
+        }
+    };
+    std::vector<std::thread> aThreads;
+    aThreads.reserve(uiThreads - 1);
+    size_t uiStarted = 1;
+    for (; uiStarted < uiThreads; ++uiStarted)
+    {
+        try
+        {
+            aThreads.emplace_back(derive, uiStarted);
+        }
+        catch (const std::system_error&)
+        {
+            break;  // no more threads to be had: the calling thread derives the rest
+        }
+    }
+    derive(0);
+    for (std::thread& thread : aThreads) thread.join();
+
+    for (const std::exception_ptr& pError : apErrors)
+    {
+        if (!pError) continue;
+        for (Derived& derived : aBatch)
+            if (!derived.m_sKeys.empty()) OPENSSL_cleanse(&derived.m_sKeys[0], derived.m_sKeys.size());
+        std::rethrow_exception(pError);
+    }
+    for (Derived& derived : aBatch) m_aReady.push_back(std::move(derived));
+    m_uiPerThread = std::min(MAX_PER_THREAD, 2 * uiPerThread);
 }
 
 WQZipAesCipher::WQZipAesCipher(int iStrength, const unsigned char* pSalt, const std::string& sDerived)

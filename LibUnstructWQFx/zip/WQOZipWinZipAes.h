@@ -7,6 +7,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 // The data of a WinZip AES entry (AE-1 or AE-2) is its salt, a 2-byte password check, the
 // ciphertext and a 10-byte authentication code. The ciphertext is the compressed data in AES
@@ -67,6 +70,7 @@ public:
 
 private:
     friend class WQZipAesKeyCache;
+    friend class WQZipAesWriteKeys;
     struct Contexts;
 
     // The encryption key, the authentication key and the password check, from the password.
@@ -103,4 +107,46 @@ private:
     std::string m_sPassword;
     // By the strength, then the salt.
     std::map<std::string, std::string> m_derived;
+};
+
+// Keys for the entries a session writes, each entry with a fresh salt of its own. A derivation
+// takes as long as encrypting megabytes and most entries are small, so keys are derived a batch
+// at a time, spread over the cores this process may run on by threads that are joined before the
+// call returns: no thread is left between calls for a fork to find. Batches grow from one key a
+// thread, so a session of few entries derives few to spare. A child process never takes a key
+// derived before it was forked: two processes writing under one salt would share a keystream.
+class WQZipAesWriteKeys
+{
+public:
+    WQZipAesWriteKeys() = default;
+    ~WQZipAesWriteKeys();
+    WQZipAesWriteKeys(const WQZipAesWriteKeys&) = delete;
+    WQZipAesWriteKeys& operator=(const WQZipAesWriteKeys&) = delete;
+
+    // Keys and a salt no other entry has had. Throws WQZipException.
+    std::unique_ptr<WQZipAesCipher> ForWriting(const std::string& sPassword, int iStrength);
+    // Wipes every key not yet taken.
+    void Clear();
+    // Keys derived and not yet taken.
+    size_t Ready() const { return m_aReady.size(); }
+
+    // The cores this process may run on, at most MAX_THREADS: the threads of a batch.
+    static int Threads();
+    static constexpr int MAX_THREADS = 16;
+    // Keys a thread derives in the largest batch.
+    static constexpr size_t MAX_PER_THREAD = 8;
+
+private:
+    struct Derived
+    {
+        unsigned char m_aSalt[WQZipAesCipher::MAX_SALT_LENGTH];
+        std::string m_sKeys;
+    };
+    void Refill(const std::string& sPassword, int iStrength);
+
+    std::string m_sPassword;
+    int m_iStrength = 0;
+    pid_t m_pid = 0;        // the process that derived what is ready
+    size_t m_uiPerThread = 1;  // of the next batch
+    std::vector<Derived> m_aReady;  // taken from the back
 };

@@ -202,6 +202,11 @@ static class BenchRoundtrip
 
     static int Main(string[] args)
     {
+        if (Array.IndexOf(args, "--help") >= 0 || Array.IndexOf(args, "-h") >= 0)
+        {
+            Console.WriteLine("usage: BenchRoundtrip [directory] [lattice edge]");
+            return 0;
+        }
         string directory = args.Length > 0 ? args[0] : "/tmp";
         n = args.Length > 1 ? int.Parse(args[1]) : 100;
         string path = System.IO.Path.Combine(directory, "bench_managed-" + Process.GetCurrentProcess().Id + ".wqfx");

@@ -5,6 +5,10 @@
 # BUILD_DIR is an optimised build of the benchmarks (scripts/run-example.sh's); the two programs
 # are brought up to date there first.
 set -euo pipefail
+case "${1:-}" in
+  --help|-h) echo "usage: bench/managed/run.sh BUILD_DIR [directory] [lattice edge]"; exit 0 ;;
+  "") echo "usage: bench/managed/run.sh BUILD_DIR [directory] [lattice edge]" >&2; exit 2 ;;
+esac
 build="$1"; shift
 cmake --build "$build" --target bench_wqfx_roundtrip bench_managed_roundtrip TorvaneModelKitCore_impl TorvaneModelKitWQFx_impl >/dev/null
 

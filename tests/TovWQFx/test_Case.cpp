@@ -15,6 +15,7 @@
 #include "File.h"
 #include "WqfxTestSupport.h"
 #include "WQOString.h"
+#include "WQOStringArray.h"
 #include "WQOWQFxAccess.h"
 #include "rvkXmlDocument.h"
 #include "tovImage.h"
@@ -834,6 +835,77 @@ TEST_F(CaseTest, TextureNamesStayInsideTheTextureFolder)
         EXPECT_TRUE(name == "WQF.xml" || name.rfind("Case3/", 0) == 0) << name;
     EXPECT_EQ(std::count(names.begin(), names.end(), "Case3/Textures/PartTexture_empty.raw"), 1);
     EXPECT_EQ(entry("textures.wqfx", "Case3/Textures/PartTexture_empty.raw"), std::string(8, '\0'));
+}
+
+namespace {
+
+// A case's textures as a walk of the container lists them: the entries directly in its folder, in
+// archive order, named as imageName names them.
+std::vector<Str> walkedTextureNames(File& file, int caseId)
+{
+    WQStringArray entries;
+    file.wqfxAccess()->FindFiles(WQString::Format(u"Case%d\\Textures", caseId), false, &entries);
+    std::vector<Str> names;
+    for (int i = 0; i < entries.GetNumItems(); ++i)
+    {
+        std::string name = Str(entries[i].ToRvkString().toStdWString()).toStdString();
+        name = name.substr(name.find_last_of('\\') + 1);
+        if (name.find('.') != std::string::npos) name = name.substr(0, name.find_last_of('.'));
+        for (size_t at; (at = name.find("PartTexture_")) != std::string::npos;) name.erase(at, 12);
+        names.push_back(Str(name));
+    }
+    return names;
+}
+
+void expectTexturesAsWalked(File& file, const std::vector<Case*>& cases, const char* when)
+{
+    SCOPED_TRACE(when);
+    for (Case* view : cases)
+    {
+        const std::vector<Str> walked = walkedTextureNames(file, view->id());
+        ASSERT_EQ(view->imageCount(), walked.size()) << view->id();
+        for (size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(view->imageName(i), walked[i]) << view->id() << " " << i;
+    }
+}
+
+}  // namespace
+
+// Each case lists its textures as a walk of the container would, through textures added and
+// replaced, entries written around them (in folders that merely look alike, too) and a new session.
+TEST_F(CaseTest, TextureListingsEqualAWalkOfTheArchive)
+{
+    PtrRef<Image> image = flatImage(1, 1, 10, 20, 30);
+    {
+        PtrRef<File> file = createFile("listed.wqfx");
+        PtrRef<Case> one(new Case(file.get(), Str("One"), 1, 0));
+        PtrRef<Case> two(new Case(file.get(), Str("Two"), 2, 0));
+        PtrRef<Case> ten(new Case(file.get(), Str("Ten"), 10, 0));
+        const std::vector<Case*> cases = {one.get(), two.get(), ten.get()};
+        expectTexturesAsWalked(*file.get(), cases, "before any texture");
+        for (const char* name : {"wheel", "door", "roof"})
+            for (Case* view : cases) ASSERT_TRUE(view->addImage(Str(name), image.get()));
+        ASSERT_TRUE(two->addImage(Str("wheel"), image.get()));
+        expectTexturesAsWalked(*file.get(), cases, "after adds and a replace");
+
+        const unsigned char bytes[] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3};
+        for (const char16_t* entry : {u"Case1\\Textures\\sub\\PartTexture_deep.raw", u"Case1\\Textures2\\PartTexture_x.raw",
+                                      u"Case1\\TexturesPartTexture_y.raw", u"Case10\\Textures\\other.raw",
+                                      u"Case2\\Textures\\PartTexture_door.raw"})
+            ASSERT_TRUE(file->wqfxAccess()->WriteDataRaw(WQString(entry), bytes, sizeof(bytes), true));
+        expectTexturesAsWalked(*file.get(), cases, "after entries written around the cases");
+        ASSERT_TRUE(one->addImage(Str("late"), image.get()));
+        expectTexturesAsWalked(*file.get(), cases, "after a texture added last");
+        ASSERT_TRUE(file->close());
+    }
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->openForAppend(strPath("listed.wqfx")));
+    ASSERT_EQ(file->fileCaseCount(), 3u);
+    const std::vector<Case*> cases = {file->fileCase(0), file->fileCase(1), file->fileCase(2)};
+    expectTexturesAsWalked(*file.get(), cases, "read back");
+    ASSERT_TRUE(cases[2]->addImage(Str("wheel"), image.get()));
+    expectTexturesAsWalked(*file.get(), cases, "after a replace in an appending session");
+    EXPECT_EQ(cases[2]->imageName(cases[2]->imageCount() - 1), Str("wheel"));
+    EXPECT_TRUE(file->close());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -344,4 +344,58 @@ TEST_F(ResultBlockTest, RoundTripThroughTheLowerLayer)
     EXPECT_EQ("", log());
 }
 
+// The state index and the record of each state follow the block through every change, as a walk
+// of its records finds them: a file's records repeating a state, states added through the API,
+// a clear and a read of what was written.
+TEST_F(ResultBlockTest, StateLookUpsEqualAWalkOfTheRecordsThroughChanges)
+{
+    WQFxResultBlock* lower = new WQFxResultBlock(nullptr, 3);
+    lower->AddRef();
+    for (int id : {7, 3, 7, 9})
+    {
+        WQFxResultState* state = new WQFxResultState;
+        state->m_iStateID = id;
+        ASSERT_TRUE(lower->AddState(state));
+    }
+    PtrRef<ResultBlock> block(new ResultBlock(lower, 3));
+    auto expectAsWalked = [&](const WQFxResultBlock& records, const ResultBlock& view, const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(static_cast<size_t>(records.GetNumStates()), view.stateCount());
+        for (int id : {-1, 1, 3, 7, 9, 100, 150, 199, 200, 1000})
+        {
+            int first = -1;
+            for (int i = records.GetNumStates() - 1; i >= 0; --i)
+                if (records.GetState(i)->m_iStateID == id) first = i;
+            EXPECT_EQ(first < 0 ? kNoIndex : static_cast<size_t>(first), view.stateIndex(id)) << id;
+            EXPECT_EQ(first < 0 ? nullptr : records.GetState(first), records.FindState(id)) << id;
+        }
+    };
+    expectAsWalked(*lower, *block.get(), "as the file holds them");
+    for (int id = 100; id < 200; ++id) ASSERT_TRUE(block->addResultValuesBlock(1000 + id, id));
+    ASSERT_TRUE(block->addResultValuesBlock(5, 7));
+    EXPECT_EQ((std::vector<int>{5}), block->resultValuesBlocks(0));
+    EXPECT_TRUE(block->resultValuesBlocks(2).empty());
+    expectAsWalked(*lower, *block.get(), "after states were added");
+
+    const std::string file = path("walked.wqfx");
+    block->setResultId(1);
+    ASSERT_TRUE(LowerArchive::write(file, {lower}));
+    lower->Clear();
+    expectAsWalked(*lower, *block.get(), "after a clear");
+    ASSERT_TRUE(block->addResultValuesBlock(8, 3));
+    expectAsWalked(*lower, *block.get(), "after a state added to a cleared block");
+
+    LowerArchive archive;
+    ASSERT_TRUE(archive.open(file));
+    WQFxResultBlock* stored = archive.read<WQFxResultBlock>(WQFX_BLOCK_RESULTS, 3);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(104, stored->GetNumStates());
+    {
+        PtrRef<ResultBlock> read(new ResultBlock(stored, 3));
+        expectAsWalked(*stored, *read.get(), "read back");
+    }
+    block = nullptr;
+    lower->Release();
+}
+
 }  // namespace

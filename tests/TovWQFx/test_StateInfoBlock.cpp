@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstddef>
 #include <filesystem>
@@ -309,3 +310,123 @@ TEST_F(WqfxStateInfoBlock, GroupsSetUpThroughOneLookupHoldForStatesAddedThroughA
 }
 
 }  // namespace
+
+namespace {
+
+// What the block's listings give, worked out by walking the lower block's whole list.
+struct Walked
+{
+    std::vector<int> stateIds, groupIds;
+    std::vector<std::vector<int>> members;  // of each group, states in list order only
+};
+
+Walked walk(const WQFxStateInfoBlock& lower)
+{
+    Walked walked;
+    for (int i = 0; i < lower.GetNumStateInfos(); ++i)
+    {
+        const WQFxStateInfo* info = lower.GetStateInfo(i);
+        (info->m_bGroup ? walked.groupIds : walked.stateIds).push_back(info->m_iID);
+    }
+    for (int group : walked.groupIds)
+    {
+        walked.members.emplace_back();
+        for (int i = 0; i < lower.GetNumStateInfos(); ++i)
+        {
+            const WQFxStateInfo* info = lower.GetStateInfo(i);
+            if (!info->m_bGroup && info->m_iParentID == group) walked.members.back().push_back(info->m_iID);
+        }
+    }
+    return walked;
+}
+
+// Every listing and look-up of the block against the walk: ids by index, the index of every id
+// (groups and absent ids give none, a repeated id its first state), a group's present states.
+void expectListingsAsWalked(const StateInfoBlock& block, const WQFxStateInfoBlock& lower, const char* when)
+{
+    SCOPED_TRACE(when);
+    const Walked walked = walk(lower);
+    ASSERT_EQ(walked.stateIds.size(), block.stateCount());
+    ASSERT_EQ(walked.groupIds.size(), block.groupCount());
+    for (size_t i = 0; i < walked.stateIds.size(); ++i)
+    {
+        EXPECT_EQ(walked.stateIds[i], block.stateId(i)) << i;
+        const size_t first = static_cast<size_t>(
+            std::find(walked.stateIds.begin(), walked.stateIds.end(), walked.stateIds[i]) - walked.stateIds.begin());
+        EXPECT_EQ(first, block.stateIndex(walked.stateIds[i])) << i;
+        EXPECT_EQ(lower.FindStateInfo(walked.stateIds[i]), [&] {
+            for (int r = 0; r < lower.GetNumStateInfos(); ++r)
+                if (lower.GetStateInfo(r)->m_iID == walked.stateIds[i]) return lower.GetStateInfo(r);
+            return static_cast<const WQFxStateInfo*>(nullptr);
+        }()) << i;
+    }
+    for (size_t g = 0; g < walked.groupIds.size(); ++g)
+    {
+        EXPECT_EQ(walked.groupIds[g], block.groupId(g)) << g;
+        const std::vector<int> ids = block.groupStateIds(g);
+        ASSERT_GE(ids.size(), walked.members[g].size()) << g;
+        EXPECT_EQ(walked.members[g], std::vector<int>(ids.begin(), ids.begin() + walked.members[g].size())) << g;
+        if (std::find(walked.stateIds.begin(), walked.stateIds.end(), walked.groupIds[g]) == walked.stateIds.end())
+        {
+            EXPECT_EQ(kNoIndex, block.stateIndex(walked.groupIds[g])) << g;
+        }
+    }
+    EXPECT_EQ(kNoIndex, block.stateIndex(999999));
+    EXPECT_EQ(nullptr, lower.FindStateInfo(999999));
+}
+
+}  // namespace
+
+// The listings follow the block through every change: records of a file that repeats ids,
+// states and groups added, a clear, and a read of what was written.
+TEST_F(WqfxStateInfoBlock, ListingsEqualAWalkOfTheRecordsThroughChanges)
+{
+    WQFxStateInfoBlock* lower = new WQFxStateInfoBlock(nullptr, 1);
+    lower->AddRef();
+    {
+        // As a file written elsewhere may hold them: id 7 twice among the states, once as a group.
+        const struct
+        {
+            int id;
+            bool group;
+            int parent;
+        } records[] = {{7, false, 40}, {3, false, -1}, {40, true, -1}, {7, false, -1}, {9, true, -1}, {7, true, -1}};
+        for (const auto& r : records)
+        {
+            WQFxStateInfo* info = new WQFxStateInfo;
+            info->m_iID = r.id;
+            info->m_bGroup = r.group;
+            info->m_iParentID = r.parent;
+            ASSERT_TRUE(lower->AddStateInfo(info));
+        }
+        PtrRef<StateInfoBlock> block(new StateInfoBlock(lower, 1));
+        expectListingsAsWalked(*block.get(), *lower, "as the file holds them");
+
+        for (int id = 100; id < 400; ++id)
+        {
+            ASSERT_TRUE(block->addStateInfo(id, Str(), float(id), StateInfoBlock::TIME));
+            if (id % 50 == 0)
+            {
+                ASSERT_TRUE(block->addGroupInfo(10000 + id, Str(), {id, id - 1, 7, 3, id + 1}));
+            }
+        }
+        ASSERT_TRUE(block->addGroupInfo(20000, Str(), {150, 151, 152}));
+        expectListingsAsWalked(*block.get(), *lower, "after states and groups were added");
+
+        const std::string file = path("walked.wqfx");
+        ASSERT_TRUE(LowerArchive::write(file, {lower}));
+        lower->Clear();
+        expectListingsAsWalked(*block.get(), *lower, "after a clear");
+        ASSERT_TRUE(block->addStateInfo(5, Str(), 0.0f, StateInfoBlock::TIME));
+        expectListingsAsWalked(*block.get(), *lower, "after a state added to a cleared block");
+
+        LowerArchive archive;
+        ASSERT_TRUE(archive.open(file));
+        WQFxStateInfoBlock* read = archive.read<WQFxStateInfoBlock>(WQFX_BLOCK_STATE_INFO, 1);
+        ASSERT_NE(nullptr, read);
+        PtrRef<StateInfoBlock> readBlock(new StateInfoBlock(read, read->GetID()));
+        EXPECT_EQ(303u, readBlock->stateCount());
+        expectListingsAsWalked(*readBlock.get(), *read, "read back");
+    }
+    lower->Release();
+}

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,83 @@ TEST(ZipAesCipher, PiecesOfAnyLengthGiveTheWholeResult)
     // The password check follows the password.
     EXPECT_TRUE(WQZipAesCipher::ForReading(PASSWORD, 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
     EXPECT_FALSE(WQZipAesCipher::ForReading("other", 3, aSalt)->VerifierMatches(pWhole->GetHeader() + 16));
+}
+
+namespace {
+
+std::string SaltOf(const WQZipAesCipher& cipher)
+{
+    return std::string(reinterpret_cast<const char*>(cipher.GetHeader()), WQZipAesCipher::SaltLength(3));
+}
+
+// Takes keys for a count of entries; each salt is added to the set, and its keys are checked to be
+// those its salt gives.
+void TakeKeys(WQZipAesWriteKeys& keys, int iCount, std::set<std::string>* pSalts)
+{
+    for (int i = 0; i < iCount; ++i)
+    {
+        std::unique_ptr<WQZipAesCipher> pCipher = keys.ForWriting(PASSWORD, 3);
+        const std::string sSalt = SaltOf(*pCipher);
+        EXPECT_TRUE(pSalts->insert(sSalt).second) << "a salt came twice, at key " << i;
+        std::unique_ptr<WQZipAesCipher> pRead =
+            WQZipAesCipher::ForReading(PASSWORD, 3, reinterpret_cast<const unsigned char*>(sSalt.data()));
+        std::string sData = "the same keys both ways";
+        pCipher->Crypt(reinterpret_cast<unsigned char*>(&sData[0]), sData.size());
+        pRead->Crypt(reinterpret_cast<unsigned char*>(&sData[0]), sData.size());
+        EXPECT_EQ(sData, "the same keys both ways") << i;
+        EXPECT_TRUE(pRead->VerifierMatches(pCipher->GetHeader() + WQZipAesCipher::SaltLength(3))) << i;
+    }
+}
+
+}  // namespace
+
+// Keys derived ahead, in batches over the cores, are the keys of their salts, and no salt comes
+// twice, through batches of every size, a change of password and a clear.
+TEST(ZipAesWriteKeys, EveryEntryGetsAFreshSaltAndItsOwnKeys)
+{
+    WQZipAesWriteKeys keys;
+    std::set<std::string> salts;
+    const int iLargest = WQZipAesWriteKeys::Threads() * static_cast<int>(WQZipAesWriteKeys::MAX_PER_THREAD);
+    TakeKeys(keys, 3 * iLargest + 1, &salts);
+    EXPECT_LT(keys.Ready(), static_cast<size_t>(iLargest));
+    std::unique_ptr<WQZipAesCipher> pOther = keys.ForWriting("another password", 3);
+    EXPECT_FALSE(WQZipAesCipher::ForReading(PASSWORD, 3, pOther->GetHeader())->VerifierMatches(
+        pOther->GetHeader() + WQZipAesCipher::SaltLength(3)));
+    keys.Clear();
+    EXPECT_EQ(0u, keys.Ready());
+    TakeKeys(keys, 5, &salts);
+}
+
+// A child process never takes a key its parent derived: both go on taking keys, and no salt of
+// one is a salt of the other (shared, they would share a keystream).
+TEST(ZipAesWriteKeys, AForkedChildDerivesItsOwn)
+{
+    WQZipAesWriteKeys keys;
+    std::set<std::string> parentSalts;
+    TakeKeys(keys, 1, &parentSalts);
+    int aiPipe[2];
+    ASSERT_EQ(0, pipe(aiPipe));
+    const int iEach = WQZipAesWriteKeys::Threads() + 2;
+    const pid_t child = forkChild([&] {
+        close(aiPipe[0]);
+        std::set<std::string> childSalts;
+        TakeKeys(keys, iEach, &childSalts);
+        for (const std::string& sSalt : childSalts)
+            if (write(aiPipe[1], sSalt.data(), sSalt.size()) != static_cast<ssize_t>(sSalt.size())) return 1;
+        return 0;
+    });
+    ASSERT_GT(child, 0);
+    close(aiPipe[1]);
+    TakeKeys(keys, iEach, &parentSalts);
+    std::string sChild;
+    char buffer[4096];
+    for (ssize_t iRead; (iRead = read(aiPipe[0], buffer, sizeof buffer)) > 0;) sChild.append(buffer, static_cast<size_t>(iRead));
+    close(aiPipe[0]);
+    EXPECT_EQ(waitForChild(child), 0);
+    const size_t uiSalt = WQZipAesCipher::SaltLength(3);
+    ASSERT_EQ(sChild.size(), uiSalt * static_cast<size_t>(iEach));
+    for (size_t uiAt = 0; uiAt < sChild.size(); uiAt += uiSalt)
+        EXPECT_EQ(0u, parentSalts.count(sChild.substr(uiAt, uiSalt))) << "the child took a salt of its parent's";
 }
 
 // Other writers leave an AE-2 entry's CRC 0, as the format has it, stored ones too: each is read
