@@ -173,14 +173,17 @@ bool WQFBlock::SkipHeader()
         int iSize = 0;
         int iSecond = 0;
         if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iSecond)) return false;
-        if (iSize < 8 || iSize - 8 > m_pParser->GetRemainingInputSize()) return false;
+        if (iSize < 8 || iSize - 8 > m_pParser->GetRemainingInputSize())
+            return WQF_BLOCK_REPORT(WQString(u"Illegal header size found: ") + WQString::FromInt(iSize));
         return m_pParser->SkipBytes(iSize - 8);
     }
     WQString sLine;
     for (;;)
     {
         if (!m_pParser->ReadLine(&sLine)) return false;
-        if (sLine.IsEmpty()) return false;
+        // The end of the input after the directives: a block without data lines, last in its
+        // file, as the writers write an empty block.
+        if (sLine.IsEmpty()) return true;
         if (!StartsWithChar(sLine, u'%')) break;
     }
     m_pParser->UnreadLine();

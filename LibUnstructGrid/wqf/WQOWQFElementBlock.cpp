@@ -174,13 +174,8 @@ bool WQFElementBlock::ParseBlock()
             break;
         if (!m_pParser->ReadLine(&sLine)) return false;
     }
-    if (LineStartsWith(sLine, u'*'))
-    {
-        m_pParser->UnreadLine();
-        return WQF_BLOCK_REPORT(WQString(u"No data in element block"));
-    }
-
-    // Data section
+    // Data section. A block without elements ends at the next block as at the end of the input:
+    // the writer writes an empty element block so.
     WQFElementBlockGroup* pGroup = new WQFElementBlockGroup;
     pGroup->elementType = WQFEM_HEXAHEDRONS;
     m_apElementGroups.Add(pGroup);
@@ -234,6 +229,12 @@ bool WQFElementBlock::ParseBlock()
         }
         bFirstLine = false;
         if (!m_pParser->ReadLine(&sLine)) return false;
+    }
+    // No data section: no group, as the block was written.
+    if (bFirstLine)
+    {
+        delete pGroup;
+        m_apElementGroups.SetSize(m_apElementGroups.GetSize() - 1);
     }
     if (m_iNodeBlockID < 0)
         return WQF_BLOCK_REPORT(WQString(u"No valid node block is referenced in the header of *ELEMENTS."));

@@ -121,11 +121,8 @@ bool WQFIndexedFaceSetBlock::ParseBlock()
                 return WQF_BLOCK_REPORT(WQString(u"Illegal token found"));
             if (!m_pParser->ReadLine(&sLine)) return false;
         }
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            return WQF_BLOCK_REPORT(WQString(u"No data in indexed face set block."));
-        }
+        // A block without polygons ends at the next block as at the end of the input: the writer
+        // writes an empty face set so.
         m_iNumPolygons = 0;
         m_iNumConnects = 0;
         for (;;)

@@ -212,7 +212,6 @@ TEST_F(WQFBlockFaultTest, MalformedAsciiBlocks)
         {"polyhedron keyword", "*ELEMENTS 2\n%NODES #1\n%POLYHEDRONS\n1 2 3 4\n", false,
          "Element type not supported in *ELEMENTS: %%POLYHEDRONS"},
         {"node block without #", "*ELEMENTS 2\n%NODES 4\n1 2 3 4\n", false, "No node block ID specified in %NODES. Missing #"},
-        {"no element data", "*ELEMENTS 2\n%NODES #1\n*NODES 1\n1 2 3\n", false, "No data in element block"},
         {"wrong node count with verification", "*NODES 1\n1 2 3\n*ELEMENTS 2\n%NODES #1\n1 2 3 4\n", true,
          "Wrong number of nodes for element: 4 found, 8 required"},
         {"zero position", "*NODES 1\n1 2 3\n*ELEMENTS 2\n%NODES #1\n%MAP_NODE_INDICES\n%BEAMS\n0 1\n", false,
