@@ -189,6 +189,12 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
             for (;;)
             {
                 int iValue = 0;
+                if (m_pParser->GetDataBlockRemaining() < 4)
+                {
+                    bOK = WQF_BLOCK_REPORT(WQString(u"Polygon ") + WQString::FromInt(p) +
+                                           WQString(u" has no end marker (a negative node reference) in the data section."));
+                    break;
+                }
                 if (!(bOK = m_pParser->ReadOneInt(&iValue))) break;
                 // Never more references than the header announced.
                 if (m_aiConnects.GetNumItems() >= m_iNumConnects)

@@ -142,9 +142,9 @@ TEST_F(WQFBlockFaultTest, HostileBinaryCounts)
     }
 }
 
-// A compressed data section that does not decompress: the block logs that it could not read the
-// start of its data block as the line itself, without the block line of its reports.
-TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedWithoutTheBlockLine)
+// A compressed data section that does not decompress: the block logs once that it could not read
+// the start of its data block, naming itself.
+TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedOnceNamingTheBlock)
 {
     // The section: 256 bytes announced, a bzip2 magic followed by bytes that are no stream.
     auto section = [](BinaryWriter& w) { w.Int(256).Bytes("BZh9 no stream. ", 16).Int(-999); };
@@ -178,7 +178,8 @@ TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedWithoutTheBlockLine)
         for (const std::string& sMessage : Messages())
         {
             if (sMessage.find("Error reading start of data block") == std::string::npos) continue;
-            EXPECT_EQ("Error reading start of data block", sMessage);
+            EXPECT_EQ(0u, sMessage.find("Error reading start of data block\nBlock Type: *")) << sMessage;
+            EXPECT_EQ(sMessage.size() - 7, sMessage.rfind(". ID: 1")) << sMessage;
             ++iLines;
         }
         EXPECT_EQ(1, iLines) << AllMessages();
