@@ -285,7 +285,9 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
 bool WQFIndexedFaceSetBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
-    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
+    // A binary file has one text field: a block read from one keeps its text as the description.
+    const WQString sName = m_pParser->IsAsciiFile() ? m_sName : GetName();
+    if (!CheckNameField(sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
         return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const int iNumPolygons = m_aiPolygonStarts.GetNumItems();
@@ -302,7 +304,7 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
     {
         WQFIndexedFaceSetBlockHeader header;
         header.iNodeBlockID = m_iNodeBlockID;
-        header.szName.Set(m_sName);
+        header.szName.Set(sName);
         header.iWithIDs = bWithIDs ? 1 : 0;
         header.iNumPolygons = iNumPolygons;
         header.iNumConnects = iNumConnects;
