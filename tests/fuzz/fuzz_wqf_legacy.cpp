@@ -24,8 +24,52 @@
 #include "FuzzSupport.h"
 #include "WQFSampleBlocks.h"
 #include "rvkConsole.h"
+#include "rvkLog.h"
 
 namespace {
+
+// The errors the legacy reader logged, for the check that each refusal says why.
+class ErrorRecorder : public rvk::LogDestination
+{
+public:
+    void log(const rvk::LogEvent& event) override
+    {
+        if (event.level() == rvk::Logger::LEVEL_ERROR) errors.push_back(event.message().toStdString());
+    }
+    rvk::String targetName() override { return rvk::String("fuzz errors"); }
+
+    std::vector<std::string> errors;
+};
+
+ErrorRecorder* Errors()
+{
+    static rvk::ref<ErrorRecorder> s_recorder;
+    if (s_recorder.isNull())
+    {
+        s_recorder = new ErrorRecorder;
+        rvk::Logger* pLogger = rvk::LogManager::instance()->logger(rvk::String("tov.rvk.unstruct.wqf"));
+        pLogger->setLevel(rvk::Logger::LEVEL_ERROR);
+        pLogger->setDestination(s_recorder.p());
+    }
+    return s_recorder.p();
+}
+
+// A refusal says why: a read the reader refused logged an error naming the block, a parse it
+// refused logged an error at all. A silent refusal is a finding.
+void RequireReason(bool bRefused, size_t iErrorsBefore, const WQFBlock* pBlock)
+{
+    if (!bRefused) return;
+    const std::vector<std::string>& errors = Errors()->errors;
+    const std::string sLine = pBlock ? std::string("\nBlock Type: ") + pBlock->GetKeyword().AsMultiByte() + ". ID: " +
+                                           std::to_string(pBlock->GetID())
+                                     : std::string();
+    for (size_t i = iErrorsBefore; i < errors.size(); ++i)
+        if (errors[i].find(sLine) != std::string::npos) return;
+    std::fprintf(stderr, "fuzz: the legacy reader refused %s without a reason%s\nErrors of the input before:\n",
+                 pBlock ? "a block" : "the file", sLine.c_str());
+    for (const std::string& sError : errors) std::fprintf(stderr, "%s\n---\n", sError.c_str());
+    std::abort();
+}
 
 // The legacy reader refuses bad content by answering false: no exception, a failed assertion
 // included, may leave it for any input, so every one is a finding.
@@ -54,11 +98,15 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
 {
     std::unique_ptr<WQFParser> pParser(new WQFParser(Name(sPath)));
     pParser->SetSkipBlockVerification(true);
-    if (!guarded([&] { return pParser->ParseFile(nullptr); })) return pParser;
+    size_t iErrors = Errors()->errors.size();
+    const bool bParsed = guarded([&] { return pParser->ParseFile(nullptr); });
+    RequireReason(!bParsed, iErrors, nullptr);
+    if (!bParsed) return pParser;
     for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
     {
         WQFBlock* pBlock = pParser->GetBlock(i);
         if (!pBlock) continue;
+        iErrors = Errors()->errors.size();
         const bool bRead = guarded([&] {
             if (!pBlock->ReadBlock()) return false;
             pBlock->GetDescription();
@@ -67,6 +115,7 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
             pBlock->FreeData();
             return pBlock->ReadBlock();
         });
+        RequireReason(!bRead, iErrors, pBlock);
         if (bRead) papRead->push_back(pBlock);
     }
     return pParser;
@@ -114,8 +163,9 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
 
 // ---- seeds: valid files of many block kinds in every form ----
 
-// Every kind the writers write from memory; texture blocks only in binary files. bWholeWords
-// leaves out the internal string, whose text is not a whole number of 4-byte words.
+// Every kind the writers write from memory; textures and property groups only in binary files.
+// bWholeWords leaves out the internal string, whose text is not a whole number of 4-byte words,
+// and the property group, whose string and raw bytes are not either.
 void AddModel(WQFParser* p, bool bBinary, bool bWholeWords)
 {
     for (const wqfsample::BlockKind& kind : wqfsample::WrittenKinds())
@@ -123,15 +173,11 @@ void AddModel(WQFParser* p, bool bBinary, bool bWholeWords)
         if (bWholeWords && std::string(kind.szHeader).rfind("*INTERNALSTRING", 0) == 0) continue;
         kind.add(p);
     }
-    if (bBinary)
+    if (!bBinary) return;
+    for (const wqfsample::BlockKind& kind : wqfsample::BinaryOnlyKinds())
     {
-        auto* pTexture = new WQFTextureBlock(p, 23);
-        pTexture->SetName(WQString(u"Checker"));
-        pTexture->SetSize(2, 2);
-        unsigned char* pubPixels = new unsigned char[12];
-        for (int i = 0; i < 12; ++i) pubPixels[i] = static_cast<unsigned char>(i * 20);
-        pTexture->SetPixels(pubPixels);
-        p->AddBlock(pTexture);
+        if (bWholeWords && std::string(kind.szHeader).rfind("*PROPERTIES", 0) == 0) continue;
+        kind.add(p);
     }
 }
 
@@ -185,6 +231,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
     rvk::Console::setWriter([](const char*, size_t) {});
+    Errors();
     if (const char* szDir = std::getenv("TOV_FUZZ_SEED_DIR")) WriteSeeds(szDir);
     return 0;
 }
@@ -194,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string sPath = fuzz::scratchPath("legacy.wqf");
     static const std::string sCopyPath = fuzz::scratchPath("legacy-copy.wqf");
     fuzz::writeBytes(sPath, data, size);
+    Errors()->errors.clear();
     TakeApart(sPath, sCopyPath);
     return 0;
 }
