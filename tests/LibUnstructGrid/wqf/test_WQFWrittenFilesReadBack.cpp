@@ -349,4 +349,33 @@ TEST_F(WQFWrittenFilesTest, OneFieldChangedInAWrittenFileIsRefusedWithItsMessage
     }
 }
 
+// An ASCII file is told from a binary one by a control character in its first kilobyte: a
+// description read from further into a file must not carry one there in a copy.
+TEST_F(WQFWrittenFilesTest, ADescriptionHoldingAControlCharacterIsNotCopiedIntoAnAsciiFile)
+{
+    std::string sPadding;
+    while (sPadding.size() < 1100) sPadding += "# a comment line that holds text only\n";
+    const std::string sPath = Path("description.wqf");
+    WriteText(sPath, "*WQF-1.00\n" + sPadding + "*DESCRIPTION 1\n%BEGIN\nfirst\n\x03 second\n%END\n");
+    std::unique_ptr<WQFParser> pParser = ParsedFile(sPath);
+    ASSERT_TRUE(pParser) << AllMessages();
+    WQFBlock* pDescription = pParser->GetBlock(WQF_BLOCK_DESCRIPTION, 1);
+    ASSERT_NE(nullptr, pDescription);
+    ASSERT_TRUE(pDescription->ReadBlock()) << AllMessages();
+    {
+        WQFParser writer(W(""));
+        writer.SetOutputFileName(W(Path("copy.wqf")));
+        ASSERT_TRUE(writer.CreateOutputFile(false, false));
+        ASSERT_TRUE(writer.AddBlock(pDescription));
+        bool bWritten = true;
+        EXPECT_NO_THROW(bWritten = pDescription->WriteBlock());
+        EXPECT_FALSE(bWritten);
+        EXPECT_TRUE(Logged("Line 2 of the description holds the control character U+0003, which an ASCII file "
+                           "cannot hold.\nBlock Type: *DESCRIPTION. ID: 1"))
+            << AllMessages();
+        writer.CloseOutputFile();
+    }
+    pDescription->SetParser(pParser.get());
+}
+
 }  // namespace
