@@ -93,14 +93,16 @@ std::uintmax_t FileBytes(const std::string& sPath)
 }
 
 // Parses the file and reads every block twice (describe, verify and free in between); the blocks
-// read, in store order. Null when the file is refused.
-std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQFBlock*>* papRead)
+// read, in store order, and whether the parse took the file.
+std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQFBlock*>* papRead,
+                                        bool* pbParsed = nullptr)
 {
     std::unique_ptr<WQFParser> pParser(new WQFParser(Name(sPath)));
     pParser->SetSkipBlockVerification(true);
     size_t iErrors = Errors()->errors.size();
     const bool bParsed = guarded([&] { return pParser->ParseFile(nullptr); });
     RequireReason(!bParsed, iErrors, nullptr);
+    if (pbParsed) *pbParsed = bParsed;
     if (!bParsed) return pParser;
     for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
     {
@@ -123,22 +125,26 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
 
 // Writes the blocks into a new file of the parsed file's form (the writer writes this machine's
 // byte order), through a writer that holds them all so that they find the blocks they refer to.
-// False when the copy grew beyond kMaxCopyBytes, its last blocks unwritten.
-bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath)
+// False when the copy grew beyond kMaxCopyBytes, its last blocks unwritten; *pbAllWritten tells
+// whether the writer took every block.
+bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath,
+               bool* pbAllWritten)
 {
     bool bWhole = true;
+    *pbAllWritten = false;
     {
         WQFParser writer(Name(""));
         writer.SetOutputFileName(Name(sPath));
         if (guarded([&] { return writer.CreateOutputFile(!pSource->IsAsciiFile(), pSource->IsCompressed()); }))
         {
-            for (WQFBlock* pBlock : apBlocks) writer.AddBlock(pBlock);
+            bool bAll = true;
+            for (WQFBlock* pBlock : apBlocks) bAll = writer.AddBlock(pBlock) && bAll;
             for (int i = 0; bWhole && i < writer.GetTotalNumBlocks(); ++i)
             {
-                guarded([&] { return writer.GetBlock(i)->WriteBlock(); });
+                bAll = guarded([&] { return writer.GetBlock(i)->WriteBlock(); }) && bAll;
                 bWhole = FileBytes(sPath) <= kMaxCopyBytes;
             }
-            guarded([&] { return writer.CloseOutputFile(); });
+            *pbAllWritten = guarded([&] { return writer.CloseOutputFile(); }) && bAll;
         }
     }
     for (WQFBlock* pBlock : apBlocks) pBlock->SetParser(pSource);
@@ -150,7 +156,11 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     std::vector<WQFBlock*> apRead;
     std::unique_ptr<WQFParser> pParser = ParseAndRead(sPath, &apRead);
     if (apRead.empty()) return;
-    const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath);
+    // A file whose every block read was copied whole: the copy holds the same blocks, each
+    // finding what it refers to, so it must read back.
+    const bool bAllRead = static_cast<int>(apRead.size()) == pParser->GetTotalNumBlocks();
+    bool bAllWritten = false;
+    const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath, &bAllWritten);
     // A small file may decompress to 256 MiB and hold a million records, which FreeData keeps:
     // the copy is taken apart once the original's blocks are gone, so that the run holds one of
     // them at a time.
@@ -158,7 +168,14 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     guarded([&] { pParser.reset(); return true; });
     if (!bWhole) return;
     std::vector<WQFBlock*> apCopy;
-    ParseAndRead(sCopyPath, &apCopy);
+    bool bCopyParsed = false;
+    std::unique_ptr<WQFParser> pCopy = ParseAndRead(sCopyPath, &apCopy, &bCopyParsed);
+    if (bAllRead && bAllWritten && (!bCopyParsed || static_cast<int>(apCopy.size()) != pCopy->GetTotalNumBlocks()))
+    {
+        std::fprintf(stderr, "fuzz: the legacy writer wrote blocks its reader refuses\nErrors of the input:\n");
+        for (const std::string& sError : Errors()->errors) std::fprintf(stderr, "%s\n---\n", sError.c_str());
+        std::abort();
+    }
 }
 
 // ---- seeds: valid files of many block kinds in every form ----
