@@ -738,7 +738,7 @@ bool WQF2DPlotDataBlock::ReadAscii()
         {
             WQString sShown = sOpenRowLine;
             sShown.TrimRight(true);
-            m_logger->error((WQString(u"Illegal 2D plot line:\n'") + sShown + WQString(u"'%")).ToRvkString(),
+            m_logger->error((WQString(u"Illegal 2D plot line:\n'") + sShown + WQString(u"'%") + BlockLine()).ToRvkString(),
                             ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__));
         }
         return false;

@@ -135,11 +135,14 @@ bool WQFBlock::ReportError(const WQString& sMessage, const rvk::CodeLocation& lo
     if (m_logger.notNull() && m_logger->isErrorEnabled())
     {
         // Concatenated, never formatted: the message may carry text from the file.
-        const WQString sText = sMessage + WQString(u"\nBlock Type: ") + GetKeyword() + WQString(u". ID: ") +
-                               WQString::FromInt(m_iID);
-        m_logger->error(sText.ToRvkString(), location);
+        m_logger->error((sMessage + BlockLine()).ToRvkString(), location);
     }
     return false;
+}
+
+WQString WQFBlock::BlockLine() const
+{
+    return WQString(u"\nBlock Type: ") + GetKeyword() + WQString(u". ID: ") + WQString::FromInt(m_iID);
 }
 
 bool WQFBlock::ReparseFrom(WQFBlock* pBlock)
@@ -155,7 +158,9 @@ bool WQFBlock::ReparseFrom(WQFBlock* pBlock)
 
 bool WQFBlock::StoreDataPosition()
 {
-    return m_pParser && m_pParser->GetFilePosition(&m_dataPosition);
+    if (!m_pParser) return false;
+    m_pParser->SetReadingBlock(BlockLine());
+    return m_pParser->GetFilePosition(&m_dataPosition);
 }
 
 bool WQFBlock::SeekToDataPosition()
@@ -163,7 +168,9 @@ bool WQFBlock::SeekToDataPosition()
     // A reading starts here: the IDs of the last one are given back.
     if (m_pParser && m_llRangeIDs > 0) m_pParser->ReturnRangeIDs(m_llRangeIDs);
     m_llRangeIDs = 0;
-    return m_pParser && m_pParser->SetFilePosition(m_dataPosition) == 0;
+    if (!m_pParser) return false;
+    m_pParser->SetReadingBlock(BlockLine());
+    return m_pParser->SetFilePosition(m_dataPosition) == 0;
 }
 
 bool WQFBlock::SkipHeader()
@@ -173,14 +180,17 @@ bool WQFBlock::SkipHeader()
         int iSize = 0;
         int iSecond = 0;
         if (!m_pParser->ReadOneInt(&iSize) || !m_pParser->ReadOneInt(&iSecond)) return false;
-        if (iSize < 8 || iSize - 8 > m_pParser->GetRemainingInputSize()) return false;
+        if (iSize < 8 || iSize - 8 > m_pParser->GetRemainingInputSize())
+            return WQF_BLOCK_REPORT(WQString(u"Illegal header size found: ") + WQString::FromInt(iSize));
         return m_pParser->SkipBytes(iSize - 8);
     }
     WQString sLine;
     for (;;)
     {
         if (!m_pParser->ReadLine(&sLine)) return false;
-        if (sLine.IsEmpty()) return false;
+        // The end of the input after the directives: a block without data lines, last in its
+        // file, as the writers write an empty block.
+        if (sLine.IsEmpty()) return true;
         if (!StartsWithChar(sLine, u'%')) break;
     }
     m_pParser->UnreadLine();

@@ -9,8 +9,9 @@
 #include "WQOVectorArray.h"
 #include "WQOWQFParser.h"
 
-// Logs through the block's logger, with the block line that ReportError adds left out.
-#define WQF_BLOCK_LOG_ERROR(message) WQF_LOG_ERROR(m_logger, message)
+// Logs through the block's logger. The block line follows the message, as in ReportError: a
+// refusal names its block.
+#define WQF_BLOCK_LOG_ERROR(message) WQF_LOG_ERROR(m_logger, rvk::String(message) + BlockLine().ToRvkString())
 #define WQF_BLOCK_REPORT(message) ReportError((message), ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__))
 
 // A list read from a file ("a-b" ranges included) may not grow beyond this many values.
@@ -56,6 +57,8 @@ public:
     static int ReleaseBlock(WQFBlock* pBlock) { return pBlock ? pBlock->Release() : 0; }
 
     bool ReportError(const WQString& sMessage, const rvk::CodeLocation& location);
+    // "\nBlock Type: <keyword>. ID: <id>", the line every refusal of the block ends with.
+    WQString BlockLine() const;
     bool ReparseFrom(WQFBlock* pBlock);
 
 protected:

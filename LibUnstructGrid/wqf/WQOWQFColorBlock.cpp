@@ -304,6 +304,17 @@ bool WQFDescriptionBlock::WriteBlock()
     RVK_ASSERT(m_pParser);
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
     if (!m_pParser->IsAsciiFile()) return WQF_BLOCK_REPORT(WQString(kAsciiOnly));
+    // A text parsed from a file may hold a control character: written where the file's first
+    // bytes are, it would make the file read as binary.
+    for (int i = 0, iLine = 1; i < m_sDescription.Length(); ++i)
+    {
+        const char16_t c = m_sDescription[i];
+        if (c == u'\n') ++iLine;
+        else if (c < 0x20 && c != u'\t' && c != u'\r')
+            return WQF_BLOCK_REPORT(WQString::Format("Line %d of the description holds the control character U+%04X, "
+                                                     "which an ASCII file cannot hold.",
+                                                     iLine, static_cast<unsigned>(c)));
+    }
     bool bOK = WriteBlockHeader();
     if (bOK) WriteLineChecked(WQString(u"%BEGIN"), &bOK);
     // The text holds its own line breaks; the last one is the one the line write adds.

@@ -174,13 +174,8 @@ bool WQFElementBlock::ParseBlock()
             break;
         if (!m_pParser->ReadLine(&sLine)) return false;
     }
-    if (LineStartsWith(sLine, u'*'))
-    {
-        m_pParser->UnreadLine();
-        return WQF_BLOCK_REPORT(WQString(u"No data in element block"));
-    }
-
-    // Data section
+    // Data section. A block without elements ends at the next block as at the end of the input:
+    // the writer writes an empty element block so.
     WQFElementBlockGroup* pGroup = new WQFElementBlockGroup;
     pGroup->elementType = WQFEM_HEXAHEDRONS;
     m_apElementGroups.Add(pGroup);
@@ -234,6 +229,12 @@ bool WQFElementBlock::ParseBlock()
         }
         bFirstLine = false;
         if (!m_pParser->ReadLine(&sLine)) return false;
+    }
+    // No data section: no group, as the block was written.
+    if (bFirstLine)
+    {
+        delete pGroup;
+        m_apElementGroups.SetSize(m_apElementGroups.GetSize() - 1);
     }
     if (m_iNodeBlockID < 0)
         return WQF_BLOCK_REPORT(WQString(u"No valid node block is referenced in the header of *ELEMENTS."));
@@ -400,7 +401,9 @@ bool WQFElementBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
     if (m_iNodeBlockID < 0) return WQF_BLOCK_REPORT(WQString(u"No node block defined"));
-    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
+    // A binary file has one text field: a block read from one keeps its text as the description.
+    const WQString sName = m_pParser->IsAsciiFile() ? m_sName : GetName();
+    if (!CheckNameField(sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
         return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const bool bWithIDs = HasElementIDs();
@@ -424,7 +427,7 @@ bool WQFElementBlock::WriteBlock()
         if (llExpected > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many elements for one block"));
         WQFElementBlockHeader header;
         header.iNodeBlockID = m_iNodeBlockID;
-        header.szName.Set(m_sName);
+        header.szName.Set(sName);
         header.iWithIDs = bWithIDs ? 1 : 0;
         header.iNumElementGroups = iNumGroups;
         header.iGroupRecords = 1;

@@ -121,11 +121,8 @@ bool WQFIndexedFaceSetBlock::ParseBlock()
                 return WQF_BLOCK_REPORT(WQString(u"Illegal token found"));
             if (!m_pParser->ReadLine(&sLine)) return false;
         }
-        if (LineStartsWith(sLine, u'*'))
-        {
-            m_pParser->UnreadLine();
-            return WQF_BLOCK_REPORT(WQString(u"No data in indexed face set block."));
-        }
+        // A block without polygons ends at the next block as at the end of the input: the writer
+        // writes an empty face set so.
         m_iNumPolygons = 0;
         m_iNumConnects = 0;
         for (;;)
@@ -192,6 +189,12 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
             for (;;)
             {
                 int iValue = 0;
+                if (m_pParser->GetDataBlockRemaining() < 4)
+                {
+                    bOK = WQF_BLOCK_REPORT(WQString(u"Polygon ") + WQString::FromInt(p) +
+                                           WQString(u" has no end marker (a negative node reference) in the data section."));
+                    break;
+                }
                 if (!(bOK = m_pParser->ReadOneInt(&iValue))) break;
                 // Never more references than the header announced.
                 if (m_aiConnects.GetNumItems() >= m_iNumConnects)
@@ -282,7 +285,9 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
 bool WQFIndexedFaceSetBlock::WriteBlock()
 {
     RVK_ASSERT(m_pParser);
-    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
+    // A binary file has one text field: a block read from one keeps its text as the description.
+    const WQString sName = m_pParser->IsAsciiFile() ? m_sName : GetName();
+    if (!CheckNameField(sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
         return false;
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const int iNumPolygons = m_aiPolygonStarts.GetNumItems();
@@ -299,7 +304,7 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
     {
         WQFIndexedFaceSetBlockHeader header;
         header.iNodeBlockID = m_iNodeBlockID;
-        header.szName.Set(m_sName);
+        header.szName.Set(sName);
         header.iWithIDs = bWithIDs ? 1 : 0;
         header.iNumPolygons = iNumPolygons;
         header.iNumConnects = iNumConnects;

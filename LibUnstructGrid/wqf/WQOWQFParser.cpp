@@ -74,6 +74,7 @@ void WQFParser::Reset()
 {
     RVK_ASSERT(m_pBlockDB);
     ReportRepairedTexts();
+    SetReadingBlock(WQString());
     m_pBlockDB->Clear();
     CloseStreams();
     ResetBudgets();
@@ -331,6 +332,7 @@ bool WQFParser::ParseFileUnguarded(WQProgress* pProgress)
         WQF_LOG_ERROR(m_pLogger, rvk::String("WQF Parser: No file specified."));
         return false;
     }
+    SetReadingBlock(WQString());
     if (!OpenAndCheckHeader(m_sFileName, "Error opening WQF file: '%1'")) return false;
     m_bParsed = ParseBlocks(pProgress);
     if (!m_bParsed) return false;
@@ -422,6 +424,7 @@ bool WQFParser::ParseBlocks(WQProgress* pProgress)
             WQF_LOG_WARNING(m_pLogger, rvk::String("Duplicate block replaced: Blocktype: %1, ID: %2")
                                            .arg(Text(WQFGetKeywordFromBlockType(storedType)))
                                            .arg(iStoredID));
+        SetReadingBlock(WQString());
         if (!FindNextBlock(&type, &iID, &bEOF)) return false;
     }
     if (pProgress) pProgress->SetPercent(100);
@@ -505,7 +508,6 @@ bool WQFParser::FindNextBlock(WQFBlockType* pType, int* piID, bool* pbEOF)
             *pbEOF = true;
             return true;
         }
-        if (iCode == 0) return false;
         if (SkipBinaryFileHeader(iCode))
         {
             if (!ReadOneInt(&iCode, &bEOF)) return false;
@@ -635,6 +637,7 @@ bool WQFParser::ReadBlocksUnguarded()
     WQFBlockType type = WQF_BLOCK_UNKNOWN;
     int iID = 0;
     bool bEOF = false;
+    SetReadingBlock(WQString());
     if (!FindNextBlock(&type, &iID, &bEOF)) return false;
     if (bEOF)
     {
@@ -659,6 +662,7 @@ bool WQFParser::ReadBlocksUnguarded()
         m_bLineUnread = bLinePending && !m_bBinary;
         WQFUnknownBlock skipper(this, iID, type);
         if (!skipper.ParseBlock()) return false;
+        SetReadingBlock(WQString());
         if (!FindNextBlock(&type, &iID, &bEOF)) return false;
     }
     return true;

@@ -187,6 +187,10 @@ public:
     // The bound in force, where it comes from and how a trusted file gets more, for the refusals.
     WQString DescribeDecompressionBound();
 
+    // The block whose parse or read runs, as its refusals name it ("\nBlock Type: ... ID: ..."):
+    // the values' failures name it too. Empty between blocks.
+    void SetReadingBlock(const WQString& sBlockLine) { m_sReadingBlock = sBlockLine; }
+
     // Values: from the data-block buffer while one is open, else from the input.
     bool ReadOneInt(int* piValue, bool* pEOF = nullptr);
     bool ReadOneFloat(float* pfValue, bool* pEOF = nullptr);
@@ -234,6 +238,8 @@ public:
 
 private:
     bool ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* szError);
+    // Logs a failed read with the block being read.
+    void LogReadFailure(const WQString& sMessage);
     bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
     bool OpenInput(const WQString& sFileName);
     // The budgets of ranges, sections and records belong to one input.
@@ -300,4 +306,5 @@ private:
     WQFFilePosition m_dataBlockPosition = 0;
     // The number of the line read last at each position a text file's blocks start from.
     std::map<WQFFilePosition, int> m_lineAtPosition;
+    WQString m_sReadingBlock;
 };

@@ -91,7 +91,7 @@ bool WQFParser::ReadLine(WQString* psString)
             m_sLine = WQString(u"");
             *psString = m_sLine;
             if (std::feof(m_pInFile)) return true;
-            WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading line from ASCII WQF"));
+            LogReadFailure(WQString(u"Error reading line from ASCII WQF"));
             return false;
         }
         ++m_iLineNumber;
@@ -322,7 +322,13 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
     {
         RVK_ASSERT(!pEOF);
         if (iNumBytes < 0 || m_iDataBlockPos + static_cast<long long>(iNumBytes) > m_aubDataBlock.GetNumItems())
+        {
+            LogReadFailure(WQString(u"The data section ends before the values its block reads: ") +
+                           WQString::FromInt(iNumBytes) + WQString(u" bytes at offset ") +
+                           WQString::FromInt(m_iDataBlockPos) + WQString(u" of a section of ") +
+                           WQString::FromInt(m_aubDataBlock.GetNumItems()) + WQString(u" bytes"));
             return false;
+        }
         if (iNumBytes > 0) std::memcpy(pData, m_aubDataBlock.GetPtr() + m_iDataBlockPos, static_cast<size_t>(iNumBytes));
         m_iDataBlockPos += iNumBytes;
         m_llNumBytesRead += iNumBytes;
@@ -331,7 +337,7 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
     if (pEOF) *pEOF = false;
     if (!m_pInFile || iNumBytes < 0)
     {
-        WQF_LOG_ERROR(m_pLogger, rvk::String(szError));
+        LogReadFailure(WQString(szError));
         return false;
     }
     const size_t n = std::fread(pData, 1, static_cast<size_t>(iNumBytes), m_pInFile);
@@ -345,8 +351,14 @@ bool WQFParser::ReadRaw(void* pData, int iNumBytes, bool* pEOF, const char16_t* 
         *pEOF = true;
         return true;
     }
-    WQF_LOG_ERROR(m_pLogger, rvk::String(szError));
+    LogReadFailure(WQString(szError));
     return false;
+}
+
+void WQFParser::LogReadFailure(const WQString& sMessage)
+{
+    // Concatenated: the block line may carry text of the file.
+    WQF_LOG_ERROR(m_pLogger, (sMessage + m_sReadingBlock).ToRvkString());
 }
 
 bool WQFParser::ReadOneInt(int* piValue, bool* pEOF)
@@ -481,7 +493,11 @@ bool WQFParser::ReadInts(int* piValues, int iNumValues)
 {
     if (iNumValues < 1) return iNumValues == 0;
     RVK_ASSERT(piValues);
-    if (iNumValues > 0x1FFFFFFF) return false;
+    if (iNumValues > 0x1FFFFFFF)
+    {
+        LogReadFailure(WQString(u"Error reading one int from WQF file: ") + WQString::FromInt(iNumValues) + WQString(u" values at once"));
+        return false;
+    }
     if (!ReadRaw(piValues, 4 * iNumValues, nullptr, u"Error reading one int from WQF file")) return false;
     if (m_bSwapBytes) SwapInPlace(piValues, iNumValues);
     return true;
@@ -491,7 +507,11 @@ bool WQFParser::ReadFloats(float* pfValues, int iNumValues)
 {
     if (iNumValues < 1) return iNumValues == 0;
     RVK_ASSERT(pfValues);
-    if (iNumValues > 0x1FFFFFFF) return false;
+    if (iNumValues > 0x1FFFFFFF)
+    {
+        LogReadFailure(WQString(u"Error reading one float value: ") + WQString::FromInt(iNumValues) + WQString(u" values at once"));
+        return false;
+    }
     if (!ReadRaw(pfValues, 4 * iNumValues, nullptr, u"Error reading one float value")) return false;
     if (m_bSwapBytes) SwapInPlace(pfValues, iNumValues);
     return true;
@@ -617,7 +637,7 @@ bool WQFParser::StartReadDataBlock(int iDataSize, int* piUncompressedSize, WQStr
     m_aubDataBlock.SetNumItems(0);
     // One message: the refusal, or the failure to read.
     if (sRefusal.IsEmpty())
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error reading data section of a block into memory"));
+        LogReadFailure(WQString(u"Error reading data section of a block into memory"));
     else if (psRefusal)
         *psRefusal = sRefusal;
     else

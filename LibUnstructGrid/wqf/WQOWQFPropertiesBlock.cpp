@@ -163,8 +163,12 @@ bool WQFPropertiesBlock::ReadValue()
         !m_pParser->SkipBytes(record.iHeaderSize - VALUE_RECORD_SIZE))
         return false;
     const int n = record.iPayloadSize;
-    if (n < 0 || !CheckDataBlockHolds(n))
-        return WQF_BLOCK_REPORT(WQString(u"Illegal payload size of property ") + WQString::FromInt(record.iPropertyID));
+    // The payload size, the type and the ID come from the file: a value they cannot make is refused.
+    const auto illegalPayload = [&](const WQString& sWhy) {
+        return WQF_BLOCK_REPORT(WQString(u"Illegal payload size of property ") + WQString::FromInt(record.iPropertyID) +
+                                WQString(u": ") + WQString::FromInt(n) + WQString(u" bytes") + sWhy);
+    };
+    if (n < 0 || !CheckDataBlockHolds(n)) return illegalPayload(WQString(u""));
     const ValueTypeRow* pRow = FindFileType(record.iValueType);
     if (!pRow)
     {
@@ -173,7 +177,9 @@ bool WQFPropertiesBlock::ReadValue()
         return m_pParser->SkipBytes(n);
     }
     if (pRow->iPayloadSize >= 0 && n != pRow->iPayloadSize)
-        return WQF_BLOCK_REPORT(WQString(u"Illegal payload size of property ") + WQString::FromInt(record.iPropertyID));
+        return illegalPayload(WQString(u" for a value of file type ") + WQString::FromInt(record.iValueType));
+    if (pRow->iGroupType == WQ_PT_RAW && n < 1)
+        return illegalPayload(WQString(u" for a raw value, which holds at least one byte"));
     if (record.iPropertyID == -1)
         return WQF_BLOCK_REPORT(WQString(u"Illegal property ID -1"));
 
@@ -238,7 +244,9 @@ bool WQFPropertiesBlock::ReadValue()
     if (n > 0 && !m_pParser->ReadBytes(aubPayload.data(), n)) return false;
     if (pRow->iGroupType == WQ_PT_RAW)
     {
-        pGroup->GetValue(iProperty, false)->SetRawData(aubPayload.data(), n, WQ_PT_RAW);
+        WQPropertyValue* pValue = pGroup->GetValue(iProperty, false);
+        if (!pValue) return false;
+        pValue->SetRawData(aubPayload.data(), n, WQ_PT_RAW);
         return true;
     }
     WQString sText = m_pParser->DecodeText(reinterpret_cast<const char*>(aubPayload.data()));

@@ -24,8 +24,52 @@
 #include "FuzzSupport.h"
 #include "WQFSampleBlocks.h"
 #include "rvkConsole.h"
+#include "rvkLog.h"
 
 namespace {
+
+// The errors the legacy reader logged, for the check that each refusal says why.
+class ErrorRecorder : public rvk::LogDestination
+{
+public:
+    void log(const rvk::LogEvent& event) override
+    {
+        if (event.level() == rvk::Logger::LEVEL_ERROR) errors.push_back(event.message().toStdString());
+    }
+    rvk::String targetName() override { return rvk::String("fuzz errors"); }
+
+    std::vector<std::string> errors;
+};
+
+ErrorRecorder* Errors()
+{
+    static rvk::ref<ErrorRecorder> s_recorder;
+    if (s_recorder.isNull())
+    {
+        s_recorder = new ErrorRecorder;
+        rvk::Logger* pLogger = rvk::LogManager::instance()->logger(rvk::String("tov.rvk.unstruct.wqf"));
+        pLogger->setLevel(rvk::Logger::LEVEL_ERROR);
+        pLogger->setDestination(s_recorder.p());
+    }
+    return s_recorder.p();
+}
+
+// A refusal says why: a read the reader refused logged an error naming the block, a parse it
+// refused logged an error at all. A silent refusal is a finding.
+void RequireReason(bool bRefused, size_t iErrorsBefore, const WQFBlock* pBlock)
+{
+    if (!bRefused) return;
+    const std::vector<std::string>& errors = Errors()->errors;
+    const std::string sLine = pBlock ? std::string("\nBlock Type: ") + pBlock->GetKeyword().AsMultiByte() + ". ID: " +
+                                           std::to_string(pBlock->GetID())
+                                     : std::string();
+    for (size_t i = iErrorsBefore; i < errors.size(); ++i)
+        if (errors[i].find(sLine) != std::string::npos) return;
+    std::fprintf(stderr, "fuzz: the legacy reader refused %s without a reason%s\nErrors of the input before:\n",
+                 pBlock ? "a block" : "the file", sLine.c_str());
+    for (const std::string& sError : errors) std::fprintf(stderr, "%s\n---\n", sError.c_str());
+    std::abort();
+}
 
 // The legacy reader refuses bad content by answering false: no exception, a failed assertion
 // included, may leave it for any input, so every one is a finding.
@@ -49,16 +93,22 @@ std::uintmax_t FileBytes(const std::string& sPath)
 }
 
 // Parses the file and reads every block twice (describe, verify and free in between); the blocks
-// read, in store order. Null when the file is refused.
-std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQFBlock*>* papRead)
+// read, in store order, and whether the parse took the file.
+std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQFBlock*>* papRead,
+                                        bool* pbParsed = nullptr)
 {
     std::unique_ptr<WQFParser> pParser(new WQFParser(Name(sPath)));
     pParser->SetSkipBlockVerification(true);
-    if (!guarded([&] { return pParser->ParseFile(nullptr); })) return pParser;
+    size_t iErrors = Errors()->errors.size();
+    const bool bParsed = guarded([&] { return pParser->ParseFile(nullptr); });
+    RequireReason(!bParsed, iErrors, nullptr);
+    if (pbParsed) *pbParsed = bParsed;
+    if (!bParsed) return pParser;
     for (int i = 0; i < pParser->GetTotalNumBlocks(); ++i)
     {
         WQFBlock* pBlock = pParser->GetBlock(i);
         if (!pBlock) continue;
+        iErrors = Errors()->errors.size();
         const bool bRead = guarded([&] {
             if (!pBlock->ReadBlock()) return false;
             pBlock->GetDescription();
@@ -67,6 +117,7 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
             pBlock->FreeData();
             return pBlock->ReadBlock();
         });
+        RequireReason(!bRead, iErrors, pBlock);
         if (bRead) papRead->push_back(pBlock);
     }
     return pParser;
@@ -74,22 +125,26 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
 
 // Writes the blocks into a new file of the parsed file's form (the writer writes this machine's
 // byte order), through a writer that holds them all so that they find the blocks they refer to.
-// False when the copy grew beyond kMaxCopyBytes, its last blocks unwritten.
-bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath)
+// False when the copy grew beyond kMaxCopyBytes, its last blocks unwritten; *pbAllWritten tells
+// whether the writer took every block.
+bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath,
+               bool* pbAllWritten)
 {
     bool bWhole = true;
+    *pbAllWritten = false;
     {
         WQFParser writer(Name(""));
         writer.SetOutputFileName(Name(sPath));
         if (guarded([&] { return writer.CreateOutputFile(!pSource->IsAsciiFile(), pSource->IsCompressed()); }))
         {
-            for (WQFBlock* pBlock : apBlocks) writer.AddBlock(pBlock);
+            bool bAll = true;
+            for (WQFBlock* pBlock : apBlocks) bAll = writer.AddBlock(pBlock) && bAll;
             for (int i = 0; bWhole && i < writer.GetTotalNumBlocks(); ++i)
             {
-                guarded([&] { return writer.GetBlock(i)->WriteBlock(); });
+                bAll = guarded([&] { return writer.GetBlock(i)->WriteBlock(); }) && bAll;
                 bWhole = FileBytes(sPath) <= kMaxCopyBytes;
             }
-            guarded([&] { return writer.CloseOutputFile(); });
+            *pbAllWritten = guarded([&] { return writer.CloseOutputFile(); }) && bAll;
         }
     }
     for (WQFBlock* pBlock : apBlocks) pBlock->SetParser(pSource);
@@ -101,7 +156,11 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     std::vector<WQFBlock*> apRead;
     std::unique_ptr<WQFParser> pParser = ParseAndRead(sPath, &apRead);
     if (apRead.empty()) return;
-    const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath);
+    // A file whose every block read was copied whole: the copy holds the same blocks, each
+    // finding what it refers to, so it must read back.
+    const bool bAllRead = static_cast<int>(apRead.size()) == pParser->GetTotalNumBlocks();
+    bool bAllWritten = false;
+    const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath, &bAllWritten);
     // A small file may decompress to 256 MiB and hold a million records, which FreeData keeps:
     // the copy is taken apart once the original's blocks are gone, so that the run holds one of
     // them at a time.
@@ -109,13 +168,21 @@ void TakeApart(const std::string& sPath, const std::string& sCopyPath)
     guarded([&] { pParser.reset(); return true; });
     if (!bWhole) return;
     std::vector<WQFBlock*> apCopy;
-    ParseAndRead(sCopyPath, &apCopy);
+    bool bCopyParsed = false;
+    std::unique_ptr<WQFParser> pCopy = ParseAndRead(sCopyPath, &apCopy, &bCopyParsed);
+    if (bAllRead && bAllWritten && (!bCopyParsed || static_cast<int>(apCopy.size()) != pCopy->GetTotalNumBlocks()))
+    {
+        std::fprintf(stderr, "fuzz: the legacy writer wrote blocks its reader refuses\nErrors of the input:\n");
+        for (const std::string& sError : Errors()->errors) std::fprintf(stderr, "%s\n---\n", sError.c_str());
+        std::abort();
+    }
 }
 
 // ---- seeds: valid files of many block kinds in every form ----
 
-// Every kind the writers write from memory; texture blocks only in binary files. bWholeWords
-// leaves out the internal string, whose text is not a whole number of 4-byte words.
+// Every kind the writers write from memory; textures and property groups only in binary files.
+// bWholeWords leaves out the internal string, whose text is not a whole number of 4-byte words,
+// and the property group, whose string and raw bytes are not either.
 void AddModel(WQFParser* p, bool bBinary, bool bWholeWords)
 {
     for (const wqfsample::BlockKind& kind : wqfsample::WrittenKinds())
@@ -123,15 +190,11 @@ void AddModel(WQFParser* p, bool bBinary, bool bWholeWords)
         if (bWholeWords && std::string(kind.szHeader).rfind("*INTERNALSTRING", 0) == 0) continue;
         kind.add(p);
     }
-    if (bBinary)
+    if (!bBinary) return;
+    for (const wqfsample::BlockKind& kind : wqfsample::BinaryOnlyKinds())
     {
-        auto* pTexture = new WQFTextureBlock(p, 23);
-        pTexture->SetName(WQString(u"Checker"));
-        pTexture->SetSize(2, 2);
-        unsigned char* pubPixels = new unsigned char[12];
-        for (int i = 0; i < 12; ++i) pubPixels[i] = static_cast<unsigned char>(i * 20);
-        pTexture->SetPixels(pubPixels);
-        p->AddBlock(pTexture);
+        if (bWholeWords && std::string(kind.szHeader).rfind("*PROPERTIES", 0) == 0) continue;
+        kind.add(p);
     }
 }
 
@@ -185,6 +248,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
     rvk::Console::setWriter([](const char*, size_t) {});
+    Errors();
     if (const char* szDir = std::getenv("TOV_FUZZ_SEED_DIR")) WriteSeeds(szDir);
     return 0;
 }
@@ -194,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string sPath = fuzz::scratchPath("legacy.wqf");
     static const std::string sCopyPath = fuzz::scratchPath("legacy-copy.wqf");
     fuzz::writeBytes(sPath, data, size);
+    Errors()->errors.clear();
     TakeApart(sPath, sCopyPath);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "WQOLegacyAPIProperties.h"
 #include "WQOLinAlgebra.h"
 #include "WQOWQF2DPlotBlock.h"
 #include "WQOWQFBlocks.h"
@@ -23,6 +24,7 @@
 #include "WQOWQFOstrixTransformationBlock.h"
 #include "WQOWQFParser.h"
 #include "WQOWQFPositionResultBlock.h"
+#include "WQOWQFPropertiesBlock.h"
 #include "WQOWQFResultBlock.h"
 #include "WQOWQFResultStepBlock.h"
 #include "WQOWQFSetBlock.h"
@@ -313,6 +315,52 @@ inline const std::vector<BlockKind>& WrittenKinds()
          const WQIntArray aiIDs = ArrayOf<WQIntArray>({3, 5, 5});
          pProperties->SetPropertyIDs(&aiIDs);
          p->AddBlock(pProperties);
+     }},
+    };
+    return s_kinds;
+}
+
+// The kinds only binary files hold: a texture and a property group with a value of every type
+// the block stores.
+inline const std::vector<BlockKind>& BinaryOnlyKinds()
+{
+    static const std::vector<BlockKind> s_kinds = {
+    {"*TEXTURES 26",
+     [](WQFParser* p) {
+         auto* pTexture = new WQFTextureBlock(p, 26);
+         pTexture->SetName(WQString(u"Checker"));
+         pTexture->SetSize(2, 2);
+         unsigned char* pubPixels = new unsigned char[12];
+         for (int i = 0; i < 12; ++i) pubPixels[i] = static_cast<unsigned char>(i * 20);
+         pTexture->SetPixels(pubPixels);
+         p->AddBlock(pTexture);
+     }},
+    {"*PROPERTIES 27",
+     [](WQFParser* p) {
+         auto* pBlock = new WQFPropertiesBlock(p, 27);
+         WQLegacyPropertyGroupAPI* pGroup = pBlock->GetPropertyGroup();
+         pGroup->SetClassType(WQ_CT_VIEW_SETTINGS);
+         pGroup->SetContext(0, 3);
+         pGroup->SetInt(1, -5, false);
+         pGroup->SetFloat(2, 0.5f, false);
+         pGroup->SetBool(3, true, false);
+         pGroup->SetVector(4, WQVector(0.5, 2, -3), false);
+         WQMatrix4 m(0.0);
+         for (int k = 0; k < 16; ++k) m.v[k] = 0.25 * k;
+         pGroup->SetMatrix(5, m, false);
+         pGroup->SetString(6, WQString(u"abc"), false);
+         pGroup->SetByteColor(7, WQByteColor(1, 128, 255), false);
+         pGroup->SetResultID(8, WQResultID(4, 2), false);
+         WQRGBAColor rgba;
+         rgba.r = 0.25f;
+         rgba.g = 0.5f;
+         rgba.b = 0.75f;
+         rgba.a = 1.0f;
+         pGroup->SetRGBAColor(9, rgba, false);
+         pGroup->SetPartItem(10, WQPartItem(1, 2, 3, 4, 5, 6), false);
+         const unsigned char aubRaw[] = {9, 8, 7};
+         pGroup->GetValue(11, false)->SetRawData(aubRaw, 3, WQ_PT_RAW);
+         p->AddBlock(pBlock);
      }},
     };
     return s_kinds;

@@ -142,9 +142,9 @@ TEST_F(WQFBlockFaultTest, HostileBinaryCounts)
     }
 }
 
-// A compressed data section that does not decompress: the block logs that it could not read the
-// start of its data block as the line itself, without the block line of its reports.
-TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedWithoutTheBlockLine)
+// A compressed data section that does not decompress: the block logs once that it could not read
+// the start of its data block, naming itself.
+TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedOnceNamingTheBlock)
 {
     // The section: 256 bytes announced, a bzip2 magic followed by bytes that are no stream.
     auto section = [](BinaryWriter& w) { w.Int(256).Bytes("BZh9 no stream. ", 16).Int(-999); };
@@ -178,7 +178,8 @@ TEST_F(WQFBlockFaultTest, AnUnreadableDataSectionIsLoggedWithoutTheBlockLine)
         for (const std::string& sMessage : Messages())
         {
             if (sMessage.find("Error reading start of data block") == std::string::npos) continue;
-            EXPECT_EQ("Error reading start of data block", sMessage);
+            EXPECT_EQ(0u, sMessage.find("Error reading start of data block\nBlock Type: *")) << sMessage;
+            EXPECT_EQ(sMessage.size() - 7, sMessage.rfind(". ID: 1")) << sMessage;
             ++iLines;
         }
         EXPECT_EQ(1, iLines) << AllMessages();
@@ -212,7 +213,6 @@ TEST_F(WQFBlockFaultTest, MalformedAsciiBlocks)
         {"polyhedron keyword", "*ELEMENTS 2\n%NODES #1\n%POLYHEDRONS\n1 2 3 4\n", false,
          "Element type not supported in *ELEMENTS: %%POLYHEDRONS"},
         {"node block without #", "*ELEMENTS 2\n%NODES 4\n1 2 3 4\n", false, "No node block ID specified in %NODES. Missing #"},
-        {"no element data", "*ELEMENTS 2\n%NODES #1\n*NODES 1\n1 2 3\n", false, "No data in element block"},
         {"wrong node count with verification", "*NODES 1\n1 2 3\n*ELEMENTS 2\n%NODES #1\n1 2 3 4\n", true,
          "Wrong number of nodes for element: 4 found, 8 required"},
         {"zero position", "*NODES 1\n1 2 3\n*ELEMENTS 2\n%NODES #1\n%MAP_NODE_INDICES\n%BEAMS\n0 1\n", false,

@@ -96,7 +96,8 @@ TEST_F(WQFColorBlockTest, BrokenColourBlocks)
     } cases[] = {
         {"*WQF-1.00\n*COLORS 1\n%RGB\n1 2 3\n", false, "Unknown Identifier found in block."},
         {"*WQF-1.00\n*COLORS 1\n*NODES 1\n1 2 3\n", true, "No nodes in block. Cannot read block"},
-        {"*WQF-1.00\n*NODES 1\n1 2 3\n*COLORS 1\n", true, "Error skipping directives"},
+        // At the end of the file as before another block.
+        {"*WQF-1.00\n*NODES 1\n1 2 3\n*COLORS 1\n", true, "No nodes in block. Cannot read block"},
     };
     for (const Case& c : cases)
     {
