@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -269,20 +268,24 @@ bool XmlDocumentImpl::saveFile(const String& fileName) const
 
 bool XmlDocumentImpl::saveFileCompact(const String& fileName) const
 {
-    std::ofstream stream(fileName.toSystemBytes(), std::ios::out | std::ios::trunc);
-    if (!stream.is_open())
+    // Through File::fopen, as every file of the library, so no program this process starts
+    // inherits it.
+    std::FILE* file = File::fopen(fileName, "w");
+    if (!file)
     {
         return false;
     }
 
-    stream << static_cast<const TiXmlDocument&>(*this);
-    stream.flush();
-    if (!stream.good())
+    // TinyXML's stream form: no indentation, no line breaks.
+    TiXmlPrinter printer;
+    printer.SetStreamPrinting();
+    Accept(&printer);
+    bool saved = std::fwrite(printer.CStr(), 1, printer.Size(), file) == printer.Size();
+    if (std::fclose(file) != 0)
     {
-        return false;
+        saved = false;
     }
-    stream.close();
-    return !stream.fail();
+    return saved;
 }
 
 bool XmlDocumentImpl::parseBuffer(const Array<unsigned char>& buffer, size_t* replaced, size_t storedBytes)

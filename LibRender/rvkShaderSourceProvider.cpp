@@ -1,6 +1,6 @@
 #include "rvkShaderSourceProvider.h"
 
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 namespace rvk {
@@ -52,16 +52,25 @@ void ShaderSourceProvider::addSearchDirectory(const String& directory)
 
 bool ShaderSourceProvider::readTextFile(const String& path, CharArray* text)
 {
-    std::ifstream file(path.toUtf8().ptr());
-    if (!file.is_open()) return false;
+    // Closed on exec ("e"): no program this process starts inherits the file.
+    std::FILE* file = std::fopen(path.toUtf8().ptr(), "rbe");
+    if (!file) return false;
+    std::string bytes;
+    char buffer[4096];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, read);
+    std::fclose(file);
 
-    std::string line;
-    while (file.good())
+    // Every line ends with one line feed, a carriage return before it dropped; the piece after the
+    // last line feed is a line too.
+    for (size_t start = 0;;)
     {
-        std::getline(file, line);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        for (char c : line) text->push_back(c);
+        const size_t end = bytes.find('\n', start);
+        size_t last = end == std::string::npos ? bytes.size() : end;
+        if (last > start && bytes[last - 1] == '\r') --last;
+        for (size_t i = start; i < last; ++i) text->push_back(bytes[i]);
         text->push_back('\n');
+        if (end == std::string::npos) break;
+        start = end + 1;
     }
     return true;
 }
