@@ -9,6 +9,7 @@
 // The children are forked directly and end with _exit: beside the writing thread a child may call
 // only what is safe after a fork.
 #include "BenchSupport.h"
+#include "ChildKinds.h"
 #include "WQOZipArchive.h"
 
 #include <algorithm>
@@ -23,72 +24,18 @@
 #include <vector>
 
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Kind
-{
-    FORK_AND_EXIT,
-    FORK_AND_STAY,
-    SPAWN,
-    VFORK_AND_EXEC,
-    SYSTEM
-};
-
-char* TRUE_ARGV[] = {const_cast<char*>("true"), nullptr};
-
 void Sleep(long lNanoseconds)
 {
     const timespec wait = {lNanoseconds / 1000000000L, lNanoseconds % 1000000000L};
     ::nanosleep(&wait, nullptr);
-}
-
-// Its id, 0 when the call waited for the child already, -1 on failure.
-pid_t Start(Kind eKind)
-{
-    pid_t child = -1;
-    switch (eKind)
-    {
-    case Kind::FORK_AND_EXIT:
-        child = ::fork();
-        if (child == 0) ::_exit(0);
-        return child;
-    case Kind::FORK_AND_STAY:
-        child = ::fork();
-        if (child == 0)
-        {
-            Sleep(20 * 1000 * 1000);
-            ::_exit(0);
-        }
-        return child;
-    case Kind::SPAWN:
-        return ::posix_spawn(&child, "/bin/true", nullptr, nullptr, TRUE_ARGV, environ) == 0 ? child : -1;
-    case Kind::VFORK_AND_EXEC:
-        child = ::vfork();
-        if (child == 0)
-        {
-            ::execve("/bin/true", TRUE_ARGV, environ);
-            ::_exit(127);
-        }
-        return child;
-    case Kind::SYSTEM:
-        return std::system("true") == 0 ? 0 : -1;
-    }
-    return -1;
-}
-
-bool EndedWell(pid_t child)
-{
-    int iStatus = 0;
-    return ::waitpid(child, &iStatus, 0) == child && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
 }
 
 bool AddText(WQZipArchive& zip, const std::string& sName, const std::string& sText, int iLevel = 5)
@@ -110,7 +57,7 @@ struct Counts
     std::string sFirstFailure;
 };
 
-Counts RunBesideWriter(const std::string& sPath, Kind eKind, int iChildren)
+Counts RunBesideWriter(const std::string& sPath, ChildKind eKind, int iChildren)
 {
     Counts counts;
     const std::string sText(2000, 'x');
@@ -145,17 +92,17 @@ Counts RunBesideWriter(const std::string& sPath, Kind eKind, int iChildren)
     int iBad = 0;
     for (int i = 0; i < iChildren; ++i)
     {
-        const pid_t child = Start(eKind);
+        const pid_t child = startChild(eKind);
         if (child < 0) ++iBad;
         if (child > 0) aiAlive.push_back(child);
-        while (aiAlive.size() > (eKind == Kind::FORK_AND_STAY ? 16u : 0u))
+        while (aiAlive.size() > (eKind == ChildKind::FORK_AND_STAY ? 16u : 0u))
         {
-            if (!EndedWell(aiAlive.front())) ++iBad;
+            if (!childEndedWell(aiAlive.front())) ++iBad;
             aiAlive.pop_front();
         }
     }
     for (pid_t child : aiAlive)
-        if (!EndedWell(child)) ++iBad;
+        if (!childEndedWell(child)) ++iBad;
     bStop = true;
     writer.join();
     counts.iBadChildren = iBad;
@@ -199,13 +146,13 @@ int main(int argc, char** argv)
     struct Case
     {
         const char* szKind;
-        Kind eKind;
+        ChildKind eKind;
     };
-    const Case aCases[] = {{"fork and _exit", Kind::FORK_AND_EXIT},
-                           {"fork and stay 20 ms", Kind::FORK_AND_STAY},
-                           {"posix_spawn", Kind::SPAWN},
-                           {"vfork and exec", Kind::VFORK_AND_EXEC},
-                           {"system(\"true\")", Kind::SYSTEM}};
+    const Case aCases[] = {{"fork and _exit", ChildKind::FORK_AND_EXIT},
+                           {"fork and stay 20 ms", ChildKind::FORK_AND_STAY},
+                           {"posix_spawn", ChildKind::SPAWN},
+                           {"vfork and exec", ChildKind::VFORK_AND_EXEC},
+                           {"system(\"true\")", ChildKind::SYSTEM}};
     bool bFailed = false;
     std::printf("children of each kind beside a lone writer (%d each)\n", iChildren);
     for (const Case& c : aCases)

@@ -2,6 +2,7 @@
 // parent writes, and a fork never waits on a thread of a session, nor leaves the child one to wait on.
 #include "ZipTestSupport.h"
 
+#include "ChildKinds.h"
 #include "ForkedChild.h"
 
 #include <algorithm>
@@ -17,10 +18,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <time.h>
 
-extern char** environ;
 
 namespace {
 
@@ -275,64 +274,6 @@ TEST_F(ZipTest, AChildCannotChangeItsCopyOfAWritingSession)
     }
 }
 
-namespace {
-
-// The ways an application starts a process. A child forked beside other threads calls only what
-// is safe after a fork.
-enum class ChildKind
-{
-    FORK_AND_EXIT,
-    FORK_AND_STAY,  // lives on a while, so that sessions of the parent end and begin meanwhile
-    SPAWN,
-    VFORK_AND_EXEC,
-    SYSTEM
-};
-
-char* TRUE_ARGV[] = {const_cast<char*>("true"), nullptr};
-
-// Starts a child of the kind: its id, 0 when the call waited for it already, -1 on failure.
-pid_t StartChild(ChildKind eKind)
-{
-    pid_t child = -1;
-    switch (eKind)
-    {
-    case ChildKind::FORK_AND_EXIT:
-        child = ::fork();
-        if (child == 0) ::_exit(0);
-        return child;
-    case ChildKind::FORK_AND_STAY:
-        child = ::fork();
-        if (child == 0)
-        {
-            const timespec wait = {0, 20 * 1000 * 1000};
-            ::nanosleep(&wait, nullptr);
-            ::_exit(0);
-        }
-        return child;
-    case ChildKind::SPAWN:
-        return ::posix_spawn(&child, "/bin/true", nullptr, nullptr, TRUE_ARGV, environ) == 0 ? child : -1;
-    case ChildKind::VFORK_AND_EXEC:
-        child = ::vfork();
-        if (child == 0)
-        {
-            ::execve("/bin/true", TRUE_ARGV, environ);
-            ::_exit(127);
-        }
-        return child;
-    case ChildKind::SYSTEM:
-        return std::system("true") == 0 ? 0 : -1;
-    }
-    return -1;
-}
-
-bool EndedWell(pid_t child)
-{
-    int iStatus = 0;
-    return ::waitpid(child, &iStatus, 0) == child && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
-}
-
-}  // namespace
-
 // One thread writes a file nobody else writes, creating and appending in turn, while this one
 // starts children of one kind: whatever a child does with the descriptors it got, no begin of
 // that lone writer is refused.
@@ -381,17 +322,17 @@ TEST_P(ZipChildrenTest, LeaveALoneWriterItsFile)
     std::deque<pid_t> aiAlive;
     for (int i = 0; i < c.iChildren; ++i)
     {
-        const pid_t child = StartChild(c.eKind);
+        const pid_t child = startChild(c.eKind);
         if (child < 0) ++iBadChildren;
         if (child > 0) aiAlive.push_back(child);
         while (aiAlive.size() > (c.eKind == ChildKind::FORK_AND_STAY ? 16u : 0u))
         {
-            if (!EndedWell(aiAlive.front())) ++iBadChildren;
+            if (!childEndedWell(aiAlive.front())) ++iBadChildren;
             aiAlive.pop_front();
         }
     }
     for (pid_t child : aiAlive)
-        if (!EndedWell(child)) ++iBadChildren;
+        if (!childEndedWell(child)) ++iBadChildren;
     bStop = true;
     writer.join();
     EXPECT_EQ(0, iBadChildren);
