@@ -1011,31 +1011,6 @@ unsigned long long WQFxAccess::XmlAllowance(const std::string& sKey) const
 
 namespace {
 
-// A document judged for writing costs what its reader will charge: a table of contents, its
-// records' blocks too; a descriptor its block reads into records, what those records take.
-class CWrittenCost : public rvk::XmlElementSink
-{
-public:
-    explicit CWrittenCost(const std::string& sRoot)
-        : m_bTOC(sRoot == "DatabaseTOC"),
-          m_bRecords(WQFxDescriptorCost::RecordKind(sRoot.c_str()) != WQFX_BLOCK_NONE),
-          m_records(WQFxDescriptorCost::RecordKind(sRoot.c_str()))
-    {
-    }
-    bool element(size_t, const char*, const char**, rvk::String&) override { return true; }
-    size_t nodeCost() const override { return m_bRecords ? rvk::XML_RECORD_NODE_COST : rvk::XML_NODE_COST; }
-    size_t keptCost(size_t uiDepth, const char* szName, const char** attributes) override
-    {
-        if (m_bTOC) return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES * rvk::XML_NODE_COST : 0;
-        return m_records.Kept(uiDepth, szName, attributes);
-    }
-
-private:
-    bool m_bTOC;
-    bool m_bRecords;
-    WQFxDescriptorCost m_records;
-};
-
 }  // namespace
 
 rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const std::string& sRoot,
@@ -1050,7 +1025,7 @@ rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameByte
     const unsigned long long uiAllowed = m_uiXmlAllowed + *puiGained - (gained == m_xmlGained.end() ? 0 : gained->second);
     const unsigned long long uiSpent = m_uiXmlSpent - (charged == m_xmlCharged.end() ? 0 : charged->second);
     rvk::XmlReadReport report;
-    CWrittenCost cost(sRoot);
+    WQFxEntryCost cost(sRoot);
     const rvk::String sWhy = rvk::XmlDocument::judge(
         bytes, static_cast<size_t>(std::min<unsigned long long>(uiAllowed > uiSpent ? uiAllowed - uiSpent : 0, SIZE_MAX - 1)),
         &report, &cost);

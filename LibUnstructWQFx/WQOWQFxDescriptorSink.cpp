@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "WQOWQFxAccess.h"
 #include "WQOWQFxGeometryBlock.h"
 #include "WQOWQFxResultBlock.h"
 #include "WQOWQFxStateInfoBlock.h"
@@ -70,6 +71,24 @@ size_t WQFxDescriptorCost::Kept(size_t uiDepth, const char* szName, const char**
     default:
         return 0;
     }
+}
+
+WQFxEntryCost::WQFxEntryCost(const std::string& sRoot)
+    : m_bTOC(sRoot == "DatabaseTOC"),
+      m_bRecords(WQFxDescriptorCost::RecordKind(sRoot.c_str()) != WQFX_BLOCK_NONE),
+      m_records(WQFxDescriptorCost::RecordKind(sRoot.c_str()))
+{
+}
+
+size_t WQFxEntryCost::nodeCost() const
+{
+    return m_bRecords ? rvk::XML_RECORD_NODE_COST : rvk::XML_NODE_COST;
+}
+
+size_t WQFxEntryCost::keptCost(size_t uiDepth, const char* szName, const char** attributes)
+{
+    if (m_bTOC) return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES * rvk::XML_NODE_COST : 0;
+    return m_records.Kept(uiDepth, szName, attributes);
 }
 
 bool WQFxDescriptorSink::element(size_t uiDepth, const char* szName, const char** attributes, rvk::String&)

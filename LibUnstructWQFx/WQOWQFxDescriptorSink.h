@@ -29,6 +29,23 @@ private:
     bool m_bCurrentForm = false;
 };
 
+// What a reader of the file charges for an entry whose root is sRoot, element by element, for
+// judging a document as it is written: a table of contents, its records' blocks too; a
+// descriptor its block reads into records, what those records take; any other, its tree.
+class WQFxEntryCost : public rvk::XmlElementSink
+{
+public:
+    explicit WQFxEntryCost(const std::string& sRoot);
+    bool element(size_t, const char*, const char**, rvk::String&) override { return true; }
+    size_t nodeCost() const override;
+    size_t keptCost(size_t uiDepth, const char* szName, const char** attributes) override;
+
+private:
+    bool m_bTOC;
+    bool m_bRecords;
+    WQFxDescriptorCost m_records;
+};
+
 // Reads a descriptor's root and hands the elements below it to the block's reader. A refusal
 // keeps nothing more but lets the text read on, so a text that does not parse is reported as
 // such, as a read into a tree would report it.
