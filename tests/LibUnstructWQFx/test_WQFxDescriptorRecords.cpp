@@ -367,6 +367,9 @@ TEST_F(WQFxDescriptorRecordsTest, RecordsReadAsTheTreeReadsThem)
          "<ResultValues><Value0>7</Value0></ResultValues></State><State><Other><Value0>1</Value0></Other></State>"
          "<Skip/></Results>"},
         {WQFX_BLOCK_RESULTS, "<Results ID=\"1\" DefaultScaleFactor=\"Undefined\" ResultID=\"q\"><State ID=\"-3\"/></Results>"},
+        // Characters files hold beyond XML, in the root's attributes and a state's.
+        {WQFX_BLOCK_RESULTS, "<Results ID=\"1\" Name=\"&#xD800;a&#1;\"/>"},
+        {WQFX_BLOCK_STATE_INFO, "<StateInfo ID=\"1\"><State Name=\"&#xDFFF;&#xFFFE;&#x7;\"/></StateInfo>"},
         {WQFX_BLOCK_RESULTS, "<Results ID=\"1\" DefaultScaleFactor=\"\" RelativeDisplacements=\"maybe\"/>"},
         {WQFX_BLOCK_RESULTS, "<Results ID=\"5\"><State ID=\"1\"/></Results>"},
         {WQFX_BLOCK_RESULTS, "<Results ID=\"1\"><State ID=\"1\"></Results>"},
