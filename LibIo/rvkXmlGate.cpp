@@ -341,7 +341,6 @@ public:
     size_t cost() const { return saturatedSum(xmlCost(m_text.size, 0), saturatedSum(m_nodeUnits, m_keptUnits)); }
 
 private:
-
     size_t position() const { return static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)); }
 
     const Substitute* substituteAt(size_t at) const
