@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "rvkColor.h"
@@ -28,12 +29,24 @@ inline constexpr size_t XML_MAX_DEPTH = 256;
 inline constexpr size_t XML_MAX_ATTRIBUTES = 256;
 inline constexpr size_t XML_TEXT_COST = 2;
 inline constexpr size_t XML_NODE_COST = 256;
+// A node read into records rather than a tree: expat's work on it, its text aside (the sink
+// charges what it keeps).
+inline constexpr size_t XML_RECORD_NODE_COST = 32;
 inline constexpr size_t XML_COST_PER_STORED_BYTE = 384;
 inline constexpr size_t XML_COST_FLOOR = size_t(144) << 20;
 // The units texts stored in storedBytes may cost together.
 size_t xmlCostBound(size_t storedBytes);
 // What a text costs: its bytes and the nodes read from it.
 size_t xmlCost(size_t textBytes, size_t nodes);
+
+// What the element getters read from an attribute's value (null when there is none), for a
+// reader that keeps records instead of a tree.
+bool xmlBoolValue(const std::string* text, bool defaultValue, bool* found = nullptr);
+String xmlStringValue(const std::string* text, const String& defaultValue, bool* found = nullptr);
+int xmlIntValue(const std::string* text, int defaultValue, bool* found = nullptr);
+float xmlFloatValue(const std::string* text, float defaultValue, bool* found = nullptr);
+// The value of an attribute in expat's list (name, value, ..., null); null when there is none.
+const char* xmlAttribute(const char** attributes, const char* name);
 
 // What a read found beside the document: U+FFFD given for invalid UTF-8 and for unusable
 // character references (references of them), and the units it cost.

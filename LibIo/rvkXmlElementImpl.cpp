@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "rvkNumberText.h"
@@ -186,11 +187,10 @@ void XmlElementImpl::setAttributeColor3f(const String& name, const Color3f& valu
 // ---------------------------------------------------------------------------------------------
 // Attribute getters
 
-bool XmlElementImpl::getAttributeBool(const String& name, bool defaultValue, bool* found) const
+bool xmlBoolValue(const std::string* text, bool defaultValue, bool* found)
 {
     if (found) *found = false;
 
-    const std::string* text = Attribute(utf8(name));
     if (!text || text->empty())
     {
         return defaultValue;
@@ -208,11 +208,10 @@ bool XmlElementImpl::getAttributeBool(const String& name, bool defaultValue, boo
     return defaultValue;
 }
 
-String XmlElementImpl::getAttributeString(const String& name, const String& defaultValue, bool* found) const
+String xmlStringValue(const std::string* text, const String& defaultValue, bool* found)
 {
     if (found) *found = false;
 
-    const std::string* text = Attribute(utf8(name));
     if (!text)
     {
         return defaultValue;
@@ -222,12 +221,13 @@ String XmlElementImpl::getAttributeString(const String& name, const String& defa
     return String::fromUtf8(text->c_str());
 }
 
-int XmlElementImpl::getAttributeInt(const String& name, int defaultValue, bool* found) const
+int xmlIntValue(const std::string* text, int defaultValue, bool* found)
 {
     if (found) *found = false;
 
+    // As the tree's own attribute query reads it.
     int value = 0;
-    if (QueryIntAttribute(utf8(name), &value) != TIXML_SUCCESS)
+    if (!text || std::sscanf(text->c_str(), "%d", &value) != 1)
     {
         return defaultValue;
     }
@@ -236,26 +236,10 @@ int XmlElementImpl::getAttributeInt(const String& name, int defaultValue, bool* 
     return value;
 }
 
-std::int64_t XmlElementImpl::getAttributeInt64(const String& name, std::int64_t defaultValue, bool* found) const
+float xmlFloatValue(const std::string* text, float defaultValue, bool* found)
 {
     if (found) *found = false;
 
-    std::int64_t value = 0;
-    if (QueryValueAttribute(utf8(name), &value) != TIXML_SUCCESS)
-    {
-        return defaultValue;
-    }
-
-    if (found) *found = true;
-    return value;
-}
-
-float XmlElementImpl::getAttributeFloat(const String& name, float defaultValue, bool* found) const
-{
-    if (found) *found = false;
-
-    const std::string utf8Name = utf8(name);
-    const std::string* text = Attribute(utf8Name);
     if (!text || text->empty())
     {
         return defaultValue;
@@ -274,6 +258,47 @@ float XmlElementImpl::getAttributeFloat(const String& name, float defaultValue, 
         return defaultValue;
     }
     return value;
+}
+
+const char* xmlAttribute(const char** attributes, const char* name)
+{
+    for (; attributes[0]; attributes += 2)
+        if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+    return nullptr;
+}
+
+bool XmlElementImpl::getAttributeBool(const String& name, bool defaultValue, bool* found) const
+{
+    return xmlBoolValue(Attribute(utf8(name)), defaultValue, found);
+}
+
+String XmlElementImpl::getAttributeString(const String& name, const String& defaultValue, bool* found) const
+{
+    return xmlStringValue(Attribute(utf8(name)), defaultValue, found);
+}
+
+int XmlElementImpl::getAttributeInt(const String& name, int defaultValue, bool* found) const
+{
+    return xmlIntValue(Attribute(utf8(name)), defaultValue, found);
+}
+
+std::int64_t XmlElementImpl::getAttributeInt64(const String& name, std::int64_t defaultValue, bool* found) const
+{
+    if (found) *found = false;
+
+    std::int64_t value = 0;
+    if (QueryValueAttribute(utf8(name), &value) != TIXML_SUCCESS)
+    {
+        return defaultValue;
+    }
+
+    if (found) *found = true;
+    return value;
+}
+
+float XmlElementImpl::getAttributeFloat(const String& name, float defaultValue, bool* found) const
+{
+    return xmlFloatValue(Attribute(utf8(name)), defaultValue, found);
 }
 
 double XmlElementImpl::getAttributeDouble(const String& name, double defaultValue, bool* found) const

@@ -227,15 +227,27 @@ void prepare(const char* bytes, size_t size, PreparedText& prepared)
     }
 }
 
-String tooCostly(size_t bytes, size_t nodes, size_t costBound)
+String tooCostly(size_t bytes, size_t nodes, size_t kept, size_t costBound, size_t nodeCost)
 {
-    return String::compose("costs more to read than the file's stored size allows (%1 bytes of text, %2 nodes so far; "
+    const String keptText = kept == 0 ? String()
+                                      : String::compose(" and %1 units kept", {String::number(static_cast<unsigned long long>(kept))});
+    return String::compose("costs more to read than the file's stored size allows (%1 bytes of text, %2 nodes%6 so far; "
                            "at most %3 units, a byte of text being %4 and a node %5)",
                            {String::number(static_cast<unsigned long long>(bytes)),
                             String::number(static_cast<unsigned long long>(nodes)),
                             String::number(static_cast<unsigned long long>(costBound)),
                             String::number(static_cast<unsigned long long>(XML_TEXT_COST)),
-                            String::number(static_cast<unsigned long long>(XML_NODE_COST))});
+                            String::number(static_cast<unsigned long long>(nodeCost)), keptText});
+}
+
+size_t saturatedSum(size_t a, size_t b)
+{
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+size_t saturatedProduct(size_t a, size_t b)
+{
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
 }
 
 class Reader
@@ -243,7 +255,7 @@ class Reader
 public:
     Reader(const PreparedText& text, size_t costBound, bool keepCarriageReturns, XmlElementSink* sink)
         : m_text(text), m_costBound(costBound), m_keepCarriageReturns(keepCarriageReturns && !isUtf16(text.text, text.size)),
-          m_sink(sink)
+          m_sink(sink), m_nodeCost(sink ? sink->nodeCost() : XML_NODE_COST)
     {
         m_parser = XML_ParserCreate(nullptr);
         if (!m_parser) return;
@@ -313,15 +325,22 @@ private:
         XML_StopParser(m_parser, XML_FALSE);
     }
 
-    // The text's bytes and the nodes read so far, at what each takes in memory.
-    bool charge(size_t nodes)
+    // The text's bytes, the nodes read so far and what the sink keeps of them, at what each
+    // takes in memory.
+    bool charge(size_t nodes, size_t kept = 0)
     {
         m_counts.nodes += nodes;
-        if (xmlCost(m_text.size, m_counts.nodes) <= m_costBound) return true;
-        refuse(tooCostly(m_text.size, m_counts.nodes, m_costBound));
+        m_nodeUnits = saturatedSum(m_nodeUnits, saturatedProduct(nodes, m_nodeCost));
+        m_keptUnits = saturatedSum(m_keptUnits, kept);
+        if (cost() <= m_costBound) return true;
+        refuse(tooCostly(m_text.size, m_counts.nodes, m_keptUnits, m_costBound, m_nodeCost));
         return false;
     }
 
+public:
+    size_t cost() const { return saturatedSum(xmlCost(m_text.size, 0), saturatedSum(m_nodeUnits, m_keptUnits)); }
+
+private:
     size_t position() const { return static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)); }
 
     const Substitute* substituteAt(size_t at) const
@@ -411,8 +430,11 @@ private:
         reader.m_levels.push_back({false});
         reader.m_counts.depth = std::max(reader.m_counts.depth, reader.m_levels.size());
         reader.m_counts.attributes = std::max(reader.m_counts.attributes, count);
-        const size_t extra = reader.m_sink ? reader.m_sink->extraNodes(reader.m_levels.size()) : 0;
-        if (!reader.charge(1 + count + extra) || !reader.m_sink) return;
+        if (!reader.m_sink)
+        {
+            reader.charge(1 + count);
+            return;
+        }
 
         std::vector<std::string> values;
         std::vector<const XML_Char*> substituted;
@@ -434,6 +456,8 @@ private:
                 attributes = substituted.data();
             }
         }
+        // Charged before the sink makes anything of the element.
+        if (!reader.charge(1 + count, reader.m_sink->keptCost(reader.m_levels.size(), name, attributes))) return;
         String why;
         if (!reader.m_sink->element(reader.m_levels.size(), name, attributes, why))
         {
@@ -511,6 +535,9 @@ private:
     const size_t m_costBound;
     const bool m_keepCarriageReturns;
     XmlElementSink* const m_sink;
+    const size_t m_nodeCost;
+    size_t m_nodeUnits = 0;
+    size_t m_keptUnits = 0;
     std::vector<Level> m_levels;
     std::string m_pending;       // the text so far
     std::string m_cdata;         // its CDATA sections
@@ -529,7 +556,7 @@ String readXml(const char* bytes, size_t size, size_t costBound, bool keepCarria
 {
     if (report) *report = XmlReadReport();
     // Refused before it is copied.
-    if (xmlCost(size, 0) > costBound) return tooCostly(size, 0, costBound);
+    if (xmlCost(size, 0) > costBound) return tooCostly(size, 0, 0, costBound, sink ? sink->nodeCost() : XML_NODE_COST);
     PreparedText prepared;
     prepare(bytes, size, prepared);
     Reader reader(prepared, costBound, keepCarriageReturns, sink);
@@ -538,7 +565,7 @@ String readXml(const char* bytes, size_t size, size_t costBound, bool keepCarria
     {
         report->replaced = prepared.replaced;
         report->references = prepared.references;
-        report->cost = xmlCost(prepared.size, reader.m_counts.nodes);
+        report->cost = reader.cost();
     }
     if (counts) *counts = reader.m_counts;
     return why;

@@ -31,9 +31,12 @@ public:
     virtual bool element(size_t depth, const char* name, const char** attributes, String& why) = 0;
     virtual void text(size_t /*depth*/, const std::string& /*text*/) {}
     virtual void end(size_t /*depth*/) {}
-    // Nodes an element at depth costs beyond its own and its attributes, for what the sink makes
-    // of it.
-    virtual size_t extraNodes(size_t /*depth*/) const { return 0; }
+    // What a node read costs, in units (xmlCost): what it takes in a tree, unless the sink keeps
+    // less of it.
+    virtual size_t nodeCost() const { return XML_NODE_COST; }
+    // Units an element costs beyond its nodes, for what the sink makes of it; asked, with the
+    // element's attributes as element() gets them, before element().
+    virtual size_t keptCost(size_t /*depth*/, const char* /*name*/, const char** /*attributes*/) { return 0; }
 };
 
 // Reads stored bytes as XML with expat, in one pass, and hands what it reads to sink (which may

@@ -1,4 +1,5 @@
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxDescriptorSink.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -1010,26 +1011,11 @@ unsigned long long WQFxAccess::XmlAllowance(const std::string& sKey) const
 
 namespace {
 
-// A document judged for writing costs what its reader will charge: a table of contents, its
-// records' blocks too.
-class CWrittenCost : public rvk::XmlElementSink
-{
-public:
-    bool element(size_t uiDepth, const char* szName, const char**, rvk::String&) override
-    {
-        if (uiDepth == 1) m_bTOC = std::strcmp(szName, "DatabaseTOC") == 0;
-        return true;
-    }
-    size_t extraNodes(size_t uiDepth) const override { return m_bTOC && uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES : 0; }
-
-private:
-    bool m_bTOC = false;
-};
-
 }  // namespace
 
-rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const rvk::Array<unsigned char>& bytes,
-                                      unsigned long long* puiCost, unsigned long long* puiGained) const
+rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const std::string& sRoot,
+                                      const rvk::Array<unsigned char>& bytes, unsigned long long* puiCost,
+                                      unsigned long long* puiGained) const
 {
     // The file gains at least the entry's headers and its text at its smallest; the entry it
     // replaces goes, with what it gained and cost.
@@ -1039,7 +1025,7 @@ rvk::String WQFxAccess::JudgeXmlEntry(const std::string& sKey, size_t uiNameByte
     const unsigned long long uiAllowed = m_uiXmlAllowed + *puiGained - (gained == m_xmlGained.end() ? 0 : gained->second);
     const unsigned long long uiSpent = m_uiXmlSpent - (charged == m_xmlCharged.end() ? 0 : charged->second);
     rvk::XmlReadReport report;
-    CWrittenCost cost;
+    WQFxEntryCost cost(sRoot);
     const rvk::String sWhy = rvk::XmlDocument::judge(
         bytes, static_cast<size_t>(std::min<unsigned long long>(uiAllowed > uiSpent ? uiAllowed - uiSpent : 0, SIZE_MAX - 1)),
         &report, &cost);
@@ -1562,7 +1548,9 @@ bool WQFxAccess::WriteXmlEntry(const WQString& sFilename, const rvk::XmlDocument
         const std::string sName = ToUtf8(BackslashName(sFilename));
         unsigned long long uiCost = 0;
         unsigned long long uiGained = 0;
-        const rvk::String sBound = JudgeXmlEntry(sKey, sName.size(), bytes, &uiCost, &uiGained);
+        const rvk::XmlElement* pRoot = doc.rootElement(rvk::String());
+        const std::string sRoot = pRoot ? pRoot->name().toStandardUtf8() : std::string();
+        const rvk::String sBound = JudgeXmlEntry(sKey, sName.size(), sRoot, bytes, &uiCost, &uiGained);
         if (!sBound.isEmpty())
         {
             WQFX_LOG_ERROR(rvk::String::compose("Could not write Xml file '%1': its XML %2, so it could not be read back.",

@@ -306,10 +306,11 @@ private:
     static std::string XmlKey(const WQString& sFilename);
     unsigned long long XmlAllowance(const std::string& sKey) const;
     void ChargeXml(const std::string& sKey, unsigned long long uiCost);
-    // Why the document printed in bytes cannot be written as the entry, empty when it can; what
-    // it costs and what the file gains by it.
-    rvk::String JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const rvk::Array<unsigned char>& bytes,
-                              unsigned long long* puiCost, unsigned long long* puiGained) const;
+    // Why the document printed in bytes, whose root is sRoot, cannot be written as the entry,
+    // empty when it can; what it costs and what the file gains by it.
+    rvk::String JudgeXmlEntry(const std::string& sKey, size_t uiNameBytes, const std::string& sRoot,
+                              const rvk::Array<unsigned char>& bytes, unsigned long long* puiCost,
+                              unsigned long long* puiGained) const;
     unsigned long long m_uiXmlAllowed = 0;
     unsigned long long m_uiXmlSpent = 0;
     std::map<std::string, unsigned long long> m_xmlCharged;

@@ -4,6 +4,7 @@
 #include "rvkXmlDocument.h"
 
 #include "WQOWQFxDatabase.h"
+#include "WQOWQFxDescriptorSink.h"
 
 const WQFxBlockTypeInfo sg_WQFxBlocks[WQFX_NUM_BLOCK_TYPES] = {
     {WQFX_BLOCK_NODES, "Nodes"},
@@ -191,7 +192,26 @@ rvk::XmlElement* WQFxBlock::GetRootElement(rvk::XmlDocument* pDoc, bool bRootOnl
 {
     if (!pDoc || !m_pDatabase) return nullptr;
     if (!m_pDatabase->ReadBlockXml(m_sFilename, pDoc, bRootOnly)) return nullptr;
+    return CheckedRoot(pDoc);
+}
 
+rvk::XmlElement* WQFxBlock::ReadDescriptor(rvk::XmlDocument* pDoc, WQFxDescriptorSink& sink)
+{
+    if (!pDoc || !m_pDatabase) return nullptr;
+    pDoc->clear();
+    if (!m_pDatabase->ReadBlockElements(m_sFilename, sink)) return nullptr;
+    const std::vector<std::string>& asRoot = sink.GetRoot();
+    if (!asRoot.empty())
+    {
+        rvk::XmlElement* pRoot = pDoc->createRootElement(rvk::String::fromUtf8(asRoot[0].c_str()), -1, rvk::String());
+        for (size_t i = 1; pRoot && i + 1 < asRoot.size(); i += 2)
+            pRoot->setAttributeString(rvk::String::fromUtf8(asRoot[i].c_str()), rvk::String::fromUtf8(asRoot[i + 1].c_str()));
+    }
+    return CheckedRoot(pDoc);
+}
+
+rvk::XmlElement* WQFxBlock::CheckedRoot(rvk::XmlDocument* pDoc)
+{
     const char* szTypeName = WQFxGetBlockTypeName(m_blockType);
     rvk::XmlElement* pRoot = pDoc->rootElement(szTypeName);
     if (!pRoot)

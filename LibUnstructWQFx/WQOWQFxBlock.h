@@ -16,6 +16,7 @@ class XmlElement;
 }  // namespace rvk
 
 class WQFxDatabase;
+class WQFxDescriptorSink;
 class WQArray;
 
 // Logs an error through the block's logger; the message is composed only when it would be written.
@@ -114,6 +115,10 @@ public:
     // Reads the descriptor m_sFilename into pDoc; its root when the name and ID match, else null.
     // bRootOnly: the root element with its attributes alone, for metadata.
     rvk::XmlElement* GetRootElement(rvk::XmlDocument* pDoc, bool bRootOnly = false);
+    // Reads the descriptor m_sFilename through sink, which keeps records instead of a tree, and
+    // puts its root alone, with its attributes, into pDoc; that root when the read succeeded and
+    // the name and ID match, else null, with the same messages as GetRootElement.
+    rvk::XmlElement* ReadDescriptor(rvk::XmlDocument* pDoc, WQFxDescriptorSink& sink);
     // The root of a new descriptor, with the namespace and the ID (only when 0 or more).
     rvk::XmlElement* CreateRootElement(rvk::XmlDocument* pDoc);
     // "Type\TypeNNNN": the descriptor without ".xml", and the base of the data entry names.
@@ -154,6 +159,10 @@ public:
     void AddWrapper() { ++m_iWrappers; }
     // The wrappers left once one has gone; asserts that one was added.
     int ReleaseWrapper();
+
+private:
+    // pDoc's root when its name and ID are the block's, else null, with a message.
+    rvk::XmlElement* CheckedRoot(rvk::XmlDocument* pDoc);
 
 protected:
     int m_iID;

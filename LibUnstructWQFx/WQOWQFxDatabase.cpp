@@ -262,6 +262,13 @@ bool WQFxDatabase::ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc, b
     return bRootOnly ? m_pAccess->ReadXmlRoot(sEntry, pDoc) : m_pAccess->ReadXmlFile(sEntry, pDoc);
 }
 
+bool WQFxDatabase::ReadBlockElements(const WQString& sName, rvk::XmlElementSink& sink)
+{
+    WQString sEntry = sName;
+    if (!m_sFolder.IsEmpty()) sEntry = m_sFolder + WQFxPathSeparator() + sName;
+    return m_pAccess && m_pAccess->ReadXmlElements(sEntry, sink);
+}
+
 bool WQFxDatabase::WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite)
 {
     return m_pAccess && m_pAccess->WriteXmlFile(m_sFolder + WQFxPathSeparator() + sName, doc, bOverwrite);

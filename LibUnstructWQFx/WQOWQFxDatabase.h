@@ -17,6 +17,7 @@
 namespace rvk {
 class XmlDocument;
 class XmlElement;
+class XmlElementSink;
 }  // namespace rvk
 
 class WQFxAccess;
@@ -134,6 +135,8 @@ public:
     bool WriteTOC();
     // bRootOnly: the root element with its attributes alone (WQFxAccess::ReadXmlRoot).
     bool ReadBlockXml(const WQString& sName, rvk::XmlDocument* pDoc, bool bRootOnly = false);
+    // The same entry handed to sink as it is read (WQFxAccess::ReadXmlElements).
+    bool ReadBlockElements(const WQString& sName, rvk::XmlElementSink& sink);
     bool WriteXmlEntry(const WQString& sName, const rvk::XmlDocument& doc, bool bOverwrite);
     bool CreateTOCDocument();
 

@@ -380,7 +380,10 @@ public:
         return true;
     }
 
-    size_t extraNodes(size_t uiDepth) const override { return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES : 0; }
+    size_t keptCost(size_t uiDepth, const char*, const char**) override
+    {
+        return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES * rvk::XML_NODE_COST : 0;
+    }
 
     bool StoreRecords()
     {

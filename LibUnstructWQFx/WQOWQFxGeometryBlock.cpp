@@ -1,11 +1,13 @@
 #include "WQOWQFxGeometryBlock.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "WQODataMetaData.h"
 #include "WQOError.h"
 #include "WQOWQFxDatabase.h"
+#include "WQOWQFxDescriptorSink.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
 
@@ -13,10 +15,6 @@
 typedef int WQint;
 
 namespace {
-
-// The count comes from a file and sizes two lists per state record; beyond this it can only be
-// a broken descriptor.
-const int MAX_GEOMETRY_COUNT_PER_STATE = 1000000;
 
 // Skipped among the parts of an older-form state.
 const char* const LEGACY_API_GEOMETRY_IDS = "OstrixAPIGeometryIDs";
@@ -236,19 +234,104 @@ void WQFxGeometryBlock::UpdateLegacyGeometryInfo(WQDataFEMGeometryInfoINPArray* 
     }
 }
 
-bool WQFxGeometryBlock::ReadPart(rvk::XmlElement* pPartElement, WQFxGeometryPart* pPart)
+namespace {
+
+const char* const PART_TYPE_REFUSAL = "Only Elements and Indexed face sets are allowed in geometry spec";
+
+// A part element of a geometry, or false when it names another block type.
+bool ReadPart(const char* szName, const char** attributes, WQFxGeometryPart* pPart)
 {
-    const WQFxBlockType blockType = WQFxGetBlockTypeFromName(WQString(pPartElement->name()));
+    const WQFxBlockType blockType = WQFxGetBlockTypeFromName(WQString(rvk::String(std::string(szName))));
     if (blockType != WQFX_BLOCK_ELEMENTS && blockType != WQFX_BLOCK_INDEXED_FACE_SET)
-    {
-        WQFX_BLOCK_LOG_ERROR(rvk::String("Only Elements and Indexed face sets are allowed in geometry spec"));
         return false;
-    }
+    std::string s;
+    const char* szValue = rvk::xmlAttribute(attributes, "BlockID");
     pPart->blockType = blockType;
-    pPart->iBlockID = pPartElement->getAttributeInt("BlockID", -1);
-    pPart->iPartID = pPartElement->getAttributeInt("PartID", -1);
+    pPart->iBlockID = rvk::xmlIntValue(szValue ? &(s = szValue) : nullptr, -1);
+    szValue = rvk::xmlAttribute(attributes, "PartID");
+    pPart->iPartID = rvk::xmlIntValue(szValue ? &(s = szValue) : nullptr, -1);
     return true;
 }
+
+// The states of a geometry descriptor as they are read. The current form (the root gives the
+// count) lists parts under Geometry elements by index; the older form lists the parts of its
+// one geometry under each state.
+class CGeometryReader : public WQFxDescriptorSink
+{
+public:
+    CGeometryReader() : WQFxDescriptorSink(WQFX_BLOCK_GEOMETRY) {}
+
+    int m_iCount = 1;
+    bool m_bCountValid = false;
+    std::vector<std::unique_ptr<WQFxGeometryState>> m_aStates;
+
+private:
+    void Root(const char** attributes) override
+    {
+        std::string s;
+        m_iCount = rvk::xmlIntValue(Attribute(attributes, "GeometryCountPerState", s), 1, &m_bCurrentForm);
+        m_bCountValid = m_iCount >= 0 && m_iCount <= WQFxGeometryBlock::MAX_GEOMETRY_COUNT_PER_STATE;
+        if (!m_bCountValid) Refuse(rvk::String("Invalid XML"));
+    }
+
+    void Element(size_t uiDepth, const char* szName, const char** attributes) override
+    {
+        std::string s;
+        if (uiDepth == 2)
+        {
+            m_pState.reset();
+            if (std::strcmp(szName, "State") == 0)
+                m_pState.reset(new WQFxGeometryState(rvk::xmlIntValue(Attribute(attributes, "ID", s), -1), m_iCount));
+            return;
+        }
+        if (!m_pState) return;
+        if (m_bCurrentForm && uiDepth == 3)
+        {
+            m_bInGeometry = std::strcmp(szName, "Geometry") == 0;
+            if (!m_bInGeometry) return;
+            m_iIndex = rvk::xmlIntValue(Attribute(attributes, "Index", s), -1);
+            if (m_iIndex < 0 || m_iIndex >= m_iCount)
+                return Refuse(rvk::String("Illegal Geometry Index specified in Geometry::State::Geometry block"));
+            const int iAPIGeometryID = rvk::xmlIntValue(Attribute(attributes, "APIGeometryID", s), -1);
+            if (iAPIGeometryID >= 0)
+                m_pState->SetAPIGeometryID(m_iIndex, iAPIGeometryID);
+            m_parts.clear();
+            return;
+        }
+        const bool bPart = m_bCurrentForm ? uiDepth == 4 && m_bInGeometry
+                                          : uiDepth == 3 && std::strcmp(szName, LEGACY_API_GEOMETRY_IDS) != 0;
+        if (!bPart) return;
+        WQFxGeometryPart part;
+        if (!ReadPart(szName, attributes, &part))
+            return Refuse(rvk::String(PART_TYPE_REFUSAL));
+        if (m_bCurrentForm)
+            m_parts.push_back(part);
+        else
+            m_pState->AddGeometryPart(0, part);
+    }
+
+    void End(size_t uiDepth) override
+    {
+        if (!m_pState) return;
+        if (uiDepth == 3 && m_bInGeometry)
+        {
+            m_pState->SetGeometryParts(m_iIndex, m_parts);
+            m_bInGeometry = false;
+        }
+        else if (uiDepth == 2)
+        {
+            m_aStates.push_back(std::move(m_pState));
+        }
+    }
+
+    bool m_bCurrentForm = false;
+    std::unique_ptr<WQFxGeometryState> m_pState;
+    bool m_bInGeometry = false;
+    int m_iIndex = -1;
+    WQFxGeometryPartList m_parts;
+};
+
+}  // namespace
 
 bool WQFxGeometryBlock::ReadBlock()
 {
@@ -258,69 +341,21 @@ bool WQFxGeometryBlock::ReadBlock()
         return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    rvk::XmlElement* pRoot = GetRootElement(doc.p());
-    if (!pRoot)
+    CGeometryReader reader;
+    if (!ReadDescriptor(doc.p(), reader) || !reader.m_bCountValid)
     {
         WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
         return false;
     }
+    m_iGeometryCountPerState = reader.m_iCount;
 
-    bool bCurrentForm = false;
-    const int iCount = pRoot->getAttributeInt("GeometryCountPerState", 1, &bCurrentForm);
-    if (iCount < 0 || iCount > MAX_GEOMETRY_COUNT_PER_STATE)
-    {
-        WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
-        return false;
-    }
-    m_iGeometryCountPerState = iCount;
-
-    for (rvk::XmlElement* pStateElement = pRoot->firstChildElement("State"); pStateElement;
-         pStateElement = pStateElement->nextSiblingElement("State"))
-    {
-        std::unique_ptr<WQFxGeometryState> pState(
-            new WQFxGeometryState(pStateElement->getAttributeInt("ID", -1), m_iGeometryCountPerState));
-
-        if (bCurrentForm)
-        {
-            for (rvk::XmlElement* pGeometry = pStateElement->firstChildElement("Geometry"); pGeometry;
-                 pGeometry = pGeometry->nextSiblingElement("Geometry"))
-            {
-                const int iIndex = pGeometry->getAttributeInt("Index", -1);
-                if (iIndex < 0 || iIndex >= m_iGeometryCountPerState)
-                {
-                    WQFX_BLOCK_LOG_ERROR(
-                        rvk::String("Illegal Geometry Index specified in Geometry::State::Geometry block"));
-                    return false;
-                }
-                const int iAPIGeometryID = pGeometry->getAttributeInt("APIGeometryID", -1);
-                if (iAPIGeometryID >= 0)
-                    pState->SetAPIGeometryID(iIndex, iAPIGeometryID);
-
-                WQFxGeometryPartList parts;
-                for (rvk::XmlElement* pPart = pGeometry->firstChildElement(); pPart; pPart = pPart->nextSiblingElement())
-                {
-                    WQFxGeometryPart part;
-                    if (!ReadPart(pPart, &part))
-                        return false;
-                    parts.push_back(part);
-                }
-                pState->SetGeometryParts(iIndex, parts);
-            }
-        }
-        else
-        {
-            RVK_ASSERT(m_iGeometryCountPerState == 1);
-            for (rvk::XmlElement* pPart = pStateElement->firstChildElement(); pPart; pPart = pPart->nextSiblingElement())
-            {
-                if (pPart->name() == rvk::String(LEGACY_API_GEOMETRY_IDS))
-                    continue;
-                WQFxGeometryPart part;
-                if (!ReadPart(pPart, &part))
-                    return false;
-                pState->AddGeometryPart(0, part);
-            }
-        }
+    // The states read before a refusal stay, as the block held them.
+    for (std::unique_ptr<WQFxGeometryState>& pState : reader.m_aStates)
         m_apStates.Add(pState.release());
+    if (reader.IsRefused())
+    {
+        WQFX_BLOCK_LOG_ERROR(reader.GetRefusal());
+        return false;
     }
 
     m_bRead = true;
@@ -406,7 +441,7 @@ bool WQFxGeometryBlock::GetLegacyGeometryInfo(WQDataFEMGeometryInfoINPArray* pIn
         const WQFxBlockType blockType = WQFxGetBlockTypeFromName(WQString(pPart->name()));
         if (blockType != WQFX_BLOCK_ELEMENTS && blockType != WQFX_BLOCK_INDEXED_FACE_SET)
         {
-            WQFX_BLOCK_LOG_ERROR(rvk::String("Only Elements and Indexed face sets are allowed in geometry spec"));
+            WQFX_BLOCK_LOG_ERROR(rvk::String(PART_TYPE_REFUSAL));
             WQError::SetErrorCode(pError, 8);
             return false;
         }

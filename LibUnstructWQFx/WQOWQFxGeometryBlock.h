@@ -59,6 +59,10 @@ private:
 class WQFxGeometryBlock : public WQFxBlock
 {
 public:
+    // The count comes from a file and sizes two lists per state record; beyond this it can only
+    // be a broken descriptor.
+    static const int MAX_GEOMETRY_COUNT_PER_STATE = 1000000;
+
     WQFxGeometryBlock(WQFxDatabase* pDatabase, int iID);
     ~WQFxGeometryBlock() override;
 
@@ -90,7 +94,6 @@ public:
     void UpdateLegacyGeometryInfo(WQDataFEMGeometryInfoINPArray* pGeoInfos, WQDataStateInfoINPArray* pStateInfos);
 
 private:
-    bool ReadPart(rvk::XmlElement* pPartElement, WQFxGeometryPart* pPart);
     int GetLegacyGeometryID(const std::vector<int>& aiBlockIDs);
 
     int m_iGeometryCountPerState;

@@ -2,9 +2,13 @@
 
 #include "WQOWQFxAccess.h"
 #include "WQOWQFxBlockKeywords.h"
+#include "WQOWQFxDescriptorSink.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 WQFxResultBlock::WQFxResultBlock(WQFxDatabase* pDatabase, int iID)
     : WQFxBlock(pDatabase, iID),
@@ -121,6 +125,57 @@ bool WQFxResultBlock::ReadMetaData()
     return DoReadMetaData(pRoot);
 }
 
+namespace {
+
+// The states of a results descriptor as they are read, each with the block IDs of its first
+// ResultValues element.
+class CResultReader : public WQFxDescriptorSink
+{
+public:
+    CResultReader() : WQFxDescriptorSink(WQFX_BLOCK_RESULTS) {}
+
+    std::vector<std::unique_ptr<WQFxResultState>> m_aStates;
+
+private:
+    void Element(size_t uiDepth, const char* szName, const char** attributes) override
+    {
+        if (uiDepth == 2)
+        {
+            m_pState = nullptr;
+            if (std::strcmp(szName, "State") != 0) return;
+            std::string s;
+            m_aStates.emplace_back(new WQFxResultState);
+            m_pState = m_aStates.back().get();
+            m_pState->m_iStateID = rvk::xmlIntValue(Attribute(attributes, "ID", s), -1);
+            m_bValuesRead = false;
+            return;
+        }
+        if (!m_pState) return;
+        if (uiDepth == 3)
+        {
+            if (m_bValuesRead || std::strcmp(szName, "ResultValues") != 0) return;
+            m_bValuesRead = true;
+            m_values.Start(uiDepth, &m_pState->m_aiBlockIDs);
+            return;
+        }
+        m_values.Element(uiDepth);
+    }
+
+    void Text(size_t uiDepth, const std::string& sText) override { m_values.Text(uiDepth, sText); }
+
+    void End(size_t uiDepth) override
+    {
+        m_values.End(uiDepth);
+        if (uiDepth == 2) m_pState = nullptr;
+    }
+
+    WQFxResultState* m_pState = nullptr;
+    bool m_bValuesRead = false;
+    WQFxIntArrayRecord m_values;
+};
+
+}  // namespace
+
 bool WQFxResultBlock::ReadBlock()
 {
     if (m_bRead)
@@ -129,14 +184,24 @@ bool WQFxResultBlock::ReadBlock()
         return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    rvk::XmlElement* pRoot = GetRootElement(doc.p());
+    CResultReader reader;
+    rvk::XmlElement* pRoot = ReadDescriptor(doc.p(), reader);
     if (!pRoot)
         return false;
     if (!DoReadMetaData(pRoot))
         return false;
 
     const int iBefore = m_apStates.GetSize();
-    const bool bRead = WQFxReadResultStates(pRoot, m_apStates);
+    bool bRead = true;
+    for (std::unique_ptr<WQFxResultState>& state : reader.m_aStates)
+    {
+        if (m_apStates.Add(state.get()) < 0)
+        {
+            bRead = false;
+            break;
+        }
+        state.release();
+    }
     for (int i = iBefore; i < m_apStates.GetSize(); i++)
         IndexState(i);
     if (!bRead)

@@ -1,9 +1,11 @@
 #include "WQOWQFxStateInfoBlock.h"
 
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxDescriptorSink.h"
 #include "rvkAssert.h"
 #include "rvkXmlDocument.h"
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 WQFxStateInfoBlock::WQFxStateInfoBlock(WQFxDatabase* pDatabase, int iID) : WQFxBlock(pDatabase, iID)
@@ -139,6 +141,89 @@ WQString WQFxStateInfoBlock::GetReferenceTypeName(WQFEMReferenceType refType) co
     }
 }
 
+namespace {
+
+// The records of a state info descriptor as they are read: State elements, each with the first
+// export info below it and, in that, the first list of set IDs and of part flags.
+class CStateInfoReader : public WQFxDescriptorSink
+{
+public:
+    explicit CStateInfoReader(const WQFxStateInfoBlock& block) : WQFxDescriptorSink(WQFX_BLOCK_STATE_INFO), m_block(block) {}
+
+    std::vector<std::unique_ptr<WQFxStateInfo>> m_aInfos;
+
+private:
+    void Element(size_t uiDepth, const char* szName, const char** attributes) override
+    {
+        std::string s;
+        if (uiDepth == 2)
+        {
+            m_pInfo = nullptr;
+            if (std::strcmp(szName, "State") != 0) return;
+            // Owned here until the block holds it: a failed assertion on a bad attribute unwinds.
+            m_aInfos.emplace_back(new WQFxStateInfo);
+            WQFxStateInfo* pInfo = m_aInfos.back().get();
+            pInfo->m_iID = rvk::xmlIntValue(Attribute(attributes, "ID", s), -1);
+            pInfo->m_sName = WQString(rvk::xmlStringValue(Attribute(attributes, "Name", s), rvk::String()));
+            pInfo->m_fRefValue = rvk::xmlFloatValue(Attribute(attributes, "RefValue", s), FLT_MAX);
+            pInfo->m_refType = m_block.GetReferenceTypeFromName(
+                WQString(rvk::xmlStringValue(Attribute(attributes, "RefType", s), rvk::String())));
+            pInfo->m_iParentID = rvk::xmlIntValue(Attribute(attributes, "ParentID", s), -1);
+            pInfo->m_bGroup = rvk::xmlBoolValue(Attribute(attributes, "Group", s), false);
+            m_pInfo = pInfo;
+            m_bExportRead = false;
+            return;
+        }
+        if (!m_pInfo) return;
+        if (uiDepth == 3)
+        {
+            m_bInExport = !m_bExportRead && std::strcmp(szName, "WQFxExportInfo") == 0;
+            if (!m_bInExport) return;
+            m_bExportRead = true;
+            m_bSetIDsRead = false;
+            m_bPartFlagsRead = false;
+            m_pInfo->m_bPolygonModel = rvk::xmlBoolValue(Attribute(attributes, "PolygonModel", s), true);
+            m_pInfo->m_bVisiblePartsOnly = rvk::xmlBoolValue(Attribute(attributes, "VisiblePartsOnly", s), false);
+            m_pInfo->m_bFirstOrderNodesOnly = rvk::xmlBoolValue(Attribute(attributes, "FirstOrderNodesOnly", s), false);
+            return;
+        }
+        if (uiDepth == 4 && m_bInExport)
+        {
+            if (!m_bSetIDsRead && std::strcmp(szName, "VisibleSetIDs") == 0)
+            {
+                m_bSetIDsRead = true;
+                m_values.Start(uiDepth, &m_pInfo->m_aiVisibleSetIDs);
+            }
+            else if (!m_bPartFlagsRead && std::strcmp(szName, "PartFlags") == 0)
+            {
+                m_bPartFlagsRead = true;
+                m_values.Start(uiDepth, &m_pInfo->m_aiPartFlags);
+            }
+            return;
+        }
+        m_values.Element(uiDepth);
+    }
+
+    void Text(size_t uiDepth, const std::string& sText) override { m_values.Text(uiDepth, sText); }
+
+    void End(size_t uiDepth) override
+    {
+        m_values.End(uiDepth);
+        if (uiDepth == 3) m_bInExport = false;
+        if (uiDepth == 2) m_pInfo = nullptr;
+    }
+
+    const WQFxStateInfoBlock& m_block;
+    WQFxStateInfo* m_pInfo = nullptr;
+    bool m_bExportRead = false;
+    bool m_bInExport = false;
+    bool m_bSetIDsRead = false;
+    bool m_bPartFlagsRead = false;
+    WQFxIntArrayRecord m_values;
+};
+
+}  // namespace
+
 bool WQFxStateInfoBlock::ReadBlock()
 {
     if (m_bRead)
@@ -147,41 +232,16 @@ bool WQFxStateInfoBlock::ReadBlock()
         return false;
 
     rvk::ref<rvk::XmlDocument> doc = rvk::XmlDocument::create();
-    rvk::XmlElement* pRoot = GetRootElement(doc.p());
-    if (!pRoot)
+    CStateInfoReader reader(*this);
+    if (!ReadDescriptor(doc.p(), reader))
     {
         WQFX_BLOCK_LOG_ERROR(rvk::String("Invalid XML"));
         return false;
     }
 
-    for (const rvk::XmlElement* pStateElem = pRoot->firstChildElement("State"); pStateElem;
-         pStateElem = pStateElem->nextSiblingElement("State"))
+    for (std::unique_ptr<WQFxStateInfo>& info : reader.m_aInfos)
     {
-        // Owned here until the block holds it: a failed assertion on a bad attribute unwinds.
-        std::unique_ptr<WQFxStateInfo> info(new WQFxStateInfo);
-        WQFxStateInfo* pInfo = info.get();
-        pInfo->m_iID = pStateElem->getAttributeInt("ID", -1);
-        pInfo->m_sName = WQString(pStateElem->getAttributeString("Name", rvk::String()));
-        pInfo->m_fRefValue = pStateElem->getAttributeFloat("RefValue", FLT_MAX);
-        pInfo->m_refType = GetReferenceTypeFromName(WQString(pStateElem->getAttributeString("RefType", rvk::String())));
-        pInfo->m_iParentID = pStateElem->getAttributeInt("ParentID", -1);
-        pInfo->m_bGroup = pStateElem->getAttributeBool("Group", false);
-
-        const rvk::XmlElement* pExport = pStateElem->firstChildElement("WQFxExportInfo");
-        if (pExport)
-        {
-            pInfo->m_bPolygonModel = pExport->getAttributeBool("PolygonModel", true);
-            pInfo->m_bVisiblePartsOnly = pExport->getAttributeBool("VisiblePartsOnly", false);
-            pInfo->m_bFirstOrderNodesOnly = pExport->getAttributeBool("FirstOrderNodesOnly", false);
-            const rvk::XmlElement* pSetIDs = pExport->firstChildElement("VisibleSetIDs");
-            if (pSetIDs)
-                WQFxXmlReadIntArray(pSetIDs, &pInfo->m_aiVisibleSetIDs);
-            const rvk::XmlElement* pPartFlags = pExport->firstChildElement("PartFlags");
-            if (pPartFlags)
-                WQFxXmlReadIntArray(pPartFlags, &pInfo->m_aiPartFlags);
-        }
-
-        if (!Append(pInfo))
+        if (!Append(info.get()))
             return false;
         info.release();
     }

@@ -15,10 +15,15 @@
 //       write and open; then a database name of count references to 0 put in the file: open
 //   bench_xml_models <directory> hostile <kilobytes>
 //       files of about that size made to cost the most: a main document of incompressible
-//       padding beside empty elements, a table of contents of one record repeated: open
+//       padding beside empty elements, a table of contents of one record repeated: open; a state
+//       info of empty states, a geometry of a million geometries a state: open and read
+//
+// After a write, the file's XML is measured under the rule its reader charges, against what the
+// file allows.
 //
 // With --password first, the models' files are written and read encrypted (AES-256).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +44,7 @@
 #include "ResultValuesBlock.h"
 #include "StateInfoBlock.h"
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxDescriptorSink.h"
 #include "WQOZipArchive.h"
 #include "rvkXmlGate.h"
 #include "WQFxComponent.h"
@@ -58,7 +64,9 @@ using bench::Seconds;
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "bench_xml_models: %s\n", what);
-    std::exit(1);
+    // Without exit-time destruction: a child that fails mid-write still holds its open file.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 // A file of the directory named by this process, so that runs side by side never share one.
@@ -262,44 +270,77 @@ Step openOnly(const std::string& path)
     return {Seconds(start), PeakMiB(), blocks};
 }
 
-// The XML entry of the file that costs the most a stored byte: its stored bytes, text and
-// nodes, and the units a byte that costs under the rule.
+// Takes the root's name and stops.
+class RootName : public rvk::XmlElementSink
+{
+public:
+    bool element(size_t, const char* name, const char**, rvk::String&) override
+    {
+        root = name;
+        return false;
+    }
+    std::string root;
+};
+
+long fileBytes(const std::string& path);
+
+// What a reader of the file charges for its XML entries, under the rule the writer judged them
+// by, against what the file allows: the costliest entry and all of them together.
 void measure(const std::string& path, const char* what)
 {
-    WQZipArchive archive;
-    archive.Open(path, WQZipArchive::OPEN_READ_ONLY);
-    double worst = 0;
+    const long size = fileBytes(path);
+    if (size < 0)
+    {
+        std::printf("%s: no file to measure (the write failed)\n", what);
+        std::fflush(stdout);
+        return;
+    }
+    size_t worst = 0;
+    size_t total = 0;
     std::string worstName;
-    unsigned long long worstStored = 0;
     size_t worstText = 0;
     size_t worstNodes = 0;
-    unsigned long long fileStored = 0;
-    for (int i = 0; i < archive.GetCount(); ++i)
+    try
     {
-        WQZipEntryInfo info;
-        if (!archive.GetFileInfo(i, info)) continue;
-        fileStored += info.GetCompressedSize();
-        const std::string& name = info.GetFileName();
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
-        WQZipMemFile bytes;
-        if (!archive.ExtractFile(i, bytes)) fail("an entry does not extract");
-        rvk::XmlReadCounts counts;
-        rvk::readXml(static_cast<const char*>(bytes.GetData()), bytes.GetLength(), SIZE_MAX, true, nullptr, nullptr, &counts);
-        const double units = static_cast<double>(bytes.GetLength() + counts.nodes * rvk::XML_NODE_COST) /
-                             static_cast<double>(std::max<unsigned long long>(1, info.GetCompressedSize()));
-        if (units > worst)
+        WQZipArchive archive;
+        archive.Open(path, WQZipArchive::OPEN_READ_ONLY);
+        for (int i = 0; i < archive.GetCount(); ++i)
         {
-            worst = units;
-            worstName = name;
-            worstStored = info.GetCompressedSize();
-            worstText = bytes.GetLength();
-            worstNodes = counts.nodes;
+            WQZipEntryInfo info;
+            if (!archive.GetFileInfo(i, info)) continue;
+            const std::string& name = info.GetFileName();
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+            WQZipMemFile bytes;
+            if (!archive.ExtractFile(i, bytes)) fail("an entry does not extract");
+            const char* text = static_cast<const char*>(bytes.GetData());
+            RootName root;
+            rvk::readXml(text, bytes.GetLength(), SIZE_MAX, true, &root);
+            WQFxEntryCost cost(root.root);
+            rvk::XmlReadReport read;
+            rvk::XmlReadCounts counts;
+            rvk::readXml(text, bytes.GetLength(), SIZE_MAX, true, &cost, &read, &counts);
+            total += read.cost;
+            if (read.cost > worst)
+            {
+                worst = read.cost;
+                worstName = name;
+                worstText = bytes.GetLength();
+                worstNodes = counts.nodes;
+            }
         }
+        archive.Close();
     }
-    archive.Close();
-    std::printf("%s: costliest XML entry %s: %llu bytes stored, %zu of text, %zu nodes, %.0f units a stored byte; "
-                "the file stores %llu bytes\n",
-                what, worstName.c_str(), worstStored, worstText, worstNodes, worst, fileStored);
+    catch (const WQZipException&)
+    {
+        std::printf("%s: the file does not open as an archive\n", what);
+        std::fflush(stdout);
+        return;
+    }
+    const size_t allowed = rvk::xmlCostBound(static_cast<size_t>(size));
+    std::printf("%s: costliest XML entry %s: %zu bytes of text, %zu nodes, costs %.1f M units; all XML %.1f M units; "
+                "the file of %ld bytes allows %.1f M (%.2fx)\n",
+                what, worstName.c_str(), worstText, worstNodes, worst / 1e6, total / 1e6, size, allowed / 1e6,
+                static_cast<double>(allowed) / static_cast<double>(std::max<size_t>(total, 1)));
     std::fflush(stdout);
 }
 
@@ -373,6 +414,33 @@ size_t nodesAllowed(size_t storedBytes, size_t textBytes, size_t bytesPerNode)
     return bound > text ? (bound - text) / rvk::xmlCost(bytesPerNode, 1) : 0;
 }
 
+// What a descriptor with the root and count copies of the element costs its reader.
+size_t descriptorCost(const char* root, const std::string& element, size_t count)
+{
+    std::string text = std::string("<") + root + " ID=\"1\">";
+    for (size_t i = 0; i < count; ++i) text += element;
+    text += std::string("</") + root + ">";
+    WQFxEntryCost cost(root);
+    rvk::XmlReadReport read;
+    rvk::readXml(text.data(), text.size(), SIZE_MAX, true, &cost, &read);
+    return read.cost;
+}
+
+// Opens the file and reads its first block of the type: blocks -1 when the open or the read
+// was refused.
+Step openAndRead(const std::string& path, Block::BlockType type)
+{
+    const Clock::time_point start = Clock::now();
+    PtrRef<File> file = new File();
+    long blocks = -1;
+    if (file->open(Str(path.c_str())))
+    {
+        if (file->databaseCount() > 0 && file->database(0)->blockByIndex(type, 0).get()) blocks = 1;
+        file->close();
+    }
+    return {Seconds(start), PeakMiB(), blocks};
+}
+
 // Writes the small model and puts the entry in it, in a child of its own, so the text made
 // here is no part of the opening's memory.
 void prepare(const std::string& path, const char* entry, const std::function<std::string()>& text)
@@ -437,6 +505,35 @@ void hostile(const std::string& directory, int kilobytes)
     std::snprintf(line, sizeof(line), "hostile %ld bytes: a table of contents of %zu records naming one result descriptor, open",
                   fileBytes(path), records);
     report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+
+    // Descriptors read into records: as many records as the bound allows beside the padding,
+    // each the most a few bytes of text make a reader keep.
+    const std::string head = "<?xml version=\"1.0\"?><StateInfo xmlns=\"urn:torvane:wqfx\" ID=\"1\"><!--" + padding(pad) + "-->";
+    const size_t stateCost = (descriptorCost("StateInfo", "<State/>", 1001) - descriptorCost("StateInfo", "<State/>", 1)) / 1000;
+    const size_t bound = rvk::xmlCostBound(padStored);
+    const size_t states = bound > descriptorCost("StateInfo", "", 0) + rvk::xmlCost(pad, 0)
+                              ? (bound - descriptorCost("StateInfo", "", 0) - rvk::xmlCost(pad, 0)) / stateCost * 95 / 100
+                              : 0;
+    prepare(path, "Database001\\StateInfo\\StateInfo0001.xml", [&]() {
+        std::string text = head;
+        for (size_t i = 0; i < states; ++i) text += "<State/>";
+        return text + "</StateInfo>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: a state info of %zu empty states beside random letters, open and read",
+                  fileBytes(path), states);
+    report(line, bench::RunInChild<Step>([&]() { return openAndRead(path, Block::STATE_INFO); }));
+
+    // A geometry whose count per state sizes each state's lists a millionfold: refused after a
+    // few states.
+    prepare(path, "Database001\\Geometry\\Geometry0001.xml", [&]() {
+        std::string text = "<?xml version=\"1.0\"?><Geometry xmlns=\"urn:torvane:wqfx\" ID=\"1\" "
+                           "GeometryCountPerState=\"1000000\"><!--" + padding(pad) + "-->";
+        for (size_t i = 0; i < 100000; ++i) text += "<State/>";
+        return text + "</Geometry>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: a geometry of a million geometries a state, 100000 states, open and read",
+                  fileBytes(path));
+    report(line, bench::RunInChild<Step>([&]() { return openAndRead(path, Block::GEOMETRY); }));
     std::remove(path.c_str());
 }
 

@@ -135,8 +135,8 @@ TEST_F(XmlBoundsTest, AnEntryBeyondABoundIsRefusedNamingItAndTheBound)
         // TinyXML would read the end tags as part of a character reference.
         {"hidden", repeated("<a>&#</a>#65;", 1000), "cannot be parsed: "},
         {"declared", "<!DOCTYPE r>", "cannot be parsed: "},
-        // A few kilobytes stored, inflating to millions of nodes.
-        {"many", repeated("<a/>", 1000000), TOO_COSTLY},
+        // A few kilobytes stored, inflating to millions of nodes; in a state info, each a record.
+        {"many", repeated("<State/>", 1000000), TOO_COSTLY},
         // Refused before it is inflated.
         {"large", "<!--" + std::string(size_t(96) << 20, ' ') + "-->", "inflates beyond what the file's stored bytes allow"},
     };
@@ -204,6 +204,8 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
         std::string bound;  // empty: written and read back
     } blocks[] = {
         {"many states", 40000, 0, ""},
+        // Beyond what a tree of them could cost: one name shared by every state.
+        {"states sharing a name", 60000, 8, ""},
         {"long names", 128, 1 << 20, TOO_COSTLY},
     };
     for (const auto& block : blocks)
