@@ -17,6 +17,7 @@
 #include "WQOWQFxResultBlock.h"
 #include "WQOWQFxStateInfoBlock.h"
 #include "rvkXmlDocument.h"
+#include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
 
 namespace {
@@ -222,25 +223,10 @@ Expected TreeResults(const rvk::XmlElement* pRoot)
     return e;
 }
 
-class WQFxDescriptorRecordsTest : public ZipTest
+class WQFxDescriptorRecordsTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("records.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxDescriptorRecordsTest() : WQFxDatabaseArchiveTest("records.wqfx") {}
 
     static std::string Entry(WQFxBlockType type)
     {
@@ -286,9 +272,6 @@ protected:
                                           static_cast<unsigned int>(sXml.size()), true));
     }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
 };
 
 Expected StateInfoReference(const rvk::XmlElement* pRoot, WQFxStateInfoBlock& block)

@@ -16,6 +16,7 @@
 #include "WQOWQFxSetBlock.h"
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
+#include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
 
 namespace {
@@ -42,25 +43,10 @@ struct Held
     T* ptr;
 };
 
-class WQFxPeripheryArchiveTest : public ZipTest
+class WQFxPeripheryArchiveTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("periphery.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxPeripheryArchiveTest() : WQFxDatabaseArchiveTest("periphery.wqfx") {}
 
     // The entries of the database folder, as an outside tool lists them.
     std::vector<std::string> Listed()
@@ -136,9 +122,6 @@ protected:
 
     static std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
     rvk::ref<rvk::XmlDocument> m_doc;
 };
 

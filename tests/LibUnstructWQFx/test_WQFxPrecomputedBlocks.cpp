@@ -10,6 +10,7 @@
 #include "WQOWQFxPrecomputedIsoBlocks.h"
 #include "WQOWQFxPrecomputedItemBlock.h"
 #include "rvkXmlDocument.h"
+#include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
 
 namespace {
@@ -181,25 +182,10 @@ TEST(WQFxPrecomputedBlocksTest, WriteWithoutDatabaseFails)
     }
 }
 
-class WQFxPrecomputedArchiveTest : public ZipTest
+class WQFxPrecomputedArchiveTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("precomputed.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxPrecomputedArchiveTest() : WQFxDatabaseArchiveTest("precomputed.wqfx") {}
 
     // Without the printer's indentation, so that expectations read as one line.
     static std::string Compact(const std::string& sXml)
@@ -248,9 +234,6 @@ protected:
         return p;
     }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
 };
 
 #define EXPECT_CONTAINS(text, part) EXPECT_NE(std::string::npos, (text).find(part)) << (text)

@@ -21,6 +21,7 @@
 #include "WQOWQFxTransformationBlocks.h"
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
+#include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
 
 namespace {
@@ -192,25 +193,10 @@ TEST(WQFxTransformationResultValuesBlockTest, Defaults)
 namespace {
 
 // A new archive holding its main document and database 1.
-class WQFxResultArchiveTest : public ZipTest
+class WQFxResultArchiveTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("results.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxResultArchiveTest() : WQFxDatabaseArchiveTest("results.wqfx") {}
 
     // The stored bytes of an entry of the database folder, as an outside tool extracts them.
     std::string Stored(const std::string& sName)
@@ -255,9 +241,6 @@ protected:
 
     static std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
     rvk::ref<rvk::XmlDocument> m_doc;
 };
 

@@ -12,6 +12,7 @@
 #include "WQOWQFxStateInfoBlock.h"
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
+#include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
 
 namespace {
@@ -82,25 +83,10 @@ TEST(WQFxStateInfoBlockTest, FindReturnsTheFirstRecordOfAnID)
 
 namespace {
 
-class WQFxStateInfoArchiveTest : public ZipTest
+class WQFxStateInfoArchiveTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("states.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxStateInfoArchiveTest() : WQFxDatabaseArchiveTest("states.wqfx") {}
 
     static std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -129,9 +115,6 @@ protected:
         return p;
     }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
 };
 
 TEST_F(WQFxStateInfoArchiveTest, StatesAndGroupsRoundTrip)
