@@ -1783,16 +1783,26 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
         impl.OpenDirectory(pSource, sPath, &error);
         return;
     }
-    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
-    if (!pZip)
-    {
+    auto refuse = [&](const std::string& sReason) {
         if (pSource) zip_source_free(pSource);
-        std::string sText = impl.m_notes.sError.empty() ? std::string(zip_error_strerror(&error)) + ": '" + sPath + "'"
-                                                        : impl.m_notes.sError;
+        std::string sText = impl.m_notes.sError.empty() ? sReason + ": '" + sPath + "'" : impl.m_notes.sError;
         zip_error_fini(&error);
         impl.m_notes = WQZipSessionNotes();
         throw WQZipException(sText);
+    };
+    if (pSource && eMode == OPEN_READ_WRITE)
+    {
+        try
+        {
+            WQZipCheckDirectory(pSource);
+        }
+        catch (const WQZipException& e)
+        {
+            refuse(e.what());
+        }
     }
+    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
+    if (!pZip) refuse(zip_error_strerror(&error));
     zip_error_fini(&error);
 
     impl.BeginSession(pZip);
@@ -1817,14 +1827,24 @@ void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* pSource = zip_source_buffer_create(memFile.GetData(), memFile.GetLength(), 0, &error);
-    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
-    if (!pZip)
-    {
+    auto refuse = [&](const std::string& sText) {
         if (pSource) zip_source_free(pSource);
-        std::string sText = zip_error_strerror(&error);
         zip_error_fini(&error);
         throw WQZipException(sText);
+    };
+    if (pSource && eMode != OPEN_CREATE)
+    {
+        try
+        {
+            WQZipCheckDirectory(pSource);
+        }
+        catch (const WQZipException& e)
+        {
+            refuse(e.what());
+        }
     }
+    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
+    if (!pZip) refuse(zip_error_strerror(&error));
     zip_error_fini(&error);
     zip_source_keep(pSource);
 

@@ -244,7 +244,59 @@ void WQZipDirectory::Read(zip_source_t* pSource)
         m_aEntries.push_back(entry);
     }
     m_uiDirectoryOffset = uiDirectoryOffset;
+    RefuseSharedBytes();
     IndexNames();
+}
+
+// Records whose stored bytes overlap would let one stored byte stand for many entries, each of
+// which then reads (and pays for) it in full: no writer makes them. An entry takes at least its
+// local header and its stored bytes from its offset on.
+void WQZipDirectory::RefuseSharedBytes() const
+{
+    auto endOf = [](const Entry& entry) {
+        const uint64_t uiStart = entry.uiLocalOffset + LOCAL_SIZE;
+        return entry.uiCompressedSize > UINT64_MAX - uiStart ? UINT64_MAX : uiStart + entry.uiCompressedSize;
+    };
+    auto refuse = [](size_t uiFirst, size_t uiSecond) {
+        throw WQZipException("Zip archive inconsistent: entries " + std::to_string(std::min(uiFirst, uiSecond) + 1) +
+                             " and " + std::to_string(std::max(uiFirst, uiSecond) + 1) +
+                             " of its directory share stored bytes");
+    };
+    // Writers lay entries out in the directory's order; any other order is sorted first.
+    bool bAscending = true;
+    for (size_t i = 1; i < m_aEntries.size() && bAscending; ++i)
+        bAscending = m_aEntries[i - 1].uiLocalOffset <= m_aEntries[i].uiLocalOffset;
+    if (bAscending)
+    {
+        for (size_t i = 1; i < m_aEntries.size(); ++i)
+            if (endOf(m_aEntries[i - 1]) > m_aEntries[i].uiLocalOffset) refuse(i - 1, i);
+        return;
+    }
+    std::vector<uint32_t> aOrder(m_aEntries.size());
+    for (uint32_t i = 0; i < aOrder.size(); ++i) aOrder[i] = i;
+    std::sort(aOrder.begin(), aOrder.end(),
+              [&](uint32_t a, uint32_t b) { return m_aEntries[a].uiLocalOffset < m_aEntries[b].uiLocalOffset; });
+    for (size_t i = 1; i < aOrder.size(); ++i)
+        if (endOf(m_aEntries[aOrder[i - 1]]) > m_aEntries[aOrder[i]].uiLocalOffset) refuse(aOrder[i - 1], aOrder[i]);
+}
+
+void WQZipCheckDirectory(zip_source_t* pSource)
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    // An empty source is a new archive, as the library takes it.
+    if (zip_source_stat(pSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size == 0) return;
+    if (zip_source_open(pSource) < 0) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
+    try
+    {
+        WQZipDirectory().Read(pSource);
+    }
+    catch (...)
+    {
+        zip_source_close(pSource);
+        throw;
+    }
+    zip_source_close(pSource);
 }
 
 // A slot holds an entry's index below and the upper half of its name's hash above, so that a

@@ -44,6 +44,8 @@ public:
     uint64_t DataOffset(zip_source_t* pSource, size_t uiIndex) const;
 
 private:
+    // Throws when two entries' stored bytes overlap.
+    void RefuseSharedBytes() const;
     void IndexNames();
     // The entry of the name, or -1 and the free slot where it would go.
     int64_t Lookup(const char* pName, size_t uiLength, size_t* puiFree) const;
@@ -53,6 +55,11 @@ private:
     std::vector<uint64_t> m_auiNameIndex;  // open addressing, see IndexNames
     uint64_t m_uiDirectoryOffset = 0;      // entries' data lie before this
 };
+
+// Reads the directory of a source the library is to open (an append, an archive in memory) as a
+// reader reads it, so that both refuse the same archives; throws as Read does. The source is
+// left closed; an empty one is taken as a new archive.
+void WQZipCheckDirectory(zip_source_t* pSource);
 
 // The library's words for the error, leaving nothing held by it.
 std::string WQZipErrorText(zip_error_t* pError);

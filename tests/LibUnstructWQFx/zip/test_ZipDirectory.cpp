@@ -148,6 +148,8 @@ TEST_F(ZipTest, AReaderRefusesADirectoryThatDoesNotFitTheFile)
     ASSERT_NE(std::string::npos, uiEnd);
     const size_t uiDirectory = sGood.find(std::string("PK\x01\x02", 4));
     ASSERT_NE(std::string::npos, uiDirectory);
+    const size_t uiSecond = sGood.find(std::string("PK\x01\x02", 4), uiDirectory + 1);
+    ASSERT_NE(std::string::npos, uiSecond);
     auto put32 = [](std::string& s, size_t uiAt, uint32_t uiValue) {
         for (int i = 0; i < 4; ++i) s[uiAt + i] = static_cast<char>(uiValue >> (8 * i));
     };
@@ -157,15 +159,18 @@ TEST_F(ZipTest, AReaderRefusesADirectoryThatDoesNotFitTheFile)
         size_t uiAt;
         uint32_t uiValue;
         bool bRefusedAtOpen;
+        int iEntry;  // the entry then refused when read
     };
     const Case aCases[] = {
-        {"directory offset past its end", uiEnd + 16, uint32_t(uiEnd), true},
-        {"directory size past the end record", uiEnd + 12, uint32_t(uiEnd), true},
-        {"more entries than the directory holds", uiEnd + 8, 0x00030003u, true},
-        {"a local header offset into the directory", uiDirectory + 42, uint32_t(uiDirectory), false},
-        {"a local header offset past it", uiDirectory + 42, 0xFFFFFFF0u, true},
-        {"a stored size past the directory", uiDirectory + 20, 0x01000000u, false},
-        {"a name longer than the directory", uiDirectory + 28, 0x0000FFFFu, true},
+        {"directory offset past its end", uiEnd + 16, uint32_t(uiEnd), true, 0},
+        {"directory size past the end record", uiEnd + 12, uint32_t(uiEnd), true, 0},
+        {"more entries than the directory holds", uiEnd + 8, 0x00030003u, true, 0},
+        {"a local header offset into the directory", uiDirectory + 42, uint32_t(uiDirectory), false, 0},
+        {"a local header offset past it", uiDirectory + 42, 0xFFFFFFF0u, true, 0},
+        {"a stored size past the directory", uiSecond + 20, 0x01000000u, false, 1},
+        {"a stored size into the next entry", uiDirectory + 20, 0x01000000u, true, 0},
+        {"two records of one local header", uiSecond + 42, 0, true, 0},
+        {"a name longer than the directory", uiDirectory + 28, 0x0000FFFFu, true, 0},
     };
     for (const Case& c : aCases)
     {
@@ -184,8 +189,91 @@ TEST_F(ZipTest, AReaderRefusesADirectoryThatDoesNotFitTheFile)
             continue;
         }
         WQZipMemFile target;
-        EXPECT_FALSE(Refusal([&] { zip.ExtractFile(0, target); }).empty());
+        EXPECT_FALSE(Refusal([&] { zip.ExtractFile(c.iEntry, target); }).empty());
         EXPECT_EQ(0u, target.GetLength());
         zip.Close();
+    }
+}
+
+// Records sharing stored bytes would make one stored byte stand for many entries: every way the
+// archive is opened refuses them alike, and only them.
+TEST_F(ZipTest, EveryOpenRefusesRecordsThatShareStoredBytes)
+{
+    const std::string sPath = Path("shared.zip");
+    {
+        WQZipArchive writer;
+        writer.Open(sPath, WQZipArchive::OPEN_CREATE);
+        for (const char* szName : {"a.dat", "b.dat", "c.dat"}) ASSERT_TRUE(AddText(writer, szName, Compressible(5000)));
+        writer.Close();
+    }
+    const std::string sGood = ReadFileBytes(sPath);
+    std::vector<size_t> aRecords;
+    for (size_t uiAt = sGood.find(std::string("PK\x01\x02", 4)); uiAt != std::string::npos;
+         uiAt = sGood.find(std::string("PK\x01\x02", 4), uiAt + 1))
+        aRecords.push_back(uiAt);
+    ASSERT_EQ(3u, aRecords.size());
+    auto offsetOf = [&](size_t uiRecord) {
+        uint32_t uiValue = 0;
+        for (int i = 0; i < 4; ++i) uiValue |= uint32_t(static_cast<unsigned char>(sGood[aRecords[uiRecord] + 42 + i])) << (8 * i);
+        return uiValue;
+    };
+    auto withOffset = [&](size_t uiRecord, uint32_t uiValue) {
+        std::string s = sGood;
+        for (int i = 0; i < 4; ++i) s[aRecords[uiRecord] + 42 + i] = static_cast<char>(uiValue >> (8 * i));
+        return s;
+    };
+    struct Case
+    {
+        const char* szName;
+        std::string sBytes;
+        const char* szRefusal;  // null: opens
+    };
+    const Case aCases[] = {
+        {"as written", sGood, nullptr},
+        // Out of the directory's order but apart: sorted, nothing shared.
+        {"the records' order swapped", [&] {
+             std::string s = withOffset(0, offsetOf(2));
+             for (int i = 0; i < 4; ++i) s[aRecords[2] + 42 + i] = sGood[aRecords[0] + 42 + i];
+             return s;
+         }(), nullptr},
+        {"the last record naming the first entry", withOffset(2, offsetOf(0)), "entries 1 and 3 of its directory share stored bytes"},
+        {"the first record naming the second entry", withOffset(0, offsetOf(1)), "entries 1 and 2 of its directory share stored bytes"},
+        {"a record starting inside an entry", withOffset(1, offsetOf(0) + 31), "entries 1 and 2 of its directory share stored bytes"},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::string sCasePath = Path("case.zip");
+        WriteFileBytes(sCasePath, c.sBytes);
+        WQZipMemFile memory;
+        memory.Write(c.sBytes.data(), c.sBytes.size());
+        for (WQZipArchive::OpenMode eMode : {WQZipArchive::OPEN_READ_ONLY, WQZipArchive::OPEN_READ_WRITE})
+        {
+            for (bool bInMemory : {false, true})
+            {
+                SCOPED_TRACE(std::string(eMode == WQZipArchive::OPEN_READ_ONLY ? "read only" : "read and write") +
+                             (bInMemory ? ", in memory" : ", a file"));
+                WQZipArchive zip;
+                const std::string sRefusal = Refusal([&] {
+                    if (bInMemory) zip.Open(memory, eMode);
+                    else zip.Open(sCasePath, eMode);
+                });
+                if (!c.szRefusal)
+                {
+                    EXPECT_EQ("", sRefusal);
+                    EXPECT_EQ(3, zip.GetCount());
+                    if (eMode == WQZipArchive::OPEN_READ_ONLY) zip.Close();
+                    else zip.CloseAfterException();
+                    continue;
+                }
+                EXPECT_NE(std::string::npos, sRefusal.find(c.szRefusal)) << sRefusal;
+                if (!bInMemory)
+                {
+                    EXPECT_NE(std::string::npos, sRefusal.find("'" + sCasePath + "'")) << sRefusal;
+                }
+                EXPECT_TRUE(zip.IsClosed());
+            }
+        }
+        EXPECT_EQ(c.sBytes, ReadFileBytes(sCasePath));
     }
 }
