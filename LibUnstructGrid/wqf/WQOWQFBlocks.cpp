@@ -3,6 +3,7 @@
 #include "WQOWQFBlocks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <cwctype>
 #include <new>
@@ -467,8 +468,14 @@ enum ListWordResult
 {
     LIST_WORD_ADDED,
     LIST_TOO_LONG,
-    LIST_BEYOND_RANGE_BUDGET
+    LIST_BEYOND_RANGE_BUDGET,
+    LIST_RANGE_BEYOND_IDS
 };
+
+bool IsID(long long ll)
+{
+    return ll >= INT_MIN && ll <= INT_MAX;
+}
 
 // Adds the values one list word stands for. A few bytes of range stand for many IDs: a range of
 // IDs that are all blocks of the file names no more than the file holds, the IDs of any other
@@ -480,6 +487,8 @@ ListWordResult AppendListWord(WQString sWord, WQIntArray* paiData, WQFParser* pP
     {
         const long long a = sWord.Left(iDash).AsInt64(0);
         const long long b = sWord.Mid(iDash + 1).AsInt64(0);
+        // Within the IDs an int holds, a range's length and its walk cannot overflow.
+        if (!IsID(a) || !IsID(b)) return LIST_RANGE_BEYOND_IDS;
         if (b < a) return LIST_WORD_ADDED;
         if (b - a + 1 > WQF_MAX_LIST_VALUES - paiData->GetNumItems()) return LIST_TOO_LONG;
         if (!pParser->NamesOnlyBlocks(a, b))
@@ -518,6 +527,9 @@ bool WQFBlock::ReadCommaSeparatedList(WQIntArray* paiData)
             if (result == LIST_WORD_ADDED) continue;
             WQString sShown = sLine;
             sShown.TrimRight();
+            if (result == LIST_RANGE_BEYOND_IDS)
+                return WQF_BLOCK_REPORT(WQString(u"Illegal range '") + sWord +
+                                        WQString(u"' in an ID list: its ends must be IDs from -2147483648 to 2147483647."));
             if (result == LIST_BEYOND_RANGE_BUDGET)
                 return WQF_BLOCK_REPORT(WQString(u"The ranges of the ID lists in the file name more than ") +
                                         WQString::FromInt(static_cast<int>(std::min<long long>(m_pParser->GetRangeIDBudget(), 0x7FFFFFFF))) +
@@ -547,7 +559,13 @@ int WQFBlock::CountCommaSeparatedValues(const WQString& sLine)
     {
         const int iDash = sWord.FindChar(u'-', 1);
         if (iDash > 0)
-            llCount += sWord.Mid(iDash + 1).AsInt64(0) - sWord.Left(iDash).AsInt64(0) + 1;
+        {
+            // As the list's reader takes it: ends beyond an int refuse the list, a descending
+            // range adds nothing.
+            const long long a = sWord.Left(iDash).AsInt64(0);
+            const long long b = sWord.Mid(iDash + 1).AsInt64(0);
+            if (IsID(a) && IsID(b) && b >= a) llCount += b - a + 1;
+        }
         else
             ++llCount;
     }

@@ -70,7 +70,8 @@ bool WQFElementBlock::IsGroupType(WQFEMElementType type)
 WQString WQFElementBlock::GetDescription()
 {
     WQString s = WQFBlock::GetDescription();
-    s += WQString::Format(u"\nName: %ls\nPart ID: %d", m_sName.AsWideChar(), m_iPartID);
+    // Names are joined, not formatted: one read from an ASCII file may outgrow the formatter.
+    s += WQString(u"\nName: ") + m_sName + WQString::Format("\nPart ID: %d", m_iPartID);
     s += WQString::Format("\nNode Block ID: #%d", m_iNodeBlockID);
     if (m_bRead)
     {

@@ -30,7 +30,8 @@ WQFIndexedFaceSetBlock::~WQFIndexedFaceSetBlock()
 
 WQString WQFIndexedFaceSetBlock::GetDescription()
 {
-    return WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls\nPart ID: %d", m_sName.AsWideChar(), m_iPartID);
+    // The name is joined, not formatted: one read from an ASCII file may outgrow the formatter.
+    return WQFBlock::GetDescription() + WQString(u"\nName: ") + m_sName + WQString::Format("\nPart ID: %d", m_iPartID);
 }
 
 void WQFIndexedFaceSetBlock::SetColor(const WQFloatColor& color)

@@ -46,14 +46,16 @@ WQFOstrixGeometryStep* WQFOstrixGeometryBlock::GetGeometryStep(int iStepIndex)
 WQString WQFOstrixGeometryBlock::GetDescription()
 {
     WQFText s(WQFBlock::GetDescription());
-    s += WQString::Format(u"\nName: %ls\nNum Steps: %d", m_sName.AsWideChar(), GetNumSteps());
+    // Names are joined, not formatted: one read from an ASCII file may outgrow the formatter.
+    s += WQString(u"\nName: ") + m_sName + WQString::Format("\nNum Steps: %d", GetNumSteps());
     if (m_bRead)
     {
         for (int i = 0; i < std::min(3, GetNumSteps()); ++i)
         {
             const WQFOstrixGeometryStep* pStep = m_apSteps[i];
-            s += WQString::Format(u"\nSTEP Idx:%d - Geo:%d, State:%d, StepNum:%d, Name:%ls", i + 1, pStep->iGeometryID,
-                                  pStep->iStateID, pStep->iStepNumber, pStep->sStepName.AsWideChar());
+            s += WQString::Format("\nSTEP Idx:%d - Geo:%d, State:%d, StepNum:%d, Name:", i + 1, pStep->iGeometryID,
+                                  pStep->iStateID, pStep->iStepNumber) +
+                 pStep->sStepName;
             if (pStep->aiIFSBlockIDs.GetNumItems() > 0)
             {
                 s += WQString(u"\n%INDEXEDFACESET\n");

@@ -29,7 +29,8 @@ std::vector<unsigned char> WQFOstrixTransformationBlock::MakeHeaderRecord() cons
 
 WQString WQFOstrixTransformationBlock::GetDescription()
 {
-    WQFText s(WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar()));
+    // Names are joined, not formatted: one read from an ASCII file may outgrow the formatter.
+    WQFText s(WQFBlock::GetDescription() + WQString(u"\nName: ") + m_sName);
     s += WQString::Format("\nNum Steps: %d", GetNumSteps());
     s += WQString::Format("\nResult ID: %d", m_iResultID);
     if (!m_bRead) return s.Get();
@@ -37,8 +38,8 @@ WQString WQFOstrixTransformationBlock::GetDescription()
     {
         const WQFResultStepInfo* pStep = m_apSteps[i];
         RVK_ASSERT(pStep);
-        s += WQString::Format(u"\nSTEP Idx:%d, State:%d, StepNum:%d, Name:%ls\n", i + 1, pStep->iStateID,
-                              pStep->iStepNumber, pStep->sStepName.AsWideChar());
+        s += WQString::Format("\nSTEP Idx:%d, State:%d, StepNum:%d, Name:", i + 1, pStep->iStateID, pStep->iStepNumber) +
+             pStep->sStepName + WQString(u"\n");
         for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
             s.AppendInt(pStep->aiResultBlockIDs[k], ", ");
     }

@@ -452,8 +452,7 @@ WQFStepIDListBlock<WQFResultStepListBlock>::DirectiveResult WQFOstrixPositionRes
 
 bool WQFOstrixPositionResultBlock::RejectDirective()
 {
-    WQF_LOG_WARNING(m_logger, rvk::String("Unknown directive found."));
-    return false;
+    return WQF_BLOCK_REPORT(WQString(u"Illegal directive found."));
 }
 
 bool WQFOstrixPositionResultBlock::ParseBlock()

@@ -283,7 +283,8 @@ bool WQFResultStepBlock::VerifyBlock()
 
 WQString WQFResultStepBlock::GetDescription()
 {
-    WQFText s(WQFBlock::GetDescription() + WQString::Format(u"\nName: %ls", m_sName.AsWideChar()));
+    // Names are joined, not formatted: one read from an ASCII file may outgrow the formatter.
+    WQFText s(WQFBlock::GetDescription() + WQString(u"\nName: ") + m_sName);
     s += GetDescriptionDetails();
     s += WQString::Format("\nNum Steps: %d", GetNumSteps());
     if (m_bRead)
@@ -292,8 +293,8 @@ WQString WQFResultStepBlock::GetDescription()
         {
             const WQFResultStepInfo* pStep = m_apSteps[i];
             RVK_ASSERT(pStep);
-            s += WQString::Format(u"\n%%STEP Idx:%d - State:%d, StepNum:%d, Name:%ls", i + 1, pStep->iStateID,
-                                  pStep->iStepNumber, pStep->sStepName.AsWideChar());
+            s += WQString::Format("\n%%STEP Idx:%d - State:%d, StepNum:%d, Name:", i + 1, pStep->iStateID, pStep->iStepNumber) +
+                 pStep->sStepName;
             s += WQString(u"\n");
             for (int k = 0; k < pStep->aiResultBlockIDs.GetNumItems(); ++k)
                 s.AppendInt(pStep->aiResultBlockIDs[k], ", ");

@@ -198,6 +198,14 @@ TEST_F(WQFBlockFaultTest, MalformedAsciiBlocks)
 {
     const AsciiCase cases[] = {
         {"endless range", "*OSTRIXSCALAR 1\n1-2000000000\n", false, "Too many values in list (at most 1000000): '1-2000000000'"},
+        // Ends beyond an int: the walk of such a range never ended, its length overflowed.
+        {"range to the largest 64-bit number", "*OSTRIXSCALAR 1\n9223372036854775807-9223372036854775807\n", false,
+         "Illegal range '9223372036854775807-9223372036854775807' in an ID list: its ends must be IDs"},
+        {"range beyond 64 bits", "*OSTRIXGEOMETRY 1\n%STEP 1\n%ELEMENTS\n99999999999999999999-99999999999999999999\n", false,
+         "Illegal range '99999999999999999999-99999999999999999999' in an ID list"},
+        {"range from below an int", "*OSTRIXSCALAR 1\n-2147483649-1\n", false, "Illegal range '-2147483649-1' in an ID list"},
+        {"range over every 64-bit number", "*OSTRIXVISIBILITY 1\n%STEP 1\n-9223372036854775808-9223372036854775807\n", false,
+         "Illegal range '-9223372036854775808-9223372036854775807' in an ID list"},
         {"step numbers that do not ascend", "*OSTRIXSCALAR 1\n%STEP 2\n1\n%STEP 1\n2\n", false,
          "Step 2 does not match its first reading"},
         {"repeated step", "*OSTRIXSCALAR 1\n%STEP 1\n1\n%STEP 1\n2\n", false, "Step 1 is given twice."},

@@ -228,6 +228,43 @@ TEST_F(WQFLegacyNamesTest, NamesAtTheLimitsOfTheFormReadBackAsWritten)
     }
 }
 
+// The writer writes names up to a line's length into an ASCII file; the description of a block
+// read back holds them whole, as every other text it formats.
+TEST_F(WQFLegacyNamesTest, BlocksOfNamesAsLongAsALineAreDescribedWhole)
+{
+    const std::string sName(8000, 'n');
+    const std::string sNamed = "%NAME \"" + sName + "\"\n";
+    const std::string sStep = "%STEP 1\n%STEPNAME \"" + sName + "\"\n";
+    const std::string sNodes = "*NODES 1\n0 0 0\n1 0 0\n0 1 0\n";
+    const struct
+    {
+        const char* szName;
+        std::string sBody;
+        int iNames;  // how often the description holds the name
+    } cases[] = {
+        {"element block", sNodes + "*ELEMENTS 2\n%NODES #1\n" + sNamed + "%BEAMS\n1 2\n", 1},
+        {"face set", sNodes + "*INDEXEDFACESET 2\n%NODES #1\n" + sNamed + "1 2 -3\n", 1},
+        {"geometry", "*OSTRIXGEOMETRY 2\n" + sNamed + sStep + "%ELEMENTS\n1\n", 2},
+        {"scalar result", "*OSTRIXSCALAR 2\n" + sNamed + sStep + "1\n", 2},
+        {"transformation", "*OSTRIXTRANSFORMATION 2\n" + sNamed + "%RESULT_ID #7\n" + sStep + "3\n", 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        WriteText(Path("long.wqf"), "*WQF-1.00\n" + c.sBody);
+        WQFParser parser(W(Path("long.wqf")));
+        ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
+        WQFBlock* pBlock = parser.GetBlock(parser.GetTotalNumBlocks() - 1);
+        ASSERT_EQ(2, pBlock->GetID());
+        ASSERT_TRUE(pBlock->ReadBlock()) << AllMessages();
+        const std::string sDescription = pBlock->GetDescription().AsMultiByte();
+        int iFound = 0;
+        for (size_t uiAt = sDescription.find(sName); uiAt != std::string::npos; uiAt = sDescription.find(sName, uiAt + 1))
+            ++iFound;
+        EXPECT_EQ(c.iNames, iFound) << sDescription.size();
+    }
+}
+
 TEST_F(WQFLegacyNamesTest, NonAsciiNamesReadBackUnderTheCLocale)
 {
     const WQString sName(u"Kraft \u00fcber Fl\u00e4che \u65e5\u672c \U0001F600");

@@ -241,7 +241,7 @@ TEST_F(WQFPositionResultBlockTest, MalformedAndHostileFiles)
          nullptr, "Only 1 of the 2 result lines could be read."},
         {"missing element block", "*POSITIONRESULTS 1\n%MAPTO_ELEMENTS #2\n1 2 3 4\n", nullptr,
          "Element block (*ELEMENTS) with id = 2 not found in file"},
-        {"unknown step directive", "*OSTRIXPOSITIONRESULT 1\n%FOO\n", nullptr, "Unknown directive found."},
+        {"unknown step directive", "*OSTRIXPOSITIONRESULT 1\n%FOO\n", nullptr, "Illegal directive found.\nBlock Type: *OSTRIXPOSITIONRESULT. ID: 1"},
         {"10001 steps", "*OSTRIXPOSITIONRESULT 1\n" + sManySteps, nullptr, "Too many steps in Geometry block"},
         {"endless range", "*OSTRIXPOSITIONRESULT 1\n1-2000000000\n", nullptr, "Too many values in list (at most 1000000 in a step"},
         {"huge result count", "",
