@@ -1752,6 +1752,31 @@ struct WQZipArchive::Impl final
     }
 };
 
+namespace {
+
+// The library opens the source of an existing archive only once the directory reader has read its
+// directory, so that it refuses what a reader refuses; refuse(reason) frees the source and throws.
+template <typename Refuse>
+zip_t* OpenCheckedSource(zip_source_t* pSource, int iFlags, zip_error_t* pError, const Refuse& refuse)
+{
+    if (pSource && !(iFlags & ZIP_TRUNCATE))
+    {
+        try
+        {
+            WQZipCheckDirectory(pSource);
+        }
+        catch (const WQZipException& e)
+        {
+            refuse(e.what());
+        }
+    }
+    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, pError) : nullptr;
+    if (!pZip) refuse(zip_error_strerror(pError));
+    return pZip;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 
 WQZipArchive::WQZipArchive() : m_pImpl(new Impl) {}
@@ -1790,19 +1815,7 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
         impl.m_notes = WQZipSessionNotes();
         throw WQZipException(sText);
     };
-    if (pSource && eMode == OPEN_READ_WRITE)
-    {
-        try
-        {
-            WQZipCheckDirectory(pSource);
-        }
-        catch (const WQZipException& e)
-        {
-            refuse(e.what());
-        }
-    }
-    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
-    if (!pZip) refuse(zip_error_strerror(&error));
+    zip_t* pZip = OpenCheckedSource(pSource, iFlags, &error, refuse);
     zip_error_fini(&error);
 
     impl.BeginSession(pZip);
@@ -1832,19 +1845,7 @@ void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
         zip_error_fini(&error);
         throw WQZipException(sText);
     };
-    if (pSource && eMode != OPEN_CREATE)
-    {
-        try
-        {
-            WQZipCheckDirectory(pSource);
-        }
-        catch (const WQZipException& e)
-        {
-            refuse(e.what());
-        }
-    }
-    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, &error) : nullptr;
-    if (!pZip) refuse(zip_error_strerror(&error));
+    zip_t* pZip = OpenCheckedSource(pSource, iFlags, &error, refuse);
     zip_error_fini(&error);
     zip_source_keep(pSource);
 
