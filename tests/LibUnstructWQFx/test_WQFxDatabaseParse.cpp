@@ -21,6 +21,7 @@
 #include "WQOWQFxStateInfoBlock.h"
 #include "rvkXmlDocument.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ std::vector<int> Ints(const WQIntArray& ai)
 {
     return std::vector<int>(ai.GetPtr(), ai.GetPtr() + ai.GetNumItems());
 }
-
-template <class T>
-struct Held
-{
-    explicit Held(T* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    T* operator->() const { return ptr; }
-    T* ptr;
-};
 
 const float g_afNodes[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0.5f, 0.25f, 2};
 const int g_aiNodeIDs[4] = {30, 10, 20, 40};

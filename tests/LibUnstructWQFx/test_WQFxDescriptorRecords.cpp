@@ -19,6 +19,7 @@
 #include "rvkXmlDocument.h"
 #include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -40,19 +41,6 @@ std::string Number(float f)
     std::snprintf(sz, sizeof(sz), "%.9g", static_cast<double>(f));
     return sz;
 }
-
-// A block owned by a test: the reference keeps the count balanced for the base destructor.
-template <class T>
-struct Held
-{
-    explicit Held(T* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    T* operator->() const { return ptr; }
-    T& operator*() const { return *ptr; }
-    T* ptr;
-};
 
 // What a block holds, field by field.
 std::string Describe(const WQFxStateInfo& info)

@@ -15,6 +15,8 @@
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxDatabaseArchiveTest.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -47,38 +49,11 @@ std::string S(const WQString& s)
     return Utf8(s.ToRvkString());
 }
 
-template <class T>
-struct Held
-{
-    explicit Held(T* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    T* operator->() const { return ptr; }
-    T* ptr;
-};
-
 // Database 1 of a newly created archive; blocks are written and read back in the same session.
-class WQFxGeometryArchiveTest : public ZipTest
+class WQFxGeometryArchiveTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("geometry.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(
-            m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxGeometryArchiveTest() : WQFxDatabaseArchiveTest("geometry.wqfx") {}
 
     // A stored descriptor, checked by xmllint; its root.
     rvk::XmlElement* Descriptor(const std::string& sName)
@@ -119,9 +94,6 @@ protected:
         return bRead;
     }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
     rvk::ref<rvk::XmlDocument> m_doc;
 };
 

@@ -15,6 +15,8 @@
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxDatabaseArchiveTest.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -60,16 +62,7 @@ WQIntArray IntArray(const std::vector<int>& ai)
     return a;
 }
 
-// Blocks owned by a test: the reference keeps the count balanced for the base destructor.
-struct HeldIFS
-{
-    explicit HeldIFS(WQFxIndexedFaceSetBlock* p) : ptr(p) { ptr->AddRef(); }
-    HeldIFS(const HeldIFS&) = delete;
-    HeldIFS& operator=(const HeldIFS&) = delete;
-    ~HeldIFS() { ptr->Release(); }
-    WQFxIndexedFaceSetBlock* operator->() const { return ptr; }
-    WQFxIndexedFaceSetBlock* ptr;
-};
+using HeldIFS = Held<WQFxIndexedFaceSetBlock>;
 
 // The two polygons (4, 5, 6) and (6, 7, 8, 9).
 void FillTwoPolygons(WQFxIndexedFaceSetBlock* pBlock, bool bWithIDs)
@@ -81,26 +74,10 @@ void FillTwoPolygons(WQFxIndexedFaceSetBlock* pBlock, bool bWithIDs)
     ASSERT_TRUE(pBlock->AddPolygon(aiSecond, 4, bWithIDs ? 12 : -1));
 }
 
-class WQFxIFSBlockTest : public ZipTest
+class WQFxIFSBlockTest : public WQFxDatabaseArchiveTest
 {
 protected:
-    void SetUp() override
-    {
-        ZipTest::SetUp();
-        m_sPath = Path("ifs.wqfx");
-        ASSERT_TRUE(m_access.Open(WQString(m_sPath.c_str()), WQ_ZIP_CREATE));
-        ASSERT_TRUE(
-            m_access.WriteMainDocument(*m_access.CreateMainDocument(WQString(u"App"), WQString(u"Vendor"), nullptr)));
-        m_pDatabase = new WQFxDatabase(&m_access);
-        ASSERT_TRUE(m_pDatabase->Create(WQString(u"Model"), 1, WQString(u"")));
-    }
-
-    void TearDown() override
-    {
-        delete m_pDatabase;
-        m_access.Close();
-        ZipTest::TearDown();
-    }
+    WQFxIFSBlockTest() : WQFxDatabaseArchiveTest("ifs.wqfx") {}
 
     std::string Stored(const std::string& sName)
     {
@@ -136,9 +113,6 @@ protected:
         return bRead;
     }
 
-    std::string m_sPath;
-    WQFxAccess m_access;
-    WQFxDatabase* m_pDatabase = nullptr;
     rvk::ref<rvk::XmlDocument> m_doc;
 };
 

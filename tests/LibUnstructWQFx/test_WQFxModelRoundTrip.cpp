@@ -26,6 +26,7 @@
 #include "rvkArray.h"
 #include "rvkXmlDocument.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ std::vector<int> Ints(const WQIntArray& ai)
 {
     return std::vector<int>(ai.GetPtr(), ai.GetPtr() + ai.GetNumItems());
 }
-
-// Blocks owned by a test: the reference keeps the count balanced for the base destructor.
-template <class T>
-struct Held
-{
-    explicit Held(T* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    T* operator->() const { return ptr; }
-    T* ptr;
-};
 
 // A unit cube moved off the origin: one hexahedron over eight nodes.
 const float g_afNodes[24] = {0.5f, 0, 0, 1.5f, 0, 0, 1.5f, 1, 0, 0.5f, 1, 0,

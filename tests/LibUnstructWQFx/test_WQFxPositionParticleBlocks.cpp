@@ -15,6 +15,7 @@
 #include "rvkXmlDocument.h"
 #include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ std::string Utf8(const WQString& s)
 {
     return Utf8(s.ToRvkString());
 }
-
-// Blocks owned by a test: the reference keeps the count balanced for the base destructor.
-template <class T>
-struct Held
-{
-    explicit Held(T* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    T* operator->() const { return ptr; }
-    T* ptr;
-};
 
 void ExpectVector(const WQVectorFloat& expected, const WQVectorFloat& actual)
 {

@@ -12,6 +12,7 @@
 #include "rvkXmlDocument.h"
 #include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ std::string Utf8(const WQString& s)
     const rvk::String r = s.ToRvkString();
     return r.isEmpty() ? std::string() : std::string(r.toUtf8().ptr());
 }
-
-// A block owned by a test: the reference keeps the count balanced for the base destructor.
-template <class BLOCK>
-struct Held
-{
-    explicit Held(BLOCK* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    BLOCK* operator->() const { return ptr; }
-    BLOCK* ptr;
-};
 
 WQFxPrecomputedPart* NewPart(int iBase, WQFEMResultMappingType mapping = WQFEM_RESMAPPING_NODES)
 {

@@ -23,6 +23,7 @@
 #include "rvkXmlDocument.h"
 #include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ std::string Utf8(const rvk::String& s)
 {
     return s.isEmpty() ? std::string() : std::string(s.toUtf8().ptr());
 }
-
-// Blocks owned by a test: the reference keeps the count balanced for the base destructor.
-template <class T>
-struct Held
-{
-    explicit Held(T* p) : ptr(p) { ptr->AddRef(); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    ~Held() { ptr->Release(); }
-    T* operator->() const { return ptr; }
-    T* ptr;
-};
 
 //==================================================================================================
 // Blocks on their own

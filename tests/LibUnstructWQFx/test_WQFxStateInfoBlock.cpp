@@ -14,6 +14,7 @@
 #include "rvkXmlDocument.h"
 #include "WQFxDatabaseArchiveTest.h"
 #include "zip/ZipTestSupport.h"
+#include "WQFxHeldBlock.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ std::string Utf8(const rvk::String& s)
     return s.isEmpty() ? std::string() : std::string(s.toUtf8().ptr());
 }
 
-// A block owned by a test: the reference keeps the count balanced for the base destructor.
-struct HeldStateInfo
-{
-    explicit HeldStateInfo(WQFxStateInfoBlock* p) : ptr(p) { ptr->AddRef(); }
-    HeldStateInfo(const HeldStateInfo&) = delete;
-    HeldStateInfo& operator=(const HeldStateInfo&) = delete;
-    ~HeldStateInfo() { ptr->Release(); }
-    WQFxStateInfoBlock* operator->() const { return ptr; }
-    WQFxStateInfoBlock* ptr;
-};
+using HeldStateInfo = Held<WQFxStateInfoBlock>;
 
 WQFxStateInfo* NewState(int iID, int iParentID = -1)
 {
