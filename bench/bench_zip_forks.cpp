@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -88,21 +87,7 @@ Counts RunBesideWriter(const std::string& sPath, ChildKind eKind, int iChildren)
             }
         }
     });
-    std::deque<pid_t> aiAlive;
-    int iBad = 0;
-    for (int i = 0; i < iChildren; ++i)
-    {
-        const pid_t child = startChild(eKind);
-        if (child < 0) ++iBad;
-        if (child > 0) aiAlive.push_back(child);
-        while (aiAlive.size() > (eKind == ChildKind::FORK_AND_STAY ? 16u : 0u))
-        {
-            if (!childEndedWell(aiAlive.front())) ++iBad;
-            aiAlive.pop_front();
-        }
-    }
-    for (pid_t child : aiAlive)
-        if (!childEndedWell(child)) ++iBad;
+    const int iBad = startChildren(eKind, iChildren);
     bStop = true;
     writer.join();
     counts.iBadChildren = iBad;

@@ -4,6 +4,7 @@
 // fork.
 
 #include <cstdlib>
+#include <deque>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -61,4 +62,27 @@ inline bool childEndedWell(pid_t child)
 {
     int status = 0;
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Starts iChildren children of the kind one after the other, each waited for before the next
+// starts, except that up to 16 of those that stay live on together; how many failed to start or
+// did not end well.
+inline int startChildren(ChildKind kind, int iChildren)
+{
+    std::deque<pid_t> aiAlive;
+    int iBad = 0;
+    for (int i = 0; i < iChildren; ++i)
+    {
+        const pid_t child = startChild(kind);
+        if (child < 0) ++iBad;
+        if (child > 0) aiAlive.push_back(child);
+        while (aiAlive.size() > (kind == ChildKind::FORK_AND_STAY ? 16u : 0u))
+        {
+            if (!childEndedWell(aiAlive.front())) ++iBad;
+            aiAlive.pop_front();
+        }
+    }
+    for (pid_t child : aiAlive)
+        if (!childEndedWell(child)) ++iBad;
+    return iBad;
 }

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -318,21 +317,7 @@ TEST_P(ZipChildrenTest, LeaveALoneWriterItsFile)
             }
         }
     });
-    int iBadChildren = 0;
-    std::deque<pid_t> aiAlive;
-    for (int i = 0; i < c.iChildren; ++i)
-    {
-        const pid_t child = startChild(c.eKind);
-        if (child < 0) ++iBadChildren;
-        if (child > 0) aiAlive.push_back(child);
-        while (aiAlive.size() > (c.eKind == ChildKind::FORK_AND_STAY ? 16u : 0u))
-        {
-            if (!childEndedWell(aiAlive.front())) ++iBadChildren;
-            aiAlive.pop_front();
-        }
-    }
-    for (pid_t child : aiAlive)
-        if (!childEndedWell(child)) ++iBadChildren;
+    const int iBadChildren = startChildren(c.eKind, c.iChildren);
     bStop = true;
     writer.join();
     EXPECT_EQ(0, iBadChildren);
