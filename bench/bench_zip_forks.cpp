@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "ChildKinds.h"
 #include "WQOZipArchive.h"
+#include "ZipWriting.h"
 
 #include <algorithm>
 #include <atomic>
@@ -37,15 +38,6 @@ void Sleep(long lNanoseconds)
     ::nanosleep(&wait, nullptr);
 }
 
-bool AddText(WQZipArchive& zip, const std::string& sName, const std::string& sText, int iLevel = 5)
-{
-    WQZipMemFile source;
-    source.Attach(const_cast<char*>(sText.data()), sText.size());
-    const bool bAdded = zip.AddNewFile(source, sName, iLevel);
-    source.Detach();
-    return bAdded;
-}
-
 struct Counts
 {
     int iBegins = 0;
@@ -68,11 +60,7 @@ Counts RunBesideWriter(const std::string& sPath, ChildKind eKind, int iChildren)
         {
             try
             {
-                WQZipArchive zip;
-                zip.Open(sPath, i % 8 < 4 ? WQZipArchive::OPEN_CREATE : WQZipArchive::OPEN_READ_WRITE);
-                if (!AddText(zip, "A", sText)) throw WQZipException("not added");
-                if (i % 4 == 0) zip.Close();
-                else zip.CloseAfterException();
+                WriteLoneSession(sPath, i, sText);
                 std::lock_guard<std::mutex> lock(mutex);
                 ++counts.iBegins;
             }

@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include "WQOZipArchive.h"
+#include "ZipWriting.h"
 
 // A fresh folder per test, also used as the temporary directory of the archive's spool.
 class ZipTest : public ::testing::Test
@@ -103,15 +104,6 @@ inline CommandResult RunCommand(const std::string& sCommand)
 inline std::string Quote(const std::string& s)
 {
     return "'" + s + "'";
-}
-
-inline bool AddText(WQZipArchive& zip, const std::string& sName, const std::string& sData, int iLevel = 5)
-{
-    WQZipMemFile source;
-    source.Attach(const_cast<char*>(sData.data()), sData.size());
-    bool bAdded = zip.AddNewFile(source, sName, iLevel);
-    source.Detach();
-    return bAdded;
 }
 
 // The entry's bytes, extracted the way the callers do: into a memory file, then detached and freed.

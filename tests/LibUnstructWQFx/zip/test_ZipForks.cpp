@@ -299,15 +299,9 @@ TEST_P(ZipChildrenTest, LeaveALoneWriterItsFile)
     std::thread writer([&] {
         for (int i = 0; !bStop; ++i)
         {
-            // Most sessions end at once, so that begins come thick; every fourth commits, as a
-            // create or an append.
             try
             {
-                WQZipArchive zip;
-                zip.Open(sPath, i % 8 < 4 ? WQZipArchive::OPEN_CREATE : WQZipArchive::OPEN_READ_WRITE);
-                if (!AddText(zip, "A", sText)) throw WQZipException("not added");
-                if (i % 4 == 0) zip.Close();
-                else zip.CloseAfterException();
+                WriteLoneSession(sPath, i, sText);
                 ++iWritten;
             }
             catch (const WQZipException& e)
