@@ -144,9 +144,16 @@ void WQZipNewFile::Drop()
     m_aBuffer.clear();
 }
 
+bool WQZipNewFile::IsMine()
+{
+    if (m_owner.IsThisProcess()) return true;
+    m_failure.FailWith(ZIP_ER_INUSE, 0, WQZipInheritedSessionText("'" + m_sNamedPath + "'"));
+    return false;
+}
+
 bool WQZipNewFile::Restart()
 {
-    if (m_iFd < 0 && !Create()) return false;
+    if (!IsMine() || (m_iFd < 0 && !Create())) return false;
     m_aBuffer.clear();
     if (WQZipTruncate(m_iFd) != 0)
     {
@@ -170,6 +177,7 @@ bool WQZipNewFile::Flush()
 
 int64_t WQZipNewFile::Write(const void* pData, uint64_t uiLength, uint64_t uiOffset)
 {
+    if (!IsMine()) return -1;
     const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
     if (!m_aBuffer.empty() && m_uiBufferStart + m_aBuffer.size() != uiOffset && !Flush()) return -1;
     if (m_aBuffer.empty()) m_uiBufferStart = uiOffset;
@@ -191,7 +199,7 @@ int64_t WQZipNewFile::Write(const void* pData, uint64_t uiLength, uint64_t uiOff
 bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
 {
     if (m_failure.pNotes) m_failure.pNotes->sError.clear();
-    if (!Flush()) return false;
+    if (!IsMine() || !Flush()) return false;
     // The data first, which takes the time; the mode, owner and group of the old file only once
     // it is on disk, so a chmod made meanwhile stands; then the sync that keeps them, which has
     // only the inode left to write.

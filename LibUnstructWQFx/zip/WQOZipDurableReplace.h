@@ -29,6 +29,8 @@ public:
 
     // Creates the new file; false with the failure told (a folder that cannot take it).
     bool Create();
+    // Restart, Write and Commit are refused in a child forked meanwhile, whose copy of the
+    // descriptor may by then be the committed file itself.
     // Empties the new file for a write from the start, creating it first when there is none.
     bool Restart();
     // The bytes at the offset, gathered before they reach the file; the count, or -1.
@@ -43,6 +45,7 @@ public:
     void Drop();
 
 private:
+    bool IsMine();
     bool FailToCreate(int iError);
     bool FailToLock(int iError);
     bool TakeAudience(int iOldFd);

@@ -46,7 +46,6 @@ struct ReplacingFile final
     uint64_t m_uiReadSize = 0;
     time_t m_tModified = 0;
     WQZipNewFile m_newFile;
-    const WQZipSessionOwner m_owner;
 
     ReplacingFile(const std::string& sNamedPath, WQZipSessionNotes* pNotes)
         : m_sNamedPath(sNamedPath),
@@ -62,13 +61,6 @@ struct ReplacingFile final
     {
         m_newFile.Drop();
         zip_error_fini(&m_error);
-    }
-
-    bool RefuseForeign()
-    {
-        if (m_owner.IsThisProcess()) return false;
-        m_failure.FailWith(ZIP_ER_INUSE, 0, WQZipInheritedSessionText("'" + m_sNamedPath + "'"));
-        return true;
     }
 
     static ReplacingFile& Of(void* pFile) { return *static_cast<ReplacingFile*>(pFile); }
@@ -112,20 +104,18 @@ struct ReplacingFile final
     static bool BeginWrite(void* pFile)
     {
         ReplacingFile& file = Of(pFile);
-        return !file.RefuseForeign() && file.m_newFile.Restart();
+        return file.m_newFile.Restart();
     }
 
     static int64_t Write(void* pFile, const void* pData, uint64_t uiLength, uint64_t uiOffset)
     {
-        ReplacingFile& file = Of(pFile);
-        if (file.RefuseForeign()) return -1;
-        return file.m_newFile.Write(pData, uiLength, uiOffset);
+        return Of(pFile).m_newFile.Write(pData, uiLength, uiOffset);
     }
 
     static bool CommitWrite(void* pFile)
     {
         ReplacingFile& file = Of(pFile);
-        return !file.RefuseForeign() && file.m_newFile.Commit(file.m_lock.Fd(), file.m_lock.FoundNoFile());
+        return file.m_newFile.Commit(file.m_lock.Fd(), file.m_lock.FoundNoFile());
     }
 
     static void RollbackWrite(void* pFile) { Of(pFile).m_newFile.Drop(); }

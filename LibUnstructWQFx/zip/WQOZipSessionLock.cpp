@@ -1,11 +1,15 @@
 #include "WQOZipSessionLock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,13 +117,56 @@ void WQZipUnlockAndClose(int iFd)
     ::close(iFd);
 }
 
-WQZipSessionOwner::WQZipSessionOwner() : m_pid(::getpid())
+namespace {
+// Where the process's mark lives: a page of its own that a fork leaves zero in the child. Null
+// where the kernel wipes no memory at a fork (before Linux 4.14).
+std::atomic<uint64_t>* ForkWipedMark()
+{
+    static std::atomic<uint64_t>* const s_pMark = []() -> std::atomic<uint64_t>* {
+        const size_t uiPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+        void* pPage = ::mmap(nullptr, uiPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pPage == MAP_FAILED) return nullptr;
+        if (::madvise(pPage, uiPage, MADV_WIPEONFORK) != 0)
+        {
+            ::munmap(pPage, uiPage);
+            return nullptr;
+        }
+        return new (pPage) std::atomic<uint64_t>(0);
+    }();
+    return s_pMark;
+}
+
+uint64_t FreshMark()
+{
+    uint64_t uiMark = 0;
+    while (uiMark == 0)
+        if (::getrandom(&uiMark, sizeof uiMark, 0) != static_cast<ssize_t>(sizeof uiMark))
+            uiMark = (static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    return uiMark;
+}
+
+// This process's mark, made at its first ask: the page is zero in a process that has not asked
+// since its fork.
+uint64_t ProcessMark()
+{
+    std::atomic<uint64_t>* pMark = ForkWipedMark();
+    // Without such memory only the id is left to tell a child by.
+    if (!pMark) return (uint64_t(1) << 63) | static_cast<uint64_t>(::getpid());
+    uint64_t uiMark = pMark->load(std::memory_order_acquire);
+    if (uiMark != 0) return uiMark;
+    const uint64_t uiFresh = FreshMark();
+    if (pMark->compare_exchange_strong(uiMark, uiFresh, std::memory_order_acq_rel)) return uiFresh;
+    return uiMark;
+}
+}  // namespace
+
+WQZipSessionOwner::WQZipSessionOwner() : m_uiMark(ProcessMark())
 {
 }
 
 bool WQZipSessionOwner::IsThisProcess() const
 {
-    return ::getpid() == m_pid;
+    return ProcessMark() == m_uiMark;
 }
 
 std::string WQZipInheritedSessionText(const std::string& sWhat)

@@ -6,6 +6,7 @@
 // forked meanwhile shares until it execs or ends: so a lock is let go by an explicit unlock, never
 // by a close, and only by the process that took it. A copy of a descriptor then holds nothing.
 
+#include <cstdint>
 #include <string>
 
 #include <sys/types.h>
@@ -36,6 +37,8 @@ void WQZipUnlockAndClose(int iFd);
 
 // The process that began a session. A session is this process's own only there: a child forked
 // meanwhile holds a copy of it, whose bytes must never reach a file or lock the parent still uses.
+// Each process has a random mark in memory that fork wipes (MADV_WIPEONFORK), so a child, and
+// any later process given the same id, reads another mark than the one the session recorded.
 class WQZipSessionOwner
 {
 public:
@@ -43,7 +46,7 @@ public:
     bool IsThisProcess() const;
 
 private:
-    pid_t m_pid;
+    uint64_t m_uiMark;
 };
 // The message refusing a change to a session begun by another process; sWhat names the archive.
 std::string WQZipInheritedSessionText(const std::string& sWhat);

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <pthread.h>
 #include <time.h>
 
@@ -269,6 +270,106 @@ TEST_F(ZipTest, AChildCannotChangeItsCopyOfAWritingSession)
         EXPECT_TRUE(ReadOrError(back, back.FindFile("second")) == sSecond);
         EXPECT_EQ(-1, back.FindFile("child"));
         back.Close();
+        ::unlink(sPath.c_str());
+    }
+}
+
+namespace {
+
+// In a fresh process id namespace (which this process's next child opens as its first process),
+// runs work as that first process; its status, or kNoNamespace where none can be had.
+constexpr int kNoNamespace = 77;
+template <typename Work>
+int InPidNamespace(Work&& work)
+{
+    return waitForChild(forkChild([&]() -> int {
+        if (::unshare(CLONE_NEWPID) != 0) return kNoNamespace;
+        return waitForChild(forkChild(work));
+    }));
+}
+
+// Makes the next process forked in this one's namespace get the id iPid, where it is free.
+bool NextIdIs(pid_t iPid)
+{
+    const int iFd = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+    if (iFd < 0) return false;
+    const std::string sLast = std::to_string(iPid - 1);
+    const bool bSet = ::write(iFd, sLast.data(), sLast.size()) == static_cast<ssize_t>(sLast.size());
+    ::close(iFd);
+    return bSet;
+}
+
+}  // namespace
+
+// A child of a writer's child that is given the writer's id once the writer has committed and
+// ended still holds a copy of the session, not the session: each change and the commit are
+// refused, and the file stays what the writer committed, with nothing left beside it.
+TEST_F(ZipTest, AGrandchildGivenTheWritersIdChangesNothing)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a process id namespace and its next id, which only root sets";
+    for (WQZipArchive::OpenMode eMode : {WQZipArchive::OPEN_CREATE, WQZipArchive::OPEN_READ_WRITE})
+    {
+        SCOPED_TRACE(eMode == WQZipArchive::OPEN_CREATE ? "create" : "append");
+        const std::string sPath = Path("written.zip");
+        if (eMode == WQZipArchive::OPEN_READ_WRITE)
+        {
+            WQZipArchive zip;
+            zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+            ASSERT_TRUE(AddText(zip, "old", "was there"));
+            zip.Close();
+        }
+        const std::string sRefused = "The session on '" + sPath + "' was begun by the process this one was forked from.";
+        // Exit statuses: 1.. what the grandchild found wrong, 60.. what kept the test from its
+        // place, the writer's failures from 90.
+        const int iStatus = InPidNamespace([&]() -> int {
+            int go[2];
+            if (::pipe(go) != 0) return 60;
+            const pid_t writer = forkChild([&]() -> int {
+                WQZipArchive zip;
+                zip.Open(sPath, eMode);
+                if (!AddText(zip, "first", "the writer's")) return 90;
+                const pid_t heir = forkChild([&]() -> int {
+                    const pid_t writerId = ::getppid();
+                    char byte;
+                    if (::read(go[0], &byte, 1) != 1) return 61;
+                    if (!NextIdIs(writerId)) return 62;
+                    return waitForChild(forkChild([&]() -> int {
+                        if (::getpid() != writerId) return 63;
+                        int iBad = 0;
+                        if (Refusal([&] { AddText(zip, "grandchild", "stale"); }) != sRefused) iBad |= 1;
+                        if (Refusal([&] { zip.Close(); }) != sRefused) iBad |= 2;
+                        zip.CloseAfterException();
+                        return iBad;
+                    }));
+                });
+                if (heir < 0) return 91;
+                if (!AddText(zip, "second", "the writer's too")) return 92;
+                zip.Close();
+                return 0;
+            });
+            // Once the writer is gone and its id free, its child's child is given it.
+            const int iWriter = waitForChild(writer);
+            if (::write(go[1], "x", 1) != 1) return 64;
+            int iStatus = 0;
+            while (::wait(&iStatus) > 0)
+            {
+            }
+            return iWriter != 0 ? iWriter : (WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 65);
+        });
+        if (iStatus == kNoNamespace) GTEST_SKIP() << "no new process id namespace here";
+        EXPECT_EQ(0, iStatus);
+        WQZipArchive back;
+        back.Open(sPath, WQZipArchive::OPEN_READ_ONLY);
+        const std::vector<std::string> aExpected =
+            eMode == WQZipArchive::OPEN_CREATE ? std::vector<std::string>{"first", "second"}
+                                               : std::vector<std::string>{"old", "first", "second"};
+        EXPECT_EQ(aExpected, Names(back));
+        EXPECT_EQ("the writer's", ReadText(back, "first"));
+        back.Close();
+        std::vector<std::string> aLeft;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir)) aLeft.push_back(entry.path().filename());
+        std::sort(aLeft.begin(), aLeft.end());
+        EXPECT_EQ((std::vector<std::string>{"spool", "written.zip"}), aLeft);
         ::unlink(sPath.c_str());
     }
 }
