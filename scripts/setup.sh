@@ -11,6 +11,7 @@ packages=(
   locales clang libclang-rt-14-dev
   libegl-dev libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
   libpng-dev libexpat1-dev
+  libacl1-dev libattr1-dev acl attr
 )
 
 missing=()

@@ -2,12 +2,19 @@
 
 #include "WQOZipSessionLock.h"
 
+#include <acl/libacl.h>
 #include <algorithm>
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -16,19 +23,19 @@ const size_t WRITE_BUFFER = 1024 * 1024;
 // Whoever the old file admits, nobody else: the new contents are the old file's business.
 const mode_t PRIVATE_MODE = 0600;
 
-// The process's umask, read without changing it (umask() would, for every thread at once).
-mode_t CurrentUmask()
+// The process's umask, read without changing it (umask() would, for every thread at once); false
+// where it cannot be read (no /proc).
+bool ReadUmask(mode_t* pUmask)
 {
     std::FILE* pStatus = std::fopen("/proc/self/status", "re");
-    unsigned int uiMask = 022;
-    if (pStatus)
-    {
-        char szLine[256];
-        while (std::fgets(szLine, sizeof szLine, pStatus))
-            if (std::sscanf(szLine, "Umask: %o", &uiMask) == 1) break;
-        std::fclose(pStatus);
-    }
-    return static_cast<mode_t>(uiMask & 0777);
+    if (!pStatus) return false;
+    unsigned int uiMask = 0;
+    bool bFound = false;
+    char szLine[256];
+    while (!bFound && std::fgets(szLine, sizeof szLine, pStatus)) bFound = std::sscanf(szLine, "Umask: %o", &uiMask) == 1;
+    std::fclose(pStatus);
+    *pUmask = static_cast<mode_t>(uiMask & 0777);
+    return bFound;
 }
 
 // Whether owner, group and others have the same rights, so that who owns the file admits nobody
@@ -37,7 +44,100 @@ bool SameForEveryone(mode_t mode)
 {
     return ((mode >> 6) & 7) == ((mode >> 3) & 7) && ((mode >> 3) & 7) == (mode & 7);
 }
+
+// Whether the file's access control list names users or groups beyond its mode.
+bool HasExtendedAcl(int iFd)
+{
+    acl_t acl = acl_get_fd(iFd);
+    if (!acl) return false;
+    const bool bExtended = acl_equiv_mode(acl, nullptr) == 1;
+    acl_free(acl);
+    return bExtended;
+}
+
+// The first complaint of libacl or libattr, with the system's reason, for a message.
+struct CopyComplaint : error_context
+{
+    std::string sText;
+    int iError = 0;
+
+    CopyComplaint() : error_context{Complain, nullptr, nullptr} {}
+
+    static void Complain(error_context* pContext, const char* szFormat, ...)
+    {
+        const int iError = errno;
+        CopyComplaint& complaint = *static_cast<CopyComplaint*>(pContext);
+        if (complaint.iError != 0) return;
+        char szText[512];
+        va_list args;
+        va_start(args, szFormat);
+        std::vsnprintf(szText, sizeof szText, szFormat, args);
+        va_end(args);
+        complaint.sText = std::string(szText) + ": " + WQZipSystemText(iError);
+        complaint.iError = iError != 0 ? iError : EIO;
+    }
+};
+
+// Extended attributes in the name spaces of users and of the system's trusted services: those a
+// copy gives and may take away again. The system's own (access control lists) and those of
+// security modules, which label each new file themselves, are left to their owners.
+bool IsCopiedName(const std::string& sName)
+{
+    return sName.rfind("user.", 0) == 0 || sName.rfind("trusted.", 0) == 0;
+}
 }  // namespace
+
+bool WQZipFileAudience::operator==(const WQZipFileAudience& other) const
+{
+    return mode == other.mode && uid == other.uid && gid == other.gid && aAttributes == other.aAttributes;
+}
+
+bool WQZipFileAudience::Read(int iFd)
+{
+    struct stat st;
+    if (::fstat(iFd, &st) != 0) return false;
+    mode = st.st_mode & 07777;
+    uid = st.st_uid;
+    gid = st.st_gid;
+    aAttributes.clear();
+    std::vector<char> aNames;
+    for (;;)
+    {
+        const ssize_t iSize = ::flistxattr(iFd, nullptr, 0);
+        if (iSize < 0) return errno == ENOTSUP || errno == ENOSYS;
+        aNames.resize(static_cast<size_t>(iSize) + 1);
+        const ssize_t iListed = ::flistxattr(iFd, aNames.data(), aNames.size());
+        if (iListed >= 0)
+        {
+            aNames.resize(static_cast<size_t>(iListed));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    for (size_t uiName = 0; uiName < aNames.size(); uiName += std::strlen(&aNames[uiName]) + 1)
+    {
+        const char* szName = &aNames[uiName];
+        std::string sValue;
+        for (;;)
+        {
+            const ssize_t iSize = ::fgetxattr(iFd, szName, nullptr, 0);
+            if (iSize < 0 && errno == ENODATA) break;
+            if (iSize < 0) return false;
+            sValue.resize(static_cast<size_t>(iSize) + 1);
+            const ssize_t iRead = ::fgetxattr(iFd, szName, &sValue[0], sValue.size());
+            if (iRead >= 0)
+            {
+                sValue.resize(static_cast<size_t>(iRead));
+                aAttributes.emplace_back(szName, sValue);
+                break;
+            }
+            if (errno == ENODATA) break;
+            if (errno != ERANGE) return false;
+        }
+    }
+    std::sort(aAttributes.begin(), aAttributes.end());
+    return true;
+}
 
 WQZipNewFile::WQZipNewFile(const std::string& sNamedPath, const std::string& sPath, const WQZipFailure& failure)
     : m_sNamedPath(sNamedPath), m_sPath(sPath), m_failure(failure)
@@ -200,9 +300,9 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
 {
     if (m_failure.pNotes) m_failure.pNotes->sError.clear();
     if (!IsMine() || !Flush()) return false;
-    // The data first, which takes the time; the mode, owner and group of the old file only once
-    // it is on disk, so a chmod made meanwhile stands; then the sync that keeps them, which has
-    // only the inode left to write.
+    // The data first, which takes the time; who may use the file only once it is on disk, then
+    // the sync that keeps that, which has only the inode left to write. A change made to the old
+    // file meanwhile is given again, so it stands.
     auto failToSync = [this](int iError) {
         m_failure.FailWith(ZIP_ER_WRITE, iError,
                            "Writing '" + m_sNamedPath + "' to disk failed: " + WQZipSystemText(iError) +
@@ -210,8 +310,28 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
         return false;
     };
     if (WQZipDataSync(m_iFd) != 0) return failToSync(errno);
-    if (!TakeAudience(iOldFd)) return false;
-    if (WQZipSync(m_iFd) != 0) return failToSync(errno);
+    WQZipFileAudience given;
+    if (iOldFd < 0)
+    {
+        if (!TakeNewFileAudience()) return false;
+        if (WQZipSync(m_iFd) != 0) return failToSync(errno);
+    }
+    for (int iTry = 0; iOldFd >= 0; ++iTry)
+    {
+        WQZipFileAudience now;
+        if (!now.Read(iOldFd)) { FailToWrite(errno); return false; }
+        if (iTry > 0 && now == given) break;
+        if (iTry == 3)
+        {
+            m_failure.FailWith(ZIP_ER_WRITE, 0,
+                               "The permissions of '" + m_sNamedPath +
+                                   "' changed again and again while the new file took them; the file stays as it was.");
+            return false;
+        }
+        if (!TakeAudience(iOldFd, now)) return false;
+        if (WQZipSync(m_iFd) != 0) return failToSync(errno);
+        given = now;
+    }
     std::string sNamed = m_sPartialPath;
     if (sNamed.empty() && !GiveName(&sNamed)) return false;
     if (!Rename(sNamed, bNoReplace))
@@ -219,6 +339,9 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
         ::unlink(sNamed.c_str());
         return false;
     }
+    // A change of the old file between the last look and the rename is given to the file now in
+    // its place, which this session still holds.
+    if (iOldFd >= 0 && !KeepLateChange(iOldFd, given)) return false;
     // The file the rename made keeps this lock until here.
     m_sPartialPath.clear();
     WQZipUnlockAndClose(m_iFd);
@@ -227,33 +350,54 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
     return SyncFolder();
 }
 
-// Just before the rename, under the lock, once the data is on disk: the mode, owner and group of
-// the old file as they are now, so a change made during the session or its flush stands. A
-// commit that went on without them would change who may use the file: it fails instead, the
-// file as it was.
-bool WQZipNewFile::TakeAudience(int iOldFd)
+bool WQZipNewFile::KeepLateChange(int iOldFd, const WQZipFileAudience& given)
 {
-    struct stat stNew, stOld;
-    if (::fstat(m_iFd, &stNew) != 0 || (iOldFd >= 0 && ::fstat(iOldFd, &stOld) != 0))
-    {
-        FailToWrite(errno);
-        return false;
-    }
-    const mode_t mode = iOldFd >= 0 ? stOld.st_mode & 07777 : 0666 & ~CurrentUmask();
-    if (iOldFd >= 0 && (stNew.st_uid != stOld.st_uid || stNew.st_gid != stOld.st_gid) &&
-        WQZipSystem().pFchown(m_iFd, stOld.st_uid, stOld.st_gid) != 0)
+    WQZipFileAudience now;
+    int iError = 0;
+    if (!now.Read(iOldFd)) iError = errno;
+    else if (now == given) return true;
+    else if (!TakeAudience(iOldFd, now)) iError = zip_error_code_system(m_failure.pError);
+    else if (WQZipSync(m_iFd) != 0) iError = errno;
+    else return true;
+    if (iError == 0) iError = EIO;
+    m_sPartialPath.clear();
+    WQZipUnlockAndClose(m_iFd);
+    m_iFd = -1;
+    m_aBuffer.clear();
+    m_failure.FailWith(ZIP_ER_WRITE, iError,
+                       "The file '" + m_sNamedPath +
+                           "' was replaced, but a change of the old one's permissions made meanwhile could not be "
+                           "given to it: " +
+                           WQZipSystemText(iError) + "; check who may use it.");
+    return false;
+}
+
+// Once the data is on disk, under the lock: the mode, owner, group, access control list and
+// extended attributes of the old file as they are now (audience), taken as a copy keeping every
+// attribute takes them, so a change made during the session or its flush stands. A commit that
+// went on without one of them would change who may use the file: it fails instead, the file as
+// it was.
+bool WQZipNewFile::TakeAudience(int iOldFd, const WQZipFileAudience& audience)
+{
+    struct stat stNew;
+    if (::fstat(m_iFd, &stNew) != 0) { FailToWrite(errno); return false; }
+    const mode_t mode = audience.mode;
+    // Named users and groups keep their rights whoever owns the file; its owner and group do not.
+    const bool bExtended = HasExtendedAcl(iOldFd);
+    if ((stNew.st_uid != audience.uid || stNew.st_gid != audience.gid) &&
+        WQZipSystem().pFchown(m_iFd, audience.uid, audience.gid) != 0)
     {
         const int iError = errno;
         // Not allowed to give the file away; its group, where this process belongs to it.
-        if (stNew.st_gid != stOld.st_gid && WQZipSystem().pFchown(m_iFd, static_cast<uid_t>(-1), stOld.st_gid) == 0)
-            stNew.st_gid = stOld.st_gid;
-        const bool bOwnerCounts = stNew.st_uid != stOld.st_uid && !SameForEveryone(mode);
-        const bool bGroupCounts = stNew.st_gid != stOld.st_gid && ((mode >> 3) & 7) != (mode & 7);
+        if (stNew.st_gid != audience.gid && WQZipSystem().pFchown(m_iFd, static_cast<uid_t>(-1), audience.gid) == 0)
+            stNew.st_gid = audience.gid;
+        const bool bOwnerCounts = stNew.st_uid != audience.uid && (bExtended || !SameForEveryone(mode));
+        const bool bGroupCounts = stNew.st_gid != audience.gid && (bExtended || ((mode >> 3) & 7) != (mode & 7));
         if (bOwnerCounts || bGroupCounts)
         {
             char szOwner[48];
-            std::snprintf(szOwner, sizeof szOwner, "%lu:%lu", static_cast<unsigned long>(stOld.st_uid),
-                          static_cast<unsigned long>(stOld.st_gid));
+            std::snprintf(szOwner, sizeof szOwner, "%lu:%lu", static_cast<unsigned long>(audience.uid),
+                          static_cast<unsigned long>(audience.gid));
             m_failure.FailWith(ZIP_ER_WRITE, iError,
                                "Cannot give the new '" + m_sNamedPath + "' the owner and group of the old one (" +
                                    szOwner + "): " + WQZipSystemText(iError) +
@@ -261,18 +405,66 @@ bool WQZipNewFile::TakeAudience(int iOldFd)
             return false;
         }
     }
-    // After the owner: a change of owner clears the set-id bits.
-    if (WQZipSystem().pFchmod(m_iFd, mode) != 0)
+    // After the owner, whose change clears what the attributes say of capabilities and set-id
+    // bits. An attribute the old file lost since an earlier look goes from the new one too.
+    WQZipFileAudience newFile;
+    if (!newFile.Read(m_iFd)) { FailToWrite(errno); return false; }
+    for (const auto& attribute : newFile.aAttributes)
     {
-        const int iError = errno;
-        char szMode[8];
-        std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned int>(mode));
-        m_failure.FailWith(ZIP_ER_WRITE, iError,
-                           "Cannot give the new '" + m_sNamedPath + "' the permissions of the old one (" + szMode +
-                               "): " + WQZipSystemText(iError) + "; the file stays as it was.");
-        return false;
+        if (!IsCopiedName(attribute.first)) continue;
+        const bool bKept = std::any_of(audience.aAttributes.begin(), audience.aAttributes.end(),
+                                       [&](const auto& old) { return old.first == attribute.first; });
+        if (!bKept && ::fremovexattr(m_iFd, attribute.first.c_str()) != 0 && errno != ENODATA)
+            return FailToCopy("the extended attributes of the old one", attribute.first + ": " + WQZipSystemText(errno), errno);
     }
-    return true;
+    CopyComplaint complaint;
+    if (attr_copy_fd(m_sNamedPath.c_str(), iOldFd, "the new file", m_iFd, nullptr, &complaint) != 0)
+        return FailToCopy("the extended attributes of the old one", complaint.sText, complaint.iError);
+    // The access control list, or where the old file has none the mode alone, in place of
+    // whatever the folder's default list gave the new file.
+    if (perm_copy_fd(m_sNamedPath.c_str(), iOldFd, "the new file", m_iFd, &complaint) != 0)
+        return FailToCopy("the access control list of the old one", complaint.sText, complaint.iError);
+    // The set-id and sticky bits, which a list does not hold.
+    return GiveMode(mode, "the permissions of the old one");
+}
+
+// What the system gives any new file in the folder now: the folder's default access control list
+// where it has one, else what the umask leaves of 0666. An unnamed file made for the purpose tells,
+// so the umask needs no reading; where the folder has no unnamed files, the umask is read, and a
+// new file whose umask cannot be read stays private.
+bool WQZipNewFile::TakeNewFileAudience()
+{
+    const int iSample = WQZipOpen(WQZipFolderOf(m_sPath), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (iSample >= 0)
+    {
+        CopyComplaint complaint;
+        const int iCopied = perm_copy_fd("a new file", iSample, "the new file", m_iFd, &complaint);
+        ::close(iSample);
+        if (iCopied == 0) return true;
+        return FailToCopy("the permissions a new file gets in its folder", complaint.sText, complaint.iError);
+    }
+    mode_t umask = 0;
+    return GiveMode(ReadUmask(&umask) ? 0666 & ~umask : PRIVATE_MODE, "the permissions of a new file");
+}
+
+bool WQZipNewFile::GiveMode(mode_t mode, const char* szWhose)
+{
+    if (WQZipSystem().pFchmod(m_iFd, mode) == 0) return true;
+    const int iError = errno;
+    char szMode[8];
+    std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned int>(mode));
+    m_failure.FailWith(ZIP_ER_WRITE, iError,
+                       "Cannot give the new '" + m_sNamedPath + "' " + szWhose + " (" + szMode +
+                           "): " + WQZipSystemText(iError) + "; the file stays as it was.");
+    return false;
+}
+
+bool WQZipNewFile::FailToCopy(const std::string& sWhat, const std::string& sWhy, int iError)
+{
+    m_failure.FailWith(ZIP_ER_WRITE, iError,
+                       "Cannot give the new '" + m_sNamedPath + "' " + sWhat + " (" + sWhy +
+                           "); the file stays as it was.");
+    return false;
 }
 
 // A name for the unnamed file, for its rename: the lock it holds keeps sweeps off it.

@@ -19,11 +19,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -975,21 +978,38 @@ TEST_F(ZipSessionTest, TheNewContentsAreTheWritersAloneUntilTheCommit)
     }
 }
 
-// The commit gives the new file the old one's mode, owner and group once its data is on disk,
-// syncs that too and renames: a chmod (and, as root, a chown) made while the data is flushed
-// stands, and is on disk before the name.
-TEST_F(ZipSessionTest, AChangeOfModeOrOwnerDuringTheFlushStands)
+// The commit gives the new file the old one's mode, owner, group and extended attributes once its
+// data is on disk, syncs that too and renames: a chmod (and, as root, a chown), an attribute set
+// and one removed stand whether they were made while the data is flushed (then on disk before the
+// name), while the new file's inode is synced, or just before the rename (given to the file in
+// place then, and synced).
+TEST_F(ZipSessionTest, AChangeOfWhoMayUseTheFileDuringTheCommitStands)
 {
-    static std::string s_sTarget;  // empty: nothing changes during the flush
+    enum Moment
+    {
+        NEVER,
+        DATA_SYNC,
+        FILE_SYNC,
+        RENAME
+    };
+    static Moment s_eMoment = NEVER;
+    static std::string s_sTarget;
     static std::vector<std::string> s_aEvents;
+    // The owner shuts the others out and relabels the file, once.
+    static auto s_change = [](Moment eNow) {
+        if (eNow != s_eMoment) return true;
+        s_eMoment = NEVER;
+        s_aEvents.push_back("change");
+        return ::chmod(s_sTarget.c_str(), 0600) == 0 &&
+               (::geteuid() != 0 || ::chown(s_sTarget.c_str(), kNobody, kNobody) == 0) &&
+               ::setxattr(s_sTarget.c_str(), "user.late", "set", 3, 0) == 0 &&
+               ::removexattr(s_sTarget.c_str(), "user.early") == 0;
+    };
     const bool bRoot = ::geteuid() == 0;
     SystemCallsOverride restore;
     WQZipSystem().pFdatasync = [](int iFd) -> int {
         s_aEvents.push_back("data sync");
-        // The owner shuts the others out while the commit flushes.
-        if (!s_sTarget.empty() && ::chmod(s_sTarget.c_str(), 0600) != 0) return -1;
-        if (!s_sTarget.empty() && ::geteuid() == 0 && ::chown(s_sTarget.c_str(), kNobody, kNobody) != 0) return -1;
-        return ::fdatasync(iFd);
+        return s_change(DATA_SYNC) ? ::fdatasync(iFd) : -1;
     };
     WQZipSystem().pFchmod = [](int iFd, mode_t mode) {
         char szMode[16];
@@ -1001,36 +1021,181 @@ TEST_F(ZipSessionTest, AChangeOfModeOrOwnerDuringTheFlushStands)
         struct stat st;
         if (::fstat(iFd, &st) != 0) return -1;
         s_aEvents.push_back(S_ISDIR(st.st_mode) ? "folder sync" : "file sync");
-        return ::fsync(iFd);
+        return S_ISDIR(st.st_mode) || s_change(FILE_SYNC) ? ::fsync(iFd) : -1;
     };
     WQZipSystem().pRenameAt2 = [](int iFrom, const char* szFrom, int iTo, const char* szTo, unsigned int uiFlags) {
+        if (!s_change(RENAME)) return -1;
         s_aEvents.push_back("rename");
         return ::renameat2(iFrom, szFrom, iTo, szTo, uiFlags);
     };
-    for (WQZipArchive::OpenMode eMode : kWriters)
+    struct Case
     {
-        SCOPED_TRACE("mode " + std::to_string(eMode));
-        const std::string sPath = MakeArchive("a.zip", "first");
-        ASSERT_EQ(::chmod(sPath.c_str(), 0644), 0);
-        s_sTarget = sPath;
-        s_aEvents.clear();
-        WQZipArchive zip;
-        zip.Open(sPath, eMode);
-        ASSERT_TRUE(AddText(zip, "A", "the new contents"));
-        zip.Close();
-        s_sTarget.clear();
-        EXPECT_EQ((std::vector<std::string>{"data sync", "fchmod 0600", "file sync", "rename", "folder sync"}),
-                  s_aEvents);
-        struct stat st;
-        ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        if (bRoot)
+        const char* szWhen;
+        Moment eMoment;
+        std::vector<std::string> aEvents;
+    };
+    const Case aCases[] = {
+        {"while the data is flushed", DATA_SYNC,
+         {"data sync", "change", "fchmod 0600", "file sync", "rename", "folder sync"}},
+        {"while the inode is synced", FILE_SYNC,
+         {"data sync", "fchmod 0644", "file sync", "change", "fchmod 0600", "file sync", "rename", "folder sync"}},
+        {"just before the rename", RENAME,
+         {"data sync", "fchmod 0644", "file sync", "change", "rename", "fchmod 0600", "file sync", "folder sync"}},
+    };
+    for (const Case& c : aCases)
+        for (WQZipArchive::OpenMode eMode : kWriters)
         {
-            EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(kNobody, kNobody));
+            SCOPED_TRACE(std::string(c.szWhen) + ", mode " + std::to_string(eMode));
+            const std::string sPath = MakeArchive("a.zip", "first");
+            ASSERT_EQ(::chmod(sPath.c_str(), 0644), 0);
+            ASSERT_EQ(::setxattr(sPath.c_str(), "user.early", "set", 3, 0), 0);
+            s_sTarget = sPath;
+            s_eMoment = c.eMoment;
+            s_aEvents.clear();
+            WQZipArchive zip;
+            zip.Open(sPath, eMode);
+            ASSERT_TRUE(AddText(zip, "A", "the new contents"));
+            EXPECT_EQ("", CloseError(zip));
+            EXPECT_EQ(c.aEvents, s_aEvents);
+            struct stat st;
+            ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            if (bRoot)
+            {
+                EXPECT_EQ(std::make_pair(st.st_uid, st.st_gid), std::make_pair(kNobody, kNobody));
+            }
+            char szValue[8];
+            EXPECT_EQ(3, ::getxattr(sPath.c_str(), "user.late", szValue, sizeof szValue));
+            EXPECT_EQ(-1, ::getxattr(sPath.c_str(), "user.early", szValue, sizeof szValue));
+            EXPECT_EQ("the new contents", ReadBack(sPath));
+            ::unlink(sPath.c_str());
         }
-        EXPECT_EQ("the new contents", ReadBack(sPath));
-        ::unlink(sPath.c_str());
+}
+
+namespace {
+
+// The file's access control list as getfacl gives it (numeric ids, no header), and its extended
+// attributes of users as getfattr gives them.
+std::string AclText(const std::string& sPath)
+{
+    return RunCommand("getfacl -cn " + Quote(sPath)).sOutput;
+}
+std::string UserAttributes(const std::string& sPath)
+{
+    return RunCommand("getfattr -d --absolute-names " + Quote(sPath)).sOutput;
+}
+
+}  // namespace
+
+// A commit gives the new file the old one's access control list and extended attributes in place
+// of what the folder's default list gave it, and a new file takes the folder's default list as any
+// new file does: read back with getfacl and getfattr, and by the user a list grants or denies.
+TEST_F(ZipSessionTest, TheCommitKeepsTheAccessControlList)
+{
+    if (RunCommand("getfacl --version").iStatus != 0 || RunCommand("getfattr --version").iStatus != 0)
+        GTEST_SKIP() << "needs getfacl and getfattr (Debian acl and attr)";
+    {
+        const std::string sProbe = Path("probe");
+        WriteFileBytes(sProbe, "");
+        const CommandResult set = RunCommand("setfacl -m u:" + std::to_string(kNobody) + ":r " + Quote(sProbe));
+        if (set.iStatus != 0) GTEST_SKIP() << "this file system keeps no access control lists: " << set.sOutput;
+        ::unlink(sProbe.c_str());
     }
+    const bool bRoot = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_spoolDir.c_str(), 0777), 0);
+    const std::string sNobody = std::to_string(kNobody);
+    struct Case
+    {
+        const char* szWhat;
+        bool bExisting;
+        mode_t mode;            // of the old file
+        std::string sAcl;       // setfacl -m of the old file; empty: none
+        bool bFolderDefault;    // the folder's default list grants the other user reading
+        bool bOtherReads;
+        mode_t umask = 022;     // of the writer; a default list overrides it
+    };
+    const Case aCases[] = {
+        {"a grant", true, 0640, "u:" + sNobody + ":r", false, true},
+        {"a denial", true, 0644, "u:" + sNobody + ":-", false, false},
+        {"a denial, in a folder whose default grants", true, 0644, "u:" + sNobody + ":-", true, false},
+        {"no list, in a folder whose default grants", true, 0640, "", true, false},
+        {"no list", true, 0644, "", false, true},
+        {"a new file, in a folder whose default grants", false, 0, "", true, true},
+        {"a new file", false, 0, "", false, true},
+        {"a new file, umask 077, in a folder whose default grants", false, 0, "", true, true, 077},
+        {"a new file, umask 077", false, 0, "", false, false, 077},
+    };
+    int iFolder = 0;
+    for (const Case& c : aCases)
+        for (WQZipArchive::OpenMode eMode : kWriters)
+        {
+            if (!c.bExisting && eMode != WQZipArchive::OPEN_CREATE) continue;
+            SCOPED_TRACE(std::string(c.szWhat) + ", mode " + std::to_string(eMode));
+            const std::filesystem::path folder = m_dir / ("folder" + std::to_string(iFolder++));
+            std::filesystem::create_directory(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+            if (c.bFolderDefault)
+            {
+                ASSERT_EQ(0, RunCommand("setfacl -d -m u:" + sNobody + ":r " + Quote(folder)).iStatus);
+            }
+            const std::string sPath = (folder / "a.zip").string();
+            std::string sAcl, sAttributes;
+            const mode_t saved = ::umask(c.umask);
+            if (c.bExisting)
+            {
+                {
+                    WQZipArchive zip;
+                    zip.Open(sPath, WQZipArchive::OPEN_CREATE);
+                    ASSERT_TRUE(AddText(zip, "A", "first"));
+                    zip.Close();
+                }
+                ASSERT_EQ(0, RunCommand("setfacl -b " + Quote(sPath)).iStatus);
+                ASSERT_EQ(::chmod(sPath.c_str(), c.mode), 0);
+                if (!c.sAcl.empty())
+                {
+                    ASSERT_EQ(0, RunCommand("setfacl -m " + c.sAcl + " " + Quote(sPath)).iStatus);
+                }
+                ASSERT_EQ(::setxattr(sPath.c_str(), "user.origin", "kept", 4, 0), 0);
+                sAcl = AclText(sPath);
+                sAttributes = UserAttributes(sPath);
+            }
+            else
+            {
+                // What the system gives any new file there.
+                const std::string sReference = (folder / "reference").string();
+                const int iFd = ::open(sReference.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+                ASSERT_GE(iFd, 0);
+                ::close(iFd);
+                sAcl = AclText(sReference);
+                ::unlink(sReference.c_str());
+            }
+            ASSERT_EQ(c.sAcl.empty() && !(!c.bExisting && c.bFolderDefault), sAcl.find("user:" + sNobody) == std::string::npos)
+                << sAcl;
+            {
+                WQZipArchive zip;
+                zip.Open(sPath, eMode);
+                ASSERT_TRUE(AddText(zip, "A", "second"));
+                EXPECT_EQ("", CloseError(zip));
+            }
+            ::umask(saved);
+            EXPECT_EQ(sAcl, AclText(sPath));
+            if (c.bExisting)
+            {
+                EXPECT_EQ(sAttributes, UserAttributes(sPath));
+            }
+            EXPECT_EQ("second", ReadBack(sPath));
+            if (bRoot)
+            {
+                EXPECT_EQ(c.bOtherReads ? 0 : 1, AsNobody([&] {
+                              const int iFd = ::open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+                              if (iFd < 0) return errno == EACCES ? 1 : 2;
+                              ::close(iFd);
+                              return 0;
+                          }));
+            }
+            EXPECT_EQ((std::vector<std::string>{"a.zip"}), FolderNames(folder));
+        }
 }
 
 // A commit replaces the name, not the file: another hard link of it keeps the old contents.
@@ -1056,19 +1221,53 @@ TEST_F(ZipSessionTest, AHardLinkedFileKeepsItsOtherNameAsItWas)
     }
 }
 
-// A new file gets what the umask leaves of 0666, as any file a program creates.
+// A new file gets what the umask leaves of 0666, as any file a program creates, whether the
+// folder has unnamed files or not; where it has none and the umask cannot be read (no /proc), the
+// file stays private (0600), never more open than the umask allows.
 TEST_F(ZipSessionTest, ANewFileGetsWhatTheUmaskLeaves)
 {
-    for (mode_t umask : {mode_t(022), mode_t(027), mode_t(077)})
+    struct Case
     {
-        const mode_t saved = ::umask(umask);
-        const std::string sPath = Path("new" + std::to_string(umask) + ".zip");
-        MakeArchive("new" + std::to_string(umask) + ".zip", "x");
-        ::umask(saved);
+        mode_t umask;
+        bool bUnnamedFiles;
+        bool bProcHidden;
+        mode_t expected;
+    };
+    const Case aCases[] = {
+        {022, true, false, 0644},  {027, true, false, 0640},  {077, true, false, 0600},
+        {022, false, false, 0644}, {077, false, false, 0600}, {077, true, true, 0600},
+        {022, true, true, 0644},   {077, false, true, 0600},  {022, false, true, 0600},
+    };
+    const bool bRoot = ::geteuid() == 0;
+    bool bSkipped = false;
+    SystemCallsOverride restore;
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(::testing::Message() << "umask " << std::oct << c.umask << (c.bUnnamedFiles ? "" : ", no unnamed files")
+                                          << (c.bProcHidden ? ", /proc hidden" : ""));
+        if (c.bProcHidden && !bRoot)
+        {
+            bSkipped = true;
+            continue;
+        }
+        WQZipSystem().pOpen = c.bUnnamedFiles ? restore.m_saved.pOpen : OpenWithoutUnnamedFiles;
+        const std::string sName = "new" + std::to_string(&c - aCases) + ".zip";
+        const std::string sPath = Path(sName);
+        // In a child, whose mounts of its own hide /proc from it alone.
+        EXPECT_EQ(0, waitForChild(forkChild([&]() -> int {
+                      if (c.bProcHidden &&
+                          (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                           ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0 || ::access("/proc/self/status", F_OK) == 0))
+                          return 90;
+                      ::umask(c.umask);
+                      MakeArchive(sName, "x");
+                      return 0;
+                  })));
         struct stat st;
         ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0666 & ~umask) << std::oct << umask;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
     }
+    if (bSkipped) GTEST_SKIP() << "the rows without /proc need root, to hide it in a mount namespace";
 }
 
 // A writer that may not give the new file the old one's owner or group refuses the commit and
