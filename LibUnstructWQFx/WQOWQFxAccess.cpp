@@ -26,6 +26,7 @@
 #include "WQOWQFxDigitalSignature.h"
 #include "WQOWQFxReadStorage.h"
 #include "WQOZipArchive.h"
+#include "WQOZipReplacingFile.h"
 #include "rvkArray.h"
 #include "rvkAssert.h"
 #include "rvkNumberText.h"
@@ -373,6 +374,8 @@ bool WQFxAccess::Open(const WQString& sPath, WQZipAccessMode eMode)
     struct stat stFile;
     if (eMode != WQ_ZIP_CREATE && ::stat(ToSystemPath(sPath).c_str(), &stFile) != 0 && errno == ENOENT)
     {
+        // A writer sweeps what dead writers of the file left, whether the file is there or not.
+        if (eMode == WQ_ZIP_READ_WRITE) WQZipSweepLeftovers(ToSystemPath(sPath));
         WQFX_LOG_ERROR(rvk::String("File not found. '%1'").arg(sPath.ToRvkString()));
         return false;
     }

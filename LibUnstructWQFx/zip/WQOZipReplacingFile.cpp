@@ -173,6 +173,17 @@ zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExi
     return pSource;
 }
 
+void WQZipSweepLeftovers(const std::string& sPath)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    {
+        WQZipSessionLock lock(sPath, ResolveLinks(sPath), WQZipFailure{&error, nullptr});
+        lock.Acquire(false);
+    }
+    zip_error_fini(&error);
+}
+
 namespace {
 // The file of a read-only session, read at explicit offsets: two threads, or parent and child
 // after a fork, each read at their own positions, never through a shared file offset.

@@ -27,6 +27,12 @@
 zip_source_t* WQZipCreateReplacingSource(const std::string& sPath, bool bReadExisting, WQZipSessionNotes* pNotes,
                                          zip_error_t* pError);
 
+// What a writer's begin does with the new files dead writers of sPath left beside it, for a writer
+// that stops before its begin (one that finds no file to append to): removed under the file's
+// lock, or without one where there is no file; those of a live writer, or that this process may
+// not open for writing, are left.
+void WQZipSweepLeftovers(const std::string& sPath);
+
 // A read-only source over the file sPath names, opened once: a commit that replaces the file
 // meanwhile does not change what this source reads. Null with the error set.
 zip_source_t* WQZipCreateReadingSource(const std::string& sPath, WQZipSessionNotes* pNotes, zip_error_t* pError);

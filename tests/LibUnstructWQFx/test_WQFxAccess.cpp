@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+
 #include "AssertCapture.h"
 #include "ConsoleCapture.h"
 #include "ForkedChild.h"
 #include "WQOStringArray.h"
 #include "WQOWQFxAccess.h"
+#include "WQOZipSessionLock.h"
 #include "rvkXmlDocument.h"
 #include "zip/ZipTestSupport.h"
 
@@ -440,4 +445,101 @@ TEST_F(WQFxAccessTest, AChildsCopyOfAWritingSessionRefusesEveryChangeAndReadsOn)
     EXPECT_EQ("parent", S(sText));
     EXPECT_FALSE(back.FileExists(W("UserData\\child.txt")));
     EXPECT_TRUE(back.Close());
+}
+
+// Who removes the new file a dead writer left beside its target (".<name>.wqfx-partial-" and ten
+// letters or digits): every begin of a writer of that same file, whether the file is there or not,
+// an append that finds none included; never a reader, never a writer of another file; never while
+// its own writer lives (it holds its lock); and only a writer that may open it for writing.
+TEST_F(WQFxAccessTest, LeftoversAreSweptByTheNextWriterOfTheirFile)
+{
+    const uid_t kNobody = 65534;
+    const uid_t kSomeoneElse = 12345;
+    const bool bRoot = ::geteuid() == 0;
+    bool bSkipped = false;
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_spoolDir.c_str(), 0777), 0);
+    enum Leftover
+    {
+        DEAD,
+        LIVE,          // its writer holds its lock
+        OTHER_FILE,    // of another target
+        OTHER_USERS,   // of a dead writer who was another user: 0600, not the sweeper's
+    };
+    struct Case
+    {
+        const char* szWhat;
+        Leftover eLeftover;
+        bool bFileThere;
+        WQZipAccessMode eMode;
+        bool bAsNobody;
+        bool bSwept;
+    };
+    const Case aCases[] = {
+        {"an append", DEAD, true, WQ_ZIP_READ_WRITE, false, true},
+        {"a create", DEAD, true, WQ_ZIP_CREATE, false, true},
+        {"a reader", DEAD, true, WQ_ZIP_READ_ONLY, false, false},
+        {"an append of a missing file", DEAD, false, WQ_ZIP_READ_WRITE, false, true},
+        {"a create of a missing file", DEAD, false, WQ_ZIP_CREATE, false, true},
+        {"a reader of a missing file", DEAD, false, WQ_ZIP_READ_ONLY, false, false},
+        {"an append, beside a live writer's", LIVE, true, WQ_ZIP_READ_WRITE, false, false},
+        {"an append of a missing file, beside a live writer's", LIVE, false, WQ_ZIP_READ_WRITE, false, false},
+        {"an append, of another file's", OTHER_FILE, true, WQ_ZIP_READ_WRITE, false, false},
+        {"an append of a missing file, of another file's", OTHER_FILE, false, WQ_ZIP_READ_WRITE, false, false},
+        {"another user's append, of a dead writer's", DEAD, true, WQ_ZIP_READ_WRITE, true, true},
+        {"another user's append, of a third user's", OTHER_USERS, true, WQ_ZIP_READ_WRITE, true, false},
+        {"another user's append of a missing file, of a third user's", OTHER_USERS, false, WQ_ZIP_READ_WRITE, true, false},
+        {"root's append, of another user's", OTHER_USERS, true, WQ_ZIP_READ_WRITE, false, true},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        if ((c.bAsNobody || c.eLeftover == OTHER_USERS) && !bRoot)
+        {
+            bSkipped = true;
+            continue;
+        }
+        const std::string sPath = Path("a.wqfx");
+        std::filesystem::remove(sPath);
+        if (c.bFileThere)
+        {
+            MakeFile("a.wqfx", {});
+            if (bRoot)
+            {
+                ASSERT_EQ(::chown(sPath.c_str(), kNobody, kNobody), 0);
+            }
+        }
+        const std::string sLeftover = Path(std::string(c.eLeftover == OTHER_FILE ? ".b.wqfx" : ".a.wqfx") +
+                                           WQZIP_PARTIAL_MARKER + "0123456789");
+        WriteFileBytes(sLeftover, "partial");
+        ASSERT_EQ(::chmod(sLeftover.c_str(), c.eLeftover == OTHER_USERS ? 0600 : 0666), 0);
+        if (c.eLeftover == OTHER_USERS)
+        {
+            ASSERT_EQ(::chown(sLeftover.c_str(), kSomeoneElse, kSomeoneElse), 0);
+        }
+        const int iLive = c.eLeftover == LIVE ? ::open(sLeftover.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        if (c.eLeftover == LIVE)
+        {
+            ASSERT_EQ(::flock(iLive, LOCK_EX), 0);
+        }
+
+        auto begin = [&]() -> int {
+            ConsoleCapture console;
+            WQFxAccess access;
+            const bool bOpened = access.Open(W(sPath), c.eMode);
+            if (bOpened != (c.bFileThere || c.eMode == WQ_ZIP_CREATE)) return 1;
+            if (!bOpened && console.text().find("File not found. '" + sPath + "'") == std::string::npos) return 2;
+            if (bOpened) access.Discard();
+            return 0;
+        };
+        EXPECT_EQ(0, c.bAsNobody ? waitForChild(forkChild([&]() -> int {
+                      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 99;
+                      return begin();
+                  }))
+                                 : begin());
+        EXPECT_EQ(c.bSwept, !std::filesystem::exists(sLeftover));
+        if (iLive >= 0) ::close(iLive);
+        std::filesystem::remove(sLeftover);
+    }
+    if (bSkipped) GTEST_SKIP() << "the rows of other users need root";
 }

@@ -119,6 +119,15 @@ std::vector<std::string> FolderNames(const std::filesystem::path& folder)
     return aNames;
 }
 
+// The names in the folder of new files being written.
+std::vector<std::string> PartialNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> aNames;
+    for (const std::string& sName : FolderNames(folder))
+        if (sName.find(WQZIP_PARTIAL_MARKER) != std::string::npos) aNames.push_back(sName);
+    return aNames;
+}
+
 const WQZipArchive::OpenMode kWriters[] = {WQZipArchive::OPEN_CREATE, WQZipArchive::OPEN_READ_WRITE};
 
 class ZipSessionTest : public ZipTest
@@ -892,6 +901,33 @@ TEST_F(ZipSessionTest, AReaderLeavesTheFolderAsItIs)
     EXPECT_FALSE(std::filesystem::exists(sStale));
 }
 
+// A writer killed at its rename has given its unnamed new file a name already, so it leaves a named
+// one, also where the folder has unnamed files; the next writer of the file removes it, and the
+// file is what it was.
+TEST_F(ZipSessionTest, AWriterKilledAtItsRenameLeavesANamedFileTheNextWriterRemoves)
+{
+    for (WQZipArchive::OpenMode eMode : kWriters)
+    {
+        SCOPED_TRACE("mode " + std::to_string(eMode));
+        const std::string sPath = MakeArchive("a.zip", "first");
+        EXPECT_EQ(0, waitForChild(forkChild([&] {
+                      WQZipSystem().pRenameAt2 = [](int, const char*, int, const char*, unsigned int) -> int { ::_exit(0); };
+                      WQZipArchive zip;
+                      zip.Open(sPath, eMode);
+                      AddText(zip, "A", "second");
+                      zip.Close();
+                      return 1;
+                  })));
+        EXPECT_EQ(1u, PartialNames(m_dir).size());
+        EXPECT_EQ("first", ReadBack(sPath));
+        WQZipArchive zip;
+        zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+        EXPECT_TRUE(PartialNames(m_dir).empty());
+        zip.CloseAfterException();
+        EXPECT_EQ("first", ReadBack(sPath));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Who may use the new contents, and which file may be replaced
 
@@ -910,14 +946,6 @@ int AsNobody(Work&& work)
     }));
 }
 
-// The names in the folder of new files being written.
-std::vector<std::string> PartialNames(const std::filesystem::path& folder)
-{
-    std::vector<std::string> aNames;
-    for (const std::string& sName : FolderNames(folder))
-        if (sName.find(WQZIP_PARTIAL_MARKER) != std::string::npos) aNames.push_back(sName);
-    return aNames;
-}
 
 }  // namespace
 
