@@ -78,6 +78,43 @@ struct CopyComplaint : error_context
     }
 };
 
+// The value of the file's extended attribute; false with errno set (ENODATA: there is none).
+bool ReadAttribute(int iFd, const char* szName, std::string* psValue)
+{
+    for (;;)
+    {
+        const ssize_t iSize = ::fgetxattr(iFd, szName, nullptr, 0);
+        if (iSize < 0) return false;
+        psValue->resize(static_cast<size_t>(iSize) + 1);
+        const ssize_t iRead = ::fgetxattr(iFd, szName, &(*psValue)[0], psValue->size());
+        if (iRead >= 0)
+        {
+            psValue->resize(static_cast<size_t>(iRead));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+}
+
+// The copy of the extended attributes: those a copy keeping every attribute takes, except where
+// the new file has the same already (a security module's label of every new file in the folder),
+// which would need a privilege for nothing.
+struct AttributeCopy : CopyComplaint
+{
+    int iFrom;
+    int iTo;
+
+    AttributeCopy(int iFromFd, int iToFd) : iFrom(iFromFd), iTo(iToFd) {}
+
+    static int Needed(const char* szName, error_context* pContext)
+    {
+        if (!attr_copy_check_permissions(szName, pContext)) return 0;
+        const AttributeCopy& copy = *static_cast<AttributeCopy*>(pContext);
+        std::string sFrom, sTo;
+        return !(ReadAttribute(copy.iFrom, szName, &sFrom) && ReadAttribute(copy.iTo, szName, &sTo) && sFrom == sTo);
+    }
+};
+
 // Extended attributes in the name spaces of users and of the system's trusted services: those a
 // copy gives and may take away again. The system's own (access control lists) and those of
 // security modules, which label each new file themselves, are left to their owners.
@@ -116,24 +153,10 @@ bool WQZipFileAudience::Read(int iFd)
     }
     for (size_t uiName = 0; uiName < aNames.size(); uiName += std::strlen(&aNames[uiName]) + 1)
     {
-        const char* szName = &aNames[uiName];
         std::string sValue;
-        for (;;)
-        {
-            const ssize_t iSize = ::fgetxattr(iFd, szName, nullptr, 0);
-            if (iSize < 0 && errno == ENODATA) break;
-            if (iSize < 0) return false;
-            sValue.resize(static_cast<size_t>(iSize) + 1);
-            const ssize_t iRead = ::fgetxattr(iFd, szName, &sValue[0], sValue.size());
-            if (iRead >= 0)
-            {
-                sValue.resize(static_cast<size_t>(iRead));
-                aAttributes.emplace_back(szName, sValue);
-                break;
-            }
-            if (errno == ENODATA) break;
-            if (errno != ERANGE) return false;
-        }
+        // An attribute removed since the listing is not there.
+        if (ReadAttribute(iFd, &aNames[uiName], &sValue)) aAttributes.emplace_back(&aNames[uiName], sValue);
+        else if (errno != ENODATA) return false;
     }
     std::sort(aAttributes.begin(), aAttributes.end());
     return true;
@@ -417,9 +440,10 @@ bool WQZipNewFile::TakeAudience(int iOldFd, const WQZipFileAudience& audience)
         if (!bKept && ::fremovexattr(m_iFd, attribute.first.c_str()) != 0 && errno != ENODATA)
             return FailToCopy("the extended attributes of the old one", attribute.first + ": " + WQZipSystemText(errno), errno);
     }
+    AttributeCopy copy(iOldFd, m_iFd);
+    if (attr_copy_fd(m_sNamedPath.c_str(), iOldFd, "the new file", m_iFd, AttributeCopy::Needed, &copy) != 0)
+        return FailToCopy("the extended attributes of the old one", copy.sText, copy.iError);
     CopyComplaint complaint;
-    if (attr_copy_fd(m_sNamedPath.c_str(), iOldFd, "the new file", m_iFd, nullptr, &complaint) != 0)
-        return FailToCopy("the extended attributes of the old one", complaint.sText, complaint.iError);
     // The access control list, or where the old file has none the mode alone, in place of
     // whatever the folder's default list gave the new file.
     if (perm_copy_fd(m_sNamedPath.c_str(), iOldFd, "the new file", m_iFd, &complaint) != 0)

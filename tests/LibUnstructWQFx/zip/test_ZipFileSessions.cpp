@@ -1361,6 +1361,32 @@ TEST_F(ZipSessionTest, AnOwnerOrGroupThatCannotBeKeptRefusesTheCommit)
     }
 }
 
+// An extended attribute the writer may not give (one of the security name space, which only root
+// sets where no security module owns it) refuses the commit, and the file stays as it was.
+TEST_F(ZipSessionTest, AnAttributeThatCannotBeKeptRefusesTheCommit)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set the attribute another user cannot";
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_spoolDir.c_str(), 0777), 0);
+    const std::string sPath = MakeArchive("a.zip", "first");
+    ASSERT_EQ(::chown(sPath.c_str(), kNobody, kNobody), 0);
+    if (::setxattr(sPath.c_str(), "security.wqfx-test", "1", 1, 0) != 0)
+        GTEST_SKIP() << "this file system keeps no such attribute: " << std::strerror(errno);
+    const std::string sBefore = ReadFileBytes(sPath);
+    EXPECT_EQ(0, AsNobody([&] {
+                  WQZipArchive zip;
+                  zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE);
+                  EXPECT_TRUE(AddText(zip, "A", "second"));
+                  EXPECT_EQ("Cannot give the new '" + sPath +
+                                "' the extended attributes of the old one (setting attribute security.wqfx-test for "
+                                "the new file: Operation not permitted); the file stays as it was.",
+                            CloseError(zip));
+                  return 0;
+              }));
+    EXPECT_EQ(sBefore, ReadFileBytes(sPath));
+    EXPECT_TRUE(PartialNames(m_dir).empty());
+}
+
 // A file the caller may not write is not replaced, as a shell's redirection would not: both
 // writers refuse the begin and the file stays byte for byte, another user's as the caller's own.
 TEST_F(ZipSessionTest, AWriteProtectedFileIsLeftAsItWas)
