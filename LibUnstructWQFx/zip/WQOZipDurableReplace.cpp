@@ -342,7 +342,11 @@ bool WQZipNewFile::Commit(int iOldFd, bool bNoReplace)
     for (int iTry = 0; iOldFd >= 0; ++iTry)
     {
         WQZipFileAudience now;
-        if (!now.Read(iOldFd)) { FailToWrite(errno); return false; }
+        if (!now.Read(iOldFd))
+        {
+            FailToWrite(errno);
+            return false;
+        }
         if (iTry > 0 && now == given) break;
         if (iTry == 3)
         {
@@ -403,7 +407,11 @@ bool WQZipNewFile::KeepLateChange(int iOldFd, const WQZipFileAudience& given)
 bool WQZipNewFile::TakeAudience(int iOldFd, const WQZipFileAudience& audience)
 {
     struct stat stNew;
-    if (::fstat(m_iFd, &stNew) != 0) { FailToWrite(errno); return false; }
+    if (::fstat(m_iFd, &stNew) != 0)
+    {
+        FailToWrite(errno);
+        return false;
+    }
     const mode_t mode = audience.mode;
     // Named users and groups keep their rights whoever owns the file; its owner and group do not.
     const bool bExtended = HasExtendedAcl(iOldFd);
@@ -431,14 +439,22 @@ bool WQZipNewFile::TakeAudience(int iOldFd, const WQZipFileAudience& audience)
     // After the owner, whose change clears what the attributes say of capabilities and set-id
     // bits. An attribute the old file lost since an earlier look goes from the new one too.
     WQZipFileAudience newFile;
-    if (!newFile.Read(m_iFd)) { FailToWrite(errno); return false; }
+    if (!newFile.Read(m_iFd))
+    {
+        FailToWrite(errno);
+        return false;
+    }
     for (const auto& attribute : newFile.aAttributes)
     {
         if (!IsCopiedName(attribute.first)) continue;
         const bool bKept = std::any_of(audience.aAttributes.begin(), audience.aAttributes.end(),
                                        [&](const auto& old) { return old.first == attribute.first; });
         if (!bKept && ::fremovexattr(m_iFd, attribute.first.c_str()) != 0 && errno != ENODATA)
-            return FailToCopy("the extended attributes of the old one", attribute.first + ": " + WQZipSystemText(errno), errno);
+        {
+            const int iError = errno;
+            return FailToCopy("the extended attributes of the old one",
+                              "removing attribute " + attribute.first + ": " + WQZipSystemText(iError), iError);
+        }
     }
     AttributeCopy copy(iOldFd, m_iFd);
     if (attr_copy_fd(m_sNamedPath.c_str(), iOldFd, "the new file", m_iFd, AttributeCopy::Needed, &copy) != 0)
