@@ -10,6 +10,7 @@
 #include "Case.h"
 #include "Database.h"
 #include "File.h"
+#include "GeometryBlock.h"
 #include "NodeBlock.h"
 #include "ResultValuesBlock.h"
 #include "WqfxTestSupport.h"
@@ -27,6 +28,7 @@ using tov::wqfx::Case;
 using tov::wqfx::Database;
 using tov::wqfx::File;
 using tov::wqfx::FileSettings;
+using tov::wqfx::GeometryBlock;
 using tov::wqfx::NodeBlock;
 using tov::wqfx::ResultValuesBlock;
 
@@ -113,6 +115,34 @@ TEST_F(RefusedChangesTest, ARefusedCaseSetterLeavesTheCaseAsItWasAndTheCloseWrit
         EXPECT_EQ(caseText(*file->fileCase(0)), held);
         EXPECT_TRUE(file->close());
     }
+}
+
+// A geometry of every state stays one when a list for another state is refused, and is written so.
+TEST_F(RefusedChangesTest, ARefusedGeometryListLeavesTheGeometryOfEveryState)
+{
+    {
+        PtrRef<File> file(new File());
+        ASSERT_TRUE(file->create(strPath("geometry.wqfx"), FileSettings()));
+        PtrRef<Database> database(new Database(file.get(), Str("model"), 0));
+        writeNodesAndElements(database.get());
+        writeStateInfo(database.get());
+        PtrRef<GeometryBlock> geometry(new GeometryBlock(1));
+        ASSERT_TRUE(geometry->setElementBlocks(0, {2}, {}));
+        clearLog();
+        EXPECT_FALSE(geometry->setElementBlocksForState(0, {2, -1}, 4, {}));
+        EXPECT_TRUE(logged("Invalid block id (-1) specified for part at index 1. (state id 4).")) << log();
+        EXPECT_EQ(geometry->stateCount(), 1u);
+        ASSERT_TRUE(database->writeBlock(geometry.get())) << log();
+        ASSERT_TRUE(file->close()) << log();
+    }
+    PtrRef<File> file(new File());
+    ASSERT_TRUE(file->open(strPath("geometry.wqfx")));
+    PtrRef<tov::wqfx::Block> read = file->database(0)->blockByIndex(tov::wqfx::Block::GEOMETRY, 0);
+    auto* geometry = dynamic_cast<GeometryBlock*>(read.get());
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->stateCount(), 1u);
+    EXPECT_EQ(geometry->elementBlockIds(0, 0), std::vector<int>{2});
+    EXPECT_TRUE(file->close());
 }
 
 // Every false of the node and values adders says why, and leaves the block as it was.
