@@ -409,3 +409,28 @@ class NativeStr : IDisposable
         return text;
     }
 }
+
+// A vector result of ints or floats: its items, read one by one, and the vector freed through the
+// core library (unless the caller keeps it, as an output vector it made itself).
+static class NativeArr
+{
+    public static int[] Ints(IntPtr v, bool free = true)
+    {
+        Callbacks.Check();
+        if (v == IntPtr.Zero) throw new Exception("expected a vector, got null");
+        var items = new int[Core.IntArr_size(v)];
+        for (int i = 0; i < items.Length; ++i) items[i] = Core.IntArr_getitem(v, i);
+        if (free) Core.delete_IntArr(v);
+        return items;
+    }
+
+    public static float[] Floats(IntPtr v, bool free = true)
+    {
+        Callbacks.Check();
+        if (v == IntPtr.Zero) throw new Exception("expected a vector, got null");
+        var items = new float[Core.FloatArr_size(v)];
+        for (int i = 0; i < items.Length; ++i) items[i] = Core.FloatArr_getitem(v, i);
+        if (free) Core.delete_FloatArr(v);
+        return items;
+    }
+}

@@ -29,23 +29,8 @@ static class BlockReaderClient
         return v;
     }
 
-    static int[] TakeInts(IntPtr v)
-    {
-        Callbacks.Check();
-        var values = new int[Core.IntArr_size(v)];
-        for (int i = 0; i < values.Length; ++i) values[i] = Core.IntArr_getitem(v, i);
-        Core.delete_IntArr(v);
-        return values;
-    }
-
-    static float[] TakeFloats(IntPtr v)
-    {
-        Callbacks.Check();
-        var values = new float[Core.FloatArr_size(v)];
-        for (int i = 0; i < values.Length; ++i) values[i] = Core.FloatArr_getitem(v, i);
-        Core.delete_FloatArr(v);
-        return values;
-    }
+    static int[] TakeInts(IntPtr v) { return NativeArr.Ints(v); }
+    static float[] TakeFloats(IntPtr v) { return NativeArr.Floats(v); }
 
     static string Text(int[] values) { return string.Join(",", values); }
     static string Text(float[] values) { return string.Join(",", values); }
