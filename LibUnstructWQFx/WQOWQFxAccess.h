@@ -121,6 +121,9 @@ public:
     // Whether the password set fits the main document's encryption: when it does and the main
     // document still cannot be read, the file is damaged.
     bool PasswordFitsMainDocument();
+    // The entries inside the folder (and, with bIncludeSubfolders, its subfolders), full names in
+    // archive order. A folder is matched by its whole name, not by leading characters: the entries
+    // of "UserData2" are not inside "UserData".
     bool FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQStringArray* pasFilenames);
     // Changes whenever the entries do (WQZipArchive::GetRevision): what was listed holds while it does.
     uint64_t GetRevision() const;

@@ -340,21 +340,27 @@ bool CasePrivate::setProperties(PropertySetCollection* properties)
     if (!takesChanges("setProperties")) return false;
     if (!properties)
     {
-        TOV_WQFX_LOG_ERROR(rvk::String("Given property set collection was NULL. (case id %1).").arg(m_caseId));
+        TOV_WQFX_LOG_ERROR(rvk::String("setProperties was given no property set collection (NULL); the case keeps the "
+                                       "properties it had. (case id %1)")
+                               .arg(m_caseId));
         return false;
     }
 
-    // The case keeps the collection whatever the schema says; only the close decides whether
-    // it reaches the file.
-    m_properties = properties;
+    // A collection the schema refuses would be kept but never written: the case would lose the
+    // properties it held. It keeps them instead.
     rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*properties);
     std::vector<rvk::String> messages;
     if (!WQFxValidateCaseProperties(*converted, &messages))
     {
         for (const rvk::String& message : messages) TOV_WQFX_LOG_ERROR(message);
+        TOV_WQFX_LOG_ERROR(rvk::String("setProperties refused the property set collection: it does not conform to the "
+                                       "case property schema (the messages before this one say where). The case keeps "
+                                       "the properties it had. (case id %1)")
+                               .arg(m_caseId));
         return false;
     }
 
+    m_properties = properties;
     m_propertiesChanged = true;
     return true;
 }
@@ -663,26 +669,23 @@ bool CasePrivate::writeToFile()
 
 bool CasePrivate::writeProperties(WQFxAccess* wqfxAccess)
 {
-    if (m_properties.get())
+    if (!m_properties.get()) return true;
+    // Validated again here: the collection is shared with the client, who may have changed it
+    // since setProperties took it. One that fails now is not written, and the close fails: the
+    // file would not hold what the case held.
+    rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*m_properties.get());
+    std::vector<rvk::String> messages;
+    if (!WQFxValidateCaseProperties(*converted, &messages))
     {
-        // Validated again here: the collection is shared with the client, who may have changed
-        // it since it was set. One that fails is never written; a properties entry already in
-        // the file stays as it is.
-        rvk::ref<rvk::PropertySetCollection> converted = toFrameworkCollection(*m_properties.get());
-        std::vector<rvk::String> messages;
-        if (WQFxValidateCaseProperties(*converted, &messages))
-        {
-            if (!wqfxAccess->WriteProperties(entryName(u"WQFxProperties.xml"), *converted)) return false;
-        }
-        else
-        {
-            TOV_WQFX_LOG_ERROR(rvk::String("Property set collection of case %1 does not conform to the case property "
-                                           "schema; no properties entry written.")
-                                   .arg(m_caseId));
-            for (const rvk::String& message : messages) TOV_WQFX_LOG_ERROR(message);
-        }
+        for (const rvk::String& message : messages) TOV_WQFX_LOG_ERROR(message);
+        TOV_WQFX_LOG_ERROR(rvk::String("The property set collection of case %1 no longer conforms to the case property "
+                                       "schema: it was changed after setProperties took it. No properties entry is "
+                                       "written and the close fails; correct the collection or set another with "
+                                       "setProperties, then close again.")
+                               .arg(m_caseId));
+        return false;
     }
-    return true;
+    return wqfxAccess->WriteProperties(entryName(u"WQFxProperties.xml"), *converted);
 }
 
 bool CasePrivate::writeEnteredCase()

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <utility>
@@ -66,6 +67,17 @@ bool refusesFileName(const Str& fileName, bool created)
 
 // What a caller is told that asks a file without an open container.
 const char* const FILE_CLOSED = "The file is closed.";
+
+// A call that needs an open container, made on a file without one: a broken precondition, so
+// it throws, but told as the caller can act on it, without the condition and code location an
+// assertion adds. The first line is the one the file's cut-off objects log.
+[[noreturn]] void refuseWithoutContainer(const char* call)
+{
+    const rvk::String text = rvk::String::compose(
+        "%1\n%2 needs an open file: create the file or open it first.", {rvk::String(FILE_CLOSED), rvk::String(call)});
+    TOV_WQFX_LOG_ERROR(text);
+    throw std::logic_error(text.toStdString());
+}
 
 // A failure whose message was logged where it happened.
 const char* const ALREADY_REPORTED = "";
@@ -174,7 +186,7 @@ void FilePrivate::releaseAll()
 
 int FilePrivate::unusedDatabaseId() const
 {
-    RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
+    if (!m_wqfxAccess) refuseWithoutContainer("unusedDatabaseId");
     int largest = -1;
     for (const Database* entry : m_databases)
     {
@@ -185,7 +197,7 @@ int FilePrivate::unusedDatabaseId() const
 
 int FilePrivate::unusedFileCaseId() const
 {
-    RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
+    if (!m_wqfxAccess) refuseWithoutContainer("unusedFileCaseId");
     int largest = -1;
     for (const Case* entry : m_cases)
     {
@@ -507,6 +519,9 @@ bool FilePrivate::close()
         if (m_beginFailed)
             TOV_WQFX_LOG_ERROR(rvk::String("Nothing to close: the last create, open or openForAppend of this file "
                                            "object failed, and it left no file open."));
+        else
+            TOV_WQFX_LOG_ERROR(rvk::String("Nothing to close: no file is open. It was closed already, or never "
+                                           "created or opened."));
         return false;
     }
     forgetListings();
@@ -538,9 +553,9 @@ bool FilePrivate::close()
 // ---------------------------------------------------------------------------------------------
 // User text files
 
-const WQStringArray& FilePrivate::userTexts() const
+const WQStringArray& FilePrivate::userTexts(const char* call) const
 {
-    RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
+    if (!m_wqfxAccess) refuseWithoutContainer(call);
     // Listing walks every entry of the archive: done once, until an add changes the list.
     if (!m_userTexts)
     {
@@ -564,12 +579,12 @@ void FilePrivate::forgetListings()
 
 size_t FilePrivate::userTextFileCount() const
 {
-    return static_cast<size_t>(userTexts().GetNumItems());
+    return static_cast<size_t>(userTexts("userTextFileCount").GetNumItems());
 }
 
 Str FilePrivate::userTextFileName(size_t index) const
 {
-    const WQStringArray& names = userTexts();
+    const WQStringArray& names = userTexts("userTextFileName");
     if (index < static_cast<size_t>(names.GetNumItems()))
         return Convert::entryLeafName(names[index], u"", USER_TEXT_SUFFIX);
     TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));
@@ -578,7 +593,7 @@ Str FilePrivate::userTextFileName(size_t index) const
 
 Str FilePrivate::userTextFileContent(size_t index) const
 {
-    const WQStringArray& names = userTexts();
+    const WQStringArray& names = userTexts("userTextFileContent");
     if (index >= static_cast<size_t>(names.GetNumItems()))
     {
         TOV_WQFX_LOG_ERROR(rvk::String("No user text file was found at index %1").arg(static_cast<unsigned long long>(index)));

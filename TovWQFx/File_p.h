@@ -79,7 +79,8 @@ private:
     // The final writes of the registered databases and cases; false at the first that fails.
     bool writeRegistered();
     // The entries of "UserData", listed at the first ask of a session and kept until an add.
-    const WQStringArray& userTexts() const;
+    // The call named needs an open container: without one it throws, saying so.
+    const WQStringArray& userTexts(const char* call) const;
     void forgetUserTexts();
     // A session begins or ends: what was listed of the container goes.
     void forgetListings();

@@ -103,9 +103,6 @@ bool GeometryBlockPrivate::setElementBlocksForState(size_t geometryIndex, const 
         }
     }
 
-    WQFxGeometryState* state = stateForId(stateId);
-    if (!state) return false;
-
     WQFxGeometryPartList parts;
     parts.reserve(count);
     for (size_t i = 0; i < count; i++)
@@ -113,7 +110,8 @@ bool GeometryBlockPrivate::setElementBlocksForState(size_t geometryIndex, const 
         WQFxGeometryPart part(-1, elementBlockIds[i], WQFX_BLOCK_ELEMENTS);
         if (part.iBlockID < 0)
         {
-            // The geometry keeps its list; a state record made above stays.
+            // Refused before the block changes: no state record is made for it either, which would
+            // turn a geometry of every state into one of state 1 alone.
             TOV_WQFX_LOG_ERROR(rvk::String("Invalid block id (%1) specified for part at index %2. (state id %3).")
                                    .arg(part.iBlockID)
                                    .arg(static_cast<int>(i))
@@ -132,6 +130,8 @@ bool GeometryBlockPrivate::setElementBlocksForState(size_t geometryIndex, const 
         }
         parts.push_back(part);
     }
+    WQFxGeometryState* state = stateForId(stateId);
+    if (!state) return false;
     state->SetGeometryParts(static_cast<int>(geometryIndex), parts);
     return true;
 }

@@ -157,6 +157,13 @@ bool NodeBlockPrivate::setNodes(const std::vector<Vec3f>& coordinates, const std
 
 bool NodeBlockPrivate::allocateNodes(size_t nodeCount)
 {
+    if (nodeCount < 1)
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("allocateNodes(0) reserves no room: give the number of nodes to add, 1 or more. "
+                                       "(block id %1)")
+                               .arg(m_blockId));
+        return false;
+    }
     if (!checkCounts(nodeCount, nodeCount)) return false;
     if (!keepLowerData(m_nodeBlock)) return false;
     const unsigned int bytesPerNode = 3 * sizeof(float);
@@ -168,12 +175,25 @@ bool NodeBlockPrivate::addNode(const Vec3f& node, int nodeId)
 {
     RVK_ASSERT(((nodeId >= 0) && m_withNodeIds) || ((nodeId < 0) && !m_withNodeIds));
     if (!keepLowerData(m_nodeBlock)) return false;
-    if (nodeId >= 0)
+    const WQVectorFloatArray* nodes = m_nodeBlock->GetNodes();
+    const WQIntArray* ids = m_nodeBlock->GetNodeIDs();
+    // The lower block adds only into room reserved ahead, and would keep a node without its id.
+    if (nodes->GetNumAllocated() < 1 || (nodeId >= 0 && !ids))
     {
-        const WQIntArray* ids = m_nodeBlock->GetNodeIDs();
-        if (!ids) return false;
-        // The lower block would keep the node without its id.
-        if (ids->GetNumItems() >= ids->GetNumAllocated()) return false;
+        TOV_WQFX_LOG_ERROR(rvk::String("addNode has no room for the node: allocate the nodes first with "
+                                       "allocateNodes(count). (block id %1)")
+                               .arg(m_blockId));
+        return false;
+    }
+    if (nodes->GetNumItems() >= nodes->GetNumAllocated() ||
+        (nodeId >= 0 && ids->GetNumItems() >= ids->GetNumAllocated()))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String("addNode has no room for another node: the block holds the %1 nodes it has room "
+                                       "for. Reserve the whole count with allocateNodes(count) before adding (it "
+                                       "empties the block), or give every node with setNodes. (block id %2)")
+                               .arg(nodes->GetNumItems())
+                               .arg(m_blockId));
+        return false;
     }
     const WQVectorFloat lowerNode(WQVector(node.x(), node.y(), node.z()));
     return m_nodeBlock->AddNode(lowerNode, nodeId);

@@ -164,12 +164,38 @@ bool ResultValuesBlockPrivate::allocateResultValues(int numResultValues)
                         [&] { return m_resultValuesBlock->AllocateValues(numResultValues, m_mapToItemIds, false); });
 }
 
+bool ResultValuesBlockPrivate::hasRoomFor(const char* call, const WQArray* values, int mapToItemId) const
+{
+    // The lower block adds only into room reserved ahead, and would keep a value without its id.
+    const WQIntArray* ids = m_resultValuesBlock->GetIDs();
+    if (!values || values->GetNumAllocated() < 1 || (mapToItemId >= 0 && !ids))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose("%1 has no room for the value: allocate the values first with "
+                                                "allocateResultValues(count). (block id %2)",
+                                                {rvk::String(call), rvk::String::number(m_resultValuesBlock->GetID())}));
+        return false;
+    }
+    if (values->GetNumItems() >= values->GetNumAllocated() ||
+        (mapToItemId >= 0 && ids->GetNumItems() >= ids->GetNumAllocated()))
+    {
+        TOV_WQFX_LOG_ERROR(rvk::String::compose(
+            "%1 has no room for another value: the block holds the %2 values it has room for. Reserve the whole count "
+            "with allocateResultValues(count) before adding (it empties the block), or give every value with "
+            "setResultValues. (block id %3)",
+            {rvk::String(call), rvk::String::number(values->GetNumItems()),
+             rvk::String::number(m_resultValuesBlock->GetID())}));
+        return false;
+    }
+    return true;
+}
+
 bool ResultValuesBlockPrivate::addResultValue1d(float value, int mapToItemId)
 {
     RVK_ASSERT(m_mapToItemIds ? mapToItemId >= 0 : mapToItemId < 0);
     WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::SCALAR1D,
                    "m_resultValuesBlock->GetDimension() == ResultValuesBlock::SCALAR1D");
     if (!keepLowerData(m_resultValuesBlock)) return false;
+    if (!hasRoomFor("addResultValue1d", m_resultValuesBlock->GetFloatValues(), mapToItemId)) return false;
     return m_resultValuesBlock->AddValue(value, mapToItemId);
 }
 
@@ -179,6 +205,7 @@ bool ResultValuesBlockPrivate::addResultValue3d(float x, float y, float z, int m
     WQ_ASSERT_TEXT(m_resultValuesBlock->GetNumDimensions() == ResultValuesBlock::VECTOR3D,
                    "m_resultValuesBlock->GetDimension() == ResultValuesBlock::VECTOR3D");
     if (!keepLowerData(m_resultValuesBlock)) return false;
+    if (!hasRoomFor("addResultValue3d", m_resultValuesBlock->GetVectorValues(), mapToItemId)) return false;
     return m_resultValuesBlock->AddVector(WQVectorFloat(x, y, z), mapToItemId);
 }
 

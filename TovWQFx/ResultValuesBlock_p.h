@@ -5,6 +5,8 @@
 #include "LowerBlockRef_p.h"
 #include "ResultValuesBlock.h"
 
+class WQArray;
+
 namespace tov {
 namespace wqfx {
 
@@ -32,6 +34,10 @@ public:
     bool checkValidity(int blockId) const;
 
 private:
+    // Room for one more value (and its id) in what allocateResultValues reserved; otherwise logs
+    // why, naming the call.
+    bool hasRoomFor(const char* call, const WQArray* values, int mapToItemId) const;
+
     bool m_mapToItemIds;
     LowerBlockRef<WQFxResultValuesBlock> m_resultValuesBlock;
 };

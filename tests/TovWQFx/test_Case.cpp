@@ -638,14 +638,14 @@ TEST_F(CaseTest, ReadConstructorChecksItsArguments)
     EXPECT_TRUE(file->close());
 }
 
-TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
+// A collection the schema refuses is never taken: the case keeps the properties it held, and
+// writes them. One spoilt by the client after it was taken fails the close until it is mended.
+TEST_F(CaseTest, ARefusedCollectionLeavesTheCaseTheProperties)
 {
-    const std::string notWritten = "Property set collection of case %1 does not conform to the case property "
-                                   "schema; no properties entry written.";
-    auto notWrittenFor = [&](int caseId) {
-        std::string text = notWritten;
-        text.replace(text.find("%1"), 2, std::to_string(caseId));
-        return text;
+    const auto refusedFor = [](int caseId) {
+        return "setProperties refused the property set collection: it does not conform to the case property schema "
+               "(the messages before this one say where). The case keeps the properties it had. (case id " +
+               std::to_string(caseId) + ")";
     };
     {
         PtrRef<File> file = createFile("props.wqfx");
@@ -654,7 +654,9 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
 
         clearLog();
         EXPECT_FALSE(view->setProperties(nullptr));
-        EXPECT_TRUE(loggedMessage("Given property set collection was NULL. (case id 1)."));
+        EXPECT_TRUE(loggedMessage("setProperties was given no property set collection (NULL); the case keeps the "
+                                  "properties it had. (case id 1)"))
+            << log();
         EXPECT_EQ(view->properties(), nullptr);
 
         PtrRef<PropertySetCollection> invalid = invalidProperties();
@@ -665,16 +667,17 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
             << log();
         EXPECT_TRUE(loggedMessage("Property group 'no_such_group' does not exist.")) << log();
         EXPECT_LT(log().find("projection_type"), log().find("no_such_group"));
-        // The case holds the rejected collection, shared with the client.
-        EXPECT_EQ(view->properties(), invalid.get());
-        EXPECT_EQ(invalid->refCount(), 2);
+        EXPECT_LT(log().find("no_such_group"), log().find(refusedFor(1))) << log();
+        EXPECT_EQ(view->properties(), nullptr);
+        EXPECT_EQ(invalid->refCount(), 1);
 
-        // A rejected collection replaces an accepted one.
+        // A refused collection leaves the accepted one in place.
         PtrRef<PropertySetCollection> valid = validProperties();
         EXPECT_TRUE(other->setProperties(valid.get()));
         EXPECT_FALSE(other->setProperties(invalid.get()));
-        EXPECT_EQ(other->properties(), invalid.get());
-        EXPECT_EQ(valid->refCount(), 1);
+        EXPECT_TRUE(loggedMessage(refusedFor(2))) << log();
+        EXPECT_EQ(other->properties(), valid.get());
+        EXPECT_EQ(valid->refCount(), 2);
 
         // An empty entry is left out, as the schema leaves it out.
         PtrRef<Case> third(new Case(file.get(), Str("Third"), 3, 0));
@@ -682,7 +685,8 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
         withGap->addPropertySet(nullptr);
         EXPECT_TRUE(third->setProperties(withGap.get()));
 
-        // Accepted, then spoilt by the client before the close.
+        // Taken, then spoilt by the client before the close: the close fails, saying why, until
+        // the case holds a collection it can write.
         PtrRef<Case> spoilt(new Case(file.get(), Str("Spoilt"), 4, 0));
         PtrRef<PropertySetCollection> changed = validProperties();
         EXPECT_TRUE(spoilt->setProperties(changed.get()));
@@ -690,19 +694,27 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
         changed->addPropertySet(unknown.get());
 
         clearLog();
-        EXPECT_TRUE(file->close());
-        for (int caseId : {1, 2, 4}) EXPECT_TRUE(loggedMessage(notWrittenFor(caseId))) << caseId << "\n" << log();
-        EXPECT_FALSE(logged(notWrittenFor(3))) << log();
+        EXPECT_FALSE(file->close());
+        EXPECT_TRUE(loggedMessage("The property set collection of case 4 no longer conforms to the case property "
+                                  "schema: it was changed after setProperties took it. No properties entry is written "
+                                  "and the close fails; correct the collection or set another with setProperties, "
+                                  "then close again."))
+            << log();
+        PtrRef<PropertySetCollection> mended = validProperties();
+        EXPECT_TRUE(spoilt->setProperties(mended.get()));
+        clearLog();
+        EXPECT_TRUE(file->close()) << log();
     }
     const std::vector<std::string> names = entries("props.wqfx");
-    for (const char* entryName : {"Case1/WQFxProperties.xml", "Case2/WQFxProperties.xml", "Case4/WQFxProperties.xml"})
-        EXPECT_EQ(std::count(names.begin(), names.end(), entryName), 0) << entryName;
-    EXPECT_EQ(std::count(names.begin(), names.end(), "Case3/WQFxProperties.xml"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Case1/WQFxProperties.xml"), 0);
+    for (const char* entryName : {"Case2/WQFxProperties.xml", "Case3/WQFxProperties.xml", "Case4/WQFxProperties.xml"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), entryName), 1) << entryName;
     for (const char* caseXml : {"Case1/Case.xml", "Case2/Case.xml", "Case4/Case.xml"})
         EXPECT_EQ(std::count(names.begin(), names.end(), caseXml), 1) << caseXml;
+    EXPECT_EQ(entry("props.wqfx", "Case2/WQFxProperties.xml"), entry("props.wqfx", "Case3/WQFxProperties.xml"));
 
-    // Appending: a rejected collection leaves the entry in the file as it was, whether or not
-    // the case is written again for another change.
+    // Appending: a refused collection leaves the case the one read, and the entry in the file as
+    // it was, whether or not the case is written again for another change.
     const std::string before = entry("props.wqfx", "Case3/WQFxProperties.xml");
     for (bool describe : {false, true})
     {
@@ -713,15 +725,14 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
             for (size_t i = 0; i < file->fileCaseCount(); ++i)
                 if (file->fileCase(i)->id() == 3) read = file->fileCase(i);
             ASSERT_NE(read, nullptr);
-            ASSERT_NE(read->properties(), nullptr);
+            PropertySetCollection* held = read->properties();
+            ASSERT_NE(held, nullptr);
             PtrRef<PropertySetCollection> invalid = invalidProperties();
             EXPECT_FALSE(read->setProperties(invalid.get()));
-            EXPECT_EQ(read->properties(), invalid.get());
+            EXPECT_EQ(read->properties(), held);
             if (describe) read->setDescription(Str("described"));
             clearLog();
-            ASSERT_TRUE(file->close());
-            // Refused when it was set, and not changed since: nothing to say at the close.
-            EXPECT_FALSE(logged(notWrittenFor(3))) << log();
+            ASSERT_TRUE(file->close()) << log();
         }
         EXPECT_EQ(entry("props.wqfx", "Case3/WQFxProperties.xml"), before) << describe;
         const std::vector<std::string> appended = entries("props.wqfx");
@@ -732,7 +743,7 @@ TEST_F(CaseTest, KeepsPropertiesTheSchemaRejectsButNeverWritesThem)
     for (size_t i = 0; i < file->fileCaseCount(); ++i)
     {
         Case* read = file->fileCase(i);
-        EXPECT_EQ(read->properties() != nullptr, read->id() == 3) << read->id();
+        EXPECT_EQ(read->properties() != nullptr, read->id() != 1) << read->id();
     }
     EXPECT_TRUE(file->close());
 }

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -97,8 +100,9 @@ TEST_F(FileTest, CreateWritesTheMainDocumentAndCloseFinishesTheArchive)
 {
     const std::string archive = path("new.wqfx");
     PtrRef<File> file(new File);
+    const char* const nothingToClose = "Nothing to close: no file is open. It was closed already, or never created or opened.";
     EXPECT_FALSE(file->close());
-    EXPECT_TRUE(log().empty()) << log();
+    EXPECT_TRUE(logged(nothingToClose)) << log();
 
     FileSettings settings;
     settings.vendorName = Str("Vendor");
@@ -113,7 +117,10 @@ TEST_F(FileTest, CreateWritesTheMainDocumentAndCloseFinishesTheArchive)
     EXPECT_EQ(nullptr, file->fileCase(0));
     EXPECT_TRUE(file->close());
     EXPECT_EQ(file->wqfxAccess(), nullptr);
+    clearLog();
     EXPECT_FALSE(file->close());
+    EXPECT_TRUE(logged(nothingToClose)) << log();
+    clearLog();
 
     EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
     const WqfxCommandResult xml = runCommand("unzip -p " + quote(archive) + " WQF.xml | xmllint --noout -");
@@ -302,8 +309,31 @@ TEST_F(FileTest, UserTextFiles)
     clearLog();
     EXPECT_FALSE(file->addUserTextFile(Str("late"), Str("abc")));
     EXPECT_TRUE(logged(kNoFileForUserText)) << log();
-    EXPECT_RVK_ASSERT(file->userTextFileCount(), "m_wqfxAccess");
-    EXPECT_RVK_ASSERT(file->unusedDatabaseId(), "m_wqfxAccess");
+    // Refused as a broken precondition, told without the internals of an assertion.
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"userTextFileCount", [&] { file->userTextFileCount(); }},
+        {"userTextFileName", [&] { file->userTextFileName(0); }},
+        {"userTextFileContent", [&] { file->userTextFileContent(0); }},
+        {"unusedDatabaseId", [&] { file->unusedDatabaseId(); }},
+        {"unusedFileCaseId", [&] { file->unusedFileCaseId(); }},
+    };
+    for (const auto& call : calls)
+    {
+        clearLog();
+        const std::string expected =
+            std::string("The file is closed.\n") + call.first + " needs an open file: create the file or open it first.";
+        std::string thrown;
+        try
+        {
+            call.second();
+        }
+        catch (const std::logic_error& e)
+        {
+            thrown = e.what();
+        }
+        EXPECT_EQ(thrown, expected);
+        EXPECT_TRUE(logged(expected)) << log();
+    }
 }
 
 // A large user text is held at most once as its UTF-8 bytes and once as its 16-bit units while

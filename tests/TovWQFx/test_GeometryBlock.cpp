@@ -218,13 +218,12 @@ TEST_F(GeometryBlockTest, NegativeBlockIdInTheListFailsAndKeepsTheOldList)
     EXPECT_TRUE(logged("Invalid block id (-1) specified for part at index 1. (state id 1).")) << log();
     EXPECT_EQ((std::vector<int>{5}), block->elementBlockIds(0, 0));
 
-    // The record made for a new state id stays, without parts.
+    // No record is made for a new state id either: the one record stays the geometry of every state.
     clearLog();
     EXPECT_FALSE(block->setElementBlocksForState(0, {5, -2}, 4, {}));
     EXPECT_TRUE(logged("Invalid block id (-2) specified for part at index 1. (state id 4).")) << log();
-    ASSERT_EQ(2u, block->stateCount());
-    EXPECT_EQ(4, stateId(*block.get(), 1));
-    EXPECT_EQ(0u, block->partCount(0, 1));
+    ASSERT_EQ(1u, block->stateCount());
+    EXPECT_EQ((std::vector<int>{5}), block->elementBlockIds(0, 0));
 }
 
 TEST_F(GeometryBlockTest, RepeatedBlockOrPartIdIsReportedAndAppended)

@@ -221,8 +221,8 @@ TEST_F(NamesAndTextTest, TextWithANulIsRefusedAtItsCallNotCut)
     EXPECT_TRUE(model->writeBlock(parts.get())) << log();
     clearLog();
     EXPECT_TRUE(file->close()) << log();
-    // The collection held by the case was refused again at the close, and left out.
-    EXPECT_TRUE(logged("NUL character")) << log();
+    // The collection refused was never the case's: nothing is refused at the close.
+    EXPECT_FALSE(logged("NUL character")) << log();
 
     file = new File();
     ASSERT_TRUE(file->open(Str(archive)));

@@ -21,23 +21,8 @@ static class WQFxClient
         return Callbacks.Check(v);
     }
 
-    static float[] TakeFloats(IntPtr v)
-    {
-        Callbacks.Check();
-        var values = new float[Core.FloatArr_size(v)];
-        for (int i = 0; i < values.Length; ++i) values[i] = Core.FloatArr_getitem(v, i);
-        Core.delete_FloatArr(v);
-        return values;
-    }
-
-    static int[] TakeInts(IntPtr v, bool free = true)
-    {
-        Callbacks.Check();
-        var values = new int[Core.IntArr_size(v)];
-        for (int i = 0; i < values.Length; ++i) values[i] = Core.IntArr_getitem(v, i);
-        if (free) Core.delete_IntArr(v);
-        return values;
-    }
+    static float[] TakeFloats(IntPtr v) { return NativeArr.Floats(v); }
+    static int[] TakeInts(IntPtr v, bool free = true) { return NativeArr.Ints(v, free); }
 
     static bool Same<T>(T[] a, T[] b)
     {

@@ -104,9 +104,11 @@ TEST(WQFxFileExports, NullArgumentsAreReportedBeforeAnythingRuns)
     EXPECT_EQ(fx<void*(void*, unsigned)>("File_database")(file, 0), nullptr);
     EXPECT_EQ(fx<void*(void*, unsigned)>("File_fileCase")(file, 0), nullptr);
     EXPECT_NONE_RAISED();
-    // Operations that need an open file fail the component's assertion.
+    // Operations that need an open file are refused as a broken precondition, saying what to do.
     EXPECT_EQ(fx<unsigned(void*)>("File_UserTextFileCount_get")(file), 0u);
-    EXPECT_ONE_RAISED_CONTAINING(Kind::Application, "m_wqfxAccess");
+    EXPECT_ONE_RAISED(Kind::Application,
+                      "The file is closed.\nuserTextFileCount needs an open file: create the file or open it first.",
+                      std::nullopt);
     deleteFile(file);
     deleteFile(nullptr);
     EXPECT_NONE_RAISED();

@@ -395,7 +395,8 @@ void* cameraCollection(const std::u16string& projection)
 
 }  // namespace
 
-TEST(WQFxRoundTrip, CaseKeepsARejectedCollectionButNeverWritesIt)
+// A collection the schema refuses is never taken: the case keeps, and writes, the one it held.
+TEST(WQFxRoundTrip, ACaseRefusingACollectionKeepsTheOneItHeld)
 {
     raised().clear();
     TempFile path("rejected-properties.wqfx");
@@ -403,32 +404,37 @@ TEST(WQFxRoundTrip, CaseKeepsARejectedCollectionButNeverWritesIt)
     void* settings = fx<void*()>("new_FileSettings")();
     void* file = fx<void*()>("new_File")();
     ASSERT_EQ(fx<unsigned(void*, void*, void*)>("File_create")(file, fileName, settings), 1u);
-    void* rejected = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"rejected"), 0, 0);
+    void* refusing = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"refusing"), 0, 0);
     void* accepted = fx<void*(void*, void*, int, int)>("new_Case")(file, Str(u"accepted"), 1, 0);
 
     void* fisheye = cameraCollection(u"fisheye");
     void* ortho = cameraCollection(u"ortho");
     auto setProperties = fx<unsigned(void*, void*)>("Case_setProperties");
-    EXPECT_EQ(setProperties(rejected, fisheye), 0u);
+    EXPECT_EQ(setProperties(refusing, ortho), 1u);
+    EXPECT_EQ(setProperties(refusing, fisheye), 0u);
     EXPECT_EQ(setProperties(accepted, ortho), 1u);
     EXPECT_NONE_RAISED();
-    // The same handle comes back, shared: the case holds its own reference.
-    EXPECT_EQ(fx<void*(void*)>("Case_properties")(rejected), fisheye);
-    EXPECT_EQ(refCount(fisheye), 2);
+    // The collection held comes back, shared: each case holds its own reference; the refused one
+    // was not taken.
+    EXPECT_EQ(fx<void*(void*)>("Case_properties")(refusing), ortho);
+    EXPECT_EQ(refCount(ortho), 3);
+    EXPECT_EQ(refCount(fisheye), 1);
     cx<void(void*)>("delete_PropertySetCollection")(fisheye);
     cx<void(void*)>("delete_PropertySetCollection")(ortho);
-    EXPECT_EQ(refCount(fx<void*(void*)>("Case_properties")(rejected)), 1);
+    EXPECT_EQ(refCount(fx<void*(void*)>("Case_properties")(refusing)), 2);
 
     EXPECT_EQ(fx<unsigned(void*)>("File_close")(file), 1u);
     EXPECT_NONE_RAISED();
-    for (auto [cls, handle] : {std::pair<const char*, void*>{"Case", rejected}, {"Case", accepted}, {"File", file}})
+    for (auto [cls, handle] : {std::pair<const char*, void*>{"Case", refusing}, {"Case", accepted}, {"File", file}})
         fx<void(void*)>(std::string("delete_") + cls)(handle);
     fx<void(void*)>("delete_FileSettings")(settings);
 
     const std::string listing = run("unzip -Z1 '" + path.path() + "'");
     EXPECT_NE(listing.find("Case0/Case.xml"), std::string::npos) << listing;
-    EXPECT_EQ(listing.find("Case0/WQFxProperties.xml"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Case0/WQFxProperties.xml"), std::string::npos) << listing;
     EXPECT_NE(listing.find("Case1/WQFxProperties.xml"), std::string::npos) << listing;
+    EXPECT_EQ(run("unzip -p '" + path.path() + "' Case0/WQFxProperties.xml"),
+              run("unzip -p '" + path.path() + "' Case1/WQFxProperties.xml"));
 }
 
 // A refusal that an entry point cannot answer is raised with the component's message, and the
