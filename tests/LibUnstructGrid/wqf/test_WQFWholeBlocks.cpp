@@ -1,6 +1,10 @@
 // A block reaches the file whole or not at all: a refused block leaves the blocks around it as
 // they were, and the refusal names the block and why. Lines the reader cannot take are refused
 // on both sides.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -197,6 +201,40 @@ TEST_F(WQFWholeBlockTest, AppendingAfterARefusalKeepsTheFileWhole)
         ASSERT_TRUE(appender.CloseOutputFile());
         ExpectTheNodesIntact(sPath, 5);
     }
+}
+
+TEST_F(WQFWholeBlockTest, AWriteThatFailsHalfwayIsTakenBack)
+{
+    // The file may not grow past a size reached in the middle of the large block: its write
+    // fails there, and the block after it takes its place.
+    struct rlimit old;
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old));
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (Form form : {Form::Ascii, Form::Binary})
+    {
+        SCOPED_TRACE(FormName(form));
+        ClearMessages();
+        const std::string sPath = Path("full.wqf");
+        WQFParser writer(W(""));
+        writer.SetOutputFileName(W(sPath));
+        ASSERT_TRUE(writer.CreateOutputFile(form != Form::Ascii, false));
+        writer.AddBlock(Nodes(&writer, 1, 3000, true));
+        writer.AddBlock(Nodes(&writer, 2, 3000, false));
+        auto* pLarge = Nodes(&writer, 3, 200000, false);
+        writer.AddBlock(pLarge);
+        ASSERT_TRUE(writer.GetBlock(WQF_BLOCK_NODES, 1)->WriteBlock()) << AllMessages();
+        struct rlimit limit = old;
+        limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(sPath) + 300000);
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &limit));
+        const bool bWritten = pLarge->WriteBlock();
+        ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &old));
+        EXPECT_FALSE(bWritten);
+        EXPECT_TRUE(Logged("Block Type: *NODES. ID: 3")) << AllMessages();
+        ASSERT_TRUE(writer.GetBlock(WQF_BLOCK_NODES, 2)->WriteBlock()) << AllMessages();
+        ASSERT_TRUE(writer.CloseOutputFile());
+        ExpectTheNodesIntact(sPath, 3000);
+    }
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(WQFWholeBlockTest, ABlockThatCannotBeTakenBackFailsTheClose)
