@@ -87,6 +87,8 @@ bool WQFParser::ReadLine(WQString* psString)
     char szBuffer[WQF_MAX_LINE_BYTES + 3];
     for (;;)
     {
+        // Tells a read that filled the buffer from one that met a zero byte.
+        szBuffer[sizeof(szBuffer) - 1] = '\1';
         if (!std::fgets(szBuffer, sizeof(szBuffer), m_pInFile))
         {
             ReportRepairedTexts();
@@ -99,11 +101,12 @@ bool WQFParser::ReadLine(WQString* psString)
         ++m_iLineNumber;
         // A line of a keyword starts the next block: the texts of the last one are reported.
         if (szBuffer[0] == '*') ReportRepairedTexts();
+        const bool bFilled = szBuffer[sizeof(szBuffer) - 1] == '\0' && szBuffer[sizeof(szBuffer) - 2] != '\n';
         DropCarriageReturn(szBuffer);
         const size_t n = std::strlen(szBuffer);
         const bool bBreak = n > 0 && szBuffer[n - 1] == '\n';
         // Read on as the rest of the line, it would stand for another line of values.
-        if ((bBreak ? n - 1 : n) > static_cast<size_t>(WQF_MAX_LINE_BYTES) || (!bBreak && !std::feof(m_pInFile)))
+        if ((bBreak ? n - 1 : n) > static_cast<size_t>(WQF_MAX_LINE_BYTES) || (bFilled && !std::feof(m_pInFile)))
         {
             m_sLine = WQString(u"");
             *psString = m_sLine;

@@ -79,6 +79,18 @@ WQFIndexedFaceSetBlock* FaceSet(WQFParser* pParser, const std::vector<std::vecto
     return pFaces;
 }
 
+// One group of elements without nodes.
+WQFElementBlock* Elements(WQFParser* pParser, WQFEMElementType type, int iNumElements)
+{
+    auto* pElements = new WQFElementBlock(pParser, 5);
+    pElements->SetNodeBlockID(1);
+    auto* pGroup = new WQFElementBlockGroup;
+    pGroup->elementType = type;
+    pGroup->iNumElements = iNumElements;
+    pElements->AddElementGroup(pGroup);
+    return pElements;
+}
+
 const std::vector<RefusedCase>& RefusedCases()
 {
     static const std::vector<RefusedCase> s_cases = {
@@ -124,25 +136,10 @@ const std::vector<RefusedCase>& RefusedCases()
          "Line 7 of the block would be longer than the 8191 bytes a line of an ASCII file may hold; it is not "
          "written.\nBlock Type: *INDEXEDFACESET. ID: 7"},
         {"element group of an unknown type", true, false,
-         [](WQFParser* p) {
-             auto* pElements = new WQFElementBlock(p, 5);
-             pElements->SetNodeBlockID(1);
-             auto* pGroup = new WQFElementBlockGroup;
-             pGroup->elementType = WQFEM_UNKNOWN;
-             pGroup->iNumElements = 2;
-             pElements->AddElementGroup(pGroup);
-             return pElements;
-         },
+         [](WQFParser* p) { return Elements(p, WQFEM_UNKNOWN, 2); },
          "Element group 0 (%UNKNOWN) is of a type an ASCII *ELEMENTS block cannot name."},
         {"element group of polyhedrons", true, true,
-         [](WQFParser* p) {
-             auto* pElements = new WQFElementBlock(p, 5);
-             pElements->SetNodeBlockID(1);
-             auto* pGroup = new WQFElementBlockGroup;
-             pGroup->elementType = WQFEM_POLYHEDRONS;
-             pElements->AddElementGroup(pGroup);
-             return pElements;
-         },
+         [](WQFParser* p) { return Elements(p, WQFEM_POLYHEDRONS, 0); },
          "Element group 0 (%POLYHEDRONS) is of a type"},
     };
     return s_cases;
