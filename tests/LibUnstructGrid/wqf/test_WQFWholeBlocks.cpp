@@ -14,6 +14,7 @@
 #include "WQOWQFElementBlock.h"
 #include "WQOWQFIndexedFaceSetBlock.h"
 #include "WQOWQFNodeBlock.h"
+#include "WQOWQFResultStepBlock.h"
 #include "WQOWQFTextureBlock.h"
 #include "WQOWQFTransformationResultBlock.h"
 
@@ -251,6 +252,35 @@ TEST_F(WQFWholeBlockTest, ABlockThatCannotBeTakenBackFailsTheClose)
     EXPECT_FALSE(writer.CloseOutputFile());
     ::close(aiPipe[0]);
     ::close(aiPipe[1]);
+}
+
+TEST_F(WQFWholeBlockTest, StateIDsReadBackWhereTheFormCarriesThem)
+{
+    // An ASCII file carries no state IDs: each step reads back with its number. A binary one
+    // carries them, a negative one reading back as the step number.
+    for (Form form : wqftest::kAllForms)
+    {
+        SCOPED_TRACE(FormName(form));
+        const std::string sPath = WriteFile(form, "states", [](WQFParser* p) {
+            auto* pSteps = new WQFOstrixScalarBlock(p, 7);
+            for (int iStep : {1, 3})
+            {
+                auto* pStep = new WQFResultStepInfo;
+                pStep->iStepNumber = iStep;
+                pStep->iStateID = iStep == 1 ? 9 : -1;
+                pStep->aiResultBlockIDs.Append(iStep);
+                pSteps->AddStep(pStep);
+            }
+            p->AddBlock(pSteps);
+        });
+        WQFParser parser(W(sPath));
+        ASSERT_TRUE(parser.ParseFile(nullptr)) << AllMessages();
+        auto* pRead = static_cast<WQFOstrixScalarBlock*>(parser.GetBlock(WQF_BLOCK_OSTRIXSCALAR, 7));
+        ASSERT_TRUE(pRead && pRead->ReadBlock()) << AllMessages();
+        ASSERT_EQ(2, pRead->GetNumSteps());
+        EXPECT_EQ(form == Form::Ascii ? 1 : 9, pRead->GetResultStep(0)->iStateID);
+        EXPECT_EQ(3, pRead->GetResultStep(1)->iStateID);
+    }
 }
 
 TEST_F(WQFWholeBlockTest, ALineLongerThanTheReaderTakesIsRefusedNeverSplit)
