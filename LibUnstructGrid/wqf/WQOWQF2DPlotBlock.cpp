@@ -368,7 +368,7 @@ bool WQF2DPlotSeriesBlock::ReadBlock()
     return true;
 }
 
-bool WQF2DPlotSeriesBlock::WriteBlock()
+bool WQF2DPlotSeriesBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     // A parsed block whose points are not (or no longer) read has none to write.
@@ -806,7 +806,7 @@ bool WQF2DPlotDataBlock::CheckRows()
     return true;
 }
 
-bool WQF2DPlotDataBlock::WriteBlock()
+bool WQF2DPlotDataBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (m_iNumVariables < 1) return WQF_BLOCK_REPORT(WQString(u"No series in block"));

@@ -29,7 +29,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumSeries; }
     // Releases the points and colours; names, units and axis fields stay.
     void FreeData() override;
@@ -89,7 +89,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumVariables; }
     void FreeData() override;
 

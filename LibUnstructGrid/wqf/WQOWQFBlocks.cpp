@@ -133,6 +133,7 @@ WQString WQFBlock::GetDescription()
 
 bool WQFBlock::ReportError(const WQString& sMessage, const rvk::CodeLocation& location)
 {
+    ++m_iReports;
     if (m_logger.notNull() && m_logger->isErrorEnabled())
     {
         // Concatenated, never formatted: the message may carry text from the file.
@@ -308,6 +309,30 @@ bool WQFBlock::EndsBlock(const WQString& sLine)
     if (!StartsWithChar(sLine, u'*')) return false;
     m_pParser->UnreadLine();
     return true;
+}
+
+bool WQFBlock::WriteBlock()
+{
+    RVK_ASSERT(m_pParser);
+    const int iReportsBefore = m_iReports;
+    bool bOK = m_pParser->BeginBlockOutput(BlockLine());
+    if (bOK)
+    {
+        try
+        {
+            bOK = WriteBlockContent() && m_pParser->CommitBlockOutput();
+        }
+        catch (...)
+        {
+            m_pParser->AbandonBlockOutput();
+            throw;
+        }
+        if (!bOK) m_pParser->AbandonBlockOutput();
+    }
+    // Every refusal names its block and why; the parser's own failures do already.
+    if (!bOK && m_iReports == iReportsBefore && m_pParser->GetBlockWriteFailure().IsEmpty())
+        WQF_BLOCK_REPORT(WQString(u"The block was not written."));
+    return bOK;
 }
 
 bool WQFBlock::WriteBlockHeader()

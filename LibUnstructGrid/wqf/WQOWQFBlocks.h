@@ -11,7 +11,12 @@
 
 // Logs through the block's logger. The block line follows the message, as in ReportError: a
 // refusal names its block.
-#define WQF_BLOCK_LOG_ERROR(message) WQF_LOG_ERROR(m_logger, rvk::String(message) + BlockLine().ToRvkString())
+#define WQF_BLOCK_LOG_ERROR(message)                                                    \
+    do                                                                                  \
+    {                                                                                   \
+        ++m_iReports;                                                                   \
+        WQF_LOG_ERROR(m_logger, rvk::String(message) + BlockLine().ToRvkString());      \
+    } while (false)
 #define WQF_BLOCK_REPORT(message) ReportError((message), ::rvk::CodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__))
 
 // A list read from a file ("a-b" ranges included) may not grow beyond this many values.
@@ -32,7 +37,9 @@ public:
     virtual bool VerifyBlock() { return true; }
     virtual bool ParseBlock() = 0;
     virtual bool ReadBlock() = 0;
-    virtual bool WriteBlock() = 0;
+    // Writes the whole block or, when its writer refuses or a write fails, nothing: the file is
+    // then as it was before, and the refusal, naming the block, is logged.
+    bool WriteBlock();
     virtual int GetNumItems() = 0;
     virtual void FreeData() = 0;
     // Whether a compressed file's data section of the block is a compressed stream, which starts
@@ -62,6 +69,10 @@ public:
     bool ReparseFrom(WQFBlock* pBlock);
 
 protected:
+    // The block's own writing, through WriteBlock: false once reported, or after a failed write
+    // of the parser (logged there).
+    virtual bool WriteBlockContent() = 0;
+
     bool StoreDataPosition();
     bool SeekToDataPosition();
     bool SkipHeader();
@@ -140,6 +151,8 @@ protected:
     rvk::ref<rvk::Logger> m_logger;
     // The IDs ranges added to the block's lists in its last reading, taken from the parser.
     long long m_llRangeIDs = 0;
+    // Refusals reported so far, so that WriteBlock knows whether its writer gave a reason.
+    int m_iReports = 0;
 };
 
 // Stands for blocks whose type has no class: passes over their content and keeps nothing.
@@ -150,7 +163,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override { return false; }
+    bool WriteBlockContent() override { return false; }
     int GetNumItems() override { return m_iHeaderSize + m_iDataSize; }
     void FreeData() override {}
     // Nothing reads the section.

@@ -131,7 +131,7 @@ bool WQFColorBlock::ReadBlock()
     return true;
 }
 
-bool WQFColorBlock::WriteBlock()
+bool WQFColorBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
@@ -226,7 +226,7 @@ bool WQFMaterialBlock::ReadBlock()
     return true;
 }
 
-bool WQFMaterialBlock::WriteBlock()
+bool WQFMaterialBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));
@@ -299,7 +299,7 @@ bool WQFDescriptionBlock::ReadBlock()
     return true;
 }
 
-bool WQFDescriptionBlock::WriteBlock()
+bool WQFDescriptionBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (!m_bParsed) return WQF_BLOCK_REPORT(WQString(u"Block not parsed"));

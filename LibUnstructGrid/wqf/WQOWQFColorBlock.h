@@ -16,7 +16,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumColors; }
     void FreeData() override;
 
@@ -43,7 +43,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return 1; }
     void FreeData() override { m_bRead = false; }
 
@@ -71,7 +71,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     // Lines of the text; a line break at the very end does not start another line.
     int GetNumItems() override;
     void FreeData() override { m_bRead = false; }

@@ -352,7 +352,7 @@ bool WQFCrossections::ReadBlock()
 //--------------------------------------------------------------------------------------------------
 // Writing
 
-bool WQFCrossections::WriteBlock()
+bool WQFCrossections::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));

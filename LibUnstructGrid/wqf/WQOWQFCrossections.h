@@ -33,7 +33,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumCrossections; }
     void FreeData() override { m_bRead = false; }
 

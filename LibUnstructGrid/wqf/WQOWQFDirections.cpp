@@ -100,7 +100,7 @@ bool WQFDirections::ReadBlock()
     return true;
 }
 
-bool WQFDirections::WriteBlock()
+bool WQFDirections::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));

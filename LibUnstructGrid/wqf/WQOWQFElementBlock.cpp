@@ -390,6 +390,39 @@ bool WQFElementBlock::ReadBlock()
     return true;
 }
 
+bool WQFElementBlock::CheckGroupWritable(int iGroup, int iOffset)
+{
+    const WQFElementBlockGroup* pGroup = m_apElementGroups[iGroup];
+    RVK_ASSERT(pGroup);
+    const WQFEMElementType type = pGroup->elementType;
+    const WQString sGroup = WQString(u"Element group ") + WQString::FromInt(iGroup) + WQString(u" (") +
+                            WQFEMGetElementTypeKeyword(type) + WQString(u")");
+    // The type must come back as the reader of the form names it.
+    const bool bAscii = m_pParser->IsAsciiFile();
+    const bool bNamed = bAscii ? IsGroupType(type) && WQFEMGetElementTypeFromKeyword(WQFEMGetElementTypeKeyword(type)) == type
+                               : WQFElementTypeFromCode(WQFElementTypeToCode(type)) == type;
+    if (!bNamed || GroupNodeCount(type) < 0)
+        return WQF_BLOCK_REPORT(sGroup + WQString(bAscii ? u" is of a type an ASCII *ELEMENTS block cannot name."
+                                                         : u" is of a type a binary *ELEMENTS block cannot hold."));
+    if (pGroup->iNumElements < 0)
+        return WQF_BLOCK_REPORT(sGroup + WQString(u" has a negative element count."));
+    const long long llValues = static_cast<long long>(GroupNodeCount(type)) * pGroup->iNumElements;
+    if (pGroup->aiNodes.GetNumItems() != llValues)
+        return WQF_BLOCK_REPORT(sGroup + WQString(u" holds ") + WQString::FromInt(pGroup->aiNodes.GetNumItems()) +
+                                WQString(u" node values where its elements take ") +
+                                WQString(std::to_string(llValues).c_str()) + WQString(u"."));
+    const int* piNodes = pGroup->aiNodes.GetPtr();
+    for (int i = 0; i < pGroup->aiNodes.GetNumItems(); ++i)
+    {
+        const long long llValue = static_cast<long long>(piNodes[i]) + iOffset;
+        // Positions are written one-based, and the reader takes nothing below 1.
+        if ((iOffset > 0 && llValue < 1) || llValue > 0x7FFFFFFF)
+            return WQF_BLOCK_REPORT(sGroup + WQString(u": the node position ") + WQString(std::to_string(llValue).c_str()) +
+                                    WQString(u" cannot be written one-based."));
+    }
+    return true;
+}
+
 bool WQFElementBlock::NodeValuesAreIDs()
 {
     if (m_iNodeMapping == 1) return true;
@@ -398,7 +431,7 @@ bool WQFElementBlock::NodeValuesAreIDs()
     return pNodes && pNodes->HasIDs();
 }
 
-bool WQFElementBlock::WriteBlock()
+bool WQFElementBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (m_iNodeBlockID < 0) return WQF_BLOCK_REPORT(WQString(u"No node block defined"));
@@ -406,7 +439,6 @@ bool WQFElementBlock::WriteBlock()
     const WQString sName = m_pParser->IsAsciiFile() ? m_sName : GetName();
     if (!CheckNameField(sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
         return false;
-    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const bool bWithIDs = HasElementIDs();
     const int iOffset = GetWriteOffset();
     const int iNumGroups = m_apElementGroups.GetSize();
@@ -415,7 +447,9 @@ bool WQFElementBlock::WriteBlock()
         const WQFElementBlockGroup* pGroup = m_apElementGroups[g];
         if (bWithIDs && pGroup->aiElementIDs.GetNumItems() != pGroup->iNumElements)
             return WQF_BLOCK_REPORT(WQString(u"Number of IDs does not match number of elements"));
+        if (!CheckGroupWritable(g, iOffset)) return false;
     }
+    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (!m_pParser->IsAsciiFile())
     {

@@ -26,7 +26,7 @@ public:
     bool VerifyBlock() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override;
     void FreeData() override;
 
@@ -61,6 +61,9 @@ public:
     WQDataFEMElements* CreateFEMElements();
 
 private:
+    // Before anything is written: false (reported, naming the group) for a group the reader of
+    // the file's form would read otherwise. iOffset is added to each node value as it is written.
+    bool CheckGroupWritable(int iGroup, int iOffset);
     // The groups a binary header announces, empty until the data section is read.
     void AddEmptyGroups(int iNumGroups);
     // Whether the node values are node IDs rather than positions (one-based in the file). Any

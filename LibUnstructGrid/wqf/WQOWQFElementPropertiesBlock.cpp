@@ -141,7 +141,7 @@ bool WQFElementPropertiesBlock::ReadBlock()
     return true;
 }
 
-bool WQFElementPropertiesBlock::WriteBlock()
+bool WQFElementPropertiesBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     const int n = m_aiPropertyIDs.GetNumItems();

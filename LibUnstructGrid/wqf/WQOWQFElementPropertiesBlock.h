@@ -15,7 +15,7 @@ public:
     bool ParseBlock() override;
     bool ReadBlock() override;
     // Refuses a block without property IDs.
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumPropertyIDs; }
     void FreeData() override;
 

@@ -131,7 +131,12 @@ bool WQFIndexedFaceSetBlock::ParseBlock()
             if (EndsBlock(sLine)) break;
             if (LineStartsWith(sLine, u'%'))
                 return WQF_BLOCK_REPORT(WQString(u"A directive (%XX) was found in the data section."));
-            m_iNumConnects += sLine.GetNumWords() - (m_bWithID ? 1 : 0);
+            const int iNumReferences = sLine.GetNumWords() - (m_bWithID ? 1 : 0);
+            // A binary file cannot hold a polygon without references: neither form reads one.
+            if (iNumReferences < 1)
+                return WQF_BLOCK_REPORT(WQString(u"Polygon ") + WQString::FromInt(m_iNumPolygons) +
+                                        WQString(u" has no node references."));
+            m_iNumConnects += iNumReferences;
             ++m_iNumPolygons;
             if (!m_pParser->ReadLine(&sLine)) return false;
         }
@@ -283,14 +288,13 @@ bool WQFIndexedFaceSetBlock::ReadBlock()
     return true;
 }
 
-bool WQFIndexedFaceSetBlock::WriteBlock()
+bool WQFIndexedFaceSetBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     // A binary file has one text field: a block read from one keeps its text as the description.
     const WQString sName = m_pParser->IsAsciiFile() ? m_sName : GetName();
     if (!CheckNameField(sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
         return false;
-    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     const int iNumPolygons = m_aiPolygonStarts.GetNumItems();
     const int iNumConnects = m_aiConnects.GetNumItems();
     const bool bWithIDs = m_aiPolygonIDs.GetNumItems() > 0;
@@ -300,6 +304,8 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
     const bool bIDs = ReferencesAreIDs();
     const int iOffset = bIDs ? 0 : 1;
     auto polygonEnd = [&](int p) { return p + 1 < iNumPolygons ? m_aiPolygonStarts[p + 1] : iNumConnects; };
+    if (!CheckPolygonsWritable(iOffset)) return false;
+    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
 
     if (!m_pParser->IsAsciiFile())
     {
@@ -351,6 +357,46 @@ bool WQFIndexedFaceSetBlock::WriteBlock()
     }
     if (!bOK) return false;
     return WriteBlockEnd();
+}
+
+bool WQFIndexedFaceSetBlock::CheckPolygonsWritable(int iOffset)
+{
+    const int iNumPolygons = m_aiPolygonStarts.GetNumItems();
+    const int iNumConnects = m_aiConnects.GetNumItems();
+    const bool bBinary = !m_pParser->IsAsciiFile();
+    const WQString sPolygon(u"Polygon ");
+    if (iNumPolygons == 0 && iNumConnects > 0)
+        return WQF_BLOCK_REPORT(WQString(u"The face set holds node references but no polygons."));
+    if (iNumPolygons > 0 && m_aiPolygonStarts[0] != 0)
+        return WQF_BLOCK_REPORT(WQString(u"The first polygon does not start at the first node reference."));
+    for (int p = 0; p < iNumPolygons; ++p)
+    {
+        const int iStart = m_aiPolygonStarts[p];
+        const int iEnd = p + 1 < iNumPolygons ? m_aiPolygonStarts[p + 1] : iNumConnects;
+        if (iEnd > iNumConnects || iEnd < iStart)
+            return WQF_BLOCK_REPORT(sPolygon + WQString::FromInt(p) + WQString(u" has a start outside the node references."));
+        // Neither form reads a polygon without references.
+        if (iEnd == iStart) return WQF_BLOCK_REPORT(sPolygon + WQString::FromInt(p) + WQString(u" has no node references."));
+        for (int i = iStart; i < iEnd; ++i)
+        {
+            const long long llValue = static_cast<long long>(m_aiConnects[i]) + iOffset;
+            const WQString sWhich = sPolygon + WQString::FromInt(p) + WQString(u": node reference ") +
+                                    WQString(std::to_string(llValue).c_str());
+            // Positions are written one-based, and the reader takes nothing below 1.
+            if (iOffset > 0 && llValue < 1)
+                return WQF_BLOCK_REPORT(sWhich + WQString(u" is no one-based node position."));
+            if (llValue > INT_MAX || llValue <= INT_MIN)
+                return WQF_BLOCK_REPORT(sWhich + WQString(u" cannot be written as a signed 32-bit value."));
+            if (!bBinary) continue;
+            // A binary polygon ends at its first negative value: its last reference is negated.
+            if (i + 1 < iEnd && llValue < 0)
+                return WQF_BLOCK_REPORT(sWhich + WQString(u" is negative, which would end the polygon in a binary file."));
+            if (i + 1 == iEnd && llValue < 1)
+                return WQF_BLOCK_REPORT(sWhich + WQString(u" is the polygon's last and not positive, so a binary file "
+                                                          u"cannot mark it as its last."));
+        }
+    }
+    return true;
 }
 
 int WQFIndexedFaceSetBlock::GetNumItems()

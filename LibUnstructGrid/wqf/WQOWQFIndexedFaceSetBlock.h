@@ -15,7 +15,7 @@ public:
     WQString GetDescription() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override;
     void FreeData() override;
 
@@ -51,6 +51,9 @@ private:
     bool ReferencesAreIDs();
     // Binary parse: the header's counts against what a block may hold; false (reported) otherwise.
     bool CountsFit(int iNumPolygons, int iNumConnects, bool bWithIDs);
+    // Before anything is written: false (reported, naming the polygon) for polygons the reader of
+    // the file's form would read otherwise. iOffset is added to each reference as it is written.
+    bool CheckPolygonsWritable(int iOffset);
 
     WQString m_sName;
     WQString m_sDescription;

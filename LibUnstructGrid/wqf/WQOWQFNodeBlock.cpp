@@ -103,7 +103,7 @@ bool WQFNodeBlock::ReadBlock()
     return true;
 }
 
-bool WQFNodeBlock::WriteBlock()
+bool WQFNodeBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));

@@ -13,7 +13,7 @@ public:
     WQString GetDescription() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override;
     void FreeData() override;
 

@@ -335,7 +335,7 @@ bool WQFOstrixGeometryBlock::ReadBlock()
     return true;
 }
 
-bool WQFOstrixGeometryBlock::WriteBlock()
+bool WQFOstrixGeometryBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     const int n = GetNumSteps();

@@ -23,7 +23,7 @@ public:
     bool VerifyBlock() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override;
     void FreeData() override;
     int GetNumSteps() const override { return m_apSteps.GetSize(); }

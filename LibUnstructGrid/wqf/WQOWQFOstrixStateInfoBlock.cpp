@@ -276,7 +276,7 @@ bool WQFOstrixStateInfoBlock::ReadBlock()
 //--------------------------------------------------------------------------------------------------
 // Writing
 
-bool WQFOstrixStateInfoBlock::WriteBlock()
+bool WQFOstrixStateInfoBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     const int n = m_apStateInfo.GetSize();

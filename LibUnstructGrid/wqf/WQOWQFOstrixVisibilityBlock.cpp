@@ -64,7 +64,7 @@ bool WQFOstrixVisibilityBlock::ReadBlock()
     return ReadBinarySteps();
 }
 
-bool WQFOstrixVisibilityBlock::WriteBlock()
+bool WQFOstrixVisibilityBlock::WriteBlockContent()
 {
     return WQF_BLOCK_REPORT(WQString(u"WQFOstrixVisibilityBlock::WriteBlock, not implemented yet"));
 }

@@ -12,7 +12,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumSteps; }
 
     bool IsDefaultVisible() const { return m_bDefaultVisible; }

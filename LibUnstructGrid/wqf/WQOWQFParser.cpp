@@ -2,6 +2,10 @@
 // store, and opening and closing the output.
 #include "WQOWQFParser.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
@@ -683,6 +687,8 @@ bool WQFParser::CreateOutputFile(bool bBinary, bool bCompress)
     m_bSwapBytes = false;
     const char* szMode = bBinary ? "wb" : "w";
     if (m_pOutFile) std::fclose(m_pOutFile);
+    m_bOutputDamaged = false;
+    m_blockStart = -1;
     m_pOutFile = rvk::File::fopen(Text(m_sOutputFileName), rvk::String(szMode));
     if (!m_pOutFile)
     {
@@ -719,6 +725,8 @@ bool WQFParser::AppendFile(WQString sFileName)
         return false;
     }
     if (m_pOutFile) std::fclose(m_pOutFile);
+    m_bOutputDamaged = false;
+    m_blockStart = -1;
     m_pOutFile = rvk::File::fopen(Text(sFileName), rvk::String(m_bBinary ? "ab" : "a+t"));
     if (!m_pOutFile)
     {
@@ -732,9 +740,73 @@ bool WQFParser::AppendFile(WQString sFileName)
 bool WQFParser::CloseOutputFile()
 {
     if (!m_pOutFile) return false;
-    const bool bOK = std::fclose(m_pOutFile) == 0;
+    // A block left open by a writer that threw is taken back before the file is closed.
+    if (m_blockStart >= 0) AbandonBlockOutput();
+    bool bOK = std::fclose(m_pOutFile) == 0;
     m_pOutFile = nullptr;
+    if (m_bOutputDamaged)
+    {
+        WQF_LOG_ERROR(m_pLogger, rvk::String("'%1' holds part of a block that was refused and could not be taken back "
+                                             "out of it")
+                                     .arg(Text(m_sOutputFileName)));
+        bOK = false;
+    }
+    m_bOutputDamaged = false;
     return bOK;
+}
+
+bool WQFParser::BeginBlockOutput(const WQString& sBlockLine)
+{
+    m_sWritingBlock = sBlockLine;
+    m_sBlockWriteFailure = WQString();
+    m_llOutputLine = 1;
+    m_llLineBytes = 0;
+    m_blockStart = -1;
+    // Without an output a writer may still refuse; its first write is a failed precondition.
+    if (!m_pOutFile) return true;
+    // What came before is in the file, so that taking the block back drops nothing else; the
+    // end of the file is where the block starts, in append mode as in write mode.
+    struct stat st;
+    if (std::fflush(m_pOutFile) != 0 || ::fstat(fileno(m_pOutFile), &st) != 0)
+    {
+        LogWriteFailure(WQString(u"Error writing to the file before the block"));
+        m_sWritingBlock = WQString();
+        return false;
+    }
+    m_blockStart = st.st_size;
+    return true;
+}
+
+bool WQFParser::CommitBlockOutput()
+{
+    const bool bOK = m_pOutFile && std::fflush(m_pOutFile) == 0;
+    if (!bOK)
+    {
+        LogWriteFailure(WQString(u"Error writing the block to the file"));
+        return false;
+    }
+    m_blockStart = -1;
+    m_sWritingBlock = WQString();
+    return true;
+}
+
+bool WQFParser::AbandonBlockOutput()
+{
+    if (m_bInDataBlock || m_bReadingDataBlock == 0) DiscardWriteDataBlock();
+    const WQFFilePosition start = m_blockStart;
+    m_blockStart = -1;
+    m_llLineBytes = 0;
+    const WQString sBlock = m_sWritingBlock;
+    m_sWritingBlock = WQString();
+    if (!m_pOutFile || start < 0) return true;
+    // Bytes of the block still in the stream's buffer are dropped, those in the file cut off.
+    __fpurge(m_pOutFile);
+    std::clearerr(m_pOutFile);
+    if (::ftruncate(fileno(m_pOutFile), start) == 0 && ::fseeko(m_pOutFile, start, SEEK_SET) == 0) return true;
+    m_bOutputDamaged = true;
+    WQF_LOG_ERROR(m_pLogger, (WQString(u"The refused block could not be taken back out of the file") + sBlock)
+                                 .ToRvkString());
+    return false;
 }
 
 //--------------------------------------------------------------------------------------------------

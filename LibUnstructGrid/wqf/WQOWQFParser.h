@@ -53,8 +53,8 @@ constexpr long long WQF_MAX_SECTION_SIZE = 0x7FFFFFFF;
 constexpr long long WQF_RANGE_IDS_PER_BYTE = 4;
 constexpr long long WQF_RANGE_ID_MINIMUM = 250000;
 constexpr long long WQF_RECORD_MEMORY_FACTOR = 2;
-// The most bytes of one line of an ASCII file, its line break left out, that the line reader
-// takes as one line; a longer line reads as several.
+// The most bytes of one line of an ASCII file, its line break left out: the reader refuses a
+// longer line, the writer never writes one.
 constexpr int WQF_MAX_LINE_BYTES = 8191;
 
 class WQFParser
@@ -125,7 +125,18 @@ public:
     bool CreateOutputFile(bool bBinary, bool bCompress);
     // Opens an existing file for appending blocks; a file of the other byte order is refused.
     bool AppendFile(WQString sFileName);
+    // False also when a refused block could not be taken back out of the file.
     bool CloseOutputFile();
+
+    // One block's output, reached the file whole or not at all. Begin notes where the block
+    // starts (sBlockLine names it in the refusals of the primitives); Commit pushes its bytes to
+    // the file; Abandon cuts the file back to where the block started, false when it cannot
+    // (the file is then damaged, and CloseOutputFile says so). The first write failure of the
+    // primitives since Begin, for a block that has no message of its own.
+    bool BeginBlockOutput(const WQString& sBlockLine);
+    bool CommitBlockOutput();
+    bool AbandonBlockOutput();
+    WQString GetBlockWriteFailure() const { return m_sBlockWriteFailure; }
 
     // Block store
     WQFBlock* GetBlock(int iIndex);
@@ -241,6 +252,11 @@ private:
     // Logs a failed read with the block being read.
     void LogReadFailure(const WQString& sMessage);
     bool WriteRaw(const void* pData, int iNumBytes, const char16_t* szError);
+    // Logs a failed write with the block being written, and keeps the first for the block.
+    void LogWriteFailure(const WQString& sMessage);
+    // Puts the bytes of a text to the output, refusing a line of an ASCII file longer than the
+    // reader takes.
+    bool PutText(const std::string& sBytes, const char16_t* szError);
     bool OpenInput(const WQString& sFileName);
     // The budgets of ranges, sections and records belong to one input.
     void ResetBudgets();
@@ -307,4 +323,12 @@ private:
     // The number of the line read last at each position a text file's blocks start from.
     std::map<WQFFilePosition, int> m_lineAtPosition;
     WQString m_sReadingBlock;
+    // The block being written and where it started; the bytes and the number of the output line
+    // being written; the first write failure of the block; whether a refused block stayed in.
+    WQString m_sWritingBlock;
+    WQFFilePosition m_blockStart = -1;
+    long long m_llLineBytes = 0;
+    long long m_llOutputLine = 1;
+    WQString m_sBlockWriteFailure;
+    bool m_bOutputDamaged = false;
 };

@@ -82,10 +82,14 @@ bool WQFParser::ReadLine(WQString* psString)
         *psString = m_sLine.IsNull() ? WQString(u"") : m_sLine;
         return true;
     }
-    char szBuffer[WQF_MAX_LINE_BYTES + 1];
+    // Room for the longest line the format holds, its CR LF and the terminating zero: a read that
+    // fills it without reaching a line feed met a longer line.
+    char szBuffer[WQF_MAX_LINE_BYTES + 3];
     for (;;)
     {
-        if (!std::fgets(szBuffer, WQF_MAX_LINE_BYTES + 1, m_pInFile))
+        // Tells a read that filled the buffer from one that met a zero byte.
+        szBuffer[sizeof(szBuffer) - 1] = '\1';
+        if (!std::fgets(szBuffer, sizeof(szBuffer), m_pInFile))
         {
             ReportRepairedTexts();
             m_sLine = WQString(u"");
@@ -97,7 +101,20 @@ bool WQFParser::ReadLine(WQString* psString)
         ++m_iLineNumber;
         // A line of a keyword starts the next block: the texts of the last one are reported.
         if (szBuffer[0] == '*') ReportRepairedTexts();
+        const bool bFilled = szBuffer[sizeof(szBuffer) - 1] == '\0' && szBuffer[sizeof(szBuffer) - 2] != '\n';
         DropCarriageReturn(szBuffer);
+        const size_t n = std::strlen(szBuffer);
+        const bool bBreak = n > 0 && szBuffer[n - 1] == '\n';
+        // Read on as the rest of the line, it would stand for another line of values.
+        if ((bBreak ? n - 1 : n) > static_cast<size_t>(WQF_MAX_LINE_BYTES) || (bFilled && !std::feof(m_pInFile)))
+        {
+            m_sLine = WQString(u"");
+            *psString = m_sLine;
+            LogReadFailure(WQString(u"Line ") + WQString::FromInt(m_iLineNumber) +
+                           WQString(u" is longer than the ") + WQString::FromInt(WQF_MAX_LINE_BYTES) +
+                           WQString(u" bytes a line of an ASCII file may hold."));
+            return false;
+        }
         m_sLine = DecodeText(szBuffer);
         if (m_sLine.IsBlank()) continue;
         const char16_t c = m_sLine[0];
@@ -111,32 +128,55 @@ bool WQFParser::ReadLine(WQString* psString)
 bool WQFParser::WriteLine(const WQString& sLine)
 {
     RVK_ASSERT(m_pOutFile);
-    if (!Write(sLine))
-    {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing line to WQF file"));
-        return false;
-    }
-    if (std::fputc('\n', m_pOutFile) == EOF)
-    {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing new-line to WQF file"));
-        return false;
-    }
-    return true;
+    return PutText(WQFEncodeText(sLine) + '\n', u"Error writing line to WQF file");
 }
 
 bool WQFParser::Write(const WQString& sText)
 {
     RVK_ASSERT(m_pOutFile);
     if (sText.IsEmpty()) return true;
-    const std::string sBytes = WQFEncodeText(sText);
-    const size_t n = sBytes.size();
-    if (n == 0) return true;
-    if (std::fwrite(sBytes.data(), 1, n, m_pOutFile) != n)
+    return PutText(WQFEncodeText(sText), u"Error writing string to WQF file");
+}
+
+bool WQFParser::PutText(const std::string& sBytes, const char16_t* szError)
+{
+    if (sBytes.empty()) return true;
+    long long llLine = m_llOutputLine;
+    long long llBytes = m_llLineBytes;
+    if (!m_bBinary)
     {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing string to WQF file"));
+        for (const char c : sBytes)
+        {
+            if (c == '\n')
+            {
+                ++llLine;
+                llBytes = 0;
+            }
+            else if (++llBytes > WQF_MAX_LINE_BYTES)
+            {
+                // The reader would refuse the line: nothing of it is written.
+                LogWriteFailure(WQString(u"Line ") + WQString(std::to_string(m_llOutputLine).c_str()) +
+                                WQString(u" of the block would be longer than the ") +
+                                WQString::FromInt(WQF_MAX_LINE_BYTES) +
+                                WQString(u" bytes a line of an ASCII file may hold; it is not written."));
+                return false;
+            }
+        }
+    }
+    if (std::fwrite(sBytes.data(), 1, sBytes.size(), m_pOutFile) != sBytes.size())
+    {
+        LogWriteFailure(WQString(szError));
         return false;
     }
+    m_llOutputLine = llLine;
+    m_llLineBytes = llBytes;
     return true;
+}
+
+void WQFParser::LogWriteFailure(const WQString& sMessage)
+{
+    if (m_sBlockWriteFailure.IsEmpty()) m_sBlockWriteFailure = sMessage;
+    WQF_LOG_ERROR(m_pLogger, (sMessage + m_sWritingBlock).ToRvkString());
 }
 
 bool WQFParser::WriteLineFormatted(const char* szFormat, ...)
@@ -542,7 +582,7 @@ bool WQFParser::WriteRaw(const void* pData, int iNumBytes, const char16_t* szErr
     }
     if (iNumBytes < 1 || std::fwrite(pData, 1, static_cast<size_t>(iNumBytes), m_pOutFile) != static_cast<size_t>(iNumBytes))
     {
-        WQF_LOG_ERROR(m_pLogger, rvk::String(szError));
+        LogWriteFailure(WQString(szError));
         return false;
     }
     return true;
@@ -780,17 +820,16 @@ bool WQFParser::FinishWriteDataBlock(int* piWrittenDataSize)
         {
             if (!bOutputFull)
             {
-                WQF_LOG_ERROR(m_pLogger, rvk::String("Error compressing block"));
+                LogWriteFailure(WQString(u"Error compressing block"));
                 DiscardWriteDataBlock();
                 return false;
             }
             const long long llCapacity = std::min(4LL * n, llMaxStored);
             if (uiCapacity >= llCapacity)
             {
-                WQF_LOG_ERROR(m_pLogger, rvk::String("The compressed data section of %1 bytes takes more than the %2 "
-                                                     "bytes a data section of the format can hold")
-                                             .arg(n)
-                                             .arg(static_cast<int>(llMaxStored)));
+                LogWriteFailure(WQString(u"The compressed data section of ") + WQString::FromInt(n) +
+                                WQString(u" bytes takes more than the ") + Decimal(llMaxStored) +
+                                WQString(u" bytes a data section of the format can hold"));
                 DiscardWriteDataBlock();
                 return false;
             }
@@ -799,7 +838,7 @@ bool WQFParser::FinishWriteDataBlock(int* piWrittenDataSize)
             uiLen = uiCapacity;
             if (!WQCompressBuffer(aubCompressed.GetPtr(), &uiLen, m_aubDataBlock.GetPtr(), static_cast<unsigned>(n)))
             {
-                WQF_LOG_ERROR(m_pLogger, rvk::String("Error compressing block after resize"));
+                LogWriteFailure(WQString(u"Error compressing block after resize"));
                 DiscardWriteDataBlock();
                 return false;
             }
@@ -822,7 +861,7 @@ bool WQFParser::WriteDataBlock()
     const int n = m_aubDataBlock.GetNumItems();
     if (n > 0 && !Write(m_aubDataBlock.GetPtr(), n))
     {
-        WQF_LOG_ERROR(m_pLogger, rvk::String("Error writing block"));
+        LogWriteFailure(WQString(u"Error writing block"));
         DiscardWriteDataBlock();
         return false;
     }

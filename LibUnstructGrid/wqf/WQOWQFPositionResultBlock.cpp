@@ -344,7 +344,7 @@ bool WQFPositionResultBlock::VerifyBlock()
     return true;
 }
 
-bool WQFPositionResultBlock::WriteBlock()
+bool WQFPositionResultBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (GetNumItems() < 1) return WQF_BLOCK_REPORT(WQString(u"No results in block"));
@@ -455,6 +455,16 @@ bool WQFOstrixPositionResultBlock::RejectDirective()
     return WQF_BLOCK_REPORT(WQString(u"Illegal directive found."));
 }
 
+int WQFOstrixPositionResultBlock::GetNumStepsToWrite() const
+{
+    return WritesFileSteps() ? static_cast<int>(m_aSteps.size()) : GetNumSteps();
+}
+
+const WQFResultStepInfo* WQFOstrixPositionResultBlock::GetStepToWrite(int iStepIndex) const
+{
+    return WritesFileSteps() ? GetFileStep(iStepIndex) : GetResultStep(iStepIndex);
+}
+
 bool WQFOstrixPositionResultBlock::ParseBlock()
 {
     if (!StoreDataPosition()) return false;
@@ -489,13 +499,20 @@ bool WQFOstrixPositionResultBlock::ReadBlock()
     return ReadBinarySteps();
 }
 
-bool WQFOstrixPositionResultBlock::WriteBlock()
+bool WQFOstrixPositionResultBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
-    if (GetNumSteps() < 1) return WQF_BLOCK_REPORT(WQString(u"No steps in block"));
-    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false) ||
-        !CheckStepNames())
+    // A binary file holds a block without steps; an ASCII reader starts with a first step.
+    if (m_pParser->IsAsciiFile() && GetNumStepsToWrite() == 0)
+        return WQF_BLOCK_REPORT(WQString(u"A block without steps reads back as one step from an ASCII file."));
+    if (!CheckNameField(m_sName, u"%NAME") || !CheckNameField(m_sDescription, u"%DESCRIPTION", WQString(), false))
         return false;
+    for (int i = 0; i < GetNumStepsToWrite(); ++i)
+    {
+        const WQFResultStepInfo* pStep = GetStepToWrite(i);
+        if (!CheckNameField(pStep->sStepName, u"%STEPNAME", WQString(u" of step ") + WQString::FromInt(pStep->iStepNumber)))
+            return false;
+    }
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pParser->IsAsciiFile())
     {
@@ -504,7 +521,7 @@ bool WQFOstrixPositionResultBlock::WriteBlock()
         WQFOstrixPositionResultBlockHeader header;
         header.iResultID = m_iResultID;
         header.szName.Set(m_sName);
-        header.iNumSteps = GetNumSteps();
+        header.iNumSteps = GetNumStepsToWrite();
         return WriteRecordDataAndEnd(&header, sizeof(header));
     }
     bool bOK = true;

@@ -31,7 +31,7 @@ public:
     bool VerifyBlock() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumResults; }
     void FreeData() override;
 
@@ -92,7 +92,8 @@ private:
 };
 
 // Two sets of steps: those added through AddStep, which WriteBlock writes, and those found in a
-// file (WQFStepIDListBlock), which the state lookups and VerifyBlock use.
+// file (WQFStepIDListBlock), which the state lookups and VerifyBlock use, and which WriteBlock
+// writes when none were added.
 class WQFOstrixPositionResultBlock : public WQFStepIDListBlock<WQFResultStepListBlock>
 {
 public:
@@ -100,7 +101,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumSteps; }
 
     void SetResultID(int iResultID) { m_iResultID = iResultID; }
@@ -109,7 +110,12 @@ public:
 protected:
     DirectiveResult ParseOwnDirective(const WQString& sWord, const WQString& sLine) override;
     bool RejectDirective() override;
+    // A block read from a file, with no steps added, writes the steps it read.
+    int GetNumStepsToWrite() const override;
+    const WQFResultStepInfo* GetStepToWrite(int iStepIndex) const override;
 
 private:
+    bool WritesFileSteps() const { return GetNumSteps() == 0 && m_bRead; }
+
     int m_iResultID;
 };

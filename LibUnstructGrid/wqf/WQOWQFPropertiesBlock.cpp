@@ -280,7 +280,7 @@ bool WQFPropertiesBlock::ReadBlock()
 //--------------------------------------------------------------------------------------------------
 // Writing
 
-bool WQFPropertiesBlock::WriteBlock()
+bool WQFPropertiesBlock::WriteBlockContent()
 {
     return WritePropertiesBlock(m_pProperties);
 }

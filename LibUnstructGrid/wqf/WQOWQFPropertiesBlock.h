@@ -16,7 +16,7 @@ public:
     WQString GetDescription() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_iNumValues; }
     // Drops the values; the class type of the parse stays, so the block can be read again.
     void FreeData() override;

@@ -169,7 +169,7 @@ bool WQFResultBlock::ReadBlock()
     return true;
 }
 
-bool WQFResultBlock::WriteBlock()
+bool WQFResultBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     const int n = GetNumResults();

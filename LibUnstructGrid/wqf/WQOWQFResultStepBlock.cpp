@@ -241,7 +241,7 @@ bool WQFResultStepBlock::ReadBlock()
     return true;
 }
 
-bool WQFResultStepBlock::WriteBlock()
+bool WQFResultStepBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     const int n = GetNumSteps();

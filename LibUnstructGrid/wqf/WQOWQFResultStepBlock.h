@@ -18,7 +18,7 @@ public:
     bool VerifyBlock() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return GetNumSteps(); }
     void FreeData() override;
     int GetResultID() const { return m_iResultID >= 0 ? m_iResultID : m_iID; }

@@ -45,9 +45,9 @@ void WQFResultStepListBlock::WriteAsciiHeaderLines(const WQString& sName, const 
 bool WQFResultStepListBlock::WriteAsciiSteps()
 {
     bool bOK = true;
-    for (int i = 0; i < GetNumSteps() && bOK; ++i)
+    for (int i = 0; i < GetNumStepsToWrite() && bOK; ++i)
     {
-        const WQFResultStepInfo* pStep = m_apSteps[i];
+        const WQFResultStepInfo* pStep = GetStepToWrite(i);
         RVK_ASSERT(pStep);
         WriteLineChecked(WQString::Format("%%STEP %d", pStep->iStepNumber), &bOK);
         if (!pStep->sStepName.IsBlank())
@@ -61,20 +61,20 @@ bool WQFResultStepListBlock::WriteAsciiSteps()
 
 bool WQFResultStepListBlock::WriteBinarySteps(bool bWithStateIDs)
 {
-    const int n = GetNumSteps();
+    const int n = GetNumStepsToWrite();
     // The record: number, name, time, ID count [, state ID].
     const int iRecordBytes = bWithStateIDs ? 96 : 92;
     long long llExpected = 0;
     for (int i = 0; i < n; ++i)
     {
-        RVK_ASSERT(m_apSteps[i]);
-        llExpected += iRecordBytes + 4LL * m_apSteps[i]->aiResultBlockIDs.GetNumItems();
+        RVK_ASSERT(GetStepToWrite(i));
+        llExpected += iRecordBytes + 4LL * GetStepToWrite(i)->aiResultBlockIDs.GetNumItems();
     }
     if (llExpected > 0x7FFFFFFF) return WQF_BLOCK_REPORT(WQString(u"Too many steps for one block"));
     m_pParser->StartWriteDataBlock(static_cast<int>(llExpected));
     for (int i = 0; i < n; ++i)
     {
-        const WQFResultStepInfo* pStep = m_apSteps[i];
+        const WQFResultStepInfo* pStep = GetStepToWrite(i);
         WQFOstrixScalarStepHeader record;
         record.iStepNumber = pStep->iStepNumber;
         record.szStepName.Set(pStep->sStepName);

@@ -21,6 +21,10 @@ public:
     bool AddStep(WQFResultStepInfo* pStep);
 
 protected:
+    // The steps the writers write: those added, unless a derived block writes others.
+    virtual int GetNumStepsToWrite() const { return GetNumSteps(); }
+    virtual const WQFResultStepInfo* GetStepToWrite(int iStepIndex) const { return GetResultStep(iStepIndex); }
+
     // "%NAME", "%DESCRIPTION" (the text, else the ID of a *DESCRIPTION block when above 0) and
     // "%RESULT_ID" (when not negative).
     void WriteAsciiHeaderLines(const WQString& sName, const WQString& sDescription, int iDescriptionBlockID, int iResultID,

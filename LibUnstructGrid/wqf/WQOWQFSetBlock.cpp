@@ -295,7 +295,7 @@ bool WQFSetBlock::ReadBlock()
 //--------------------------------------------------------------------------------------------------
 // Writing
 
-bool WQFSetBlock::WriteBlock()
+bool WQFSetBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     const int n = m_apSetBlockItems.GetSize();

@@ -23,7 +23,7 @@ public:
 
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return GetTotalNumItems(); }
     void FreeData() override;
 

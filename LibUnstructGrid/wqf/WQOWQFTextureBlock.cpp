@@ -142,16 +142,16 @@ bool WQFTextureBlock::ReadBlock()
     return true;
 }
 
-bool WQFTextureBlock::WriteBlock()
+bool WQFTextureBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (m_pParser->IsAsciiFile()) return WQF_BLOCK_REPORT(WQString(u"Cannot write ascii texture values"));
     if (!CheckNameField(m_sName, u"%NAME")) return false;
-    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     if (!m_pubPixels) return WQF_BLOCK_REPORT(WQString(u"No texture data available"));
     const long long llBytes = GetPixelBytes();
     if (llBytes < 0) return WQF_BLOCK_REPORT(WQString(u"Illegal texture size: ") + WQString::FromInt(m_iWidth) +
                                              WQString(u" x ") + WQString::FromInt(m_iHeight));
+    if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
     m_pParser->StartWriteDataBlock(static_cast<int>(llBytes));
     m_pParser->Write(m_pubPixels.get(), static_cast<int>(llBytes));
     WQFTextureBlockHeader header;
@@ -247,7 +247,7 @@ bool WQFInternalStringBlock::ReadBlock()
     return true;
 }
 
-bool WQFInternalStringBlock::WriteBlock()
+bool WQFInternalStringBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
     if (m_pParser->IsAsciiFile())

@@ -16,7 +16,7 @@ public:
     WQString GetDescription() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     // Pixels; 0 for a negative size, and capped where a size set in memory would overflow.
     int GetNumItems() override;
     void FreeData() override;
@@ -50,7 +50,7 @@ class WQFUserBlock : public WQFUnknownBlock
 public:
     WQFUserBlock(WQFParser* pParser, int iID);
 
-    bool WriteBlock() override { return true; }
+    bool WriteBlockContent() override { return true; }
     int GetNumItems() override { return 0; }
 };
 
@@ -62,7 +62,7 @@ public:
     WQString GetDescription() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return m_sText.Length(); }
     void FreeData() override {}
 

@@ -233,7 +233,7 @@ bool WQFTransformationBlock::VerifyBlock()
     return true;
 }
 
-bool WQFTransformationBlock::WriteBlock()
+bool WQFTransformationBlock::WriteBlockContent()
 {
     return WQF_BLOCK_REPORT(WQString(u"WQFTransformationBlock::WriteBlock, not implemented yet"));
 }
@@ -353,7 +353,7 @@ bool WQFViewpointBlock::ReadBinary()
     return true;
 }
 
-bool WQFViewpointBlock::WriteBlock()
+bool WQFViewpointBlock::WriteBlockContent()
 {
     return WQF_BLOCK_REPORT(WQString(u"WQFViewpointBlock::WriteBlock, not implemented yet"));
 }
@@ -428,7 +428,7 @@ bool WQFOstrixCommandBlock::ReadAscii()
     return true;
 }
 
-bool WQFOstrixCommandBlock::WriteBlock()
+bool WQFOstrixCommandBlock::WriteBlockContent()
 {
     return WQF_BLOCK_REPORT(WQString(u"WQFOstrixCommandBlock::WriteBlock, not implemented yet"));
 }

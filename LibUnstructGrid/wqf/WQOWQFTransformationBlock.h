@@ -98,7 +98,7 @@ public:
 
     bool VerifyBlock() override;
     bool ParseBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
 
     bool HasIDs() const { return m_bWithID; }
 
@@ -125,7 +125,7 @@ public:
     WQFViewpointBlock(WQFParser* pParser, int iID);
 
     bool ParseBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
 
     // Reads the block when needed; false for a step outside the block or a failed read.
     bool GetViewpoint(int iStep, WQVector* pEye, WQVector* pVRP, WQVector* pVUP);
@@ -150,7 +150,7 @@ public:
     WQFOstrixCommandBlock(WQFParser* pParser, int iID);
 
     bool ParseBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
 
     bool IsStartup() const { return m_bStartup; }
     // Per step the number of command lines, found by the first pass.

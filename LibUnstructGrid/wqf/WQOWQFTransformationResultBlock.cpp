@@ -130,20 +130,18 @@ bool WQFTransformationResultBlock::ReadBlock()
     return true;
 }
 
-bool WQFTransformationResultBlock::WriteBlock()
+bool WQFTransformationResultBlock::WriteBlockContent()
 {
     RVK_ASSERT(m_pParser);
-    // One target only.
-    if (m_iIFSBlockID >= 0 && m_iElementBlockID >= 0) return false;
+    // Both targets are written as both readers take them: what was read writes again.
+    if (!m_pMatrix) return WQF_BLOCK_REPORT(WQString(u"The block has no matrix to write."));
     if (!WriteBlockHeader()) return WQF_BLOCK_REPORT(WQString(u"Error writing the header"));
-    if (!m_pMatrix) return false;
     const WQMatrix4& m = *m_pMatrix;
     if (m_pParser->IsAsciiFile())
     {
         bool bOK = true;
-        if (m_iIFSBlockID >= 0)
-            WriteLineChecked(WQString::Format("%%IFS_BLOCK_ID #%d", m_iIFSBlockID), &bOK);
-        else if (m_iElementBlockID >= 0)
+        if (m_iIFSBlockID >= 0) WriteLineChecked(WQString::Format("%%IFS_BLOCK_ID #%d", m_iIFSBlockID), &bOK);
+        if (bOK && m_iElementBlockID >= 0)
             WriteLineChecked(WQString::Format("%%ELEMENT_BLOCK_ID #%d", m_iElementBlockID), &bOK);
         for (int r = 0; r < 4 && bOK; ++r) bOK = m_pParser->WriteLine(WQFText().AppendVector(m[r][0], m[r][1], m[r][2]).Get());
         return bOK && WriteBlockEnd();

@@ -16,7 +16,7 @@ public:
     WQString GetDescription() override;
     bool ParseBlock() override;
     bool ReadBlock() override;
-    bool WriteBlock() override;
+    bool WriteBlockContent() override;
     int GetNumItems() override { return 1; }
     void FreeData() override;
     // The matrix is stored as it is, compressed file or not.

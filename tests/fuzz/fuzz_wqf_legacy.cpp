@@ -1,6 +1,6 @@
 // The legacy WQF reader over arbitrary bytes: parse the file, read every block, describe, verify,
-// free and read it again, write every read block into a new file of the same form and take that
-// file apart the same way.
+// free and read it again, write every read block into a new file of each form (ASCII, binary,
+// compressed), take each copy apart the same way and check that it reads back as written.
 //
 // The copy may be far larger than the input: a range of IDs that names only blocks of the file
 // costs the reader nothing of its range budget, and the writer writes every ID of it out (a
@@ -123,11 +123,20 @@ std::unique_ptr<WQFParser> ParseAndRead(const std::string& sPath, std::vector<WQ
     return pParser;
 }
 
-// Writes the blocks into a new file of the parsed file's form (the writer writes this machine's
-// byte order), through a writer that holds them all so that they find the blocks they refer to.
-// False when the copy grew beyond kMaxCopyBytes, its last blocks unwritten; *pbAllWritten tells
-// whether the writer took every block.
-bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath,
+// The three forms a copy is written in.
+struct Form
+{
+    const char* szName;
+    bool bBinary;
+    bool bCompressed;
+};
+constexpr Form kForms[] = {{"binary", true, false}, {"compressed", true, true}, {"ascii", false, false}};
+
+// Writes the blocks into a new file of the form (the writer writes this machine's byte order),
+// through a writer that holds them all so that they find the blocks they refer to. False when the
+// copy grew beyond kMaxCopyBytes, its last blocks unwritten; *pbAllWritten tells whether the
+// writer took every block.
+bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const std::string& sPath, const Form& form,
                bool* pbAllWritten)
 {
     bool bWhole = true;
@@ -135,13 +144,18 @@ bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const
     {
         WQFParser writer(Name(""));
         writer.SetOutputFileName(Name(sPath));
-        if (guarded([&] { return writer.CreateOutputFile(!pSource->IsAsciiFile(), pSource->IsCompressed()); }))
+        if (guarded([&] { return writer.CreateOutputFile(form.bBinary, form.bCompressed); }))
         {
             bool bAll = true;
             for (WQFBlock* pBlock : apBlocks) bAll = writer.AddBlock(pBlock) && bAll;
             for (int i = 0; bWhole && i < writer.GetTotalNumBlocks(); ++i)
             {
-                bAll = guarded([&] { return writer.GetBlock(i)->WriteBlock(); }) && bAll;
+                WQFBlock* pBlock = writer.GetBlock(i);
+                const size_t iErrors = Errors()->errors.size();
+                const bool bWritten = guarded([&] { return pBlock->WriteBlock(); });
+                // A refused block says why and which.
+                RequireReason(!bWritten, iErrors, pBlock);
+                bAll = bWritten && bAll;
                 bWhole = FileBytes(sPath) <= kMaxCopyBytes;
             }
             *pbAllWritten = guarded([&] { return writer.CloseOutputFile(); }) && bAll;
@@ -151,30 +165,67 @@ bool WriteBack(WQFParser* pSource, const std::vector<WQFBlock*>& apBlocks, const
     return bWhole && FileBytes(sPath) <= kMaxCopyBytes;
 }
 
-void TakeApart(const std::string& sPath, const std::string& sCopyPath)
+[[noreturn]] void Finding(const std::string& sWhat)
+{
+    std::fprintf(stderr, "fuzz: %s\nErrors of the input:\n", sWhat.c_str());
+    for (const std::string& sError : Errors()->errors) std::fprintf(stderr, "%s\n---\n", sError.c_str());
+    std::abort();
+}
+
+// The original is copied into every form. A copy whose every block was written must read back
+// whole, and a copy read whole must be what was written: written again (an ASCII copy as ASCII,
+// the binary ones as the binary copy was), it gives the same bytes.
+void TakeApart(const std::string& sPath, const std::string& sCopyPrefix)
 {
     std::vector<WQFBlock*> apRead;
     std::unique_ptr<WQFParser> pParser = ParseAndRead(sPath, &apRead);
     if (apRead.empty()) return;
-    // A file whose every block read was copied whole: the copy holds the same blocks, each
-    // finding what it refers to, so it must read back.
     const bool bAllRead = static_cast<int>(apRead.size()) == pParser->GetTotalNumBlocks();
-    bool bAllWritten = false;
-    const bool bWhole = WriteBack(pParser.get(), apRead, sCopyPath, &bAllWritten);
+    const size_t iNumForms = sizeof(kForms) / sizeof(kForms[0]);
+    bool abWhole[iNumForms];
+    bool abAllWritten[iNumForms];
+    std::string asCopies[iNumForms];
+    for (size_t f = 0; f < iNumForms; ++f)
+    {
+        asCopies[f] = sCopyPrefix + kForms[f].szName + ".wqf";
+        // A block's text is a few times its binary bytes, and the copy stops only between blocks:
+        // an ASCII copy is written only of blocks whose binary copy stayed within the bound.
+        abWhole[f] = abAllWritten[f] = false;
+        if (!kForms[f].bBinary && !abWhole[0]) continue;
+        abWhole[f] = WriteBack(pParser.get(), apRead, asCopies[f], kForms[f], &abAllWritten[f]);
+    }
     // A small file may decompress to 256 MiB and hold a million records, which FreeData keeps:
-    // the copy is taken apart once the original's blocks are gone, so that the run holds one of
-    // them at a time.
+    // the copies are taken apart once the original's blocks are gone, so that the run holds one
+    // file's blocks at a time.
     apRead.clear();
     guarded([&] { pParser.reset(); return true; });
-    if (!bWhole) return;
-    std::vector<WQFBlock*> apCopy;
-    bool bCopyParsed = false;
-    std::unique_ptr<WQFParser> pCopy = ParseAndRead(sCopyPath, &apCopy, &bCopyParsed);
-    if (bAllRead && bAllWritten && (!bCopyParsed || static_cast<int>(apCopy.size()) != pCopy->GetTotalNumBlocks()))
+    const std::string sAgain = sCopyPrefix + "again.wqf";
+    const std::string sBinaryCopy = abWhole[0] ? fuzz::readBytes(asCopies[0]) : std::string();
+    for (size_t f = 0; f < iNumForms; ++f)
     {
-        std::fprintf(stderr, "fuzz: the legacy writer wrote blocks its reader refuses\nErrors of the input:\n");
-        for (const std::string& sError : Errors()->errors) std::fprintf(stderr, "%s\n---\n", sError.c_str());
-        std::abort();
+        if (!abWhole[f]) continue;
+        const std::string sForm = kForms[f].szName;
+        std::vector<WQFBlock*> apCopy;
+        bool bCopyParsed = false;
+        std::unique_ptr<WQFParser> pCopy = ParseAndRead(asCopies[f], &apCopy, &bCopyParsed);
+        const bool bCopyRead = bCopyParsed && static_cast<int>(apCopy.size()) == pCopy->GetTotalNumBlocks();
+        if (bAllRead && abAllWritten[f] && !bCopyRead) Finding("the legacy writer wrote blocks its reader refuses (" + sForm + ")");
+        // Blocks that refer to a refused one may not read; a copy read whole must be as written.
+        if (!bCopyRead) continue;
+        const bool bAscii = !kForms[f].bBinary;
+        if (!bAscii && sBinaryCopy.empty()) continue;
+        bool bAllAgain = false;
+        if (!WriteBack(pCopy.get(), apCopy, sAgain, bAscii ? kForms[2] : kForms[0], &bAllAgain)) continue;
+        if (!bAllAgain) Finding("the legacy writer refuses blocks read from its own " + sForm + " copy");
+        const std::string sWritten = bAscii ? fuzz::readBytes(asCopies[f]) : sBinaryCopy;
+        const std::string sRead = fuzz::readBytes(sAgain);
+        if (sWritten != sRead)
+        {
+            size_t i = 0;
+            while (i < sWritten.size() && i < sRead.size() && sWritten[i] == sRead[i]) ++i;
+            Finding("the " + sForm + " copy does not read back as written: written again it differs at byte " +
+                    std::to_string(i) + " of " + std::to_string(sWritten.size()));
+        }
     }
 }
 
@@ -256,9 +307,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string sPath = fuzz::scratchPath("legacy.wqf");
-    static const std::string sCopyPath = fuzz::scratchPath("legacy-copy.wqf");
+    static const std::string sCopyPrefix = fuzz::scratchPath("legacy-copy-");
     fuzz::writeBytes(sPath, data, size);
     Errors()->errors.clear();
-    TakeApart(sPath, sCopyPath);
+    TakeApart(sPath, sCopyPrefix);
     return 0;
 }

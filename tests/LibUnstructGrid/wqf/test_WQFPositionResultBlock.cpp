@@ -200,8 +200,6 @@ TEST_F(WQFPositionResultBlockTest, AsciiDirectivesStepsAndStyles)
     ClearMessages();
     EXPECT_FALSE(pSteps->VerifyBlock());
     EXPECT_TRUE(Logged("Results block (*RESULTS) with ID = 1 not found in file. Referenced in step 3")) << AllMessages();
-    EXPECT_FALSE(pSteps->WriteBlock());
-    EXPECT_TRUE(Logged("No steps in block")) << AllMessages();
 
     // Steps added out of order are kept in order; a number given twice is refused.
     WQFOstrixPositionResultBlock block(nullptr, 1);

@@ -134,7 +134,7 @@ public:
         return m_bParsed;
     }
     bool ReadBlock() override { return true; }
-    bool WriteBlock() override { return false; }
+    bool WriteBlockContent() override { return false; }
     int GetNumItems() override { return 0; }
     void FreeData() override {}
 

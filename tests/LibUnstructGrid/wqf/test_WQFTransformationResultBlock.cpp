@@ -90,15 +90,17 @@ TEST_F(WQFTransformationResultBlockTest, ExactTexts)
                 " 0.000000  0.000000  1.000000  7.000000\n 0.000000  0.000000  0.000000  1.000000"),
               block.GetDescription());
     ASSERT_TRUE(block.WriteBlock());
-    // One target only: with both IDs nothing is written.
+    // Both targets are written, as both readers take them.
     WQFTransformationResultBlock both(&out, 2);
     both.SetIFSBlockID(1);
     both.SetElementBlockID(1);
     both.SetMatrix(Matrix(kMove));
-    EXPECT_FALSE(both.WriteBlock());
+    EXPECT_TRUE(both.WriteBlock()) << AllMessages();
     ASSERT_TRUE(out.CloseOutputFile());
     const std::string sText = ReadText(Path("t.wqf"));
-    EXPECT_EQ("*TRANSFORMATIONRESULT 1\n%IFS_BLOCK_ID #3\n1 0 0\n0 1 0\n0 0 1\n5 6 7\n\n", sText.substr(sText.find('*', 1)));
+    EXPECT_EQ("*TRANSFORMATIONRESULT 1\n%IFS_BLOCK_ID #3\n1 0 0\n0 1 0\n0 0 1\n5 6 7\n\n"
+              "*TRANSFORMATIONRESULT 2\n%IFS_BLOCK_ID #1\n%ELEMENT_BLOCK_ID #1\n1 0 0\n0 1 0\n0 0 1\n5 6 7\n\n",
+              sText.substr(sText.find('*', 1)));
 
     // A directive may stand among the rows; an ID without '#' reads as 0.
     WQFParser parser(W(""));

@@ -75,14 +75,16 @@ const std::vector<BlockKind>& EmptyKinds()
 }
 
 // The empty kinds their writers refuse, with the refusal: nothing is written that cannot be read.
-const char* WriteRefusal(const std::string& sKeyword)
+const char* WriteRefusal(const std::string& sKeyword, Form form)
 {
+    // Only a binary file holds a position result without steps.
+    if (sKeyword == "*OSTRIXPOSITIONRESULT")
+        return form == Form::Ascii ? "A block without steps reads back as one step from an ASCII file." : nullptr;
     static const std::vector<std::pair<std::string, const char*>> s_refusals = {
         {"*OSTRIXGEOMETRY", "No steps in block"},
         {"*OSTRIXSCALAR", "No steps in block"},
         {"*OSTRIXVECTOR", "No steps in block"},
         {"*OSTRIXDISPLACEMENT", "No steps in block"},
-        {"*OSTRIXPOSITIONRESULT", "No steps in block"},
         {"*OSTRIXTRANSFORMATION", "No steps in block"},
         {"*2DPLOTSERIES", "No series in block"},
         {"*2DPLOTDATA", "No series in block"},
@@ -217,7 +219,7 @@ TEST_F(WQFWrittenFilesTest, EveryBlockKindEmptyOrNotReadsBackFirstInTheMiddleAnd
                 const BlockKey tested(type, v.bEmpty ? kEmptyID : std::stoi(sHeader.substr(sKeyword.size())));
                 ASSERT_NE(nullptr, model.GetBlock(tested.first, tested.second));
                 const std::vector<BlockKey> order = Order(&model, tested, place);
-                if (const char* szRefusal = v.bEmpty ? WriteRefusal(sKeyword) : nullptr)
+                if (const char* szRefusal = v.bEmpty ? WriteRefusal(sKeyword, form) : nullptr)
                 {
                     WQFParser writer(W(""));
                     writer.SetOutputFileName(W(Path("refused.wqf")));
