@@ -91,13 +91,18 @@ std::string ToReportedName(const std::string& sName)
     ThrowError(zip_get_error(pZip));
 }
 
-[[noreturn]] void ThrowSizeMismatch()
+std::string ZipText(int iZipError)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, ZIP_ER_INCONS);
+    zip_error_init_with_code(&error, iZipError);
     std::string sText = zip_error_strerror(&error);
     zip_error_fini(&error);
-    throw WQZipException(sText + ": entry data does not match its declared size");
+    return sText;
+}
+
+[[noreturn]] void ThrowSizeMismatch()
+{
+    throw WQZipException(ZipText(ZIP_ER_INCONS) + ": entry data does not match its declared size");
 }
 
 bool IsValidLevel(int iLevel)
@@ -245,6 +250,350 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
+}
+
+// The entries of the archive an append session opened, as it writes them again: each entry's
+// stored bytes as they are, its method, sizes, CRC, encryption, attributes, time, extra fields and
+// comment as its records give them. The library copies them; it decodes nothing.
+struct KeptEntries
+{
+    const WQZipDirectory* m_pDirectory = nullptr;
+    zip_source_t* m_pSource = nullptr;
+    WQZipSessionNotes* m_pNotes = nullptr;
+    // Where each entry's stored bytes begin, found when the archive is written.
+    std::vector<uint64_t> m_auiDataAt;
+};
+
+struct KeptContext
+{
+    const KeptEntries* m_pKept = nullptr;
+    size_t m_uiIndex = 0;
+    uint64_t m_uiPosition = 0;
+    bool m_bServed = false;
+    zip_error_t m_error;
+};
+
+// Whether the entry's traditional encryption checks a password against its time rather than its
+// CRC, the two differing.
+bool TimeChecksPassword(const WQZipDirectory::Entry& entry)
+{
+    return (entry.uiFlags & 0x0008) && ((entry.uiDosTime >> 8) & 0xFF) != (entry.uiCrc >> 24);
+}
+
+// The DOS time as the library takes it, in local time.
+time_t DosToTime(uint32_t uiDosTime)
+{
+    struct tm tm{};
+    tm.tm_isdst = -1;
+    tm.tm_year = static_cast<int>((uiDosTime >> 25) & 0x7F) + 80;
+    tm.tm_mon = static_cast<int>((uiDosTime >> 21) & 0x0F) - 1;
+    tm.tm_mday = static_cast<int>((uiDosTime >> 16) & 0x1F);
+    tm.tm_hour = static_cast<int>((uiDosTime >> 11) & 0x1F);
+    tm.tm_min = static_cast<int>((uiDosTime >> 5) & 0x3F);
+    tm.tm_sec = static_cast<int>((uiDosTime & 0x1F) * 2);
+    return std::mktime(&tm);
+}
+
+// How the library names the entry's encryption; -1 for one it cannot be told of.
+int KeptEncryption(const WQZipDirectory::Entry& entry)
+{
+    if (entry.uiAesStrength) return ZIP_EM_AES_128 + entry.uiAesStrength - 1;
+    if (!(entry.uiFlags & 0x0001)) return ZIP_EM_NONE;
+    return (entry.uiFlags & 0x0040) ? -1 : ZIP_EM_TRAD_PKWARE;
+}
+
+zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
+{
+    KeptContext* pContext = static_cast<KeptContext*>(pUserData);
+    const KeptEntries& kept = *pContext->m_pKept;
+    const WQZipDirectory::Entry& entry = kept.m_pDirectory->At(pContext->m_uiIndex);
+    switch (eCommand)
+    {
+    case ZIP_SOURCE_OPEN:
+        pContext->m_uiPosition = 0;
+        pContext->m_bServed = false;
+        return 0;
+
+    case ZIP_SOURCE_READ:
+        try
+        {
+            const uint64_t uiCount = std::min<uint64_t>(uiLength, entry.uiCompressedSize - pContext->m_uiPosition);
+            WQZipReadSourceAt(kept.m_pSource, kept.m_auiDataAt[pContext->m_uiIndex] + pContext->m_uiPosition, pData,
+                              static_cast<size_t>(uiCount));
+            pContext->m_uiPosition += uiCount;
+            if (pContext->m_uiPosition == entry.uiCompressedSize) pContext->m_bServed = true;
+            return static_cast<zip_int64_t>(uiCount);
+        }
+        catch (const std::exception& e)
+        {
+            if (kept.m_pNotes && kept.m_pNotes->sError.empty()) kept.m_pNotes->sError = e.what();
+            zip_error_set(&pContext->m_error, ZIP_ER_READ, 0);
+            return -1;
+        }
+
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+
+    case ZIP_SOURCE_STAT:
+    {
+        zip_stat_t* pStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, uiLength, &pContext->m_error);
+        if (!pStat) return -1;
+        zip_stat_init(pStat);
+        pStat->size = entry.uiSize;
+        pStat->comp_size = entry.uiCompressedSize;
+        pStat->crc = entry.uiCrc;
+        // Reported compressed until served, as a new entry is (see PendingSourceCallback): the
+        // library then takes the CRC given rather than work one out of the stored bytes.
+        const uint16_t uiMethod = entry.uiAesStrength ? entry.uiAesMethod : entry.uiMethod;
+        pStat->comp_method = uiMethod == ZIP_CM_STORE && !pContext->m_bServed ? ZIP_CM_DEFLATE : uiMethod;
+        pStat->encryption_method = static_cast<zip_uint16_t>(std::max(KeptEncryption(entry), 0));
+        pStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        // What traditional decryption checks a password against.
+        if (pStat->encryption_method == ZIP_EM_TRAD_PKWARE && TimeChecksPassword(entry))
+        {
+            pStat->mtime = DosToTime(entry.uiDosTime);
+            pStat->valid |= ZIP_STAT_MTIME;
+        }
+        return sizeof(zip_stat_t);
+    }
+
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
+    {
+        zip_file_attributes_t* pAttributes =
+            ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, uiLength, &pContext->m_error);
+        if (!pAttributes) return -1;
+        pAttributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_ASCII |
+                             ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        pAttributes->host_system = static_cast<zip_uint8_t>(entry.uiVersionMadeBy >> 8);
+        pAttributes->ascii = entry.uiInternalAttributes & 1;
+        pAttributes->external_file_attributes = entry.uiExternalAttributes;
+        // The method's options; the library sets the others from what it writes.
+        pAttributes->general_purpose_bit_mask = 0x0036;
+        pAttributes->general_purpose_bit_flags = entry.uiFlags & 0x0036;
+        return 0;
+    }
+
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&pContext->m_error, pData, uiLength);
+
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&pContext->m_error);
+        delete pContext;
+        return 0;
+
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_GET_FILE_ATTRIBUTES);
+
+    default:
+        zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// One entry of an archive as an archive of its own, for the library to decode what the SDK does
+// not decode itself: the headers are made here from the entry's records, the stored bytes are read
+// from the archive's source where they lie. The library never sees the archive's own directory.
+struct LoneEntryContext
+{
+    zip_source_t* m_pArchive = nullptr;
+    WQZipSessionNotes* m_pNotes = nullptr;
+    std::string m_sHead;
+    uint64_t m_uiDataAt = 0;
+    uint64_t m_uiDataLength = 0;
+    std::string m_sTail;
+    uint64_t m_uiPosition = 0;
+    zip_error_t m_error;
+
+    uint64_t Size() const { return m_sHead.size() + m_uiDataLength + m_sTail.size(); }
+};
+
+void Put16(std::string& s, uint64_t uiValue)
+{
+    s.push_back(static_cast<char>(uiValue & 0xFF));
+    s.push_back(static_cast<char>((uiValue >> 8) & 0xFF));
+}
+
+void Put32(std::string& s, uint64_t uiValue)
+{
+    Put16(s, uiValue & 0xFFFF);
+    Put16(s, (uiValue >> 16) & 0xFFFF);
+}
+
+void Put64(std::string& s, uint64_t uiValue)
+{
+    Put32(s, uiValue & 0xFFFFFFFFu);
+    Put32(s, uiValue >> 32);
+}
+
+zip_int64_t LoneEntryCallback(void* pUserData, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
+{
+    LoneEntryContext* pContext = static_cast<LoneEntryContext*>(pUserData);
+    switch (eCommand)
+    {
+    case ZIP_SOURCE_OPEN:
+        pContext->m_uiPosition = 0;
+        return 0;
+
+    case ZIP_SOURCE_READ:
+        try
+        {
+            unsigned char* pOut = static_cast<unsigned char*>(pData);
+            const uint64_t uiHead = pContext->m_sHead.size();
+            const uint64_t uiTailAt = uiHead + pContext->m_uiDataLength;
+            uint64_t uiDone = 0;
+            while (uiDone < uiLength && pContext->m_uiPosition < pContext->Size())
+            {
+                const uint64_t uiAt = pContext->m_uiPosition;
+                uint64_t uiCount = 0;
+                if (uiAt < uiHead)
+                {
+                    uiCount = std::min(uiHead - uiAt, uiLength - uiDone);
+                    std::memcpy(pOut + uiDone, pContext->m_sHead.data() + uiAt, uiCount);
+                }
+                else if (uiAt < uiTailAt)
+                {
+                    uiCount = std::min(uiTailAt - uiAt, uiLength - uiDone);
+                    WQZipReadSourceAt(pContext->m_pArchive, pContext->m_uiDataAt + (uiAt - uiHead), pOut + uiDone,
+                                      static_cast<size_t>(uiCount));
+                }
+                else
+                {
+                    uiCount = std::min(pContext->Size() - uiAt, uiLength - uiDone);
+                    std::memcpy(pOut + uiDone, pContext->m_sTail.data() + (uiAt - uiTailAt), uiCount);
+                }
+                pContext->m_uiPosition += uiCount;
+                uiDone += uiCount;
+            }
+            return static_cast<zip_int64_t>(uiDone);
+        }
+        catch (const std::exception& e)
+        {
+            if (pContext->m_pNotes && pContext->m_pNotes->sError.empty()) pContext->m_pNotes->sError = e.what();
+            zip_error_set(&pContext->m_error, ZIP_ER_READ, 0);
+            return -1;
+        }
+
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+
+    case ZIP_SOURCE_STAT:
+    {
+        zip_stat_t* pStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, uiLength, &pContext->m_error);
+        if (!pStat) return -1;
+        zip_stat_init(pStat);
+        pStat->size = pContext->Size();
+        pStat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+
+    case ZIP_SOURCE_SEEK:
+    {
+        const zip_int64_t iNew =
+            zip_source_seek_compute_offset(pContext->m_uiPosition, pContext->Size(), pData, uiLength, &pContext->m_error);
+        if (iNew < 0) return -1;
+        pContext->m_uiPosition = static_cast<uint64_t>(iNew);
+        return 0;
+    }
+
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(pContext->m_uiPosition);
+
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&pContext->m_error, pData, uiLength);
+
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&pContext->m_error);
+        delete pContext;
+        return 0;
+
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_SEEKABLE;
+
+    default:
+        zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// The headers of the lone entry's archive: its local header, then the directory of it alone.
+void MakeLoneEntry(const WQZipDirectory::Entry& entry, LoneEntryContext& context)
+{
+    const bool bWide = entry.uiSize >= 0xFFFFFFFFu || entry.uiCompressedSize >= 0xFFFFFFFFu;
+    // Sizes and CRC are in the headers: no data descriptor.
+    const uint16_t uiFlags = static_cast<uint16_t>(entry.uiFlags & ~0x0808);
+    std::string sExtra;
+    if (bWide)
+    {
+        Put16(sExtra, 0x0001);
+        Put16(sExtra, 16);
+        Put64(sExtra, entry.uiSize);
+        Put64(sExtra, entry.uiCompressedSize);
+    }
+    if (entry.uiAesStrength)
+    {
+        Put16(sExtra, 0x9901);
+        Put16(sExtra, 7);
+        Put16(sExtra, entry.uiCrc ? 1 : 2);
+        sExtra += "AE";
+        sExtra.push_back(static_cast<char>(entry.uiAesStrength));
+        Put16(sExtra, entry.uiAesMethod);
+    }
+    const uint16_t uiNeeded = bWide ? 45 : 20;
+    auto common = [&](std::string& s) {
+        Put16(s, uiNeeded);
+        Put16(s, uiFlags);
+        Put16(s, entry.uiMethod);
+        Put32(s, entry.uiDosTime);
+        Put32(s, entry.uiCrc);
+        Put32(s, bWide ? 0xFFFFFFFFu : entry.uiCompressedSize);
+        Put32(s, bWide ? 0xFFFFFFFFu : entry.uiSize);
+        Put16(s, 1);
+        Put16(s, sExtra.size());
+    };
+    std::string& sHead = context.m_sHead;
+    Put32(sHead, 0x04034b50);
+    common(sHead);
+    sHead += "e" + sExtra;
+
+    std::string& sTail = context.m_sTail;
+    const uint64_t uiDirectoryAt = sHead.size() + entry.uiCompressedSize;
+    Put32(sTail, 0x02014b50);
+    Put16(sTail, uiNeeded);
+    common(sTail);
+    Put16(sTail, 0);  // comment
+    Put16(sTail, 0);  // disk
+    Put16(sTail, 0);
+    Put32(sTail, 0);
+    Put32(sTail, 0);  // local header offset
+    sTail += "e" + sExtra;
+    const uint64_t uiDirectorySize = sTail.size();
+    const bool bWideEnd = uiDirectoryAt >= 0xFFFFFFFFu;
+    if (bWideEnd)
+    {
+        const uint64_t uiZip64At = uiDirectoryAt + uiDirectorySize;
+        Put32(sTail, 0x06064b50);
+        Put64(sTail, 44);
+        Put16(sTail, 45);
+        Put16(sTail, 45);
+        Put32(sTail, 0);
+        Put32(sTail, 0);
+        Put64(sTail, 1);
+        Put64(sTail, 1);
+        Put64(sTail, uiDirectorySize);
+        Put64(sTail, uiDirectoryAt);
+        Put32(sTail, 0x07064b50);
+        Put32(sTail, 0);
+        Put64(sTail, uiZip64At);
+        Put32(sTail, 1);
+    }
+    Put32(sTail, 0x06054b50);
+    Put32(sTail, 0);
+    Put16(sTail, 1);
+    Put16(sTail, 1);
+    Put32(sTail, uiDirectorySize);
+    Put32(sTail, bWideEnd ? 0xFFFFFFFFu : uiDirectoryAt);
+    Put16(sTail, 0);
+    context.m_uiDataLength = entry.uiCompressedSize;
 }
 
 // Decrypts a large entry and checks its authentication code on a thread of its own: while the
@@ -421,6 +770,8 @@ private:
 struct EntryReader
 {
     zip_file_t* m_pFile = nullptr;
+    // The archive of the one entry the library decodes, m_pFile's.
+    zip_t* m_pLone = nullptr;
     zip_source_t* m_pSource = nullptr;
     uint64_t m_uiAt = 0;
     uint64_t m_uiEnd = 0;
@@ -428,6 +779,7 @@ struct EntryReader
     ~EntryReader()
     {
         if (m_pFile) zip_fclose(m_pFile);
+        if (m_pLone) zip_discard(m_pLone);
     }
     EntryReader(const EntryReader&) = delete;
     EntryReader& operator=(const EntryReader&) = delete;
@@ -450,13 +802,16 @@ struct EntryReader
         return iRead;
     }
     zip_error_t* Error() { return m_pFile ? zip_file_get_error(m_pFile) : zip_source_error(m_pSource); }
-    // False when the library reports an error at the close.
-    bool Close()
+    // The library's error code at the close; 0 when none.
+    int Close()
     {
         zip_file_t* pFile = m_pFile;
         m_pFile = nullptr;
         m_pSource = nullptr;
-        return !pFile || zip_fclose(pFile) == 0;
+        const int iError = pFile ? zip_fclose(pFile) : 0;
+        if (m_pLone) zip_discard(m_pLone);
+        m_pLone = nullptr;
+        return iError;
     }
 };
 
@@ -775,11 +1130,15 @@ bool WQZipEntryInfo::IsEncrypted() const
 // child is told by its process id, so nothing needs doing at the fork itself.
 struct WQZipArchive::Impl final
 {
+    // The library, for a session that writes: it writes the archive at the commit.
     zip_t* m_pZip = nullptr;
-    // A file opened for reading only: its directory is read here, and the library opens the same
-    // source only when an entry needs its own reading (see Zip).
+    // An existing archive, in every mode: its directory, read here and by nothing else, and the
+    // source it is read from, open for reading for the session.
     std::unique_ptr<WQZipDirectory> m_pDirectory;
     zip_source_t* m_pReadSource = nullptr;
+    bool m_bReadOpen = false;  // by the session itself, else by the library
+    // What an append writes again of it.
+    KeptEntries m_kept;
     std::string m_sPath;
     WQZipMemFile* m_pMemFile = nullptr;
     // Kept past the library's close so the written archive can be copied into the memory file.
@@ -847,66 +1206,194 @@ struct WQZipArchive::Impl final
         return true;
     }
 
-    // pZip null: a session over m_pDirectory and m_pReadSource, which it then owns.
+    // A session over pZip (null for a reader) and, when set, m_pDirectory and m_pReadSource, which
+    // it then owns.
     void BeginSession(zip_t* pZip)
     {
         std::unique_ptr<WQZipPendingStore> pStore;
-        const zip_int64_t iCount = pZip ? zip_get_num_entries(pZip, 0) : static_cast<zip_int64_t>(m_pDirectory->GetCount());
+        const size_t uiCount = m_pDirectory ? m_pDirectory->GetCount() : 0;
         try
         {
             pStore.reset(new WQZipPendingStore(rvk::File::tempDirectory().toSystemBytes()));
-            m_aLive.reserve(static_cast<size_t>(std::max<zip_int64_t>(iCount, 0)));
+            m_aLive.reserve(uiCount);
         }
         catch (...)
         {
             if (pZip) zip_discard(pZip);
-            else EndSession();
+            EndSession();
             throw;
         }
         m_pStore = std::move(pStore);
         m_owner = WQZipSessionOwner();
         m_pZip = pZip;
         if (m_pZip && !m_sPassword.empty()) zip_set_default_password(m_pZip, m_sPassword.c_str());
-        m_uiOriginalCount = iCount > 0 ? static_cast<zip_uint64_t>(iCount) : 0;
+        m_uiOriginalCount = uiCount;
         m_aLive.clear();
         for (zip_uint64_t i = 0; i < m_uiOriginalCount; ++i) m_aLive.push_back(i);
         m_apPending.clear();
         m_bChanged = false;
     }
 
-    // A reader reads the directory itself; the library opens the source only when an entry needs it.
-    void OpenDirectory(zip_source_t* pSource, const std::string& sPath, zip_error_t* pError)
+    // Opens an existing archive over the source, which the session then owns: its directory is
+    // read here; a session that writes has the library write the new archive, the kept entries
+    // first, from their stored bytes. An empty source is a new archive to a writer.
+    void OpenExisting(zip_source_t* pSource, const std::string& sWhere, bool bReadOnly, bool bInMemory)
     {
-        Impl& impl = *this;
-        zip_error_fini(pError);
         std::unique_ptr<WQZipDirectory> pDirectory(new WQZipDirectory);
-        bool bOpen = zip_source_open(pSource) == 0;
+        auto refuse = [&](const std::string& sReason) {
+            std::string sText = m_notes.sError.empty() ? sReason + sWhere : m_notes.sError;
+            m_notes = WQZipSessionNotes();
+            throw WQZipException(sText);
+        };
+        bool bOpen = false;
         try
         {
-            if (!bOpen) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
-            pDirectory->Read(pSource);
+            zip_stat_t st;
+            zip_stat_init(&st);
+            const bool bEmpty = !bReadOnly && zip_source_stat(pSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size == 0;
+            if (zip_source_open(pSource) < 0) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
+            bOpen = true;
+            if (!bEmpty) pDirectory->Read(pSource);
         }
         catch (const WQZipException& e)
         {
             if (bOpen) zip_source_close(pSource);
             zip_source_free(pSource);
-            std::string sText = impl.m_notes.sError.empty() ? std::string(e.what()) + ": '" + sPath + "'" : impl.m_notes.sError;
-            impl.m_notes = WQZipSessionNotes();
-            throw WQZipException(sText);
+            refuse(e.what());
         }
         catch (...)
         {
-            zip_source_close(pSource);
+            if (bOpen) zip_source_close(pSource);
             zip_source_free(pSource);
-            impl.m_notes = WQZipSessionNotes();
+            m_notes = WQZipSessionNotes();
             throw;
         }
-        impl.m_pDirectory = std::move(pDirectory);
-        impl.m_pReadSource = pSource;
-        impl.BeginSession(nullptr);
-        impl.m_sPath = sPath;
-        impl.m_bReadOnly = true;
-        impl.m_bCreated = false;
+        m_pDirectory = std::move(pDirectory);
+        m_pReadSource = pSource;
+        m_bReadOpen = true;
+        if (bInMemory)
+        {
+            zip_source_keep(pSource);
+            m_pMemSource = pSource;
+        }
+        zip_t* pZip = nullptr;
+        if (!bReadOnly)
+        {
+            zip_error_t error;
+            zip_error_init(&error);
+            zip_source_keep(pSource);
+            pZip = zip_open_from_source(pSource, ZIP_CREATE | ZIP_TRUNCATE, &error);
+            if (!pZip)
+            {
+                zip_source_free(pSource);
+                const std::string sText = zip_error_strerror(&error);
+                zip_error_fini(&error);
+                EndSession();
+                refuse(sText);
+            }
+            zip_error_fini(&error);
+            // The library holds the source open for reading now, until its commit ends that.
+            zip_source_close(pSource);
+            m_bReadOpen = false;
+        }
+        BeginSession(pZip);
+        m_bReadOnly = bReadOnly;
+        m_bCreated = false;
+        if (!pZip) return;
+        try
+        {
+            KeepEntries();
+        }
+        catch (const WQZipException& e)
+        {
+            const std::string sText = e.what();
+            Discard();
+            refuse(sText);
+        }
+    }
+
+    // Hands the library every entry of the archive opened, in its order, as stored bytes; what it
+    // cannot be given is refused, naming the entry.
+    void KeepEntries()
+    {
+        m_kept.m_pDirectory = m_pDirectory.get();
+        m_kept.m_pSource = m_pReadSource;
+        m_kept.m_pNotes = &m_notes;
+        m_kept.m_auiDataAt.assign(m_pDirectory->GetCount(), 0);
+        for (size_t i = 0; i < m_pDirectory->GetCount(); ++i)
+        {
+            const WQZipDirectory::Entry& entry = m_pDirectory->At(i);
+            const std::string sName = m_pDirectory->GetName(i);
+            auto refuse = [&](const std::string& sWhy) {
+                throw WQZipException(sWhy + ": entry " + std::to_string(i + 1) + " ('" + sName + "') cannot be kept");
+            };
+            const int iEncryption = KeptEncryption(entry);
+            if (iEncryption < 0) refuse(ZipText(ZIP_ER_ENCRNOTSUPP));
+            KeptContext* pContext = new KeptContext;
+            pContext->m_pKept = &m_kept;
+            pContext->m_uiIndex = i;
+            zip_error_init(&pContext->m_error);
+            zip_source_t* pSource = zip_source_function(m_pZip, KeptSourceCallback, pContext);
+            if (!pSource)
+            {
+                zip_error_fini(&pContext->m_error);
+                delete pContext;
+                ThrowArchiveError(m_pZip);
+            }
+            const zip_int64_t iIndex =
+                zip_file_add(m_pZip, sName.c_str(), pSource, entry.bUtf8Name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
+            if (iIndex < 0)
+            {
+                zip_source_free(pSource);
+                refuse(zip_strerror(m_pZip));
+            }
+            if (static_cast<size_t>(iIndex) != i) WQZipThrowError(ZIP_ER_INTERNAL);
+            if (iEncryption != ZIP_EM_NONE &&
+                zip_file_set_encryption(m_pZip, i, static_cast<zip_uint16_t>(iEncryption), nullptr) < 0)
+                refuse(zip_strerror(m_pZip));
+        }
+    }
+
+    // What the records of the kept entries give beyond their data, set when the archive is written:
+    // their time, extra fields (those of the local header read now) and comment.
+    void DescribeKeptEntries()
+    {
+        std::string sLocalExtra;
+        for (zip_uint64_t uiIndex : m_aLive)
+        {
+            if (uiIndex >= m_uiOriginalCount) break;
+            const size_t i = static_cast<size_t>(uiIndex);
+            const WQZipDirectory::Entry& entry = m_pDirectory->At(i);
+            m_kept.m_auiDataAt[i] = DataOffset(i, &sLocalExtra);
+            bool bDone = zip_file_set_dostime(m_pZip, uiIndex, static_cast<zip_uint16_t>(entry.uiDosTime & 0xFFFF),
+                                              static_cast<zip_uint16_t>(entry.uiDosTime >> 16), 0) == 0;
+            // Traditional encryption checks a password against the CRC, or against the time when a
+            // data descriptor follows the entry, which the library writes only for an entry it
+            // encrypts: such an entry is encrypted again, by the library, from its stored bytes.
+            if (bDone && KeptEncryption(entry) == ZIP_EM_TRAD_PKWARE && TimeChecksPassword(entry))
+            {
+                if (m_sPassword.empty())
+                    throw WQZipException(ZipText(ZIP_ER_NOPASSWD) + ": entry " + std::to_string(i + 1) + " ('" +
+                                         m_pDirectory->GetName(i) +
+                                         "') checks its password against its time, which only encrypting it again keeps");
+                bDone = zip_file_set_encryption(m_pZip, uiIndex, ZIP_EM_TRAD_PKWARE, m_sPassword.c_str()) == 0;
+            }
+            auto setFields = [&](const unsigned char* pExtra, size_t uiLength, zip_flags_t where) {
+                WQZipDirectory::ForEachField(pExtra, uiLength, [&](uint16_t uiTag, const unsigned char* pField, size_t uiField) {
+                    if (bDone)
+                        bDone = zip_file_extra_field_set(m_pZip, uiIndex, uiTag, ZIP_EXTRA_FIELD_NEW, pField,
+                                                         static_cast<zip_uint16_t>(uiField), where) == 0;
+                });
+            };
+            setFields(m_pDirectory->CarriedExtra(i), entry.uiCarriedExtraLength, ZIP_FL_CENTRAL);
+            setFields(reinterpret_cast<const unsigned char*>(sLocalExtra.data()), sLocalExtra.size(), ZIP_FL_LOCAL);
+            if (bDone && entry.uiCommentLength > 0)
+                bDone = zip_file_set_comment(m_pZip, uiIndex, reinterpret_cast<const char*>(m_pDirectory->Comment(i)),
+                                             entry.uiCommentLength, 0) == 0;
+            if (!bDone)
+                throw WQZipException(std::string(zip_strerror(m_pZip)) + ": entry " + std::to_string(i + 1) + " ('" +
+                                     m_pDirectory->GetName(i) + "') cannot be kept");
+        }
     }
 
     // Everything of the session after the library has let go of the archive.
@@ -916,11 +1403,13 @@ struct WQZipArchive::Impl final
         m_pZip = nullptr;
         if (m_pReadSource)
         {
-            zip_source_close(m_pReadSource);
+            if (m_bReadOpen) zip_source_close(m_pReadSource);
             zip_source_free(m_pReadSource);
         }
         m_pReadSource = nullptr;
+        m_bReadOpen = false;
         m_pDirectory.reset();
+        m_kept = KeptEntries();
         if (m_pMemSource) zip_source_free(m_pMemSource);
         m_pMemSource = nullptr;
         m_pMemFile = nullptr;
@@ -951,6 +1440,20 @@ struct WQZipArchive::Impl final
     void Commit()
     {
         bool bWritten = !m_bReadOnly && (m_bCreated || m_bChanged);
+        if (m_pZip && !bWritten)
+        {
+            Discard();
+            return;
+        }
+        try
+        {
+            if (m_pZip && m_pDirectory) DescribeKeptEntries();
+        }
+        catch (...)
+        {
+            Discard();
+            throw;
+        }
         if (m_pZip && zip_close(m_pZip) < 0)
         {
             std::string sText = m_notes.sError.empty() ? std::string(zip_strerror(m_pZip)) : m_notes.sError;
@@ -991,7 +1494,9 @@ struct WQZipArchive::Impl final
         {
             buffer.m_pData = static_cast<unsigned char*>(std::malloc(uiSize));
             if (!buffer.m_pData) WQZipThrowError(ZIP_ER_MEMORY);
-            if (zip_source_open(m_pMemSource) < 0) ThrowError(zip_source_error(m_pMemSource));
+            // Open for reading still when the session read the archive it replaced: from the start.
+            if (zip_source_open(m_pMemSource) < 0 || zip_source_seek(m_pMemSource, 0, SEEK_SET) < 0)
+                ThrowError(zip_source_error(m_pMemSource));
             uint64_t uiDone = 0;
             while (uiDone < uiSize)
             {
@@ -1021,17 +1526,26 @@ struct WQZipArchive::Impl final
         return m_apPending[uiIndex - m_uiOriginalCount].get();
     }
 
+    // The archive's own entries as its directory names them, then those added in the session.
     int Find(const std::string& sName) const
     {
-        if (m_pDirectory) return FindInDirectory(sName);
-        if (!m_pZip) return -1;
+        if (m_pDirectory)
+        {
+            const int iPosition = FindInDirectory(sName);
+            if (iPosition >= 0) return iPosition;
+        }
+        return m_pZip ? FindAdded(sName) : -1;
+    }
+
+    int FindAdded(const std::string& sName) const
+    {
         std::string sStored = ToStoredName(sName);
-        // Names are matched as the bytes they are stored as, the bytes GetFileInfo reports.
         zip_int64_t iIndex = zip_name_locate(m_pZip, sStored.c_str(), ZIP_FL_ENC_RAW);
-        // Archives written elsewhere may keep backslashes in their names.
         if (iIndex < 0 && sStored.find('/') != std::string::npos)
             iIndex = zip_name_locate(m_pZip, ToReportedName(sStored).c_str(), ZIP_FL_ENC_RAW);
-        if (iIndex < 0) return -1;
+        // The library keys a kept entry of another encoding by its name in UTF-8, which is not
+        // the name it is read by.
+        if (iIndex < 0 || static_cast<zip_uint64_t>(iIndex) < m_uiOriginalCount) return -1;
         return PositionOf(static_cast<zip_uint64_t>(iIndex));
     }
 
@@ -1044,60 +1558,83 @@ struct WQZipArchive::Impl final
         return PositionOf(static_cast<zip_uint64_t>(iIndex));
     }
 
-    // The library over the session's source, opened when first needed.
-    zip_t* Zip()
+    // Where the entry's stored bytes begin; a failed read is told as the file's source tells it.
+    uint64_t DataOffset(size_t uiIndex, std::string* pLocalExtra)
     {
-        if (m_pZip || !m_pDirectory) return m_pZip;
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_keep(m_pReadSource);
-        zip_t* pZip = zip_open_from_source(m_pReadSource, ZIP_RDONLY, &error);
-        if (!pZip)
+        try
         {
-            zip_source_free(m_pReadSource);
-            std::string sText = m_notes.sError.empty() ? std::string(zip_error_strerror(&error)) : m_notes.sError;
-            zip_error_fini(&error);
-            throw WQZipException(sText);
+            return m_pDirectory->DataOffset(m_pReadSource, uiIndex, pLocalExtra);
         }
-        zip_error_fini(&error);
-        if (zip_get_num_entries(pZip, 0) != static_cast<zip_int64_t>(m_pDirectory->GetCount()))
+        catch (const WQZipException&)
         {
-            zip_discard(pZip);
-            WQZipThrowError(ZIP_ER_INCONS);
+            if (!m_notes.sError.empty()) ThrowReadError(nullptr);
+            throw;
         }
-        if (!m_sPassword.empty()) zip_set_default_password(pZip, m_sPassword.c_str());
-        m_pZip = pZip;
-        return m_pZip;
     }
 
-    void StatEntry(zip_uint64_t uiIndex, zip_flags_t flags, zip_stat_t* pStat) const
+    // An entry of the archive opened, as its directory gives it.
+    void StatEntry(zip_uint64_t uiIndex, zip_stat_t* pStat) const
     {
-        if (m_pDirectory)
-        {
-            m_pDirectory->Stat(static_cast<size_t>(uiIndex), pStat);
-            return;
-        }
-        zip_stat_init(pStat);
-        if (zip_stat_index(m_pZip, uiIndex, flags, pStat) < 0) ThrowArchiveError(m_pZip);
+        m_pDirectory->Stat(static_cast<size_t>(uiIndex), pStat);
     }
 
-    // With ZIP_FL_COMPRESSED or ZIP_FL_ENCRYPTED the stored bytes are read straight from the source
-    // where the library would only copy them.
+    // With ZIP_FL_COMPRESSED or ZIP_FL_ENCRYPTED the stored bytes are read straight from the
+    // source; otherwise the library decodes the entry from its stored bytes alone.
     void OpenEntry(EntryReader& reader, zip_uint64_t uiIndex, zip_flags_t flags)
     {
-        if (m_pDirectory)
+        const size_t i = static_cast<size_t>(uiIndex);
+        const WQZipDirectory::Entry& entry = m_pDirectory->At(i);
+        const bool bEncrypted = entry.uiFlags & 0x0001;
+        const uint64_t uiAt = DataOffset(i, nullptr);
+        if ((flags & ZIP_FL_ENCRYPTED) || ((flags & ZIP_FL_COMPRESSED) && !bEncrypted))
         {
-            const WQZipDirectory::Entry& entry = m_pDirectory->At(static_cast<size_t>(uiIndex));
-            const bool bEncrypted = entry.uiFlags & 0x0001;
-            if ((flags & ZIP_FL_ENCRYPTED) || ((flags & ZIP_FL_COMPRESSED) && !bEncrypted))
-            {
-                const uint64_t uiAt = m_pDirectory->DataOffset(m_pReadSource, static_cast<size_t>(uiIndex));
-                reader.OpenStored(m_pReadSource, uiAt, entry.uiCompressedSize);
-                return;
-            }
+            reader.OpenStored(m_pReadSource, uiAt, entry.uiCompressedSize);
+            return;
         }
-        reader.m_pFile = zip_fopen_index(Zip(), uiIndex, flags);
-        if (!reader.m_pFile) ThrowReadError(zip_get_error(m_pZip));
+        LoneEntryContext* pContext = new LoneEntryContext;
+        pContext->m_pArchive = m_pReadSource;
+        pContext->m_pNotes = &m_notes;
+        pContext->m_uiDataAt = uiAt;
+        zip_error_init(&pContext->m_error);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* pSource = nullptr;
+        try
+        {
+            MakeLoneEntry(entry, *pContext);
+            pSource = zip_source_function_create(LoneEntryCallback, pContext, &error);
+        }
+        catch (...)
+        {
+        }
+        if (!pSource)
+        {
+            zip_error_fini(&pContext->m_error);
+            delete pContext;
+            zip_error_fini(&error);
+            WQZipThrowError(ZIP_ER_MEMORY);
+        }
+        reader.m_pLone = zip_open_from_source(pSource, ZIP_RDONLY, &error);
+        if (!reader.m_pLone)
+        {
+            zip_source_free(pSource);
+            const std::string sText = zip_error_strerror(&error);
+            zip_error_fini(&error);
+            throw WQZipException(sText + ": entry '" + ToReportedName(m_pDirectory->GetName(i)) + "'");
+        }
+        zip_error_fini(&error);
+        if (!m_sPassword.empty()) zip_set_default_password(reader.m_pLone, m_sPassword.c_str());
+        reader.m_pFile = zip_fopen_index(reader.m_pLone, 0, flags);
+        if (!reader.m_pFile)
+        {
+            zip_error_t* pError = zip_get_error(reader.m_pLone);
+            const int iCode = zip_error_code_zip(pError);
+            // What the library cannot decode is named with the entry.
+            if (iCode == ZIP_ER_COMPNOTSUPP || iCode == ZIP_ER_ENCRNOTSUPP)
+                throw WQZipException(ZipText(iCode) + ": entry '" + ToReportedName(m_pDirectory->GetName(i)) + "' (method " +
+                                     std::to_string(entry.uiMethod) + ")");
+            ThrowReadError(pError);
+        }
     }
 
     void RemoveAt(size_t uiPosition)
@@ -1220,7 +1757,7 @@ struct WQZipArchive::Impl final
             return;
         }
         zip_stat_t st;
-        StatEntry(uiIndex, ZIP_FL_ENC_RAW, &st);
+        StatEntry(uiIndex, &st);
         info.m_sFileName = (st.valid & ZIP_STAT_NAME) && st.name ? ToReportedName(st.name) : std::string();
         info.m_uiUncompressedSize = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         info.m_uiCompressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
@@ -1314,7 +1851,11 @@ struct WQZipArchive::Impl final
         zip_int64_t iExtra = reader.Read(&uiExtra, 1);
         if (iExtra < 0) ThrowReadError(reader.Error());
         if (iExtra > 0 || !bComplete) ThrowSizeMismatch();
-        if (!reader.Close()) ThrowReadError(zip_get_error(m_pZip));
+        if (const int iError = reader.Close())
+        {
+            if (!m_notes.sError.empty()) ThrowReadError(nullptr);
+            WQZipThrowError(iError);
+        }
     }
 
     // An encrypted entry may carry no CRC; its authentication code is checked instead.
@@ -1662,7 +2203,7 @@ struct WQZipArchive::Impl final
     void ExtractCommitted(zip_uint64_t uiIndex, WQZipExtractTarget& target)
     {
         zip_stat_t st;
-        StatEntry(uiIndex, 0, &st);
+        StatEntry(uiIndex, &st);
         // libzip leaks when it opens an entry of a method it cannot decrypt: refuse it first.
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
             !zip_encryption_method_supported(st.encryption_method, 0))
@@ -1705,7 +2246,7 @@ struct WQZipArchive::Impl final
             return;
 
         // A stored entry of a reader's file is copied straight from the file.
-        if (m_pDirectory && st.comp_method == ZIP_CM_STORE && st.encryption_method == ZIP_EM_NONE &&
+        if (st.comp_method == ZIP_CM_STORE && st.encryption_method == ZIP_EM_NONE &&
             uiSize <= TRUSTED_ALLOCATION)
         {
             EntryReader stored(nullptr);
@@ -1752,31 +2293,6 @@ struct WQZipArchive::Impl final
     }
 };
 
-namespace {
-
-// The library opens the source of an existing archive only once the directory reader has read its
-// directory, so that it refuses what a reader refuses; refuse(reason) frees the source and throws.
-template <typename Refuse>
-zip_t* OpenCheckedSource(zip_source_t* pSource, int iFlags, zip_error_t* pError, const Refuse& refuse)
-{
-    if (pSource && !(iFlags & ZIP_TRUNCATE))
-    {
-        try
-        {
-            WQZipCheckDirectory(pSource);
-        }
-        catch (const WQZipException& e)
-        {
-            refuse(e.what());
-        }
-    }
-    zip_t* pZip = pSource ? zip_open_from_source(pSource, iFlags, pError) : nullptr;
-    if (!pZip) refuse(zip_error_strerror(pError));
-    return pZip;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 
 WQZipArchive::WQZipArchive() : m_pImpl(new Impl) {}
@@ -1787,14 +2303,7 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
 {
     Impl& impl = *m_pImpl;
     if (impl.IsOpen()) throw WQZipException("The archive is already open.");
-    int iFlags = 0;
-    switch (eMode)
-    {
-    case OPEN_READ_WRITE: iFlags = 0; break;
-    case OPEN_READ_ONLY: iFlags = ZIP_RDONLY; break;
-    case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
-    default: WQZipThrowError(ZIP_ER_INVAL);
-    }
+    if (eMode != OPEN_READ_WRITE && eMode != OPEN_READ_ONLY && eMode != OPEN_CREATE) WQZipThrowError(ZIP_ER_INVAL);
     impl.m_notes = WQZipSessionNotes();
     zip_error_t error;
     zip_error_init(&error);
@@ -1803,11 +2312,6 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
     zip_source_t* pSource = eMode == OPEN_READ_ONLY
                                 ? WQZipCreateReadingSource(sPath, &impl.m_notes, &error)
                                 : WQZipCreateReplacingSource(sPath, eMode == OPEN_READ_WRITE, &impl.m_notes, &error);
-    if (pSource && eMode == OPEN_READ_ONLY)
-    {
-        impl.OpenDirectory(pSource, sPath, &error);
-        return;
-    }
     auto refuse = [&](const std::string& sReason) {
         if (pSource) zip_source_free(pSource);
         std::string sText = impl.m_notes.sError.empty() ? sReason + ": '" + sPath + "'" : impl.m_notes.sError;
@@ -1815,45 +2319,63 @@ void WQZipArchive::Open(const std::string& sPath, OpenMode eMode)
         impl.m_notes = WQZipSessionNotes();
         throw WQZipException(sText);
     };
-    zip_t* pZip = OpenCheckedSource(pSource, iFlags, &error, refuse);
+    if (!pSource) refuse(zip_error_strerror(&error));
     zip_error_fini(&error);
-
+    if (eMode != OPEN_CREATE)
+    {
+        impl.OpenExisting(pSource, ": '" + sPath + "'", eMode == OPEN_READ_ONLY, false);
+        impl.m_sPath = sPath;
+        return;
+    }
+    zip_error_init(&error);
+    zip_t* pZip = zip_open_from_source(pSource, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!pZip) refuse(zip_error_strerror(&error));
+    zip_error_fini(&error);
     impl.BeginSession(pZip);
     impl.m_sPath = sPath;
-    impl.m_bReadOnly = eMode == OPEN_READ_ONLY;
-    impl.m_bCreated = eMode == OPEN_CREATE;
+    impl.m_bReadOnly = false;
+    impl.m_bCreated = true;
 }
 
 void WQZipArchive::Open(WQZipMemFile& memFile, OpenMode eMode)
 {
     Impl& impl = *m_pImpl;
     if (impl.IsOpen()) throw WQZipException("The archive is already open.");
-    int iFlags = 0;
-    switch (eMode)
-    {
-    case OPEN_READ_WRITE: iFlags = 0; break;
-    case OPEN_READ_ONLY: iFlags = ZIP_RDONLY; break;
-    case OPEN_CREATE: iFlags = ZIP_CREATE | ZIP_TRUNCATE; break;
-    default: WQZipThrowError(ZIP_ER_INVAL);
-    }
-
+    if (eMode != OPEN_READ_WRITE && eMode != OPEN_READ_ONLY && eMode != OPEN_CREATE) WQZipThrowError(ZIP_ER_INVAL);
+    impl.m_notes = WQZipSessionNotes();
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* pSource = zip_source_buffer_create(memFile.GetData(), memFile.GetLength(), 0, &error);
-    auto refuse = [&](const std::string& sText) {
-        if (pSource) zip_source_free(pSource);
+    if (!pSource)
+    {
+        const std::string sText = zip_error_strerror(&error);
         zip_error_fini(&error);
         throw WQZipException(sText);
-    };
-    zip_t* pZip = OpenCheckedSource(pSource, iFlags, &error, refuse);
+    }
     zip_error_fini(&error);
+    if (eMode != OPEN_CREATE)
+    {
+        impl.OpenExisting(pSource, "", eMode == OPEN_READ_ONLY, true);
+        impl.m_pMemFile = &memFile;
+        return;
+    }
+    zip_error_init(&error);
     zip_source_keep(pSource);
-
+    zip_t* pZip = zip_open_from_source(pSource, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!pZip)
+    {
+        zip_source_free(pSource);
+        zip_source_free(pSource);
+        const std::string sText = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw WQZipException(sText);
+    }
+    zip_error_fini(&error);
     impl.BeginSession(pZip);
     impl.m_pMemFile = &memFile;
     impl.m_pMemSource = pSource;
-    impl.m_bReadOnly = eMode == OPEN_READ_ONLY;
-    impl.m_bCreated = eMode == OPEN_CREATE;
+    impl.m_bReadOnly = false;
+    impl.m_bCreated = true;
 }
 
 void WQZipArchive::Close()
@@ -1981,7 +2503,7 @@ bool WQZipArchive::PasswordFits(int iIndex)
     zip_stat_t st;
     try
     {
-        impl.StatEntry(uiIndex, 0, &st);
+        impl.StatEntry(uiIndex, &st);
     }
     catch (const WQZipException&)
     {
