@@ -309,20 +309,21 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
 
         const unsigned char* pName = take(n, uiNameLength + uiExtraLength + uiCommentLength);
         if (std::memchr(pName, 0, uiNameLength)) Refuse("the name of entry " + std::to_string(n + 1) + " holds a NUL byte");
-        const std::string sWhere = EntryNamed(n, pName, uiNameLength);
+        // Made only for a refusal: most entries need none.
+        auto where = [&] { return EntryNamed(n, pName, uiNameLength); };
         const unsigned char* pExtra = pName + uiNameLength;
         const unsigned char* pUnicodeName = nullptr;
         size_t uiUnicodeLength = 0;
         bool bAesField = false;
         size_t uiCarried = 0;
         ForEachField(pExtra, uiExtraLength, [&](uint16_t uiTag, const unsigned char* pField, size_t uiLength) {
-            if (pField + uiLength > pExtra + uiExtraLength) Refuse("an extra field of " + sWhere + " runs past its record");
+            if (pField + uiLength > pExtra + uiExtraLength) Refuse("an extra field of " + where() + " runs past its record");
             if (uiTag == 0x0001)
             {
                 size_t uiAt = 0;
                 auto wide = [&](bool* pbWide, uint64_t* puiValue) {
                     if (!*pbWide) return;
-                    if (uiAt + 8 > uiLength) Refuse("the Zip64 field of " + sWhere + " is cut short");
+                    if (uiAt + 8 > uiLength) Refuse("the Zip64 field of " + where() + " is cut short");
                     *puiValue = Get64(pField + uiAt);
                     uiAt += 8;
                     *pbWide = false;
@@ -340,17 +341,17 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
             else if (uiTag == 0x7075)
             {
                 // Its version and the CRC of the stored name say whether it still names the entry.
-                if (uiLength < 5) Refuse("the Unicode path field of " + sWhere + " is cut short");
+                if (uiLength < 5) Refuse("the Unicode path field of " + where() + " is cut short");
                 if (pField[0] == 1 && Get32(pField + 1) == libdeflate_crc32(0, pName, uiNameLength))
                     pUnicodeName = pField + 5, uiUnicodeLength = uiLength - 5;
             }
             if (!IsMadeByWriter(uiTag)) uiCarried += 4 + uiLength;
         });
         if (bWideSize || bWideCompressed || bWideOffset)
-            Refuse(sWhere + " gives " + (bWideSize ? "its size" : bWideCompressed ? "its stored size" : "its header offset") +
+            Refuse(where() + " gives " + (bWideSize ? "its size" : bWideCompressed ? "its stored size" : "its header offset") +
                    " as 0xFFFFFFFF without a Zip64 field");
         if (entry.uiMethod == AES_METHOD && (!bAesField || entry.uiAesStrength < 1 || entry.uiAesStrength > 3))
-            Refuse(sWhere + " is WinZip AES encrypted (method 99) without its AES field");
+            Refuse(where() + " is WinZip AES encrypted (method 99) without its AES field");
         if (entry.uiMethod != AES_METHOD)
         {
             entry.uiAesStrength = 0;
@@ -360,7 +361,7 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
         {
             if (uiUnicodeLength == 0 || uiUnicodeLength > 0xFFFF || std::memchr(pUnicodeName, 0, uiUnicodeLength) ||
                 !IsUtf8(pUnicodeName, uiUnicodeLength))
-                Refuse("the Unicode path of " + sWhere + " is not a name in UTF-8");
+                Refuse("the Unicode path of " + where() + " is not a name in UTF-8");
             pName = pUnicodeName;
             entry.bUtf8Name = true;
         }

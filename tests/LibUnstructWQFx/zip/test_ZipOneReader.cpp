@@ -46,6 +46,7 @@ struct Piece
     std::string sName;
     std::string sData;
     std::string sCentralExtra;
+    uint32_t uiFlags = 0;
 };
 
 // Local headers and data of the pieces, from byte uiBase of the file on.
@@ -64,7 +65,7 @@ Laid Lay(const std::vector<Piece>& aPieces, uint32_t uiBase = 0)
         std::string& s = laid.sBytes;
         Put32(s, 0x04034b50);
         Put16(s, 10);
-        Put16(s, 0);
+        Put16(s, piece.uiFlags);
         Put16(s, 0);
         Put32(s, 0x5a210000);
         Put32(s, Crc(piece.sData));
@@ -89,7 +90,7 @@ std::string Directory(const std::vector<Piece>& aPieces, const std::vector<uint3
         Put32(s, 0x02014b50);
         Put16(s, 0x0314);
         Put16(s, 10);
-        Put16(s, 0);
+        Put16(s, piece.uiFlags);
         Put16(s, 0);
         Put32(s, 0x5a210000);
         Put32(s, Crc(piece.sData));
@@ -473,6 +474,14 @@ TEST_F(ZipTest, TheUnicodePathFieldNamesItsEntryWhileItsCrcFits)
         EXPECT_EQ("", OpenedAs(Way::READ_FILE, sPath, "", &aItems));
         EXPECT_EQ((std::vector<std::string>{c.sListed + "=named", "plain.txt=plain", "new.txt=new"}), aItems);
     }
+
+    // A name flagged UTF-8 that is not reads as its bytes; an append, whose writer takes no such
+    // name, refuses it at its open, naming the entry.
+    WriteFileBytes(sPath, Build({{"a\x80.txt", "flagged", "", 0x0800}}).sBytes);
+    std::vector<std::string> aItems;
+    EXPECT_EQ("", OpenedAs(Way::READ_FILE, sPath, "", &aItems));
+    EXPECT_EQ((std::vector<std::string>{"a\x80.txt=flagged"}), aItems);
+    EXPECT_NE(std::string::npos, OpenedAs(Way::APPEND_FILE, sPath, "", &aItems).find("entry 1 ('a\x80.txt') cannot be kept"));
 }
 
 // Archives of other writers: what the SDK reads is what Python's zipfile reads, or a refusal
