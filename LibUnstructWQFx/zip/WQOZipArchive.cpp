@@ -255,6 +255,7 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
 // The entries of the archive an append session opened, as it writes them again: each entry's
 // stored bytes as they are, its method, sizes, CRC, encryption, attributes, time, extra fields and
 // comment as its records give them. The library copies them; it decodes nothing.
+// A million entries are a million sources: what each needs is kept here, a few words an entry.
 struct KeptEntries
 {
     const WQZipDirectory* m_pDirectory = nullptr;
@@ -262,15 +263,30 @@ struct KeptEntries
     WQZipSessionNotes* m_pNotes = nullptr;
     // Where each entry's stored bytes begin, found when the archive is written.
     std::vector<uint64_t> m_auiDataAt;
-};
-
-struct KeptContext
-{
-    const KeptEntries* m_pKept = nullptr;
-    size_t m_uiIndex = 0;
-    uint64_t m_uiPosition = 0;
-    bool m_bServed = false;
+    // Bytes served since the entry's source was opened; NOT_OPENED before.
+    std::vector<uint64_t> m_auiServed;
+    static constexpr uint64_t NOT_OPENED = UINT64_MAX;
+    // Each entry's source is given its slot, which leads back here and tells the entry.
+    std::vector<KeptEntries*> m_apSlots;
+    // The sources are used one at a time.
     zip_error_t m_error;
+
+    KeptEntries() { zip_error_init(&m_error); }
+    ~KeptEntries() { zip_error_fini(&m_error); }
+    KeptEntries(const KeptEntries&) = delete;
+    KeptEntries& operator=(const KeptEntries&) = delete;
+
+    void Clear()
+    {
+        m_pDirectory = nullptr;
+        m_pSource = nullptr;
+        m_pNotes = nullptr;
+        std::vector<uint64_t>().swap(m_auiDataAt);
+        std::vector<uint64_t>().swap(m_auiServed);
+        std::vector<KeptEntries*>().swap(m_apSlots);
+        zip_error_fini(&m_error);
+        zip_error_init(&m_error);
+    }
 };
 
 // Whether the entry's traditional encryption checks a password against its time rather than its
@@ -304,30 +320,29 @@ int KeptEncryption(const WQZipDirectory::Entry& entry)
 
 zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand)
 {
-    KeptContext* pContext = static_cast<KeptContext*>(pUserData);
-    const KeptEntries& kept = *pContext->m_pKept;
-    const WQZipDirectory::Entry& entry = kept.m_pDirectory->At(pContext->m_uiIndex);
+    KeptEntries* const* pSlot = static_cast<KeptEntries* const*>(pUserData);
+    KeptEntries& kept = **pSlot;
+    const size_t uiIndex = static_cast<size_t>(pSlot - kept.m_apSlots.data());
+    const WQZipDirectory::Entry& entry = kept.m_pDirectory->At(uiIndex);
+    uint64_t& uiServed = kept.m_auiServed[uiIndex];
     switch (eCommand)
     {
     case ZIP_SOURCE_OPEN:
-        pContext->m_uiPosition = 0;
-        pContext->m_bServed = false;
+        uiServed = 0;
         return 0;
 
     case ZIP_SOURCE_READ:
         try
         {
-            const uint64_t uiCount = std::min<uint64_t>(uiLength, entry.uiCompressedSize - pContext->m_uiPosition);
-            WQZipReadSourceAt(kept.m_pSource, kept.m_auiDataAt[pContext->m_uiIndex] + pContext->m_uiPosition, pData,
-                              static_cast<size_t>(uiCount));
-            pContext->m_uiPosition += uiCount;
-            if (pContext->m_uiPosition == entry.uiCompressedSize) pContext->m_bServed = true;
+            const uint64_t uiCount = std::min<uint64_t>(uiLength, entry.uiCompressedSize - uiServed);
+            WQZipReadSourceAt(kept.m_pSource, kept.m_auiDataAt[uiIndex] + uiServed, pData, static_cast<size_t>(uiCount));
+            uiServed += uiCount;
             return static_cast<zip_int64_t>(uiCount);
         }
         catch (const std::exception& e)
         {
             if (kept.m_pNotes && kept.m_pNotes->sError.empty()) kept.m_pNotes->sError = e.what();
-            zip_error_set(&pContext->m_error, ZIP_ER_READ, 0);
+            zip_error_set(&kept.m_error, ZIP_ER_READ, 0);
             return -1;
         }
 
@@ -336,7 +351,7 @@ zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLeng
 
     case ZIP_SOURCE_STAT:
     {
-        zip_stat_t* pStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, uiLength, &pContext->m_error);
+        zip_stat_t* pStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, uiLength, &kept.m_error);
         if (!pStat) return -1;
         zip_stat_init(pStat);
         pStat->size = entry.uiSize;
@@ -345,7 +360,8 @@ zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLeng
         // Reported compressed until served, as a new entry is (see PendingSourceCallback): the
         // library then takes the CRC given rather than work one out of the stored bytes.
         const uint16_t uiMethod = entry.uiAesStrength ? entry.uiAesMethod : entry.uiMethod;
-        pStat->comp_method = uiMethod == ZIP_CM_STORE && !pContext->m_bServed ? ZIP_CM_DEFLATE : uiMethod;
+        const bool bServed = uiServed == entry.uiCompressedSize;
+        pStat->comp_method = uiMethod == ZIP_CM_STORE && !bServed ? ZIP_CM_DEFLATE : uiMethod;
         pStat->encryption_method = static_cast<zip_uint16_t>(std::max(KeptEncryption(entry), 0));
         pStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
         // What traditional decryption checks a password against.
@@ -360,7 +376,7 @@ zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLeng
     case ZIP_SOURCE_GET_FILE_ATTRIBUTES:
     {
         zip_file_attributes_t* pAttributes =
-            ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, uiLength, &pContext->m_error);
+            ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, uiLength, &kept.m_error);
         if (!pAttributes) return -1;
         pAttributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_ASCII |
                              ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
@@ -374,18 +390,16 @@ zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLeng
     }
 
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&pContext->m_error, pData, uiLength);
+        return zip_error_to_data(&kept.m_error, pData, uiLength);
 
     case ZIP_SOURCE_FREE:
-        zip_error_fini(&pContext->m_error);
-        delete pContext;
         return 0;
 
     case ZIP_SOURCE_SUPPORTS:
         return ZIP_SOURCE_SUPPORTS_READABLE | ZIP_SOURCE_MAKE_COMMAND_BITMASK(ZIP_SOURCE_GET_FILE_ATTRIBUTES);
 
     default:
-        zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
+        zip_error_set(&kept.m_error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -1320,28 +1334,21 @@ struct WQZipArchive::Impl final
         m_kept.m_pSource = m_pReadSource;
         m_kept.m_pNotes = &m_notes;
         m_kept.m_auiDataAt.assign(m_pDirectory->GetCount(), 0);
+        m_kept.m_auiServed.assign(m_pDirectory->GetCount(), KeptEntries::NOT_OPENED);
+        m_kept.m_apSlots.assign(m_pDirectory->GetCount(), &m_kept);
         for (size_t i = 0; i < m_pDirectory->GetCount(); ++i)
         {
             const WQZipDirectory::Entry& entry = m_pDirectory->At(i);
-            const std::string sName = m_pDirectory->GetName(i);
             auto refuse = [&](const std::string& sWhy) {
-                throw WQZipException(sWhy + ": entry " + std::to_string(i + 1) + " ('" + sName + "') cannot be kept");
+                throw WQZipException(sWhy + ": entry " + std::to_string(i + 1) + " ('" + m_pDirectory->GetName(i) +
+                                     "') cannot be kept");
             };
             const int iEncryption = KeptEncryption(entry);
             if (iEncryption < 0) refuse(ZipText(ZIP_ER_ENCRNOTSUPP));
-            KeptContext* pContext = new KeptContext;
-            pContext->m_pKept = &m_kept;
-            pContext->m_uiIndex = i;
-            zip_error_init(&pContext->m_error);
-            zip_source_t* pSource = zip_source_function(m_pZip, KeptSourceCallback, pContext);
-            if (!pSource)
-            {
-                zip_error_fini(&pContext->m_error);
-                delete pContext;
-                ThrowArchiveError(m_pZip);
-            }
+            zip_source_t* pSource = zip_source_function(m_pZip, KeptSourceCallback, &m_kept.m_apSlots[i]);
+            if (!pSource) ThrowArchiveError(m_pZip);
             const zip_int64_t iIndex =
-                zip_file_add(m_pZip, sName.c_str(), pSource, entry.bUtf8Name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
+                zip_file_add(m_pZip, m_pDirectory->NameData(i), pSource, entry.bUtf8Name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437);
             if (iIndex < 0)
             {
                 zip_source_free(pSource);
@@ -1409,7 +1416,7 @@ struct WQZipArchive::Impl final
         m_pReadSource = nullptr;
         m_bReadOpen = false;
         m_pDirectory.reset();
-        m_kept = KeptEntries();
+        m_kept.Clear();
         if (m_pMemSource) zip_source_free(m_pMemSource);
         m_pMemSource = nullptr;
         m_pMemFile = nullptr;

@@ -51,6 +51,8 @@ public:
     size_t GetCount() const { return m_aEntries.size(); }
     const Entry& At(size_t uiIndex) const { return m_aEntries[uiIndex]; }
     std::string GetName(size_t uiIndex) const;
+    // The same, ended by a NUL.
+    const char* NameData(size_t uiIndex) const { return m_sNames.data() + m_aEntries[uiIndex].uiNameOffset; }
     // The first entry of exactly that stored name; -1 when none.
     int64_t Find(const std::string& sName) const;
     // As the library states it (name, sizes, CRC, methods); no time.
