@@ -273,6 +273,31 @@ private:
     bool m_bMapped = false;
 };
 
+// What every source function of the kit answers alike: its error, its end (the context goes) and
+// what it supports; any other command is not supported.
+template <typename Context>
+zip_int64_t AnswerSourceCommand(Context* pContext, void* pData, zip_uint64_t uiLength, zip_source_cmd_t eCommand,
+                                zip_int64_t iSupports)
+{
+    switch (eCommand)
+    {
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&pContext->m_error, pData, uiLength);
+
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&pContext->m_error);
+        delete pContext;
+        return 0;
+
+    case ZIP_SOURCE_SUPPORTS:
+        return iSupports;
+
+    default:
+        zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
 }  // namespace WQZipImpl
 
 using namespace WQZipImpl;

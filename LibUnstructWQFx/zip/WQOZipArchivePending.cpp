@@ -128,20 +128,8 @@ zip_int64_t PendingSourceCallback(void* pUserData, void* pData, zip_uint64_t uiL
         return sizeof(zip_stat_t);
     }
 
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&pContext->m_error, pData, uiLength);
-
-    case ZIP_SOURCE_FREE:
-        zip_error_fini(&pContext->m_error);
-        delete pContext;
-        return 0;
-
-    case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
-
     default:
-        zip_error_set(&pContext->m_error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        return AnswerSourceCommand(pContext, pData, uiLength, eCommand, ZIP_SOURCE_SUPPORTS_READABLE);
     }
 }
 

@@ -49,6 +49,20 @@ struct Piece
     uint32_t uiFlags = 0;
 };
 
+// What a local header and a directory record both give: version needed, flags, method, time,
+// CRC, sizes and the name's length.
+void PutCommon(std::string& s, const Piece& piece)
+{
+    Put16(s, 10);
+    Put16(s, piece.uiFlags);
+    Put16(s, 0);
+    Put32(s, 0x5a210000);
+    Put32(s, Crc(piece.sData));
+    Put32(s, static_cast<uint32_t>(piece.sData.size()));
+    Put32(s, static_cast<uint32_t>(piece.sData.size()));
+    Put16(s, static_cast<uint32_t>(piece.sName.size()));
+}
+
 // Local headers and data of the pieces, from byte uiBase of the file on.
 struct Laid
 {
@@ -64,14 +78,7 @@ Laid Lay(const std::vector<Piece>& aPieces, uint32_t uiBase = 0)
         laid.aOffsets.push_back(uiBase + static_cast<uint32_t>(laid.sBytes.size()));
         std::string& s = laid.sBytes;
         Put32(s, 0x04034b50);
-        Put16(s, 10);
-        Put16(s, piece.uiFlags);
-        Put16(s, 0);
-        Put32(s, 0x5a210000);
-        Put32(s, Crc(piece.sData));
-        Put32(s, static_cast<uint32_t>(piece.sData.size()));
-        Put32(s, static_cast<uint32_t>(piece.sData.size()));
-        Put16(s, static_cast<uint32_t>(piece.sName.size()));
+        PutCommon(s, piece);
         Put16(s, 0);
         s += piece.sName + piece.sData;
     }
@@ -89,14 +96,7 @@ std::string Directory(const std::vector<Piece>& aPieces, const std::vector<uint3
         if (paRecords) paRecords->push_back(s.size());
         Put32(s, 0x02014b50);
         Put16(s, 0x0314);
-        Put16(s, 10);
-        Put16(s, piece.uiFlags);
-        Put16(s, 0);
-        Put32(s, 0x5a210000);
-        Put32(s, Crc(piece.sData));
-        Put32(s, static_cast<uint32_t>(piece.sData.size()));
-        Put32(s, static_cast<uint32_t>(piece.sData.size()));
-        Put16(s, static_cast<uint32_t>(piece.sName.size()));
+        PutCommon(s, piece);
         Put16(s, static_cast<uint32_t>(piece.sCentralExtra.size()));
         Put16(s, 0);
         Put16(s, 0);
@@ -152,21 +152,6 @@ std::string UnicodePath(uint32_t uiVersion, uint32_t uiCrc, const std::string& s
     return s + sName;
 }
 
-// The refusal's text; empty when f went through.
-template <typename F>
-std::string Refusal(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const WQZipException& e)
-    {
-        return e.GetErrorDescription().empty() ? "refused" : e.GetErrorDescription();
-    }
-    return std::string();
-}
-
 // Names and bytes of every entry, or the refusal of the one that does not read.
 std::vector<std::string> Listed(WQZipArchive& zip)
 {
@@ -177,7 +162,7 @@ std::vector<std::string> Listed(WQZipArchive& zip)
         EXPECT_TRUE(zip.GetFileInfo(i, info));
         EXPECT_EQ(i, zip.FindFile(info.GetFileName()));
         WQZipMemFile target;
-        const std::string sError = Refusal([&] { zip.ExtractFile(i, target); });
+        const std::string sError = RefusalOf([&] { zip.ExtractFile(i, target); });
         aItems.push_back(info.GetFileName() + "=" +
                          (sError.empty() ? std::string(static_cast<const char*>(target.GetData()), target.GetLength())
                                          : "refused: " + sError));
@@ -216,7 +201,7 @@ std::string OpenedAs(Way eWay, const std::string& sPath, const std::string& sPas
     memory.Write(sBytes.data(), sBytes.size());
     const bool bAppend = eWay == Way::APPEND_FILE || eWay == Way::APPEND_MEMORY;
     const WQZipArchive::OpenMode eMode = bAppend ? WQZipArchive::OPEN_READ_WRITE : WQZipArchive::OPEN_READ_ONLY;
-    const std::string sRefusal = Refusal([&] {
+    const std::string sRefusal = RefusalOf([&] {
         if (eWay == Way::READ_MEMORY || eWay == Way::APPEND_MEMORY) zip.Open(memory, eMode);
         else zip.Open(sPath, eMode);
     });
@@ -394,8 +379,8 @@ TEST_F(ZipTest, AFileOfTwoDirectoriesReadsOneWayOrNone)
     }
     {
         WQZipArchive zip;
-        EXPECT_FALSE(Refusal([&] { zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE); }).empty());
-        EXPECT_EQ("", Refusal([&] { zip.Close(); }));
+        EXPECT_FALSE(RefusalOf([&] { zip.Open(sPath, WQZipArchive::OPEN_READ_WRITE); }).empty());
+        EXPECT_EQ("", RefusalOf([&] { zip.Close(); }));
     }
     EXPECT_EQ(sTwoFaced, ReadFileBytes(sPath));
 
