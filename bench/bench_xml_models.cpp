@@ -3,7 +3,8 @@
 // memory is its own; times are wall clock.
 //
 //   bench_xml_models <directory> <parts> <states>
-//       parts x states element-result values blocks (one element block a part): write, open
+//       parts x states element-result values blocks (one element block a part): write, open,
+//       append a node block
 //   bench_xml_models <directory> constant <parts> <states>
 //       one values block a part, named by every state of the result
 //   bench_xml_models <directory> geometry <parts> <states>
@@ -270,6 +271,21 @@ Step openOnly(const std::string& path)
     return {Seconds(start), PeakMiB(), blocks};
 }
 
+// Opens the file for appending, writes one node block into its database and closes: the kept
+// entries are written again whole.
+Step append(const std::string& path)
+{
+    const Clock::time_point start = Clock::now();
+    PtrRef<File> file = new File();
+    if (!file->openForAppend(Str(path.c_str()), Str(s_password.c_str()))) return {Seconds(start), PeakMiB(), -1};
+    if (file->databaseCount() != 1) fail("not one database to append to");
+    PtrRef<NodeBlock> nodes = new NodeBlock(kNodeBlockId + 1, false);
+    nodes->setNodes({0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f});
+    if (!file->database(0)->writeBlock(nodes.get())) fail("the appended node block was refused");
+    if (!file->close()) fail("the append does not close");
+    return {Seconds(start), PeakMiB(), 1};
+}
+
 // Takes the root's name and stops.
 class RootName : public rvk::XmlElementSink
 {
@@ -353,6 +369,11 @@ void run(const std::string& directory, const Model& model, const char* what)
     measure(path, what);
     std::snprintf(line, sizeof(line), "%s: open and read back", what);
     report(line, bench::RunInChild<Step>([&]() { return open(path, model); }));
+    if (model.kind == Kind::VALUES)
+    {
+        std::snprintf(line, sizeof(line), "%s: append a node block", what);
+        report(line, bench::RunInChild<Step>([&]() { return append(path); }));
+    }
     std::remove(path.c_str());
 }
 

@@ -6,6 +6,9 @@
 #include "WQOZipException.h"
 #include "WQOZipPendingStore.h"
 
+#include <libdeflate.h>
+#include <exception>
+
 namespace {
 
 const uint32_t EOCD_SIGNATURE = 0x06054b50;
@@ -125,10 +128,61 @@ void WQZipReadSourceAt(zip_source_t* pSource, uint64_t uiOffset, void* pData, si
     }
 }
 
+namespace {
+
+[[noreturn]] void Refuse(const std::string& sWhat)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, ZIP_ER_INCONS);
+    std::string sText = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw WQZipException(sText + ": " + sWhat);
+}
+
+std::string EntryNamed(uint64_t uiIndex, const unsigned char* pName, size_t uiLength)
+{
+    return "entry " + std::to_string(uiIndex + 1) + " ('" + std::string(reinterpret_cast<const char*>(pName), uiLength) + "')";
+}
+
+bool IsUtf8(const unsigned char* p, size_t uiLength)
+{
+    for (size_t i = 0; i < uiLength;)
+    {
+        const unsigned char c = p[i];
+        size_t uiMore = 0;
+        uint32_t uiCode = 0;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) uiMore = 1, uiCode = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) uiMore = 2, uiCode = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) uiMore = 3, uiCode = c & 0x07;
+        else return false;
+        if (uiLength - i <= uiMore) return false;
+        for (size_t k = 1; k <= uiMore; ++k)
+        {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            uiCode = uiCode << 6 | (p[i + k] & 0x3F);
+        }
+        // No overlong form, surrogate or code beyond Unicode.
+        if ((uiMore == 2 && uiCode < 0x800) || (uiMore == 3 && (uiCode < 0x10000 || uiCode > 0x10FFFF)) ||
+            (uiCode >= 0xD800 && uiCode <= 0xDFFF))
+            return false;
+        i += uiMore + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WQZipDirectory::IsMadeByWriter(uint16_t uiTag)
+{
+    return uiTag == 0x0001 || uiTag == 0x9901 || uiTag == 0x7075 || uiTag == 0x6375;
+}
+
 void WQZipDirectory::Read(zip_source_t* pSource)
 {
     m_aEntries.clear();
     m_sNames.clear();
+    m_sCarried.clear();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_source_stat(pSource, &st) < 0) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
@@ -136,116 +190,206 @@ void WQZipDirectory::Read(zip_source_t* pSource)
     const uint64_t uiFileSize = st.size;
     if (uiFileSize < EOCD_SIZE) WQZipThrowError(ZIP_ER_NOZIP);
 
-    // The end record: the last one whose comment ends the file, else the last whose comment fits
-    // in it (a comment may itself hold the record's signature).
+    // The end record: of those in the tail whose comment fits in the file, the one that gives a
+    // directory. A comment may hold the record's signature, even a whole record, but two records
+    // that each give a directory are two archives in one file, which readers take apart: refused.
     const size_t uiTail = static_cast<size_t>(std::min<uint64_t>(uiFileSize, EOCD_SIZE + MAX_COMMENT + ZIP64_LOCATOR_SIZE));
     const uint64_t uiTailAt = uiFileSize - uiTail;
     std::vector<unsigned char> aTail(uiTail);
     WQZipReadSourceAt(pSource, uiTailAt, aTail.data(), uiTail);
-    size_t uiEocd = uiTail;
-    for (bool bExact : {true, false})
+    // The refusal of the record readers would take when none gives a directory: the last whose
+    // comment ends the file, else the last that fits.
+    std::exception_ptr pRefusal;
+    bool bRefusalExact = false;
+    End found{};
+    uint64_t uiFoundAt = UINT64_MAX;
+    for (size_t i = uiTail - EOCD_SIZE + 1; i-- > 0;)
     {
-        for (size_t i = uiTail - EOCD_SIZE + 1; uiEocd == uiTail && i-- > 0;)
+        if (Get32(&aTail[i]) != EOCD_SIGNATURE) continue;
+        const size_t uiEnd = i + EOCD_SIZE + Get16(&aTail[i + 20]);
+        if (uiEnd > uiTail) continue;
+        End end{};
+        try
         {
-            if (Get32(&aTail[i]) != EOCD_SIGNATURE) continue;
-            const size_t uiEnd = i + EOCD_SIZE + Get16(&aTail[i + 20]);
-            if (bExact ? uiEnd == uiTail : uiEnd <= uiTail) uiEocd = i;
+            end = ReadEnd(pSource, &aTail[i], uiTailAt + i);
         }
-        if (uiEocd != uiTail) break;
+        catch (const WQZipException&)
+        {
+            const bool bExact = uiEnd == uiTail;
+            if (!pRefusal || (bExact && !bRefusalExact)) pRefusal = std::current_exception(), bRefusalExact = bExact;
+            continue;
+        }
+        if (uiFoundAt != UINT64_MAX)
+            Refuse("two end records, at bytes " + std::to_string(uiTailAt + i) + " and " + std::to_string(uiFoundAt) +
+                   ", each give a directory");
+        found = end;
+        uiFoundAt = uiTailAt + i;
     }
-    if (uiEocd == uiTail) WQZipThrowError(ZIP_ER_NOZIP);
-    const unsigned char* pEocd = &aTail[uiEocd];
+    if (uiFoundAt == UINT64_MAX)
+    {
+        if (pRefusal) std::rethrow_exception(pRefusal);
+        WQZipThrowError(ZIP_ER_NOZIP);
+    }
+    ReadRecords(pSource, found);
+    RefuseSharedBytes();
+    IndexNames();
+}
+
+WQZipDirectory::End WQZipDirectory::ReadEnd(zip_source_t* pSource, const unsigned char* pEocd, uint64_t uiAt)
+{
     if (Get16(pEocd + 4) != 0 || Get16(pEocd + 6) != 0 || Get16(pEocd + 8) != Get16(pEocd + 10))
         WQZipThrowError(ZIP_ER_MULTIDISK);
-    uint64_t uiCount = Get16(pEocd + 10);
-    uint64_t uiDirectorySize = Get32(pEocd + 12);
-    uint64_t uiDirectoryOffset = Get32(pEocd + 16);
-    uint64_t uiDirectoryEnd = uiTailAt + uiEocd;
-
-    if (uiEocd >= ZIP64_LOCATOR_SIZE && Get32(pEocd - ZIP64_LOCATOR_SIZE) == ZIP64_LOCATOR_SIGNATURE)
+    End end{Get16(pEocd + 10), Get32(pEocd + 12), Get32(pEocd + 16)};
+    uint64_t uiDirectoryEnd = uiAt;
+    unsigned char aLocator[ZIP64_LOCATOR_SIZE];
+    if (uiAt >= ZIP64_LOCATOR_SIZE)
     {
-        const uint64_t uiAt = Get64(pEocd - ZIP64_LOCATOR_SIZE + 8);
-        if (uiAt > uiDirectoryEnd || uiDirectoryEnd - uiAt < ZIP64_EOCD_SIZE) Inconsistent();
-        unsigned char aZip64[ZIP64_EOCD_SIZE];
-        WQZipReadSourceAt(pSource, uiAt, aZip64, sizeof aZip64);
-        if (Get32(aZip64) != ZIP64_EOCD_SIGNATURE) Inconsistent();
-        if (Get32(aZip64 + 16) != 0 || Get32(aZip64 + 20) != 0 || Get64(aZip64 + 24) != Get64(aZip64 + 32))
-            WQZipThrowError(ZIP_ER_MULTIDISK);
-        uiCount = Get64(aZip64 + 32);
-        uiDirectorySize = Get64(aZip64 + 40);
-        uiDirectoryOffset = Get64(aZip64 + 48);
-        uiDirectoryEnd = uiAt;
+        WQZipReadSourceAt(pSource, uiAt - ZIP64_LOCATOR_SIZE, aLocator, sizeof aLocator);
+        if (Get32(aLocator) == ZIP64_LOCATOR_SIGNATURE)
+        {
+            const uint64_t uiZip64At = Get64(aLocator + 8);
+            if (uiZip64At > uiAt || uiAt - uiZip64At < ZIP64_EOCD_SIZE) Inconsistent();
+            unsigned char aZip64[ZIP64_EOCD_SIZE];
+            WQZipReadSourceAt(pSource, uiZip64At, aZip64, sizeof aZip64);
+            if (Get32(aZip64) != ZIP64_EOCD_SIGNATURE) Inconsistent();
+            if (Get32(aZip64 + 16) != 0 || Get32(aZip64 + 20) != 0 || Get64(aZip64 + 24) != Get64(aZip64 + 32))
+                WQZipThrowError(ZIP_ER_MULTIDISK);
+            end = End{Get64(aZip64 + 32), Get64(aZip64 + 40), Get64(aZip64 + 48)};
+            uiDirectoryEnd = uiZip64At;
+        }
     }
-    if (uiDirectoryOffset > uiDirectoryEnd || uiDirectorySize > uiDirectoryEnd - uiDirectoryOffset) Inconsistent();
-    if (uiCount > uiDirectorySize / CENTRAL_SIZE || uiCount >= UINT32_MAX) Inconsistent();
+    if (end.uiOffset > uiDirectoryEnd || end.uiSize > uiDirectoryEnd - end.uiOffset) Inconsistent();
+    if (end.uiCount > end.uiSize / CENTRAL_SIZE || end.uiCount >= UINT32_MAX) Inconsistent();
+    if (end.uiCount > 0)
+    {
+        unsigned char aSignature[4];
+        WQZipReadSourceAt(pSource, end.uiOffset, aSignature, sizeof aSignature);
+        if (Get32(aSignature) != CENTRAL_SIGNATURE) Inconsistent();
+    }
+    return end;
+}
 
+void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
+{
+    const uint64_t uiCount = end.uiCount;
     m_aEntries.reserve(static_cast<size_t>(uiCount));
     // The names take at most what the directory holds beyond its fixed headers.
-    m_sNames.reserve(static_cast<size_t>(uiDirectorySize - uiCount * CENTRAL_SIZE + uiCount));
-    DirectoryStream stream(pSource, uiDirectoryOffset, uiDirectorySize);
+    m_sNames.reserve(static_cast<size_t>(end.uiSize - uiCount * CENTRAL_SIZE + uiCount));
+    DirectoryStream stream(pSource, end.uiOffset, end.uiSize);
+    uint64_t uiUsed = 0;
+    auto take = [&](uint64_t n, size_t uiLength) {
+        if (uiLength > end.uiSize - uiUsed)
+            Refuse("record " + std::to_string(n + 1) + " of its directory runs past the " + std::to_string(end.uiSize) +
+                   " bytes its end record gives");
+        uiUsed += uiLength;
+        return stream.Take(uiLength);
+    };
     for (uint64_t n = 0; n < uiCount; ++n)
     {
-        const unsigned char* p = stream.Take(CENTRAL_SIZE);
+        const unsigned char* p = take(n, CENTRAL_SIZE);
         if (Get32(p) != CENTRAL_SIGNATURE) Inconsistent();
         Entry entry{};
+        entry.uiVersionMadeBy = Get16(p + 4);
         entry.uiFlags = Get16(p + 8);
         entry.uiMethod = Get16(p + 10);
+        entry.uiDosTime = Get32(p + 12);
         entry.uiCrc = Get32(p + 16);
         entry.uiCompressedSize = Get32(p + 20);
         entry.uiSize = Get32(p + 24);
         const size_t uiNameLength = Get16(p + 28);
         const size_t uiExtraLength = Get16(p + 30);
         const size_t uiCommentLength = Get16(p + 32);
+        entry.uiInternalAttributes = Get16(p + 36);
+        entry.uiExternalAttributes = Get32(p + 38);
         entry.uiLocalOffset = Get32(p + 42);
-        const bool bWideSize = entry.uiSize == 0xFFFFFFFFu;
-        const bool bWideCompressed = entry.uiCompressedSize == 0xFFFFFFFFu;
-        const bool bWideOffset = entry.uiLocalOffset == 0xFFFFFFFFu;
+        entry.bUtf8Name = entry.uiFlags & 0x0800;
+        bool bWideSize = entry.uiSize == 0xFFFFFFFFu;
+        bool bWideCompressed = entry.uiCompressedSize == 0xFFFFFFFFu;
+        bool bWideOffset = entry.uiLocalOffset == 0xFFFFFFFFu;
 
-        const unsigned char* pVariable = stream.Take(uiNameLength + uiExtraLength + uiCommentLength);
-        if (m_sNames.size() + uiNameLength + 1 > UINT32_MAX) Inconsistent();
-        entry.uiNameOffset = static_cast<uint32_t>(m_sNames.size());
-        entry.uiNameLength = static_cast<uint16_t>(uiNameLength);
-        m_sNames.append(reinterpret_cast<const char*>(pVariable), uiNameLength);
-        m_sNames.push_back('\0');
-
-        const unsigned char* pExtra = pVariable + uiNameLength;
-        for (size_t i = 0; i + 4 <= uiExtraLength;)
-        {
-            const uint16_t uiTag = Get16(pExtra + i);
-            const size_t uiLength = Get16(pExtra + i + 2);
-            const unsigned char* pField = pExtra + i + 4;
-            if (i + 4 + uiLength > uiExtraLength) break;
+        const unsigned char* pName = take(n, uiNameLength + uiExtraLength + uiCommentLength);
+        if (std::memchr(pName, 0, uiNameLength)) Refuse("the name of entry " + std::to_string(n + 1) + " holds a NUL byte");
+        // Made only for a refusal: most entries need none.
+        auto where = [&] { return EntryNamed(n, pName, uiNameLength); };
+        const unsigned char* pExtra = pName + uiNameLength;
+        const unsigned char* pUnicodeName = nullptr;
+        size_t uiUnicodeLength = 0;
+        bool bAesField = false;
+        size_t uiCarried = 0;
+        ForEachField(pExtra, uiExtraLength, [&](uint16_t uiTag, const unsigned char* pField, size_t uiLength) {
+            if (pField + uiLength > pExtra + uiExtraLength) Refuse("an extra field of " + where() + " runs past its record");
             if (uiTag == 0x0001)
             {
                 size_t uiAt = 0;
-                auto wide = [&](bool bWide, uint64_t* puiValue) {
-                    if (!bWide) return;
-                    if (uiAt + 8 > uiLength) Inconsistent();
+                auto wide = [&](bool* pbWide, uint64_t* puiValue) {
+                    if (!*pbWide) return;
+                    if (uiAt + 8 > uiLength) Refuse("the Zip64 field of " + where() + " is cut short");
                     *puiValue = Get64(pField + uiAt);
                     uiAt += 8;
+                    *pbWide = false;
                 };
-                wide(bWideSize, &entry.uiSize);
-                wide(bWideCompressed, &entry.uiCompressedSize);
-                wide(bWideOffset, &entry.uiLocalOffset);
+                wide(&bWideSize, &entry.uiSize);
+                wide(&bWideCompressed, &entry.uiCompressedSize);
+                wide(&bWideOffset, &entry.uiLocalOffset);
             }
             else if (uiTag == 0x9901 && uiLength >= 7)
             {
                 entry.uiAesStrength = pField[4];
                 entry.uiAesMethod = Get16(pField + 5);
+                bAesField = true;
             }
-            i += 4 + uiLength;
-        }
-        if (entry.uiMethod != AES_METHOD || entry.uiAesStrength < 1 || entry.uiAesStrength > 3)
+            else if (uiTag == 0x7075)
+            {
+                // Its version and the CRC of the stored name say whether it still names the entry.
+                if (uiLength < 5) Refuse("the Unicode path field of " + where() + " is cut short");
+                if (pField[0] == 1 && Get32(pField + 1) == libdeflate_crc32(0, pName, uiNameLength))
+                    pUnicodeName = pField + 5, uiUnicodeLength = uiLength - 5;
+            }
+            if (!IsMadeByWriter(uiTag)) uiCarried += 4 + uiLength;
+        });
+        if (bWideSize || bWideCompressed || bWideOffset)
+            Refuse(where() + " gives " + (bWideSize ? "its size" : bWideCompressed ? "its stored size" : "its header offset") +
+                   " as 0xFFFFFFFF without a Zip64 field");
+        if (entry.uiMethod == AES_METHOD && (!bAesField || entry.uiAesStrength < 1 || entry.uiAesStrength > 3))
+            Refuse(where() + " is WinZip AES encrypted (method 99) without its AES field");
+        if (entry.uiMethod != AES_METHOD)
         {
             entry.uiAesStrength = 0;
             entry.uiAesMethod = 0;
         }
-        if (entry.uiLocalOffset > uiDirectoryOffset) Inconsistent();
+        if (pUnicodeName)
+        {
+            if (uiUnicodeLength == 0 || uiUnicodeLength > 0xFFFF || std::memchr(pUnicodeName, 0, uiUnicodeLength) ||
+                !IsUtf8(pUnicodeName, uiUnicodeLength))
+                Refuse("the Unicode path of " + where() + " is not a name in UTF-8");
+            pName = pUnicodeName;
+            entry.bUtf8Name = true;
+        }
+        const size_t uiEffectiveLength = pUnicodeName ? uiUnicodeLength : uiNameLength;
+        if (m_sNames.size() + uiEffectiveLength + 1 > UINT32_MAX) Inconsistent();
+        entry.uiNameOffset = static_cast<uint32_t>(m_sNames.size());
+        entry.uiNameLength = static_cast<uint16_t>(uiEffectiveLength);
+        m_sNames.append(reinterpret_cast<const char*>(pName), uiEffectiveLength);
+        m_sNames.push_back('\0');
+
+        if (uiCarried + uiCommentLength > 0)
+        {
+            if (m_sCarried.size() + uiCarried + uiCommentLength > UINT32_MAX) Inconsistent();
+            entry.uiCarriedOffset = static_cast<uint32_t>(m_sCarried.size());
+            entry.uiCarriedExtraLength = static_cast<uint16_t>(uiCarried);
+            entry.uiCommentLength = static_cast<uint16_t>(uiCommentLength);
+            ForEachField(pExtra, uiExtraLength, [&](uint16_t uiTag, const unsigned char* pField, size_t uiLength) {
+                if (!IsMadeByWriter(uiTag)) m_sCarried.append(reinterpret_cast<const char*>(pField - 4), uiLength + 4);
+            });
+            m_sCarried.append(reinterpret_cast<const char*>(pExtra + uiExtraLength), uiCommentLength);
+        }
+        if (entry.uiLocalOffset > end.uiOffset) Inconsistent();
         m_aEntries.push_back(entry);
     }
-    m_uiDirectoryOffset = uiDirectoryOffset;
-    RefuseSharedBytes();
-    IndexNames();
+    if (uiUsed != end.uiSize)
+        Refuse("the " + std::to_string(uiCount) + " records its end record gives fill " + std::to_string(uiUsed) + " of the " +
+               std::to_string(end.uiSize) + " bytes of its directory");
+    m_uiDirectoryOffset = end.uiOffset;
 }
 
 // Records whose stored bytes overlap would let one stored byte stand for many entries, each of
@@ -278,25 +422,6 @@ void WQZipDirectory::RefuseSharedBytes() const
               [&](uint32_t a, uint32_t b) { return m_aEntries[a].uiLocalOffset < m_aEntries[b].uiLocalOffset; });
     for (size_t i = 1; i < aOrder.size(); ++i)
         if (endOf(m_aEntries[aOrder[i - 1]]) > m_aEntries[aOrder[i]].uiLocalOffset) refuse(aOrder[i - 1], aOrder[i]);
-}
-
-void WQZipCheckDirectory(zip_source_t* pSource)
-{
-    zip_stat_t st;
-    zip_stat_init(&st);
-    // An empty source is a new archive, as the library takes it.
-    if (zip_source_stat(pSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size == 0) return;
-    if (zip_source_open(pSource) < 0) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
-    try
-    {
-        WQZipDirectory().Read(pSource);
-    }
-    catch (...)
-    {
-        zip_source_close(pSource);
-        throw;
-    }
-    zip_source_close(pSource);
 }
 
 // A slot holds an entry's index below and the upper half of its name's hash above, so that a
@@ -371,15 +496,41 @@ void WQZipDirectory::Stat(size_t uiIndex, zip_stat_t* pStat) const
     }
 }
 
-uint64_t WQZipDirectory::DataOffset(zip_source_t* pSource, size_t uiIndex) const
+uint64_t WQZipDirectory::DataOffset(zip_source_t* pSource, size_t uiIndex, std::string* pLocalExtra) const
 {
     const Entry& entry = m_aEntries[uiIndex];
     unsigned char aHeader[LOCAL_SIZE];
     if (m_uiDirectoryOffset - entry.uiLocalOffset < LOCAL_SIZE) Inconsistent();
     WQZipReadSourceAt(pSource, entry.uiLocalOffset, aHeader, sizeof aHeader);
     if (Get32(aHeader) != LOCAL_SIGNATURE) Inconsistent();
-    const uint64_t uiData = entry.uiLocalOffset + LOCAL_SIZE + Get16(aHeader + 26) + Get16(aHeader + 28);
+    const size_t uiNameLength = Get16(aHeader + 26);
+    const size_t uiExtraLength = Get16(aHeader + 28);
+    const uint64_t uiData = entry.uiLocalOffset + LOCAL_SIZE + uiNameLength + uiExtraLength;
     // The stored bytes lie before the directory.
     if (uiData > m_uiDirectoryOffset || entry.uiCompressedSize > m_uiDirectoryOffset - uiData) Inconsistent();
+    if (pLocalExtra)
+    {
+        pLocalExtra->clear();
+        if (uiExtraLength == 0) return uiData;
+        std::vector<unsigned char> aExtra(uiExtraLength);
+        WQZipReadSourceAt(pSource, entry.uiLocalOffset + LOCAL_SIZE + uiNameLength, aExtra.data(), uiExtraLength);
+        ForEachField(aExtra.data(), uiExtraLength, [&](uint16_t uiTag, const unsigned char* pField, size_t uiLength) {
+            if (pField + uiLength > aExtra.data() + uiExtraLength)
+                Refuse("an extra field of the local header of " +
+                       EntryNamed(uiIndex, reinterpret_cast<const unsigned char*>(m_sNames.data() + entry.uiNameOffset),
+                                  entry.uiNameLength) + " runs past it");
+            if (!IsMadeByWriter(uiTag)) pLocalExtra->append(reinterpret_cast<const char*>(pField - 4), uiLength + 4);
+        });
+    }
     return uiData;
+}
+
+const unsigned char* WQZipDirectory::CarriedExtra(size_t uiIndex) const
+{
+    return reinterpret_cast<const unsigned char*>(m_sCarried.data()) + m_aEntries[uiIndex].uiCarriedOffset;
+}
+
+const unsigned char* WQZipDirectory::Comment(size_t uiIndex) const
+{
+    return CarriedExtra(uiIndex) + m_aEntries[uiIndex].uiCarriedExtraLength;
 }

@@ -175,6 +175,21 @@ inline void WriteFileBytes(const std::string& sPath, const std::string& sBytes)
     out.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
 }
 
+// The refusal's text; empty when f went through.
+template <typename F>
+std::string RefusalOf(F f)
+{
+    try
+    {
+        f();
+    }
+    catch (const WQZipException& e)
+    {
+        return e.GetErrorDescription().empty() ? "refused" : e.GetErrorDescription();
+    }
+    return std::string();
+}
+
 // The message of the exception the call raises; fails the test when it raises none.
 template <typename F>
 std::string ThrownText(F f)

@@ -8,21 +8,6 @@
 
 namespace {
 
-// The refusal's text; empty when f went through.
-template <typename F>
-std::string Refusal(F f)
-{
-    try
-    {
-        f();
-    }
-    catch (const WQZipException& e)
-    {
-        return e.GetErrorDescription().empty() ? "refused" : e.GetErrorDescription();
-    }
-    return std::string();
-}
-
 // Everything a session tells of its entries: name, sizes, encryption, and the bytes or the refusal.
 std::vector<std::string> Described(WQZipArchive& zip)
 {
@@ -35,7 +20,7 @@ std::vector<std::string> Described(WQZipArchive& zip)
                             std::to_string(info.GetCompressedSize()) + (info.IsEncrypted() ? " encrypted " : " plain ") +
                             std::to_string(zip.FindFile(info.GetFileName())) + (zip.PasswordFits(i) ? " fits " : " no ");
         WQZipMemFile target;
-        const std::string sError = Refusal([&] { zip.ExtractFile(i, target); });
+        const std::string sError = RefusalOf([&] { zip.ExtractFile(i, target); });
         sItem += sError.empty() ? std::string(static_cast<const char*>(target.GetData()), target.GetLength()) : "refused";
         aItems.push_back(sItem);
     }
@@ -180,7 +165,7 @@ TEST_F(ZipTest, AReaderRefusesADirectoryThatDoesNotFitTheFile)
         const std::string sBadPath = Path("bad.zip");
         WriteFileBytes(sBadPath, sBad);
         WQZipArchive zip;
-        const std::string sOpen = Refusal([&] { zip.Open(sBadPath, WQZipArchive::OPEN_READ_ONLY); });
+        const std::string sOpen = RefusalOf([&] { zip.Open(sBadPath, WQZipArchive::OPEN_READ_ONLY); });
         EXPECT_EQ(c.bRefusedAtOpen, !sOpen.empty()) << sOpen;
         if (!sOpen.empty())
         {
@@ -189,7 +174,7 @@ TEST_F(ZipTest, AReaderRefusesADirectoryThatDoesNotFitTheFile)
             continue;
         }
         WQZipMemFile target;
-        EXPECT_FALSE(Refusal([&] { zip.ExtractFile(c.iEntry, target); }).empty());
+        EXPECT_FALSE(RefusalOf([&] { zip.ExtractFile(c.iEntry, target); }).empty());
         EXPECT_EQ(0u, target.GetLength());
         zip.Close();
     }
@@ -254,7 +239,7 @@ TEST_F(ZipTest, EveryOpenRefusesRecordsThatShareStoredBytes)
                 SCOPED_TRACE(std::string(eMode == WQZipArchive::OPEN_READ_ONLY ? "read only" : "read and write") +
                              (bInMemory ? ", in memory" : ", a file"));
                 WQZipArchive zip;
-                const std::string sRefusal = Refusal([&] {
+                const std::string sRefusal = RefusalOf([&] {
                     if (bInMemory) zip.Open(memory, eMode);
                     else zip.Open(sCasePath, eMode);
                 });
