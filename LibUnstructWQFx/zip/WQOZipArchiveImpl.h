@@ -305,7 +305,7 @@ using namespace WQZipImpl;
 // A session does not cross a fork: in a child every session it inherited reads on (through the
 // descriptors it inherited, with pread at its own offsets) and refuses every change before it
 // touches a file the parent still writes (its spool, its new file, the target) or its lock. The
-// child is told by its process id, so nothing needs doing at the fork itself.
+// child is told by a mark fork wipes (WQZipSessionOwner), so nothing needs doing at the fork itself.
 struct WQZipArchive::Impl final
 {
     // The library, for a session that writes: it writes the archive at the commit.
