@@ -110,11 +110,6 @@ struct Substitute
     std::uint32_t value;
 };
 
-bool before(const Substitute& s, size_t at)
-{
-    return s.at < at;
-}
-
 void appendUtf8(std::string& out, std::uint32_t c)
 {
     // A surrogate is written in three bytes of its own, as the framework's strings read it.
@@ -343,26 +338,35 @@ public:
 private:
     size_t position() const { return static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)); }
 
-    const Substitute* substituteAt(size_t at) const
+    // The first substitute at or after at. Positions are asked in the order of the text, so the
+    // search goes on from where the last one ended: each substitute is passed once.
+    const Substitute* substituteFrom(size_t at)
     {
         const std::vector<Substitute>& all = m_text.substitutes;
-        auto found = std::lower_bound(all.begin(), all.end(), at, before);
-        return found != all.end() && found->at == at ? &*found : nullptr;
+        while (m_nextSubstitute < all.size() && all[m_nextSubstitute].at < at) ++m_nextSubstitute;
+        return m_nextSubstitute < all.size() ? &all[m_nextSubstitute] : nullptr;
+    }
+
+    const Substitute* substituteAt(size_t at)
+    {
+        const Substitute* next = substituteFrom(at);
+        return next && next->at == at ? next : nullptr;
     }
 
     // A text ends at a tag; a blank one beside child elements is layout, and so is blank text
     // around CDATA sections (earlier versions put a section on an indented line of its own).
     void endText(bool atEndTag)
     {
-        if (m_pending.empty()) return;
+        // What is known of the text ends with it, an empty CDATA section's mark included.
         const bool cdataOnly = m_inCdataText && !m_outsideCdata;
+        m_inCdataText = false;
+        m_outsideCdata = false;
+        if (m_pending.empty()) return;
         std::string& text = cdataOnly ? m_cdata : m_pending;
         const bool kept = !m_levels.empty() && (!isBlank(text) || (atEndTag && !m_levels.back().hasChildren));
         if (kept && charge(1) && m_sink) m_sink->text(m_levels.size(), text);
         m_pending.clear();
         m_cdata.clear();
-        m_inCdataText = false;
-        m_outsideCdata = false;
     }
 
     void append(const char* text, size_t length)
@@ -438,13 +442,12 @@ private:
 
         std::vector<std::string> values;
         std::vector<const XML_Char*> substituted;
-        const std::vector<Substitute>& all = reader.m_text.substitutes;
-        if (count > 0 && !all.empty())
+        if (count > 0 && !reader.m_text.substitutes.empty())
         {
             const size_t from = reader.position();
             const size_t length = static_cast<size_t>(XML_GetCurrentByteCount(reader.m_parser));
-            auto first = std::lower_bound(all.begin(), all.end(), from, before);
-            if (first != all.end() && first->at < from + length)
+            const Substitute* first = reader.substituteFrom(from);
+            if (first && first->at < from + length)
             {
                 reader.substituteInAttributes(from, length, attributes, values);
                 for (size_t a = 0; a < count; ++a)
@@ -537,6 +540,7 @@ private:
     XmlElementSink* const m_sink;
     const size_t m_nodeCost;
     size_t m_nodeUnits = 0;
+    size_t m_nextSubstitute = 0;
     size_t m_keptUnits = 0;
     std::vector<Level> m_levels;
     std::string m_pending;       // the text so far
