@@ -205,7 +205,7 @@ TEST_F(XmlBoundsTest, AStateInfoBlockTheReaderWouldRefuseIsRefusedWhenWritten)
     } blocks[] = {
         {"many states", 4000, 0, ""},
         {"states sharing a name", 4000, 8, ""},
-        {"long names", 128, 1 << 20, TOO_COSTLY},
+        {"long names", 48, 1 << 20, TOO_COSTLY},
     };
     for (const auto& block : blocks)
     {
