@@ -549,12 +549,12 @@ void hostile(const std::string& directory, int kilobytes)
     // hundred kilobytes deflate from, in the database's name.
     prepare(path, "Database001\\Database.xml", [&]() {
         std::string name;
-        for (size_t i = 0; i < stored * 250; ++i) name += "&#1;";
+        for (size_t i = 0; i < stored * 32; ++i) name += "&#1;";
         return "<?xml version=\"1.0\"?><Database xmlns=\"urn:torvane:wqfx\" ID=\"1\" Name=\"" + name +
                "\" Folder=\"Database001\" SourceName=\"\"/>";
     });
     std::snprintf(line, sizeof(line), "hostile %ld bytes: %zu references to U+0001 in the database name, open",
-                  fileBytes(path), stored * 250);
+                  fileBytes(path), stored * 32);
     report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
 
     // One attribute of a third of what the text may cost, beside random letters.
