@@ -384,9 +384,10 @@ public:
     String run()
     {
         if (!m_parser) return m_account.over ? tooCostly() : String("could not be read: out of memory");
-        // The whole text in one call, so expat reads each token once; only a text beyond what
-        // an int counts goes in pieces, each ending a token at most once.
-        const size_t PIECE = size_t(1) << 30;
+        // In pieces: expat copies what it is given into a buffer of its own, which then holds a
+        // piece and the token the last one ended in, not the whole text. Each piece ends a token
+        // at most once, so each is read about once.
+        const size_t PIECE = size_t(1) << 20;
         const char* bytes = m_text.text;
         size_t size = m_text.size;
         do
@@ -677,14 +678,16 @@ String readXml(const char* bytes, size_t size, size_t costBound, bool keepCarria
     if (report) *report = XmlReadReport();
     // Refused before it is copied.
     if (xmlCost(size, 0) > costBound) return tooCostly(size, 0, 0, costBound, sink ? sink->nodeCost() : XML_NODE_COST);
-    // The caller's bytes and what is kept of them, then what the read takes on top.
+    // The caller's bytes, the copy the preparation makes of them, if any, and the text as read,
+    // which a sink may keep; then what the read takes on top.
     Account account(costBound);
-    account.keep(xmlCost(size, 0));
+    account.keep(size);
     PreparedText prepared;
-    if (!prepare(bytes, size, prepared, account))
+    if (!prepare(bytes, size, prepared, account) || !account.keep(prepared.size))
     {
         if (report) report->cost = account.total();
-        return tooCostly(size, 0, account.total() - xmlCost(size, 0), costBound, sink ? sink->nodeCost() : XML_NODE_COST);
+        return tooCostly(size, 0, account.total() - std::min(account.total(), xmlCost(size, 0)), costBound,
+                         sink ? sink->nodeCost() : XML_NODE_COST);
     }
     Reader reader(prepared, account, keepCarriageReturns, sink);
     const String why = reader.run();
