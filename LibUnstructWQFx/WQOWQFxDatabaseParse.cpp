@@ -494,6 +494,15 @@ bool WQFxDatabase::StoreParsedBlock(WQFxBlockType type, const rvk::String& sType
     WQFxBlock* pBlock = nullptr;
     if (WQFxBlockFactory::ReadsMetaData(type))
     {
+        // Recorded again with the same descriptor: the block made from it is the one a new read
+        // would make, and stands for it.
+        const int iMade = m_pBlockDB->FindBlockIndex(type, iID);
+        const WQFxBlock* pMade = iMade >= 0 ? m_pBlockDB->GetBlock(type, iMade) : nullptr;
+        if (pMade && pMade->GetFilename() == sFile)
+        {
+            RecordBlock(type, iID, sFile);
+            return true;
+        }
         pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
         if (!pBlock)
         {
