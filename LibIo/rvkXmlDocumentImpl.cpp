@@ -24,14 +24,6 @@ size_t storedSize(size_t stored, size_t size)
     return stored == SIZE_MAX ? size : stored;
 }
 
-// parseBuffer's bytes: a zero byte ends the text where it is and a closing '>' is kept; any
-// other last byte (typically a line feed) gives way to the terminator.
-size_t parsedLength(const char* bytes, size_t size)
-{
-    const char last = bytes[size - 1];
-    return (last == '\0' || last == '>') ? size : size - 1;
-}
-
 // The whole file, or false when it cannot be read.
 bool readAll(std::FILE* file, std::string& bytes)
 {
@@ -306,7 +298,7 @@ String XmlDocumentImpl::readBuffer(const Array<unsigned char>& buffer, size_t co
         return String();
     }
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    return read(bytes, parsedLength(bytes, size), costBound == SIZE_MAX ? xmlCostBound(size) : costBound, true, report);
+    return read(bytes, size, costBound == SIZE_MAX ? xmlCostBound(size) : costBound, true, report);
 }
 
 String XmlDocumentImpl::read(const char* bytes, size_t size, size_t costBound, bool keepCarriageReturns, XmlReadReport* report)
@@ -332,7 +324,7 @@ String XmlDocument::judge(const Array<unsigned char>& buffer, size_t costBound, 
     if (report) *report = XmlReadReport();
     if (buffer.size() == 0) return String();
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    return readXml(bytes, parsedLength(bytes, buffer.size()), costBound, true, sink, report);
+    return readXml(bytes, buffer.size(), costBound, true, sink, report);
 }
 
 String XmlDocument::stream(const Array<unsigned char>& buffer, XmlElementSink& sink, size_t costBound, XmlReadReport* report)
@@ -340,7 +332,7 @@ String XmlDocument::stream(const Array<unsigned char>& buffer, XmlElementSink& s
     if (report) *report = XmlReadReport();
     if (buffer.size() == 0) return String();
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
-    return readXml(bytes, parsedLength(bytes, buffer.size()), costBound == SIZE_MAX ? xmlCostBound(buffer.size()) : costBound,
+    return readXml(bytes, buffer.size(), costBound == SIZE_MAX ? xmlCostBound(buffer.size()) : costBound,
                    true, &sink, report);
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -110,11 +112,6 @@ struct Substitute
     std::uint32_t value;
 };
 
-bool before(const Substitute& s, size_t at)
-{
-    return s.at < at;
-}
-
 void appendUtf8(std::string& out, std::uint32_t c)
 {
     // A surrogate is written in three bytes of its own, as the framework's strings read it.
@@ -163,6 +160,99 @@ size_t skipLiteralMarkup(const char* text, size_t size, size_t i)
     return i + 1;
 }
 
+size_t saturatedSum(size_t a, size_t b)
+{
+    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
+}
+
+size_t saturatedProduct(size_t a, size_t b)
+{
+    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
+// What a read has taken, in units (bytes, about), against its bound: charged where the memory
+// is taken. What the read keeps counts from when it is kept; what expat allocates, while expat
+// holds it. The cost of a read is the most the two held at once.
+struct Account
+{
+    explicit Account(size_t bound) : bound(bound) {}
+    size_t total() const { return peak; }
+    bool fits(size_t more) const { return saturatedSum(saturatedSum(kept, expatLive), more) <= bound; }
+    bool keep(size_t units)
+    {
+        if (!fits(units))
+        {
+            over = true;
+            return false;
+        }
+        kept += units;
+        held();
+        return true;
+    }
+    void held() { peak = std::max(peak, kept + expatLive); }
+
+    const size_t bound;
+    size_t kept = 0;
+    size_t expatLive = 0;
+    size_t peak = 0;
+    bool over = false;
+};
+
+// expat's own memory, taken through the read's account: a block it asks for beyond the bound is
+// refused (expat then stops, out of memory) and the read is refused as too costly. A read runs
+// on one thread, start to end.
+thread_local Account* t_expatAccount = nullptr;
+
+struct ExpatBlock
+{
+    alignas(std::max_align_t) size_t size;
+};
+
+void* expatTake(void* old, size_t size)
+{
+    ExpatBlock* block = old ? static_cast<ExpatBlock*>(old) - 1 : nullptr;
+    const size_t before = block ? block->size : 0;
+    Account* account = t_expatAccount;
+    if (account && size > before)
+    {
+        if (!account->fits(size - before) || size > SIZE_MAX - sizeof(ExpatBlock))
+        {
+            account->over = true;
+            return nullptr;
+        }
+    }
+    void* taken = std::realloc(block, sizeof(ExpatBlock) + size);
+    if (!taken) return nullptr;
+    block = static_cast<ExpatBlock*>(taken);
+    block->size = size;
+    if (account)
+    {
+        account->expatLive = account->expatLive - before + size;
+        account->held();
+    }
+    return block + 1;
+}
+
+void* expatMalloc(size_t size)
+{
+    return expatTake(nullptr, size);
+}
+
+void* expatRealloc(void* old, size_t size)
+{
+    return expatTake(old, size);
+}
+
+void expatFree(void* taken)
+{
+    if (!taken) return;
+    ExpatBlock* block = static_cast<ExpatBlock*>(taken) - 1;
+    if (t_expatAccount) t_expatAccount->expatLive -= std::min(t_expatAccount->expatLive, block->size);
+    std::free(block);
+}
+
+const XML_Memory_Handling_Suite EXPAT_MEMORY = {&expatMalloc, &expatRealloc, &expatFree};
+
 // The text as expat is given it: its own bytes, unless they needed repair. One pass, each step
 // writing into one new copy: invalid UTF-8 repaired; then each reference expat refuses but
 // files hold is overwritten, in place and at its own length, by one to U+0009 (leading zeros
@@ -177,17 +267,30 @@ struct PreparedText
     size_t references = 0;  // of them
 };
 
-void prepare(const char* bytes, size_t size, PreparedText& prepared)
+// A copy of the text, charged for what it takes.
+bool keepCopy(PreparedText& prepared, Account& account, const char* text, size_t length)
+{
+    if (!account.keep(length)) return false;
+    prepared.copy.assign(text, length);
+    prepared.text = prepared.copy.data();
+    prepared.size = prepared.copy.size();
+    return true;
+}
+
+// False when what the preparation takes passes the account's bound.
+bool prepare(const char* bytes, size_t size, PreparedText& prepared, Account& account)
 {
     prepared.text = bytes;
     prepared.size = size;
-    if (isUtf16(bytes, size)) return;
+    if (isUtf16(bytes, size)) return true;
     if (const void* zero = std::memchr(bytes, '\0', size)) prepared.size = static_cast<size_t>(static_cast<const char*>(zero) - bytes);
 
     if (!String::isValidUtf8(bytes, prepared.size) && readAsUtf8(bytes, prepared.size))
     {
-        prepared.copy.assign(bytes, prepared.size);
+        if (!keepCopy(prepared, account, bytes, prepared.size)) return false;
         prepared.replaced += String::repairUtf8(prepared.copy);
+        // Each repaired byte grew into three.
+        if (!account.keep(prepared.copy.size() - prepared.size)) return false;
         prepared.text = prepared.copy.data();
         prepared.size = prepared.copy.size();
     }
@@ -212,8 +315,8 @@ void prepare(const char* bytes, size_t size, PreparedText& prepared)
         }
         if (prepared.copy.empty())
         {
-            prepared.copy.assign(text, length);
-            prepared.text = text = prepared.copy.data();
+            if (!keepCopy(prepared, account, text, length)) return false;
+            text = prepared.text;
         }
         const size_t digitsFrom = i + (text[i + 2] == 'x' ? 3 : 2);
         const size_t digitsEnd = i + reference - 1;
@@ -222,9 +325,18 @@ void prepare(const char* bytes, size_t size, PreparedText& prepared)
         prepared.copy[digitsEnd - 1] = '9';
         const bool unusable = value == 0 || value > 0x10FFFF;
         if (unusable) ++prepared.replaced, ++prepared.references;
-        prepared.substitutes.push_back({i, unusable ? 0xFFFDu : value});
+        std::vector<Substitute>& substitutes = prepared.substitutes;
+        if (substitutes.size() == substitutes.capacity())
+        {
+            // Doubled, and charged for the new storage.
+            const size_t more = std::max<size_t>(64, substitutes.capacity());
+            if (!account.keep(saturatedProduct(more, sizeof(Substitute)))) return false;
+            substitutes.reserve(substitutes.capacity() + more);
+        }
+        substitutes.push_back({i, unusable ? 0xFFFDu : value});
         i += reference;
     }
+    return true;
 }
 
 String tooCostly(size_t bytes, size_t nodes, size_t kept, size_t costBound, size_t nodeCost)
@@ -240,24 +352,15 @@ String tooCostly(size_t bytes, size_t nodes, size_t kept, size_t costBound, size
                             String::number(static_cast<unsigned long long>(nodeCost)), keptText});
 }
 
-size_t saturatedSum(size_t a, size_t b)
-{
-    return a > SIZE_MAX - b ? SIZE_MAX : a + b;
-}
-
-size_t saturatedProduct(size_t a, size_t b)
-{
-    return b != 0 && a > SIZE_MAX / b ? SIZE_MAX : a * b;
-}
-
 class Reader
 {
 public:
-    Reader(const PreparedText& text, size_t costBound, bool keepCarriageReturns, XmlElementSink* sink)
-        : m_text(text), m_costBound(costBound), m_keepCarriageReturns(keepCarriageReturns && !isUtf16(text.text, text.size)),
-          m_sink(sink), m_nodeCost(sink ? sink->nodeCost() : XML_NODE_COST)
+    Reader(const PreparedText& text, Account& account, bool keepCarriageReturns, XmlElementSink* sink)
+        : m_text(text), m_account(account), m_keepCarriageReturns(keepCarriageReturns && !isUtf16(text.text, text.size)),
+          m_sink(sink), m_nodeCost(sink ? sink->nodeCost() : XML_NODE_COST), m_outerAccount(t_expatAccount)
     {
-        m_parser = XML_ParserCreate(nullptr);
+        t_expatAccount = &m_account;
+        m_parser = XML_ParserCreate_MM(nullptr, &EXPAT_MEMORY, nullptr);
         if (!m_parser) return;
         XML_SetUserData(m_parser, this);
         XML_SetXmlDeclHandler(m_parser, &Reader::onDeclaration);
@@ -273,17 +376,18 @@ public:
     ~Reader()
     {
         if (m_parser) XML_ParserFree(m_parser);
+        t_expatAccount = m_outerAccount;
     }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
     String run()
     {
-        if (!m_parser) return String("could not be read: out of memory");
-        if (!charge(0)) return m_why;
-        // The whole text in one call, so expat reads each token once; only a text beyond what
-        // an int counts goes in pieces, each ending a token at most once.
-        const size_t PIECE = size_t(1) << 30;
+        if (!m_parser) return m_account.over ? tooCostly() : String("could not be read: out of memory");
+        // In pieces: expat copies what it is given into a buffer of its own, which then holds a
+        // piece and the token the last one ended in, not the whole text. Each piece ends a token
+        // at most once, so each is read about once.
+        const size_t PIECE = size_t(1) << 20;
         const char* bytes = m_text.text;
         size_t size = m_text.size;
         do
@@ -308,6 +412,7 @@ private:
     {
         if (m_stopped) return String();
         if (!m_why.isEmpty()) return m_why;
+        if (m_account.over) return tooCostly();
         if (!m_unknownEncoding.empty())
             return String::compose("declares the encoding '%1', which is not read (UTF-8, UTF-16, ISO-8859-1 and "
                                    "US-ASCII are)", {String::fromUtf8(m_unknownEncoding.c_str())});
@@ -330,39 +435,55 @@ private:
     bool charge(size_t nodes, size_t kept = 0)
     {
         m_counts.nodes += nodes;
-        m_nodeUnits = saturatedSum(m_nodeUnits, saturatedProduct(nodes, m_nodeCost));
-        m_keptUnits = saturatedSum(m_keptUnits, kept);
-        if (cost() <= m_costBound) return true;
-        refuse(tooCostly(m_text.size, m_counts.nodes, m_keptUnits, m_costBound, m_nodeCost));
+        const size_t nodeUnits = saturatedProduct(nodes, m_nodeCost);
+        m_nodeUnits = saturatedSum(m_nodeUnits, nodeUnits);
+        if (m_account.keep(saturatedSum(nodeUnits, kept))) return true;
+        refuse(tooCostly());
         return false;
     }
 
+    String tooCostly() const
+    {
+        const size_t text = xmlCost(m_text.size, 0);
+        const size_t other = m_account.total() - std::min(m_account.total(), saturatedSum(text, m_nodeUnits));
+        return rvk::tooCostly(m_text.size, m_counts.nodes, other, m_account.bound, m_nodeCost);
+    }
+
 public:
-    size_t cost() const { return saturatedSum(xmlCost(m_text.size, 0), saturatedSum(m_nodeUnits, m_keptUnits)); }
+    size_t cost() const { return m_account.total(); }
 
 private:
     size_t position() const { return static_cast<size_t>(XML_GetCurrentByteIndex(m_parser)); }
 
-    const Substitute* substituteAt(size_t at) const
+    // The first substitute at or after at. Positions are asked in the order of the text, so the
+    // search goes on from where the last one ended: each substitute is passed once.
+    const Substitute* substituteFrom(size_t at)
     {
         const std::vector<Substitute>& all = m_text.substitutes;
-        auto found = std::lower_bound(all.begin(), all.end(), at, before);
-        return found != all.end() && found->at == at ? &*found : nullptr;
+        while (m_nextSubstitute < all.size() && all[m_nextSubstitute].at < at) ++m_nextSubstitute;
+        return m_nextSubstitute < all.size() ? &all[m_nextSubstitute] : nullptr;
+    }
+
+    const Substitute* substituteAt(size_t at)
+    {
+        const Substitute* next = substituteFrom(at);
+        return next && next->at == at ? next : nullptr;
     }
 
     // A text ends at a tag; a blank one beside child elements is layout, and so is blank text
     // around CDATA sections (earlier versions put a section on an indented line of its own).
     void endText(bool atEndTag)
     {
-        if (m_pending.empty()) return;
+        // What is known of the text ends with it, an empty CDATA section's mark included.
         const bool cdataOnly = m_inCdataText && !m_outsideCdata;
+        m_inCdataText = false;
+        m_outsideCdata = false;
+        if (m_pending.empty()) return;
         std::string& text = cdataOnly ? m_cdata : m_pending;
         const bool kept = !m_levels.empty() && (!isBlank(text) || (atEndTag && !m_levels.back().hasChildren));
         if (kept && charge(1) && m_sink) m_sink->text(m_levels.size(), text);
         m_pending.clear();
         m_cdata.clear();
-        m_inCdataText = false;
-        m_outsideCdata = false;
     }
 
     void append(const char* text, size_t length)
@@ -438,13 +559,12 @@ private:
 
         std::vector<std::string> values;
         std::vector<const XML_Char*> substituted;
-        const std::vector<Substitute>& all = reader.m_text.substitutes;
-        if (count > 0 && !all.empty())
+        if (count > 0 && !reader.m_text.substitutes.empty())
         {
             const size_t from = reader.position();
             const size_t length = static_cast<size_t>(XML_GetCurrentByteCount(reader.m_parser));
-            auto first = std::lower_bound(all.begin(), all.end(), from, before);
-            if (first != all.end() && first->at < from + length)
+            const Substitute* first = reader.substituteFrom(from);
+            if (first && first->at < from + length)
             {
                 reader.substituteInAttributes(from, length, attributes, values);
                 for (size_t a = 0; a < count; ++a)
@@ -532,12 +652,12 @@ private:
 
     XML_Parser m_parser = nullptr;
     const PreparedText& m_text;
-    const size_t m_costBound;
+    Account& m_account;
     const bool m_keepCarriageReturns;
     XmlElementSink* const m_sink;
     const size_t m_nodeCost;
     size_t m_nodeUnits = 0;
-    size_t m_keptUnits = 0;
+    size_t m_nextSubstitute = 0;
     std::vector<Level> m_levels;
     std::string m_pending;       // the text so far
     std::string m_cdata;         // its CDATA sections
@@ -547,6 +667,7 @@ private:
     std::string m_unknownEncoding;
     bool m_stopped = false;  // by the sink, which has what it needs
     String m_why;
+    Account* const m_outerAccount;  // a read the sink started, ended before this one goes on
 };
 
 }  // namespace
@@ -557,9 +678,18 @@ String readXml(const char* bytes, size_t size, size_t costBound, bool keepCarria
     if (report) *report = XmlReadReport();
     // Refused before it is copied.
     if (xmlCost(size, 0) > costBound) return tooCostly(size, 0, 0, costBound, sink ? sink->nodeCost() : XML_NODE_COST);
+    // The caller's bytes, the copy the preparation makes of them, if any, and the text as read,
+    // which a sink may keep; then what the read takes on top.
+    Account account(costBound);
+    account.keep(size);
     PreparedText prepared;
-    prepare(bytes, size, prepared);
-    Reader reader(prepared, costBound, keepCarriageReturns, sink);
+    if (!prepare(bytes, size, prepared, account) || !account.keep(prepared.size))
+    {
+        if (report) report->cost = account.total();
+        return tooCostly(size, 0, account.total() - std::min(account.total(), xmlCost(size, 0)), costBound,
+                         sink ? sink->nodeCost() : XML_NODE_COST);
+    }
+    Reader reader(prepared, account, keepCarriageReturns, sink);
     const String why = reader.run();
     if (report)
     {

@@ -672,6 +672,9 @@ bool WQFxAccess::FindFiles(const WQString& sFolder, bool bIncludeSubfolders, WQS
     try
     {
         const int iCount = m_pZipArchive->GetCount();
+        // Listing everything, the count is known: one allocation.
+        if (sWanted.IsEmpty() && bIncludeSubfolders && iCount > 0)
+            pasFilenames->Reserve(pasFilenames->GetNumItems() + iCount);
         for (int i = 0; i < iCount; ++i)
         {
             WQZipEntryInfo info;

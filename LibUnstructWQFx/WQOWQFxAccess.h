@@ -323,9 +323,6 @@ private:
     std::map<std::string, std::vector<std::string>> m_xmlRoots;
 };
 
-// A record of a table of contents becomes a block, which takes about this many nodes' memory
-// beyond the record's own: its reader and its writer charge them.
-const size_t WQFX_TOC_RECORD_EXTRA_NODES = 8;
 
 // The separator of folders in entry names: one backslash.
 WQString WQFxPathSeparator();

@@ -42,6 +42,17 @@ bool WQFxBlockFactory::ReadsMetaData(WQFxBlockType blockType)
            blockType == WQFX_BLOCK_TRANSFORMATION_RESULTS;
 }
 
+size_t WQFxBlockFactory::MetaDataBlockBytes(WQFxBlockType blockType)
+{
+    switch (blockType)
+    {
+        case WQFX_BLOCK_RESULTS: return sizeof(WQFxResultBlock);
+        case WQFX_BLOCK_SET: return sizeof(WQFxSetBlock);
+        case WQFX_BLOCK_TRANSFORMATION_RESULTS: return sizeof(WQFxTransformationResultsBlock);
+        default: return 0;
+    }
+}
+
 WQFxBlock* WQFxBlockFactory::CreateBlock(WQFxBlockType blockType, WQFxDatabase* pDatabase, int iID)
 {
     switch (blockType)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Creates the block object for a block type read from a database's table of contents or found
 // by scanning its folder.
 
@@ -20,4 +22,7 @@ public:
     // True for the classes whose ReadMetaData reads their descriptor (the database's finders and
     // its parse rely on it); the blocks of the other classes need not exist until asked for.
     static bool ReadsMetaData(WQFxBlockType blockType);
+    // The size of the object CreateBlock makes for a type that reads its metadata when it is
+    // recorded (0 for the others, made when first asked for).
+    static size_t MetaDataBlockBytes(WQFxBlockType blockType);
 };

@@ -93,6 +93,11 @@ private:
         WQFxBlock* pBlock;  // null until made
     };
 
+public:
+    // What the store takes for each block it lists.
+    static constexpr size_t SLOT_BYTES = sizeof(Slot);
+
+private:
     bool Insert(WQFxBlockType type, const Slot& slot, bool* pbReplaced);
     WQFxBlock* Made(WQFxBlockType type, int iIndex) const;
     static void ReleaseStoredBlock(WQFxBlock* pBlock);
@@ -187,6 +192,11 @@ public:
     WQFxStateInfoBlock* GetStateInfoBlock();
     WQFxGeometryInfoBlock* GetGeometryInfoBlock();
     // ---------------------------------------------------------------------------------------
+
+    // What one record of a table of contents takes from its reading on (the record read, the
+    // database's record and index slots, the store's slot, its file name and the block made at
+    // once for a type that reads its metadata), for its reader and the writer that judges it.
+    static size_t TOCRecordCost(const char* szName, const char** attributes);
 
 private:
     class TOCReader;

@@ -380,9 +380,9 @@ public:
         return true;
     }
 
-    size_t keptCost(size_t uiDepth, const char*, const char**) override
+    size_t keptCost(size_t uiDepth, const char* szName, const char** attributes) override
     {
-        return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES * rvk::XML_NODE_COST : 0;
+        return uiDepth == 2 ? TOCRecordCost(szName, attributes) : 0;
     }
 
     bool StoreRecords()
@@ -397,13 +397,14 @@ public:
 
     bool m_bFailed = false;
 
-private:
     struct Record
     {
         std::string sName;
         int iID;
         std::string sFile;
     };
+
+private:
 
     bool Root(const char* szName, const char** attributes, rvk::String& sWhy)
     {
@@ -417,6 +418,31 @@ private:
     WQFxDatabase& m_database;
     std::vector<Record> m_aRecords;
 };
+
+namespace {
+
+// A heap block's overhead, beside what it holds.
+const size_t ALLOCATION_COST = 16;
+
+// The heap a string of so many bytes takes beyond its object: none while it fits in place.
+size_t StringHeapBytes(size_t uiLength)
+{
+    return uiLength < sizeof(std::string) / 2 ? 0 : uiLength + 1 + ALLOCATION_COST;
+}
+
+}  // namespace
+
+size_t WQFxDatabase::TOCRecordCost(const char* szName, const char** attributes)
+{
+    const char* szFile = Attribute(attributes, "File");
+    const size_t uiFileHeap = StringHeapBytes(szFile ? std::strlen(szFile) : 0);
+    // Vectors that double hold up to twice their items; the record index is at most a quarter full.
+    const size_t uiRead = 2 * sizeof(TOCReader::Record) + StringHeapBytes(std::strlen(szName)) + uiFileHeap;
+    const size_t uiKept = 2 * sizeof(TOCRecord) + 4 * sizeof(uint32_t) + 2 * WQFxBlockDB::SLOT_BYTES +
+                          2 * sizeof(std::string) + uiFileHeap;
+    const size_t uiBlock = WQFxBlockFactory::MetaDataBlockBytes(WQFxGetBlockTypeFromName(WQString(rvk::String::fromUtf8(szName))));
+    return uiRead + uiKept + (uiBlock ? uiBlock + ALLOCATION_COST : 0);
+}
 
 bool WQFxDatabase::CheckTOCRoot(const char* szName, int iDatabaseID)
 {
@@ -468,6 +494,15 @@ bool WQFxDatabase::StoreParsedBlock(WQFxBlockType type, const rvk::String& sType
     WQFxBlock* pBlock = nullptr;
     if (WQFxBlockFactory::ReadsMetaData(type))
     {
+        // Recorded again with the same descriptor: the block made from it is the one a new read
+        // would make, and stands for it.
+        const int iMade = m_pBlockDB->FindBlockIndex(type, iID);
+        const WQFxBlock* pMade = iMade >= 0 ? m_pBlockDB->GetBlock(type, iMade) : nullptr;
+        if (pMade && pMade->GetFilename() == sFile)
+        {
+            RecordBlock(type, iID, sFile);
+            return true;
+        }
         pBlock = WQFxBlockFactory::CreateBlock(type, this, iID);
         if (!pBlock)
         {

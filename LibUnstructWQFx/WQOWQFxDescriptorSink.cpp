@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxDatabase.h"
 #include "WQOWQFxGeometryBlock.h"
 #include "WQOWQFxResultBlock.h"
 #include "WQOWQFxStateInfoBlock.h"
@@ -12,13 +14,22 @@
 
 namespace {
 
-// What the list, the read's own list and the indexes take for each record, beside the record:
-// pointers, index entries and their buckets, with the allocator's overhead.
-const size_t RECORD_OVERHEAD = 160;
-// An int appended to an array, with the array's growth.
-const size_t ARRAY_VALUE_COST = 2 * sizeof(int);
 // A heap block's overhead.
 const size_t ALLOCATION_COST = 32;
+// A pointer in a list that grows by doubling: up to two slots.
+const size_t LIST_SLOT_COST = 2 * sizeof(void*);
+// An entry of a hash index from an ID to a position: its node, with the allocator's overhead,
+// and its bucket.
+const size_t INDEX_ENTRY_COST = sizeof(void*) + sizeof(std::pair<const int, int>) + sizeof(size_t) + ALLOCATION_COST +
+                                sizeof(void*);
+// An int appended to an array, with the array's growth.
+const size_t ARRAY_VALUE_COST = 2 * sizeof(int);
+// What a record takes where it is kept, beside its own object: the read's list and the block's
+// list of records, the block's list of state positions (state info only) and its indexes by ID
+// (two for a state info, one for a result).
+const size_t STATE_INFO_STORAGE = ALLOCATION_COST + 2 * LIST_SLOT_COST + ARRAY_VALUE_COST + 2 * INDEX_ENTRY_COST;
+const size_t RESULT_STATE_STORAGE = ALLOCATION_COST + 2 * LIST_SLOT_COST + INDEX_ENTRY_COST;
+const size_t GEOMETRY_STATE_STORAGE = ALLOCATION_COST + 2 * LIST_SLOT_COST;
 
 bool IsNamed(const char* szName, const char* szExpected)
 {
@@ -45,11 +56,11 @@ size_t WQFxDescriptorCost::Kept(size_t uiDepth, const char* szName, const char**
             // The name is kept in UTF-16: at most two bytes for each byte of its UTF-8.
             const char* szStateName = rvk::xmlAttribute(attributes, "Name");
             const size_t uiNameBytes = szStateName ? 2 * std::strlen(szStateName) + ALLOCATION_COST : 0;
-            return sizeof(WQFxStateInfo) + RECORD_OVERHEAD + uiNameBytes;
+            return sizeof(WQFxStateInfo) + STATE_INFO_STORAGE + uiNameBytes;
         }
         return uiDepth == 5 ? ARRAY_VALUE_COST : 0;
     case WQFX_BLOCK_RESULTS:
-        if (uiDepth == 2 && IsNamed(szName, "State")) return sizeof(WQFxResultState) + RECORD_OVERHEAD;
+        if (uiDepth == 2 && IsNamed(szName, "State")) return sizeof(WQFxResultState) + RESULT_STATE_STORAGE;
         return uiDepth == 4 ? ARRAY_VALUE_COST : 0;
     case WQFX_BLOCK_GEOMETRY:
         if (uiDepth == 1)
@@ -65,7 +76,7 @@ size_t WQFxDescriptorCost::Kept(size_t uiDepth, const char* szName, const char**
         }
         // Each state holds an ID and a list of parts for every geometry of the count.
         if (uiDepth == 2 && IsNamed(szName, "State"))
-            return sizeof(WQFxGeometryState) + RECORD_OVERHEAD + 2 * ALLOCATION_COST +
+            return sizeof(WQFxGeometryState) + GEOMETRY_STATE_STORAGE + 2 * ALLOCATION_COST +
                    m_uiGeometryCount * (sizeof(int) + sizeof(WQFxGeometryPartList));
         return uiDepth == (m_bCurrentForm ? 4u : 3u) ? 2 * sizeof(WQFxGeometryPart) : 0;
     default:
@@ -87,7 +98,7 @@ size_t WQFxEntryCost::nodeCost() const
 
 size_t WQFxEntryCost::keptCost(size_t uiDepth, const char* szName, const char** attributes)
 {
-    if (m_bTOC) return uiDepth == 2 ? WQFX_TOC_RECORD_EXTRA_NODES * rvk::XML_NODE_COST : 0;
+    if (m_bTOC) return uiDepth == 2 ? WQFxDatabase::TOCRecordCost(szName, attributes) : 0;
     return m_records.Kept(uiDepth, szName, attributes);
 }
 

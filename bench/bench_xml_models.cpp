@@ -45,6 +45,7 @@
 #include "ResultValuesBlock.h"
 #include "StateInfoBlock.h"
 #include "WQOWQFxAccess.h"
+#include "WQOWQFxDatabase.h"
 #include "WQOWQFxDescriptorSink.h"
 #include "WQOZipArchive.h"
 #include "rvkXmlGate.h"
@@ -123,9 +124,11 @@ double ProcessorSeconds()
 void report(const char* what, const Step& step)
 {
     if (step.dSeconds < 0) std::printf("%s: failed\n", what);
-    else if (step.lBlocks < 0) std::printf("%s: refused, %.3f s, peak %.0f MiB\n", what, step.dSeconds, step.dPeakMiB);
+    else if (step.lBlocks < 0)
+        std::printf("%s: refused, %.3f s (processor %.3f s), peak %.0f MiB\n", what, step.dSeconds, step.dProcessor, step.dPeakMiB);
     else if (step.dOpenSeconds < 0)
-        std::printf("%s: %.3f s, peak %.0f MiB, %ld blocks\n", what, step.dSeconds, step.dPeakMiB, step.lBlocks);
+        std::printf("%s: %.3f s (processor %.3f s), peak %.0f MiB, %ld blocks\n", what, step.dSeconds, step.dProcessor,
+                    step.dPeakMiB, step.lBlocks);
     else
         std::printf("%s: %.3f s (processor %.3f s), peak %.0f MiB, %ld blocks; the open alone %.3f s (processor %.3f s), "
                     "peak %.0f MiB\n",
@@ -264,11 +267,14 @@ Step open(const std::string& path, const Model& model)
 Step openOnly(const std::string& path)
 {
     const Clock::time_point start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     PtrRef<File> file = new File();
     const bool opened = file->open(Str(path.c_str()));
     const long blocks = opened && file->databaseCount() > 0 ? static_cast<long>(file->database(0)->blockCount(Block::NODES)) : -1;
     if (opened) file->close();
-    return {Seconds(start), PeakMiB(), blocks};
+    Step step{Seconds(start), PeakMiB(), blocks};
+    step.dProcessor = ProcessorSeconds() - processorStart;
+    return step;
 }
 
 // Opens the file for appending, writes one node block into its database and closes: the kept
@@ -452,6 +458,7 @@ size_t descriptorCost(const char* root, const std::string& element, size_t count
 Step openAndRead(const std::string& path, Block::BlockType type)
 {
     const Clock::time_point start = Clock::now();
+    const double processorStart = ProcessorSeconds();
     PtrRef<File> file = new File();
     long blocks = -1;
     if (file->open(Str(path.c_str())))
@@ -459,7 +466,9 @@ Step openAndRead(const std::string& path, Block::BlockType type)
         if (file->databaseCount() > 0 && file->database(0)->blockByIndex(type, 0).get()) blocks = 1;
         file->close();
     }
-    return {Seconds(start), PeakMiB(), blocks};
+    Step step{Seconds(start), PeakMiB(), blocks};
+    step.dProcessor = ProcessorSeconds() - processorStart;
+    return step;
 }
 
 // Writes the small model and puts the entry in it, in a child of its own, so the text made
@@ -513,9 +522,10 @@ void hostile(const std::string& directory, int kilobytes)
 
     // A table of contents repeating one record of a result block, whose metadata is read from its
     // descriptor for each record.
-    // A record is three nodes, and the block it makes costs more.
+    // A record is three nodes, and what it becomes costs more.
+    const char* recordAttributes[] = {"ID", "1", "File", "Results\\Results0001.xml", nullptr};
     const size_t records = (rvk::xmlCostBound(padStored) - rvk::xmlCost(pad, 0)) /
-                           rvk::xmlCost(48, 3 + WQFX_TOC_RECORD_EXTRA_NODES) * 95 / 100;
+                           (rvk::xmlCost(48, 3) + WQFxDatabase::TOCRecordCost("Results", recordAttributes)) * 95 / 100;
     prepare(path, "Database001\\Database-TOC.xml", [&]() {
         std::string toc = "<?xml version=\"1.0\"?><DatabaseTOC xmlns=\"urn:torvane:wqfx\" DatabaseID=\"1\"><!--" +
                           padding(pad) + "-->";
@@ -555,6 +565,29 @@ void hostile(const std::string& directory, int kilobytes)
     std::snprintf(line, sizeof(line), "hostile %ld bytes: a geometry of a million geometries a state, 100000 states, open and read",
                   fileBytes(path));
     report(line, bench::RunInChild<Step>([&]() { return openAndRead(path, Block::GEOMETRY); }));
+
+    // References to a character XML forbids, each read as that character: as many as a few
+    // hundred kilobytes deflate from, in the database's name.
+    prepare(path, "Database001\\Database.xml", [&]() {
+        std::string name;
+        for (size_t i = 0; i < stored * 32; ++i) name += "&#1;";
+        return "<?xml version=\"1.0\"?><Database xmlns=\"urn:torvane:wqfx\" ID=\"1\" Name=\"" + name +
+               "\" Folder=\"Database001\" SourceName=\"\"/>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: %zu references to U+0001 in the database name, open",
+                  fileBytes(path), stored * 32);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
+
+    // One attribute of a third of what the text may cost, beside random letters.
+    const size_t attribute = rvk::xmlCostBound(stored) / 3;
+    prepare(path, "WQF.xml", [&]() {
+        return "<?xml version=\"1.0\"?><WQF><FileInfo/><Cases/><Databases><Database ID=\"1\" Name=\"Parts\" "
+               "Folder=\"Database001\"/></Databases><Pad a=\"" + std::string(attribute, 'v') + "\"><!--" + padding(pad / 2) +
+               "--></Pad></WQF>";
+    });
+    std::snprintf(line, sizeof(line), "hostile %ld bytes: one attribute of %zu bytes in the main document, open",
+                  fileBytes(path), attribute);
+    report(line, bench::RunInChild<Step>([&]() { return openOnly(path); }));
     std::remove(path.c_str());
 }
 

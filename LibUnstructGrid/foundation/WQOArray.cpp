@@ -1,6 +1,7 @@
 #include "WQOArray.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "WQOBaseTypes.h"
@@ -27,9 +28,9 @@ int WQArray::GetGrowStep() const
 {
     if (m_iGrowBy >= 0)
         return m_iGrowBy;
-    int iStep = m_iNumAllocated / 8;
-    WQClamp(&iStep, 4, 1024);
-    return iStep;
+    // No upper cap: a capped step makes a long list quadratic to build.
+    const int iStep = std::max(4, m_iNumAllocated / 8);
+    return std::min(iStep, std::max(1, INT_MAX - m_iNumAllocated));
 }
 
 //==================================================================================================

@@ -42,7 +42,9 @@
 // members are only compiled when used, so an item type needs only what the operations it
 // uses need (WQSort for SortItems, Traits::IsEqual for operator==, ...).
 //
-// Growth: an array that must grow asks Resize for the needed size plus GetGrowStep().
+// Growth: an array that must grow asks Resize for the needed size plus GetGrowStep(). The
+// automatic step is a fixed share of the capacity, so a list built item by item copies each item
+// a bounded number of times however long it gets.
 // Add never grows. A shared buffer (SetSharedData) is never freed or reallocated.
 
 #include <algorithm>
@@ -89,8 +91,16 @@ public:
     }
     int GetNumAllocated() const { return m_iNumAllocated; }
     bool IsValidIndex(int iIndex) const { return iIndex >= 0 && iIndex < m_iNumItems; }
+    // Room for iNumItems items in all, for a caller that knows how many it will append; the
+    // items and the growth step stay as they are.
+    void Reserve(int iNumItems)
+    {
+        if (iNumItems > m_iNumAllocated)
+            Resize(iNumItems, m_iGrowBy, false);
+    }
 
-    // m_iGrowBy when set, else one eighth of the capacity clamped into 4 .. 1024.
+    // m_iGrowBy when set, else one eighth of the capacity, at least 4 (and no more than the
+    // int range leaves).
     int GetGrowStep() const;
 
 protected:
@@ -263,7 +273,8 @@ protected:
                 return;
             }
         }
-        std::copy(pOld, pOld + uiNumItems, pNew);
+        // The old items are destroyed right after: their contents move.
+        std::move(pOld, pOld + uiNumItems, pNew);
     }
 
     Item* m_pData;

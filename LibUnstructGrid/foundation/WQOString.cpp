@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <utility>
 
 #include "rvkString.h"
 #include "rvkSystem.h"
@@ -179,6 +180,12 @@ WQString::WQString(const WQString& sOther)
     Set(sOther.m_pdata, -1);
 }
 
+WQString::WQString(WQString&& sOther) noexcept
+{
+    Init();
+    *this = std::move(sOther);
+}
+
 WQString::WQString(char16_t cChr)
 {
     Init();
@@ -226,6 +233,20 @@ WQString& WQString::operator=(const WQString& sOther)
 {
     Set(sOther.m_pdata, -1);
     m_iSearchPos = 0;
+    return *this;
+}
+
+WQString& WQString::operator=(WQString&& sOther) noexcept
+{
+    if (this == &sOther) return *this;
+    delete[] m_pdata;
+    delete[] m_pszMultiByte;
+    m_pdata = sOther.m_pdata;
+    m_iStringLength = sOther.m_iStringLength;
+    m_iBufferLength = sOther.m_iBufferLength;
+    m_pszMultiByte = sOther.m_pszMultiByte;
+    m_iSearchPos = 0;
+    sOther.Init();
     return *this;
 }
 

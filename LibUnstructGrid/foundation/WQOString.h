@@ -24,6 +24,8 @@ public:
     WQString(const char16_t* szText);
     WQString(const char* szText);  // converted with the current locale's multibyte conversion
     WQString(const WQString& sOther);
+    // Takes the other's buffer; the other is left the null string.
+    WQString(WQString&& sOther) noexcept;
     WQString(char16_t cChr);
     WQString(int iValue);
     WQString(float fValue);
@@ -32,6 +34,7 @@ public:
     ~WQString();
 
     WQString& operator=(const WQString& sOther);
+    WQString& operator=(WQString&& sOther) noexcept;
     WQString& operator=(const char16_t* szText);
 
     WQString& operator+=(const WQString& sOther);

@@ -206,14 +206,13 @@ bool WQOArray<TYPE, ARG_TYPE>::SetSize(int nNewSize, int nGrowBy)
         int nStep = m_nGrowBy;
         if (nStep == 0)
         {
-            // One eighth of the element count, within 4 .. 1024.
+            // One eighth of the element count, at least 4: uncapped, so that a list built one
+            // element at a time moves each element a bounded number of times.
             nStep = m_nSize / 8;
             if (nStep < 4)
                 nStep = 4;
-            else if (nStep > 1024)
-                nStep = 1024;
         }
-        const long long nStepEnd = static_cast<long long>(m_nMaxSize) + nStep;
+        const long long nStepEnd = std::min<long long>(static_cast<long long>(m_nMaxSize) + nStep, INT_MAX);
         const int nNewMax = (nNewSize < nStepEnd) ? static_cast<int>(nStepEnd) : nNewSize;
         RVK_ASSERT(nNewMax >= m_nMaxSize);
         RVK_ASSERT(nNewSize > m_nSize);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,6 @@ const char* const TOO_COSTLY = "costs more to read than the file's stored size a
 const char* const MALFORMED = "cannot be parsed: ";
 const char* const DOCTYPE = "has a document type declaration";
 
-// Empty elements in a root, as many as a text stored in storedBytes may hold.
-size_t emptyElementsAllowed(size_t storedBytes)
-{
-    // "<r>" + n * "<a/>" + "</r>": 7 + 4n bytes and 1 + n elements.
-    return (rvk::xmlCostBound(storedBytes) - rvk::xmlCost(7, 1)) / rvk::xmlCost(4, 1);
-}
-
 struct Case
 {
     const char* what;
@@ -96,23 +90,55 @@ void expectCases(const std::vector<Case>& cases)
 TEST(XmlBounds, RefusalNamesTheBoundAndNothingIsParsed)
 {
     const size_t asIs = SIZE_MAX;
-    const size_t fewKilobytes = 4000;
-    const size_t many = emptyElementsAllowed(fewKilobytes);
     expectCases({
         {"256 levels", nested(256), "", asIs},
         {"257 levels", nested(257), TOO_DEEP, asIs},
         {"40,000 levels", nested(40000), TOO_DEEP, asIs},
         {"256 attributes", withAttributes(256), "", asIs},
         {"257 attributes", withAttributes(257), TOO_WIDE, asIs},
-        {"cost at the floor", "<r>" + repeated("<a/>", emptyElementsAllowed(0)) + "</r>", "", 0},
-        {"a node more", "<r>" + repeated("<a/>", emptyElementsAllowed(0) + 1) + "</r>", TOO_COSTLY, 0},
-        {"cost for a few kilobytes", "<r>" + repeated("<a/>", many) + "</r>", "", fewKilobytes},
-        {"a node more for them", "<r>" + repeated("<a/>", many + 1) + "</r>", TOO_COSTLY, fewKilobytes},
-        {"the same stored as it is", "<r>" + repeated("<a/>", many + 1) + "</r>", "", asIs},
         {"bytes alone", "<r>" + std::string(rvk::xmlCostBound(10) / rvk::XML_TEXT_COST, 'x') + "</r>", TOO_COSTLY, 10},
         // Each invalid byte is read as U+FFFD, in three.
         {"repaired beyond the bound", "<r>" + std::string(rvk::xmlCostBound(0) / rvk::xmlCost(3, 0) + 1, '\xFF') + "</r>", TOO_COSTLY, 0},
     });
+}
+
+// A read costs what it takes: the bytes, the nodes, copies made of the text, substitutes for
+// references and what expat holds at its peak. Read within exactly that, refused one unit short,
+// the same as a tree and as a judgement.
+TEST(XmlBounds, AReadFitsExactlyWhatItTakes)
+{
+    const struct
+    {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"empty elements", "<r>" + repeated("<a/>", 2000) + "</r>"},
+        {"attributes", "<r>" + repeated(withAttributes(40), 20) + "</r>"},
+        {"references XML forbids", "<r a='" + repeated("&#1;", 500) + "'>" + repeated("&#0;", 3000) + "</r>"},
+        {"one long attribute", "<r a='" + std::string(200000, 'v') + "'/>"},
+        {"invalid bytes", "<r>" + std::string(3000, '\xFF') + "</r>"},
+        {"text and CDATA", "<r>" + repeated("<t>text</t><![CDATA[x]]>", 500) + "</r>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const rvk::Array<unsigned char> buffer = bytesOf(c.text);
+        rvk::XmlReadReport measured;
+        ASSERT_EQ(XmlDocument::judge(buffer, SIZE_MAX, &measured).toStdString(), "");
+        ASSERT_GT(measured.cost, rvk::xmlCost(c.text.size(), 0));
+        EXPECT_EQ(XmlDocument::judge(buffer, measured.cost, nullptr).toStdString(), "");
+        const std::string refusal = XmlDocument::judge(buffer, measured.cost - 1, nullptr).toStdString();
+        EXPECT_EQ(refusal.compare(0, std::strlen(TOO_COSTLY), TOO_COSTLY), 0) << refusal;
+
+        rvk::ref<XmlDocument> within = XmlDocument::create();
+        rvk::XmlReadReport read;
+        EXPECT_EQ(within->readBuffer(buffer, measured.cost, &read).toStdString(), "");
+        EXPECT_EQ(read.cost, measured.cost);
+        rvk::ref<XmlDocument> beyond = XmlDocument::create();
+        beyond->clear();
+        EXPECT_NE(beyond->readBuffer(buffer, measured.cost - 1).toStdString(), "");
+        EXPECT_EQ(beyond->rootElement(""), nullptr);
+    }
 }
 
 // What one parser reads as markup the other must not read as text: the gate is expat, which

@@ -153,7 +153,7 @@ TEST(XmlDocument, PrintingAnEmptyDocumentFailsTheArrayAssertion)
     EXPECT_EQ(2u, buffer.size());
 }
 
-TEST(XmlDocument, ParseBufferTerminatorRule)
+TEST(XmlDocument, ParseBufferReadsTheBytesAsTheyStand)
 {
     struct Case
     {
@@ -161,11 +161,12 @@ TEST(XmlDocument, ParseBufferTerminatorRule)
         bool ok;
     };
     const Case cases[] = {
-        {"<R a=\"1\" />\n", true},          // last byte dropped for the terminator
-        {"<R a=\"1\" />", true},            // a closing '>' is kept
-        {std::string("<R a=\"1\" />\0", 12), true},
-        {"<R a=\"1\">", false},              // unclosed
-        {"<R a=\"1\" /", false},             // the '/' gives way to the terminator
+        {"<R a=\"1\" />\n", true},
+        {"<R a=\"1\" />", true},
+        {std::string("<R a=\"1\" />\0", 12), true},  // a text ends at its first zero byte
+        {"<R a=\"1\">", false},                       // unclosed
+        {"<R a=\"1\" /", false},
+        {"<R a=\"1\" />x", false},                    // a byte after the root
         {"<R><S></R>", false},
         {"<?xml version=\"1.0\" ?>\n", false},  // no root element
         {"just text", false},

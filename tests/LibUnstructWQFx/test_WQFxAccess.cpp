@@ -315,6 +315,14 @@ TEST_F(WQFxAccessTest, FolderListingsMatchWholeFolderNames)
         EXPECT_EQ(c.asExpected, Listed(as)) << c.sFolder;
     }
 
+    // Listing every entry, the list is sized once, for what it held and every entry.
+    WQStringArray asAll;
+    asAll.Append(W("kept"));
+    EXPECT_TRUE(access.FindFiles(W(""), true, &asAll));
+    EXPECT_EQ(12, asAll.GetNumItems());
+    EXPECT_EQ(12, asAll.GetNumAllocated());
+    EXPECT_EQ(W("kept"), asAll[0]);
+
     EXPECT_EQ(4, access.GetNextFolderNumber(W(""), W("Database")));
     EXPECT_EQ(1, access.GetNextFolderNumber(W(""), W("Case")));
     EXPECT_RVK_ASSERT(access.FindFiles(W(""), true, nullptr), "pasFilenames");

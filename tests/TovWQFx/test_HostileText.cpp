@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,34 +94,54 @@ PtrRef<PropertySetCollection> overlayImage(const Variant& value)
 class HostileTextTest : public WqfxTest
 {
 protected:
-    // Every .xml entry of a plain archive, parsed by libxml2.
-    void expectWellFormedXml(const std::string& archive)
+    // Every archive passes unzip's test and every .xml entry of it parses in libxml2: one
+    // command for them all (one xmllint over every entry, extracted), which names what failed.
+    void expectSoundArchives(const std::vector<std::string>& archives) const
     {
-        for (const std::string& name : entryNames(archive))
+        std::string script = "set -u; ";
+        for (size_t i = 0; i < archives.size(); ++i)
         {
-            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
-            const WqfxCommandResult lint =
-                runCommand("unzip -p " + quote(archive) + " " + quote(name) + " | xmllint --noout -");
-            EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
+            const std::string a = quote(archives[i]);
+            const std::string d = quote(path("extracted" + std::to_string(i)));
+            script += "unzip -tq " + a + " >/dev/null || echo \"unzip -t: \"" + a + "; ";
+            script += "unzip -qo " + a + " -d " + d + " >/dev/null 2>&1; ";
+            script += "[ \"$(unzip -Z1 " + a + " | grep -c '\\.xml$')\" = \"$(find " + d +
+                      " -name '*.xml' | wc -l)\" ] || echo \"not every entry extracted: \"" + a + "; ";
         }
+        script += "find " + quote(path("")) + " -path '*/extracted*' -name '*.xml' -print0 | xargs -0 xmllint --noout";
+        const WqfxCommandResult checked = runCommand(script);
+        EXPECT_EQ(checked.status, 0) << checked.output;
+        EXPECT_EQ(checked.output, "");
     }
 
-    // The texts of the elements VendorName, ExportApplication and String of every .xml entry, as
-    // Python's XML reader (over expat) reads them: "name hex-of-UTF-8" a line, in entry order.
-    static std::string otherReadersElementTexts(const std::string& archive)
+    // The texts of the elements VendorName, ExportApplication and String of every .xml entry of
+    // each archive, as Python's XML reader (over expat) reads them: "name hex-of-UTF-8" a line,
+    // in entry order, one string an archive.
+    static std::vector<std::string> otherReadersElementTexts(const std::vector<std::string>& archives)
     {
+        std::string arguments;
+        for (const std::string& archive : archives) arguments += " " + quote(archive);
         const WqfxCommandResult read = runCommand(
             "python3 -c 'import sys, zipfile, xml.etree.ElementTree as E\n"
-            "z = zipfile.ZipFile(sys.argv[1])\n"
-            "for n in z.namelist():\n"
-            "    if not n.endswith(\".xml\"): continue\n"
-            "    for e in E.fromstring(z.read(n)).iter():\n"
-            "        t = e.tag.split(\"}\")[-1]\n"
-            "        if t in (\"VendorName\", \"ExportApplication\", \"String\"):\n"
-            "            print(t, \"\".join(e.itertext()).encode(\"utf-8\").hex())' " +
-            quote(archive));
+            "for i, a in enumerate(sys.argv[1:]):\n"
+            "    z = zipfile.ZipFile(a)\n"
+            "    for n in z.namelist():\n"
+            "        if not n.endswith(\".xml\"): continue\n"
+            "        for e in E.fromstring(z.read(n)).iter():\n"
+            "            t = e.tag.split(\"}\")[-1]\n"
+            "            if t in (\"VendorName\", \"ExportApplication\", \"String\"):\n"
+            "                print(i, t, \"\".join(e.itertext()).encode(\"utf-8\").hex())'" +
+            arguments);
         EXPECT_EQ(read.status, 0) << read.output;
-        return read.output;
+        std::vector<std::string> texts(archives.size());
+        std::istringstream lines(read.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            const size_t blank = line.find(' ');
+            const size_t index = static_cast<size_t>(std::stoul(line.substr(0, blank)));
+            if (index < texts.size()) texts[index] += line.substr(blank + 1) + "\n";
+        }
+        return texts;
     }
 };
 
@@ -146,12 +167,13 @@ std::string readByOthers(const std::u16string& text)
 // One file per text, with the text in every field that takes it.
 TEST_F(HostileTextTest, EveryFieldReadsBackUnitForUnitAndEveryXmlEntryParses)
 {
+    std::vector<std::string> archives;
     for (const Hostile& h : HOSTILE)
     {
         SCOPED_TRACE(h.what);
         const Str text(h.text);
-        const std::string archive = path("hostile.wqfx");
-        std::filesystem::remove(archive);
+        archives.push_back(path("hostile" + std::to_string(archives.size()) + ".wqfx"));
+        const std::string& archive = archives.back();
         {
             FileSettings settings;
             settings.vendorName = text;
@@ -186,12 +208,20 @@ TEST_F(HostileTextTest, EveryFieldReadsBackUnitForUnitAndEveryXmlEntryParses)
             }
             ASSERT_TRUE(file->close()) << log();
         }
-        EXPECT_EQ(0, runCommand("unzip -t " + quote(archive)).status);
-        expectWellFormedXml(archive);
+    }
+
+    // Outside tools, each started once for every archive.
+    expectSoundArchives(archives);
+    const std::vector<std::string> othersRead = otherReadersElementTexts(archives);
+    for (size_t i = 0; i < archives.size(); ++i)
+    {
+        const Hostile& h = HOSTILE[i];
+        SCOPED_TRACE(h.what);
+        const std::string& archive = archives[i];
         // The case's properties are written before the main document.
         EXPECT_EQ("String " + hex(readByOthers(h.text)) + "\nExportApplication " +
                       hex(readByOthers(h.text + u"-app")) + "\nVendorName " + hex(readByOthers(h.text)) + "\n",
-                  otherReadersElementTexts(archive));
+                  othersRead[i]);
 
         PtrRef<File> file(new File());
         ASSERT_TRUE(file->open(Str(archive))) << log();

@@ -182,12 +182,10 @@ void compare(const Expat& expat, const rvk::XmlElement* root)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The bytes as they stand, ending in '>' or a zero byte (else the last gives way to one).
+    // The bytes as they stand.
     if (size == 0) return 0;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    if (data[size - 1] != '>' && data[size - 1] != 0) text += '\0';
     rvk::Array<unsigned char> buffer;
-    buffer.assign(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    buffer.assign(data, size);
     // A stored text ends at its first zero byte, unless it is UTF-16.
     const char* bytes = reinterpret_cast<const char*>(buffer.ptr());
     size_t length = buffer.size();

@@ -66,7 +66,7 @@ TEST(WQIntArray, AppendGrowsByFourThenByAnEighth)
 TEST(WQIntArray, FullArrayGrowsByItsStep)
 {
     const struct { int iCapacity; int iGrown; } cases[] = {
-        {8, 12}, {80, 90}, {8192, 9216}, {16384, 17408},
+        {8, 12}, {80, 90}, {8192, 9216}, {16384, 18432}, {1 << 20, 9 << 17},
     };
     for (const auto& c : cases)
     {

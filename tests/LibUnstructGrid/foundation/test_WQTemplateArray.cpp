@@ -97,8 +97,8 @@ TEST(WQOArray, AutomaticStepFollowsTheElementCount)
         int iFull;
         int iExpectedCapacity;
     };
-    // size / 8, at least 4 and at most 1024
-    const Case aCases[] = {{16, 20}, {40, 45}, {100, 112}, {8192, 9216}, {10000, 11024}};
+    // size / 8, at least 4, and no cap on large arrays
+    const Case aCases[] = {{16, 20}, {40, 45}, {100, 112}, {8192, 9216}, {10000, 11250}, {1 << 20, 9 << 17}};
     for (const Case& c : aCases)
     {
         PtrProbe a;
