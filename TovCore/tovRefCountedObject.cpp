@@ -7,6 +7,7 @@ namespace tov {
 namespace {
 // Stored by the final release just before the deletion; the destructor expects it.
 constexpr std::int32_t kDeletionMark = -9999;
+std::atomic<RefCountedObject::EndObserver> s_endObserver{nullptr};
 }  // namespace
 
 RefCountedObject::RefCountedObject() : m_refCount(0) {}
@@ -20,6 +21,7 @@ RefCountedObject& RefCountedObject::operator=(const RefCountedObject&)
 
 RefCountedObject::~RefCountedObject()
 {
+    if (EndObserver observer = s_endObserver.load(std::memory_order_acquire)) observer(this);
     // A destructor must not throw: the failed check is reported and the deletion goes on.
     try
     {
@@ -58,6 +60,11 @@ void RefCountedObject::setRefCountZero()
 void RefCountedObject::abandonConstruction()
 {
     m_refCount = kDeletionMark;
+}
+
+void RefCountedObject::setEndObserver(EndObserver observer)
+{
+    s_endObserver.store(observer, std::memory_order_release);
 }
 
 void RefCountedObject::addRef(RefCountedObject* object)

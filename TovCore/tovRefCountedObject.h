@@ -31,6 +31,11 @@ public:
     static void release(RefCountedObject* object);
     static int refCount(const RefCountedObject* object);
 
+    // Told of the end of every object whose destructor this copy of the class runs (each
+    // library compiles its own), whatever frees it, before its memory goes. One observer.
+    typedef void (*EndObserver)(const void* object);
+    static void setEndObserver(EndObserver observer);
+
 protected:
     // For a constructor that throws once this base is built: the language then destroys the
     // half-built object, which is no direct destruction, so it takes the deletion mark.

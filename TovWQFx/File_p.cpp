@@ -121,6 +121,7 @@ bool FilePrivate::addDatabase(Database* database)
     }
     m_databases.push_back(database);
     database->addRef();
+    database->m_private->m_heldByFile = true;
     return true;
 }
 
@@ -135,7 +136,18 @@ bool FilePrivate::addCase(Case* fileCase)
     }
     m_cases.push_back(fileCase);
     fileCase->addRef();
+    fileCase->m_private->m_heldByFile = true;
     return true;
+}
+
+int FilePrivate::heldReferences(const Database* database)
+{
+    return database->m_private->m_heldByFile ? 1 : 0;
+}
+
+int FilePrivate::heldReferences(const Case* fileCase)
+{
+    return fileCase->m_private->m_heldByFile ? 1 : 0;
 }
 
 void FilePrivate::clearRegistries()
@@ -168,8 +180,16 @@ void FilePrivate::releaseAll()
     std::vector<Case*> cases;
     databases.swap(m_cutOffDatabases);
     cases.swap(m_cutOffCases);
-    for (Database* database : databases) RefCountedObject::release(database);
-    for (Case* fileCase : cases) RefCountedObject::release(fileCase);
+    for (Database* database : databases)
+    {
+        database->m_private->m_heldByFile = false;
+        RefCountedObject::release(database);
+    }
+    for (Case* fileCase : cases)
+    {
+        fileCase->m_private->m_heldByFile = false;
+        RefCountedObject::release(fileCase);
+    }
 }
 
 int FilePrivate::unusedDatabaseId() const
