@@ -192,6 +192,30 @@ void FilePrivate::releaseAll()
     }
 }
 
+void FilePrivate::releaseEarlierSessions()
+{
+    // Only the file's own reference left: nobody but the file can reach it any more.
+    const auto release = [](auto& kept) {
+        std::vector<typename std::decay<decltype(kept)>::type::value_type> going;
+        auto end = kept.begin();
+        for (auto object : kept)
+        {
+            if (object->refCount() == 1) going.push_back(object);
+            else *end++ = object;
+        }
+        kept.erase(end, kept.end());
+        kept.shrink_to_fit();
+        for (auto object : going)
+        {
+            object->m_private->m_heldByFile = false;
+            RefCountedObject::release(object);
+        }
+    };
+    RefCountedObject::EndCause cause("its file began another session");
+    release(m_cutOffDatabases);
+    release(m_cutOffCases);
+}
+
 int FilePrivate::unusedDatabaseId() const
 {
     RVK_ASSERT_MSG(m_wqfxAccess, FILE_CLOSED);
@@ -356,6 +380,7 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
     m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
+    releaseEarlierSessions();
 
     if (filename.isEmpty())
     {
@@ -420,6 +445,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
 
     if (m_wqfxAccess && commitOrDiscard()) logClosedNow();
     clearRegistries();
+    releaseEarlierSessions();
     if (refusesFileName(fileName, false)) return false;
 
     m_wqfxAccess = new WQFxAccess();
@@ -439,6 +465,7 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
     m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
+    releaseEarlierSessions();
 
     if (filename.isEmpty())
     {

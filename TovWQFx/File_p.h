@@ -50,6 +50,8 @@ public:
     void clearRegistries();
     // The file goes: everything it registered or kept is cut off, and its references go with it.
     void releaseAll();
+    // A session begins: what earlier sessions kept that no caller holds a reference on goes.
+    void releaseEarlierSessions();
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;

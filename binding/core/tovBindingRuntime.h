@@ -768,7 +768,7 @@ void destroy(void* handle)
     namespace tovbind { \
     HandleRegistry g_handles; \
     namespace { \
-    void objectEnded(const void* object) { g_handles.ended(object); } \
+    void objectEnded(const void* object, const char* cause) { g_handles.ended(object, cause); } \
     [[maybe_unused]] const bool s_toldOfEnds = (tov::RefCountedObject::setEndObserver(&objectEnded), true); \
     ExceptionCallback s_exceptions[11]; \
     ExceptionArgumentCallback s_argumentExceptions[3]; \

@@ -144,6 +144,28 @@ TEST(WQFxHandles, WhatAFileLentGoesWithItWhicheverLibraryFreesIt)
     EXPECT_NONE_RAISED();
 }
 
+// A reused file holds only what its current session and its callers hold: what an earlier session
+// lent and nobody holds goes at the next one, and its handle says so.
+TEST(WQFxHandles, AnEarlierSessionsLentHandleIsRefused)
+{
+    raised().clear();
+    TempFile first("first.wqfx"), second("second.wqfx");
+    WritingFile writing(first);
+    void* kept = fx<void*(void*, void*, int)>("new_Database")(writing.file, Str(u"kept"), 1);
+    fx<unsigned(void*)>("File_close")(writing.file);
+    raised().clear();
+    void* settings = fx<void*()>("new_FileSettings")();
+    EXPECT_EQ(fx<unsigned(void*, void*, void*)>("File_create")(writing.file, Str(second.path16()), settings), 1u);
+    EXPECT_EQ(fx<int(void*)>("Database_Id_get")(writing.database), 0);
+    EXPECT_ONE_RAISED(Kind::Application, "The Database handle is no longer valid: its file began another session.");
+    // The one the caller holds outlives the session, cut off from it.
+    EXPECT_EQ(fx<int(void*)>("Database_Id_get")(kept), 1);
+    fx<void(void*)>("delete_Database")(kept);
+    fx<void(void*)>("delete_FileSettings")(settings);
+    deleteFile(writing.file);
+    EXPECT_NONE_RAISED();
+}
+
 // delete_ lets go of the caller's reference only: a handle the caller holds another reference on
 // stays valid until its last.
 TEST(WQFxHandles, DeleteReleasesOneOfTheCallersReferences)
