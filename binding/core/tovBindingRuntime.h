@@ -8,7 +8,8 @@
 // An entry point is one line of a table, e.g.
 //   TOVB_METHOD(Str_find__SWIG_0___, tov::Str, size_t, self.find(a0, a1), const tov::Str&, size_t)
 // The argument types are those of the wrapped member; each crosses as its wire type, references
-// are checked for null in argument order before the guard, and the result crosses as Ret<R>.
+// are checked for null and every handle of a tracked class is looked up, in argument order before
+// the guard, and the result crosses as Ret<R>.
 
 #include <cstddef>
 #include <cstdint>
@@ -616,6 +617,15 @@ void destroy(void* handle)
 {
     C* object = static_cast<C*>(handle);
     if (!object) return;
+    if constexpr (HandleKindOf<C>::value == HandleKind::Own && !std::is_base_of<tov::RefCountedObject, C>::value)
+    {
+        // The usual case: a live value object of exactly the class, that lent nothing.
+        if (g_handles.deleteLive(object, handleType<C>()))
+        {
+            delete object;
+            return;
+        }
+    }
     HandleFacts facts;
     if constexpr (tracked<C>())
     {

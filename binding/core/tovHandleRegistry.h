@@ -12,9 +12,9 @@
 // beside the table for the few handles that are lent: a lender's end costs what it lent.
 //
 // A dead handle (deleted, or gone with its owner) keeps its entry for a while so that a second
-// delete or a later use is told what happened; the oldest dead entries are reclaimed once there
-// are more of them than live ones, and the table is rebuilt to the size of what it holds. A table
-// given up is emptied (its pages returned) but stays mapped, so a reader still probing it reads
+// delete or a later use is told what happened; once the dead outnumber the live ones (and a few
+// thousand), the table is rebuilt to the size of what lives, without them. A table given up is
+// emptied (its pages returned) but stays mapped, so a reader still probing it reads
 // empty slots, never freed memory; a reader that misses looks again when the table changed.
 
 #include <sys/mman.h>
@@ -23,7 +23,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
@@ -237,6 +236,24 @@ public:
         endLentLocked(reinterpret_cast<std::uintptr_t>(lender), goneText);
     }
 
+    // delete_ of a live handle of exactly the class that lent nothing, in one look-up: marks it
+    // deleted and answers true; false (nothing changed) for any other, which takes the full path.
+    bool deleteLive(const void* handle, const HandleType* type)
+    {
+        const std::uintptr_t key = reinterpret_cast<std::uintptr_t>(handle);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        HandleTable* table = m_table.load(std::memory_order_relaxed);
+        if (table == &s_empty) return false;
+        bool found = false;
+        std::atomic<std::uint64_t>* entry = slotFor(table, key, found);
+        if (!found) return false;
+        const std::uint64_t word = entry->load(std::memory_order_relaxed);
+        if (word != entryWord(key, type->index.load(std::memory_order_relaxed), HandedOut)) return false;
+        if (m_side && m_side->lentBy.count(key)) return false;
+        markDead(key, word, Deleted);
+        return true;
+    }
+
     // The caller let go of its handle; the object stays with the library, which lends it on.
     void releasedByCaller(const void* handle)
     {
@@ -286,8 +303,10 @@ private:
 
     static std::size_t slot(std::uintptr_t key, std::size_t mask)
     {
-        // Handles of fields and elements are not 16-byte aligned: every bit is mixed in.
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        // Heap addresses are 16-byte aligned and spread well above; objects made in a row lie in a
+        // row of slots, so growing the table and probing it stay in few cache lines. A field or
+        // element handle shares its slot with up to 15 neighbours, which linear probing absorbs.
+        return static_cast<std::size_t>(key >> 4) & mask;
     }
 
     [[gnu::always_inline]] static std::uint64_t probe(const HandleTable* table, std::uintptr_t key)
@@ -373,7 +392,6 @@ private:
         {
             --m_live;
             ++m_deadCount;
-            side().dead.push_back(key);
         }
         entry->store(entryWord(key, entryIndex(word), state), std::memory_order_release);
         reclaim();
@@ -429,54 +447,19 @@ private:
         if (!side().lentInfo.empty()) side().lentInfo.erase(key);
     }
 
-    // Dead entries beyond the live ones (and a few thousand) become free slots, oldest first.
+    // Once the dead entries outnumber the live ones (and a few thousand), the table is rebuilt
+    // for what lives: the dead go, but for lenders the library keeps alive, whose end is still to
+    // be told. Each rebuild follows at least as many ends as it drops, and the table shrinks with
+    // what lives.
     void reclaim()
     {
-        std::deque<std::uintptr_t>& dead = side().dead;
-        for (std::size_t looked = dead.size(); looked && m_deadCount > kKeptDead && m_deadCount > m_live; --looked)
-        {
-            const std::uintptr_t key = dead.front();
-            dead.pop_front();
-            HandleTable* table = m_table.load(std::memory_order_relaxed);
-            bool found = false;
-            std::atomic<std::uint64_t>* entry = slotFor(table, key, found);
-            if (!found) continue;
-            const std::uint64_t state = entryState(entry->load(std::memory_order_relaxed));
-            // Handed out again since.
-            if (state == HandedOut || state == Lent) continue;
-            // A lender the library keeps alive (its caller let go) is still to be told its end.
-            if (side().lentBy.count(key))
-            {
-                dead.push_back(key);
-                continue;
-            }
-            entry->store(Tombstone, std::memory_order_release);
-            --m_deadCount;
-            ++m_tombstones;
-            dropLentInfo(key);
-        }
-        if (dead.size() > 2 * (m_deadCount + kKeptDead)) compactDeadQueue();
-        HandleTable* table = m_table.load(std::memory_order_relaxed);
-        if (table != &s_empty && table->mask + 1 > kMinSlots && (m_live + m_deadCount) * 8 < table->mask + 1)
-            rebuild(m_live + m_deadCount);
-    }
-
-    // The queue may name an address twice (dead, handed out, dead again): only its last stays.
-    void compactDeadQueue()
-    {
-        std::deque<std::uintptr_t> kept;
-        HandleTable* table = m_table.load(std::memory_order_relaxed);
-        for (const std::uintptr_t key : side().dead)
-        {
-            const std::uint64_t word = probe(table, key);
-            if (word && entryState(word) > Lent) kept.push_back(key);
-        }
-        side().dead.swap(kept);
+        if (m_deadCount <= kKeptDead || m_deadCount <= m_live) return;
+        rebuild(m_live + side().lentBy.size(), true);
     }
 
     // A table for `count` entries, filled from the current one and published; the current one is
     // emptied and kept for a later table of its size.
-    void rebuild(std::size_t count)
+    void rebuild(std::size_t count, bool dropDead = false)
     {
         std::size_t size = kMinSlots;
         while (size < count * 2) size *= 2;
@@ -486,6 +469,12 @@ private:
         {
             const std::uint64_t word = old->entries[i].load(std::memory_order_relaxed);
             if (word <= Tombstone) continue;
+            if (dropDead && entryState(word) > Lent && !side().lentBy.count(entryAddress(word)))
+            {
+                --m_deadCount;
+                if (!side().lentInfo.empty()) side().lentInfo.erase(entryAddress(word));
+                continue;
+            }
             std::size_t j = slot(entryAddress(word), table->mask);
             while (table->entries[j].load(std::memory_order_relaxed) != Free) j = (j + 1) & table->mask;
             table->entries[j].store(word, std::memory_order_relaxed);
@@ -510,7 +499,7 @@ private:
             side().spare.erase(side().spare.begin() + static_cast<std::ptrdiff_t>(i));
             return table;
         }
-        void* memory = ::mmap(nullptr, size * sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+        void* memory = ::mmap(nullptr, size * sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE,
                               -1, 0);
         if (memory == MAP_FAILED) throw std::bad_alloc();
         auto* table = new HandleTable{size - 1, static_cast<std::atomic<std::uint64_t>*>(memory)};
@@ -542,7 +531,6 @@ private:
     // Made at the first change (the registry itself is constant-initialized).
     struct Side
     {
-        std::deque<std::uintptr_t> dead;  // oldest first; may name an address that lives again
         std::unordered_map<std::uintptr_t, LentInfo> lentInfo;
         std::unordered_map<std::uintptr_t, std::vector<std::uintptr_t>> lentBy;
         std::vector<HandleTable*> tables;  // every table made, freed at unload
