@@ -7,6 +7,8 @@ namespace tov {
 namespace {
 // Stored by the final release just before the deletion; the destructor expects it.
 constexpr std::int32_t kDeletionMark = -9999;
+std::atomic<RefCountedObject::EndObserver> s_endObserver{nullptr};
+thread_local const char* t_endCause = nullptr;
 }  // namespace
 
 RefCountedObject::RefCountedObject() : m_refCount(0) {}
@@ -20,6 +22,7 @@ RefCountedObject& RefCountedObject::operator=(const RefCountedObject&)
 
 RefCountedObject::~RefCountedObject()
 {
+    if (EndObserver observer = s_endObserver.load(std::memory_order_acquire)) observer(this, t_endCause);
     // A destructor must not throw: the failed check is reported and the deletion goes on.
     try
     {
@@ -58,6 +61,21 @@ void RefCountedObject::setRefCountZero()
 void RefCountedObject::abandonConstruction()
 {
     m_refCount = kDeletionMark;
+}
+
+void RefCountedObject::setEndObserver(EndObserver observer)
+{
+    s_endObserver.store(observer, std::memory_order_release);
+}
+
+RefCountedObject::EndCause::EndCause(const char* cause) : m_previous(t_endCause)
+{
+    t_endCause = cause;
+}
+
+RefCountedObject::EndCause::~EndCause()
+{
+    t_endCause = m_previous;
 }
 
 void RefCountedObject::addRef(RefCountedObject* object)

@@ -31,6 +31,26 @@ public:
     static void release(RefCountedObject* object);
     static int refCount(const RefCountedObject* object);
 
+    // Told of the end of every object whose destructor this copy of the class runs (each
+    // library compiles its own), whatever frees it, before its memory goes. One observer.
+    // `cause` is what the owner that let the object go says of it (see EndCause), or null.
+    typedef void (*EndObserver)(const void* object, const char* cause);
+    static void setEndObserver(EndObserver observer);
+
+    // While one lives, the ends that its thread's releases bring are told its cause ("its file
+    // began another session").
+    class EndCause
+    {
+    public:
+        explicit EndCause(const char* cause);
+        ~EndCause();
+        EndCause(const EndCause&) = delete;
+        EndCause& operator=(const EndCause&) = delete;
+
+    private:
+        const char* m_previous;
+    };
+
 protected:
     // For a constructor that throws once this base is built: the language then destroys the
     // half-built object, which is no direct destruction, so it takes the deletion mark.

@@ -55,6 +55,9 @@ private:
 class CasePrivate
 {
 public:
+    // A file holds one reference on the case, from its registration until the file goes.
+    bool m_heldByFile = false;
+
     CasePrivate(File* file, const Str& name, int caseId, int databaseId);
     CasePrivate(File* file, int caseIndex);
     ~CasePrivate();

@@ -50,6 +50,8 @@ public:
     WQFxAccess* access() const;
 
     File* m_file;
+    // A file holds one reference on the database, from its registration until the file goes.
+    bool m_heldByFile = false;
     WQFxDatabase* m_wqfxDatabase;
     int m_databaseId;
     bool m_isExisting;

@@ -34,8 +34,10 @@ public:
 // its databases and cases reach the archive; it holds one reference on each database and case
 // registered with it. The databases and cases read from the file belong to it: close cuts them
 // off (they answer false, null, 0 or empty and log that the file is closed) and frees none of
-// them; they are freed with the file. What database() and fileCase() lend stays a valid object
-// until the file itself goes.
+// them. The next create, open or openForAppend frees what earlier sessions read or registered
+// and no caller holds a reference on; the file's end frees the rest of its own. What database()
+// and fileCase() lend stays a valid object until the file's next session or its end, whichever
+// comes first (longer while the caller holds a reference it added).
 class File : public RefCountedObject
 {
 public:

@@ -133,6 +133,7 @@ bool FilePrivate::addDatabase(Database* database)
     }
     m_databases.push_back(database);
     database->addRef();
+    database->m_private->m_heldByFile = true;
     return true;
 }
 
@@ -147,7 +148,18 @@ bool FilePrivate::addCase(Case* fileCase)
     }
     m_cases.push_back(fileCase);
     fileCase->addRef();
+    fileCase->m_private->m_heldByFile = true;
     return true;
+}
+
+int FilePrivate::heldReferences(const Database* database)
+{
+    return database->m_private->m_heldByFile ? 1 : 0;
+}
+
+int FilePrivate::heldReferences(const Case* fileCase)
+{
+    return fileCase->m_private->m_heldByFile ? 1 : 0;
 }
 
 void FilePrivate::clearRegistries()
@@ -180,8 +192,40 @@ void FilePrivate::releaseAll()
     std::vector<Case*> cases;
     databases.swap(m_cutOffDatabases);
     cases.swap(m_cutOffCases);
-    for (Database* database : databases) RefCountedObject::release(database);
-    for (Case* fileCase : cases) RefCountedObject::release(fileCase);
+    for (Database* database : databases)
+    {
+        database->m_private->m_heldByFile = false;
+        RefCountedObject::release(database);
+    }
+    for (Case* fileCase : cases)
+    {
+        fileCase->m_private->m_heldByFile = false;
+        RefCountedObject::release(fileCase);
+    }
+}
+
+void FilePrivate::releaseEarlierSessions()
+{
+    // Only the file's own reference left: nobody but the file can reach it any more.
+    const auto release = [](auto& kept) {
+        std::vector<typename std::decay<decltype(kept)>::type::value_type> going;
+        auto end = kept.begin();
+        for (auto object : kept)
+        {
+            if (object->refCount() == 1) going.push_back(object);
+            else *end++ = object;
+        }
+        kept.erase(end, kept.end());
+        kept.shrink_to_fit();
+        for (auto object : going)
+        {
+            object->m_private->m_heldByFile = false;
+            RefCountedObject::release(object);
+        }
+    };
+    RefCountedObject::EndCause cause("its file began another session");
+    release(m_cutOffDatabases);
+    release(m_cutOffCases);
 }
 
 int FilePrivate::unusedDatabaseId() const
@@ -348,6 +392,7 @@ bool FilePrivate::create(const Str& filename, const FileSettings& settings)
     m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
+    releaseEarlierSessions();
 
     if (filename.isEmpty())
     {
@@ -412,6 +457,7 @@ bool FilePrivate::open(const Str& fileName, const Str& password)
 
     if (m_wqfxAccess && commitOrDiscard()) logClosedNow();
     clearRegistries();
+    releaseEarlierSessions();
     if (refusesFileName(fileName, false)) return false;
 
     m_wqfxAccess = new WQFxAccess();
@@ -431,6 +477,7 @@ bool FilePrivate::openForAppend(const Str& filename, const Str& password)
     m_beginFailed = false;
     commitOrDiscard();
     clearRegistries();
+    releaseEarlierSessions();
 
     if (filename.isEmpty())
     {

@@ -23,6 +23,9 @@ public:
     // registered; an accepted object gains one reference, held by the file.
     bool addDatabase(Database* database);
     bool addCase(Case* fileCase);
+    // The references a file holds on the object (0 or 1); the others are its callers'.
+    static int heldReferences(const Database* database);
+    static int heldReferences(const Case* fileCase);
 
     bool create(const Str& filename, const FileSettings& settings);
     bool open(const Str& fileName, const Str& password);
@@ -47,6 +50,8 @@ public:
     void clearRegistries();
     // The file goes: everything it registered or kept is cut off, and its references go with it.
     void releaseAll();
+    // A session begins: what earlier sessions kept that no caller holds a reference on goes.
+    void releaseEarlierSessions();
 
     std::vector<Database*> m_databases;
     std::vector<Case*> m_cases;

@@ -4,12 +4,13 @@
 // loop sums the same floats from the vector's memory. The difference per float is what the entry
 // point costs on top of the read (argument checks, guard, result crossing). Goal: at most 10 ns.
 //
-//   bench_boundary_getitem [library] [calls] [rounds] [object]
+//   bench_boundary_getitem [library] [calls] [rounds] [object|arguments]
 // The library defaults to the core library of this build; the best of the rounds counts. With
 // "object" as the fourth argument the calls read Vec3f_X_get___ of one Vec3f made by new_Vec3f, a
 // class whose handles the library's registry looks up, instead of the vector proxy (whose handles
 // it does not, the other library making them too): run against two builds, the difference is
-// what that look-up costs a call.
+// what that look-up costs a call. With "arguments" the calls are Vec3f_dot___ of two such
+// handles, each an argument the registry looks up.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,15 +62,16 @@ double secondsSince(Clock::time_point start)
 int main(int argc, char** argv)
 {
     if (bench::PrintedHelp(argc, argv,
-                           "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0] [object]\n"))
+                           "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0] [object|arguments]\n"))
         return 0;
     const char* path = argc > 1 ? argv[1] : TOV_CORE_LIBRARY_PATH;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 10000000;
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     const bool object = argc > 4 && std::string(argv[4]) == "object";
+    const bool arguments = argc > 4 && std::string(argv[4]) == "arguments";
     if (calls <= 0 || rounds <= 0)
     {
-        std::fprintf(stderr, "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0] [object]\n");
+        std::fprintf(stderr, "usage: bench_boundary_getitem [library] [calls > 0] [rounds > 0] [object|arguments]\n");
         return 2;
     }
 
@@ -106,6 +108,28 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (arguments)
+    {
+        auto newVec3f = reinterpret_cast<void* (*)(float, float, float)>(symbol(library, prefix + "new_Vec3f__SWIG_2___"));
+        auto dot = reinterpret_cast<float (*)(void*, void*)>(symbol(library, prefix + "Vec3f_dot___"));
+        auto deleteVec3f = reinterpret_cast<void (*)(void*)>(symbol(library, prefix + "delete_Vec3f___"));
+        void* a = newVec3f(0.25f, 0.5f, 0.75f);
+        void* b = newVec3f(1.0f, 0.0f, 0.0f);
+        double best = 1e300;
+        float sum = 0.0f;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < calls; ++i) sum += dot(a, b);
+            best = std::min(best, secondsSince(start));
+        }
+        deleteVec3f(a);
+        deleteVec3f(b);
+        if (g_raised != 0 || !(sum > 0.0f)) return 1;
+        std::printf("Vec3f_dot___ via dlsym         %10d calls   %8.3f s  %6.2f ns/call\n", calls, best,
+                    best * 1e9 / calls);
+        return 0;
+    }
     if (object)
     {
         auto newVec3f = reinterpret_cast<void* (*)(float, float, float)>(symbol(library, prefix + "new_Vec3f__SWIG_2___"));

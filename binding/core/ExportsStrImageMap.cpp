@@ -67,7 +67,7 @@ template <>
 struct Arg<Key>
 {
     typedef void* Wire;
-    static bool check(Wire wire)
+    static bool check(Wire wire, const ArgSite&)
     {
         if (wire) return true;
         setPendingExceptionArgument(ArgumentNull,

@@ -29,7 +29,7 @@ template <typename T>
 struct Arg<NonNull<T*>>
 {
     typedef void* Wire;
-    static bool check(Wire wire)
+    static bool check(Wire wire, const ArgSite&)
     {
         if (wire) return true;
         raiseNullPointer(pointerNullText<T>());

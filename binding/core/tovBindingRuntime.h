@@ -8,7 +8,8 @@
 // An entry point is one line of a table, e.g.
 //   TOVB_METHOD(Str_find__SWIG_0___, tov::Str, size_t, self.find(a0, a1), const tov::Str&, size_t)
 // The argument types are those of the wrapped member; each crosses as its wire type, references
-// are checked for null in argument order before the guard, and the result crosses as Ret<R>.
+// are checked for null and every handle of a tracked class is looked up, in argument order before
+// the guard, and the result crosses as Ret<R>.
 
 #include <cstddef>
 #include <cstdint>
@@ -118,22 +119,31 @@ const std::string& selfNullText()
 // ---- Handles ----------------------------------------------------------------------------------
 
 // What the registry knows of the handles of a class:
-// - Own: only this library makes and frees its objects, so the registry sees every one come and
-//   go. The result-file library refuses a handle it never gave out; the core library lets one
-//   pass (a borrowed one it never saw), but refuses one it saw deleted, gone or of another class.
-// - Untracked: objects that either library makes or frees (shared, reference-counted objects,
-//   which either may release, and value objects that both hand out), and the classes of the
-//   other library: nothing can be known of them here.
-enum class HandleKind { Untracked, Own };
+// - Own: this library makes and frees its objects, and each object tells the registry its end,
+//   whatever frees it. The result-file library refuses a handle it never gave out; the core
+//   library lets one pass (the result-file library lends such classes too), but refuses one it saw
+//   deleted, gone or of another class.
+// - Borrowed: a class of the other library that this one lends (the strings of settings): a
+//   handle it lent is refused once its lender went; any other passes, since the other library
+//   makes such objects at addresses this one never sees.
+// - Untracked: objects that either library makes or frees (shared, reference-counted objects of
+//   the core library, which either may release, and value objects that both hand out), and the
+//   classes of the other library: nothing can be known of them here.
+enum class HandleKind { Untracked, Borrowed, Own };
 
-// A shared object of the core library may be released (and freed) by either library, out of
-// sight of the registry: the core library tracks value objects only.
+template <typename C>
+constexpr HandleKind defaultHandleKind()
+{
+    // In the result-file library, a class not named a kind is the core library's (it may be
+    // declared only).
+    if constexpr (TOVB_IS_WQFX) return HandleKind::Untracked;
+    else return std::is_base_of<tov::RefCountedObject, C>::value ? HandleKind::Untracked : HandleKind::Own;
+}
+
 template <typename C, typename Enable = void>
 struct HandleKindOf
 {
-    static constexpr HandleKind value = TOVB_IS_WQFX || std::is_base_of<tov::RefCountedObject, C>::value
-                                            ? HandleKind::Untracked
-                                            : HandleKind::Own;
+    static constexpr HandleKind value = defaultHandleKind<C>();
 };
 
 #define TOVB_HANDLE_KIND(T, kind) \
@@ -166,10 +176,12 @@ const HandleType* handleTypeOf(const C* object)
     return handleType<C>();
 }
 
+// Only a class whose objects tell their end here is registered as handed out (a borrowed one that
+// the other library frees would stay registered as live).
 template <typename C>
 C* handOut(C* object)
 {
-    if constexpr (tracked<C>())
+    if constexpr (HandleKindOf<C>::value == HandleKind::Own)
     {
         if (object) g_handles.handOut(object, handleTypeOf<C>(object));
     }
@@ -195,42 +207,81 @@ bool linkBase()
     return true;
 }
 
-// Why the handle is refused; null when it may be used.
+// Where a handle crossed: the object of a call (index 0), or its argument `index` (from 1).
+struct ArgSite
+{
+    const char* entryPoint;
+    int index;
+};
+
+inline const char* article(const char* name)
+{
+    const char c = name[0];
+    return c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U' || c == 'a' || c == 'e' || c == 'i' || c == 'o' ||
+                   c == 'u'
+               ? "an"
+               : "a";
+}
+
+// "Argument 2 of Database_writeBlock: " for an argument; nothing for the object of the call.
+inline std::string sitePrefix(const ArgSite* site)
+{
+    if (!site || site->index <= 0) return std::string();
+    std::string entry = site->entryPoint ? site->entryPoint : "";
+    while (!entry.empty() && entry.back() == '_') entry.pop_back();
+    return "Argument " + std::to_string(site->index) + " of " + entry + ": ";
+}
+
+// Why the handle is refused; empty when it may be used.
 template <typename C>
-[[gnu::noinline]] std::string handleRefusal(const void* handle, const HandleEntry* entry)
+[[gnu::noinline]] std::string handleRefusal(const void* handle, const ArgSite* site = nullptr)
 {
     const HandleType* expected = handleType<C>();
-    const std::uintptr_t state = entry ? entry->state() : Free;
-    const HandleType* type = entry ? entry->type() : nullptr;
-    const std::string name = expected->name;
-    switch (state)
+    const HandleFacts facts = g_handles.facts(handle);
+    const std::string prefix = sitePrefix(site);
+    const std::string name = facts.type ? facts.type->name : expected->name;
+    switch (facts.state)
     {
         case HandedOut:
         case Lent:
-            if (isA(type, expected)) return std::string();
-            return "The handle passed as a " + name + " is a " + type->name + " handle.";
+            if (isA(facts.type, expected)) return std::string();
+            return prefix + "The handle passed as " + article(expected->name) + " " + expected->name + " is " +
+                   article(facts.type->name) + " " + facts.type->name + " handle.";
         case Deleted:
-            return "The " + std::string(type ? type->name : expected->name) + " handle is no longer valid: it was deleted.";
         case Gone:
-        {
-            const HandleType* owner = entry->goneWith.load(std::memory_order_relaxed);
-            return "The " + std::string(type ? type->name : expected->name) + " handle is no longer valid: " +
-                   (owner ? owner->gone : "its owner was deleted") + ".";
-        }
+            // An object of the other library may live where a borrowed one of another class went.
+            if (HandleKindOf<C>::value == HandleKind::Borrowed && !isA(facts.type, expected)) return std::string();
+            if (facts.state == Deleted) return prefix + "The " + name + " handle is no longer valid: it was deleted.";
+            return prefix + "The " + name + " handle is no longer valid: " +
+                   (facts.goneText ? facts.goneText : "its owner was deleted") + ".";
         default:
-            if (!TOVB_IS_WQFX) return std::string();
-            (void)handle;
-            return "The " + name + " handle is not valid: this library never handed it out.";
+            if (!TOVB_IS_WQFX || HandleKindOf<C>::value != HandleKind::Own) return std::string();
+            return prefix + "The " + expected->name + " handle is not valid: this library never handed it out.";
     }
 }
 
 template <typename C>
-[[gnu::noinline]] bool acceptsHandle(const void* handle, const HandleEntry* entry)
+[[gnu::noinline]] bool acceptsHandle(const void* handle, const ArgSite* site)
 {
-    const std::string refusal = handleRefusal<C>(handle, entry);
+    const std::string refusal = handleRefusal<C>(handle, site);
     if (refusal.empty()) return true;
     setPendingException(Application, refusal.c_str());
     return false;
+}
+
+// A handle of a tracked class, not null: the usual case (a live handle of exactly the class)
+// costs one probe of the table.
+template <typename C>
+[[gnu::always_inline]] inline bool judgeHandle(const void* handle, const ArgSite* site)
+{
+    if constexpr (tracked<C>())
+    {
+        if (g_handles.isLive(handle, handleType<C>())) return true;
+        return acceptsHandle<C>(handle, site);
+    }
+    (void)handle;
+    (void)site;
+    return true;
 }
 
 // ---- Arguments ---------------------------------------------------------------------------------
@@ -245,15 +296,27 @@ struct Arg
     // Numbers, 8-bit characters, text and buffer pointers, function pointers: as they are.
     static_assert(std::is_arithmetic<T>::value || std::is_pointer<T>::value, "no crossing rule for this argument type");
     typedef T Wire;
-    static bool check(Wire) { return true; }
+    static bool check(Wire, const ArgSite&) { return true; }
     static T get(Wire wire) { return wire; }
+};
+
+// A pointer to an object of a tracked class is a handle: judged when not null.
+template <typename T>
+struct Arg<T*, typename std::enable_if<std::is_class<T>::value>::type>
+{
+    typedef T* Wire;
+    static bool check(Wire wire, const ArgSite& site)
+    {
+        return !wire || judgeHandle<typename std::remove_cv<T>::type>(wire, &site);
+    }
+    static T* get(Wire wire) { return wire; }
 };
 
 template <>
 struct Arg<bool>
 {
     typedef unsigned int Wire;
-    static bool check(Wire) { return true; }
+    static bool check(Wire, const ArgSite&) { return true; }
     static bool get(Wire wire) { return wire != 0; }
 };
 
@@ -261,7 +324,7 @@ template <>
 struct Arg<size_t>
 {
     typedef unsigned int Wire;
-    static bool check(Wire) { return true; }
+    static bool check(Wire, const ArgSite&) { return true; }
     static size_t get(Wire wire) { return static_cast<size_t>(wire); }
 };
 
@@ -269,7 +332,7 @@ template <typename E>
 struct Arg<E, typename std::enable_if<std::is_enum<E>::value>::type>
 {
     typedef int Wire;
-    static bool check(Wire) { return true; }
+    static bool check(Wire, const ArgSite&) { return true; }
     static E get(Wire wire) { return static_cast<E>(wire); }
 };
 
@@ -277,9 +340,9 @@ template <typename C>
 struct Arg<const C&>
 {
     typedef void* Wire;
-    static bool check(Wire wire)
+    static bool check(Wire wire, const ArgSite& site)
     {
-        if (wire) return true;
+        if (wire) return judgeHandle<C>(wire, &site);
         setPendingExceptionArgument(ArgumentNull, constRefNullText<C>().c_str(), nullptr);
         return false;
     }
@@ -290,9 +353,9 @@ template <typename C>
 struct Arg<C&>
 {
     typedef void* Wire;
-    static bool check(Wire wire)
+    static bool check(Wire wire, const ArgSite& site)
     {
-        if (wire) return true;
+        if (wire) return judgeHandle<C>(wire, &site);
         setPendingExceptionArgument(ArgumentNull, refNullText<C>().c_str(), nullptr);
         return false;
     }
@@ -303,9 +366,9 @@ template <typename C>
 struct Arg<ByValue<C>>
 {
     typedef void* Wire;
-    static bool check(Wire wire)
+    static bool check(Wire wire, const ArgSite& site)
     {
-        if (wire) return true;
+        if (wire) return judgeHandle<C>(wire, &site);
         setPendingExceptionArgument(ArgumentNull, valueNullText<C>().c_str(), nullptr);
         return false;
     }
@@ -367,7 +430,7 @@ struct Ret<E, typename std::enable_if<std::is_enum<E>::value>::type>
 template <typename T>
 void lendBorrowed(const T* object)
 {
-    if constexpr (tracked<T>())
+    if constexpr (HandleKindOf<T>::value == HandleKind::Own)
     {
         if (object) g_handles.lend(object, handleTypeOf<T>(object), nullptr, nullptr);
     }
@@ -508,12 +571,7 @@ template <typename C>
         raiseNullSelf<C>();
         return false;
     }
-    if constexpr (tracked<C>())
-    {
-        if (g_handles.isLive(self, handleType<C>())) return true;
-        return acceptsHandle<C>(self, g_handles.find(self));
-    }
-    return true;
+    return judgeHandle<C>(self, nullptr);
 }
 
 // A new shared object carries the client's one reference.
@@ -524,14 +582,13 @@ C* adopt(C* object)
     return object;
 }
 
-// Whether deleting the object lets go of the objects it lent (a shared one only goes with its
-// last reference, which the client's delete may not be).
-template <typename C>
-bool goesWith(const C* object)
+// The references on a shared object that the library's own owners hold (a file holds one on each
+// database and case it keeps); the rest are the callers'.
+template <typename C, typename Enable = void>
+struct LibraryReferences
 {
-    if constexpr (std::is_base_of<tov::RefCountedObject, C>::value) return object->refCount() == 1;
-    return true;
-}
+    static int of(const C*) { return 0; }
+};
 
 // What a caller is told that deletes a shared object holding none of its references (one handed
 // over with a count of zero, before the caller added its own).
@@ -544,36 +601,58 @@ struct DeletedWithoutReference
     }
 };
 
-// delete_: refused for a handle that was lent, deleted already, gone with its owner or of
-// another class; otherwise the registry marks it deleted and the object is freed or released.
+inline std::string lentRefusal(const HandleFacts& facts)
+{
+    const std::string lender = facts.lender ? facts.lender->lender : "the object that lent it";
+    return "The " + std::string(facts.type->name) + " handle cannot be deleted: " + lender +
+           " lent it and frees it. It stays valid until " + lender + " is deleted.";
+}
+
+// delete_: refused for a handle deleted already, gone with its owner or of another class, and for
+// a lent one that the caller holds no reference on. A value object is freed; a shared one loses
+// the caller's reference, and its handle stays valid while the caller holds another. The end of
+// the object, whenever it comes, is told to the registry by the object itself.
 template <typename C>
 void destroy(void* handle)
 {
     C* object = static_cast<C*>(handle);
     if (!object) return;
+    if constexpr (HandleKindOf<C>::value == HandleKind::Own && !std::is_base_of<tov::RefCountedObject, C>::value)
+    {
+        // The usual case: a live value object of exactly the class, that lent nothing.
+        if (g_handles.deleteLive(object, handleType<C>()))
+        {
+            delete object;
+            return;
+        }
+    }
+    HandleFacts facts;
     if constexpr (tracked<C>())
     {
-        const HandleEntry* entry = g_handles.find(object);
-        const std::string refusal = handleRefusal<C>(object, entry);
+        const std::string refusal = handleRefusal<C>(object);
         if (!refusal.empty()) throw std::logic_error(refusal);
-        if (entry && entry->state() == Lent)
-        {
-            const HandleType* lentBy = entry->goneWith.load(std::memory_order_relaxed);
-            const std::string lender = lentBy ? lentBy->lender : "the object that lent it";
-            throw std::logic_error("The " + std::string(entry->type()->name) +
-                                   " handle cannot be deleted: " + lender + " lent it and frees it. It stays valid until " +
-                                   lender + " is deleted.");
-        }
+        facts = g_handles.facts(object);
     }
     if constexpr (std::is_base_of<tov::RefCountedObject, C>::value)
     {
         // Asked before the release: with no reference left, the object is not the caller's to let go.
-        if (object->refCount() <= 0) throw std::logic_error(DeletedWithoutReference<C>::text());
+        const int count = object->refCount();
+        if (count <= 0) throw std::logic_error(DeletedWithoutReference<C>::text());
+        const int held = LibraryReferences<C>::of(object);
+        const int callers = count - held;
+        if (facts.state == Lent && callers < 1) throw std::logic_error(lentRefusal(facts));
+        if (callers < 1) throw std::logic_error(DeletedWithoutReference<C>::text());
+        // The caller's last reference while the library keeps the object: the handle is the
+        // caller's no more.
+        if (tracked<C>() && callers == 1 && held > 0) g_handles.releasedByCaller(object);
+        tov::RefCountedObject::release(object);
     }
-    const bool goes = goesWith<C>(object);
-    if constexpr (tracked<C>()) g_handles.deleted(object, handleTypeOf<C>(object), goes);
-    if constexpr (std::is_base_of<tov::RefCountedObject, C>::value) tov::RefCountedObject::release(object);
-    else delete object;
+    else
+    {
+        if (facts.state == Lent) throw std::logic_error(lentRefusal(facts));
+        if constexpr (tracked<C>()) g_handles.ended(object);
+        delete object;
+    }
 }
 
 }  // namespace tovbind
@@ -617,7 +696,7 @@ void destroy(void* handle)
 #define TOVB_SEP_NONE()
 #define TOVB_PARAM_(i, T) ::tovbind::ArgWire<T> w##i
 #define TOVB_CHECK_(i, T) \
-    if (!::tovbind::Arg<T>::check(w##i)) return ::tovbind::emptyResult<R_>();
+    if (!::tovbind::Arg<T>::check(w##i, ::tovbind::ArgSite{entryPoint_, i + 1})) return ::tovbind::emptyResult<R_>();
 #define TOVB_GET_(i, T) decltype(auto) a##i = ::tovbind::Arg<T>::get(w##i); (void)a##i;
 
 #define TOVB_PARAMS(...) TOVB_EACH(TOVB_PARAM_, TOVB_SEP_COMMA __VA_OPT__(,) __VA_ARGS__)
@@ -631,6 +710,7 @@ void destroy(void* handle)
     extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)(TOVB_PARAMS(__VA_ARGS__)) \
     { \
         [[maybe_unused]] typedef R R_; \
+        [[maybe_unused]] static constexpr const char* entryPoint_ = #name; \
         TOVB_CHECKS(__VA_ARGS__) \
         return ::tovbind::guarded<kind, R>([&]() -> R { \
             TOVB_GETS(__VA_ARGS__) \
@@ -643,6 +723,7 @@ void destroy(void* handle)
     extern "C" TOVB_API ::tovbind::RetWire<R> TOVB_NAME(name)(void* self_ __VA_OPT__(,) TOVB_PARAMS(__VA_ARGS__)) \
     { \
         [[maybe_unused]] typedef R R_; \
+        [[maybe_unused]] static constexpr const char* entryPoint_ = #name; \
         if (!::tovbind::checkSelf<C>(self_)) return ::tovbind::emptyResult<R>(); \
         TOVB_CHECKS(__VA_ARGS__) \
         return ::tovbind::guarded<kind, R>([&]() -> R { \
@@ -697,6 +778,8 @@ void destroy(void* handle)
     namespace tovbind { \
     HandleRegistry g_handles; \
     namespace { \
+    void objectEnded(const void* object, const char* cause) { g_handles.ended(object, cause); } \
+    [[maybe_unused]] const bool s_toldOfEnds = (tov::RefCountedObject::setEndObserver(&objectEnded), true); \
     ExceptionCallback s_exceptions[11]; \
     ExceptionArgumentCallback s_argumentExceptions[3]; \
     StringCallback s_stringCallback; \

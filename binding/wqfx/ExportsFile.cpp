@@ -34,17 +34,21 @@ TOVB_DELETE(delete_FileSettings___, FileSettings)
         return ::tovbind::Ret<T>::wire(static_cast<FileSettings*>(self)->field); \
     }
 
-// A string field is copied in; the getter lends the field itself.
+// A string field is copied in; the getter lends the field itself, valid while its settings live.
 #define TOVB_SETTINGS_STRING_FIELD(Attr, field) \
     extern "C" TOVB_API void TOVB_NAME(FileSettings_##Attr##_set___)(void* self, void* value) \
     { \
-        if (!self || !::tovbind::checkSelf<FileSettings>(self) || !::tovbind::Arg<const Str&>::check(value)) return; \
+        if (!self || !::tovbind::checkSelf<FileSettings>(self) || \
+            !::tovbind::Arg<const Str&>::check(value, ::tovbind::ArgSite{"FileSettings_" #Attr "_set", 1})) \
+            return; \
         static_cast<FileSettings*>(self)->field = *static_cast<const Str*>(value); \
     } \
     extern "C" TOVB_API void* TOVB_NAME(FileSettings_##Attr##_get___)(void* self) \
     { \
         if (!::tovbind::checkSelf<FileSettings>(self)) return nullptr; \
-        return &static_cast<FileSettings*>(self)->field; \
+        Str* lent = &static_cast<FileSettings*>(self)->field; \
+        ::tovbind::lend<FileSettings>(lent, self); \
+        return lent; \
     }
 
 TOVB_SETTINGS_FIELD(Binary, binary, bool)

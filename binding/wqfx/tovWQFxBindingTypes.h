@@ -13,6 +13,7 @@
 #include "Database.h"
 #include "ElementBlock.h"
 #include "File.h"
+#include "File_p.h"
 #include "GeometryBlock.h"
 #include "GeometryInfoBlock.h"
 #include "Log_p.h"
@@ -58,8 +59,10 @@ TOVB_TYPE_NAME(tov::wqfx::StateInfoBlock, "tov::wqfx::StateInfoBlock")
 TOVB_TYPE_NAME(tov::wqfx::TransformationResultBlock, "tov::wqfx::TransformationResultBlock")
 TOVB_TYPE_NAME(tov::wqfx::TransformationResultValuesBlock, "tov::wqfx::TransformationResultValuesBlock")
 
-// Only this library makes and frees the objects of its classes: the registry refuses a handle of
-// one that it never handed out, or that went.
+// Objects of this library's classes are made by this library's code only and tell this library's
+// registry their end, whichever library's entry point frees them (the core library's release
+// runs their destructor here): the registry refuses a handle of one that it never handed out, or
+// that went.
 TOVB_HANDLE_KIND(tov::wqfx::WQFxComponent, Own)
 TOVB_HANDLE_KIND(tov::wqfx::FileSettings, Own)
 TOVB_HANDLE_KIND(tov::wqfx::File, Own)
@@ -76,6 +79,16 @@ TOVB_HANDLE_KIND(tov::wqfx::StateInfoBlock, Own)
 TOVB_HANDLE_KIND(tov::wqfx::TransformationResultBlock, Own)
 TOVB_HANDLE_KIND(tov::wqfx::TransformationResultValuesBlock, Own)
 TOVB_HANDLE_KIND(std::vector<tov::wqfx::ElementBlock::ElementType>, Own)
+// The strings a settings object lends: refused here once their settings went.
+TOVB_HANDLE_KIND(tov::Str, Borrowed)
+
+// A file holds a reference on each database and case it keeps.
+template <typename C>
+struct LibraryReferences<C, typename std::enable_if<std::is_same<C, tov::wqfx::Database>::value ||
+                                                    std::is_same<C, tov::wqfx::Case>::value>::type>
+{
+    static int of(const C* object) { return tov::wqfx::FilePrivate::heldReferences(object); }
+};
 
 TOVB_LENDER(tov::wqfx::File, "its file was deleted", "its file")
 TOVB_LENDER(tov::wqfx::FileSettings, "the settings that hold it were deleted", "the settings that hold it")

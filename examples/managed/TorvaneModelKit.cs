@@ -67,6 +67,7 @@ static class Core
     [DllImport(Lib, EntryPoint = P + "new_Variant__SWIG_4___")] public static extern IntPtr new_Variant(double x);
     [DllImport(Lib, EntryPoint = P + "new_Variant__SWIG_9___")] public static extern IntPtr new_Variant_Str(IntPtr s);
     [DllImport(Lib, EntryPoint = P + "delete_Variant___")] public static extern void delete_Variant(IntPtr v);
+    [DllImport(Lib, EntryPoint = P + "RefCountedObject_release___")] public static extern void RefCountedObject_release(IntPtr o);
 
     // A string's text as UTF-8, handed back through the string callback (Callbacks.Register).
     [DllImport(Lib)] public static extern void SWIGRegisterStringCallback_TovCore_module(Callbacks.Text callback);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -1200,7 +1201,9 @@ TEST_F(DatabaseTest, LentDatabasesAndCasesAnswerNothingAfterClose)
         EXPECT_TRUE(logged("The file is closed.")) << c.call << ": " << log();
         EXPECT_TRUE(logged(c.logged)) << c.call << ": " << log();
     }
-    // Reopened, the file reads its objects afresh; the ones cut off stay cut off.
+    // Reopened, the file reads its objects afresh; a cut-off one the caller holds a reference on
+    // stays cut off.
+    PtrRef<Database> kept(database);
     ASSERT_TRUE(file->open(Str(archive)));
     EXPECT_NE(database, file->database(0));
     EXPECT_EQ(1u, file->database(0)->blockCount(Block::NODES));
@@ -1208,23 +1211,42 @@ TEST_F(DatabaseTest, LentDatabasesAndCasesAnswerNothingAfterClose)
     EXPECT_TRUE(file->close());
 }
 
-// A database the client made and let go of, lent back by the file, outlives the file's next
-// session: the file frees it only when it goes.
-TEST_F(DatabaseTest, LentDatabaseTheClientReleasedOutlivesTheNextSession)
+namespace {
+std::vector<std::pair<const void*, std::string>> g_ends;
+void recordEnd(const void* object, const char* cause) { g_ends.emplace_back(object, cause ? cause : ""); }
+}  // namespace
+
+// The next session of a file frees what earlier sessions kept and no caller holds a reference on,
+// telling why; what a caller holds outlives it, cut off.
+TEST_F(DatabaseTest, TheNextSessionFreesWhatNoCallerHolds)
 {
+    g_ends.clear();
+    tov::RefCountedObject::setEndObserver(recordEnd);
+    const std::shared_ptr<void> unobserve(nullptr, [](void*) { tov::RefCountedObject::setEndObserver(nullptr); });
     PtrRef<File> file(new File);
     ASSERT_TRUE(file->create(strPath("first.wqfx"), FileSettings()));
-    Database* lent = nullptr;
+    Database* released = nullptr;
     {
         PtrRef<Database> mine(new Database(file.get(), Str("Model"), 5));
         writeFullModel(mine.get());
-        lent = file->database(0);
+        released = file->database(0);
     }
+    PtrRef<Database> held(new Database(file.get(), Str("Other"), 6));
+    writeFullModel(held.get());
     ASSERT_TRUE(file->close()) << log();
+    const auto endsOf = [](const void* object) {
+        std::vector<std::string> causes;
+        for (const auto& end : g_ends)
+            if (end.first == object) causes.push_back(end.second);
+        return causes;
+    };
+    EXPECT_TRUE(endsOf(released).empty());
     ASSERT_TRUE(file->create(strPath("second.wqfx"), FileSettings()));
-    EXPECT_EQ(5, lent->id());
+    EXPECT_EQ(endsOf(released), std::vector<std::string>{"its file began another session"});
+    EXPECT_TRUE(endsOf(held.get()).empty());
+    EXPECT_EQ(6, held->id());
     PtrRef<NodeBlock> late(new NodeBlock(8, false));
-    EXPECT_FALSE(lent->writeBlock(late.get()));
+    EXPECT_FALSE(held->writeBlock(late.get()));
     EXPECT_TRUE(file->close());
 }
 

@@ -60,6 +60,8 @@ static class HandleMistakesClient
         return "\"" + text + "\"";
     }
 
+    static string Refused(string message) { return "raised ApplicationException: " + message; }
+    static string DeletedText(string type) { return "The " + type + " handle is no longer valid: it was deleted."; }
     static string Deleted(string type) { return "raised ApplicationException: The " + type + " handle is no longer valid: it was deleted."; }
     static string GoneWithFile(string type) { return "raised ApplicationException: The " + type + " handle is no longer valid: its file was deleted."; }
     static string LentByFile(string type)
@@ -167,6 +169,100 @@ static class HandleMistakesClient
                           return Raised(() => Fx.delete_Block(block));
                       },
                       Expected = new[] { "raised ApplicationException: The block was deleted without a reference of the caller's." } },
+        // Every handle an argument carries is judged too.
+        new Mistake { Name = "deleted-settings-to-create", Make = () => {
+                          IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+                          Fx.delete_FileSettings(settings);
+                          IntPtr file = Callbacks.Check(Fx.new_File());
+                          using (var name = new NativeStr("never.wqfx")) return Answered(() => Fx.File_create(file, name, settings));
+                      },
+                      Expected = new[] { Refused("Argument 2 of File_create: " + DeletedText("FileSettings")) } },
+        new Mistake { Name = "deleted-block-to-write", Make = () => {
+                          IntPtr file = OpenModel();
+                          IntPtr block = Callbacks.Check(Fx.new_NodeBlock(7, 0));
+                          Fx.delete_Block(block);
+                          return Answered(() => Fx.Database_writeBlock(Fx.File_database(file, 0), block));
+                      },
+                      Expected = new[] { Refused("Argument 1 of Database_writeBlock: " + DeletedText("NodeBlock")) } },
+        new Mistake { Name = "foreign-block-to-write", Make = () => {
+                          IntPtr file = OpenModel();
+                          return Answered(() => Fx.Database_writeBlock(Fx.File_database(file, 0), new IntPtr(0x12345678)));
+                      },
+                      Expected = new[] { Refused("Argument 1 of Database_writeBlock: The Block handle is not valid: this library never handed it out.") } },
+        new Mistake { Name = "case-as-block-to-write", Make = () => {
+                          IntPtr file = OpenModel();
+                          return Answered(() => Fx.Database_writeBlock(Fx.File_database(file, 0), Fx.File_fileCase(file, 0)));
+                      },
+                      Expected = new[] { Refused("Argument 1 of Database_writeBlock: The handle passed as a Block is a Case handle.") } },
+        new Mistake { Name = "deleted-file-to-new-database", Make = () => {
+                          IntPtr file = Callbacks.Check(Fx.new_File());
+                          Fx.delete_File(file);
+                          using (var name = new NativeStr("late")) return Answered(() => Fx.new_Database(file, name, 4));
+                      },
+                      Expected = new[] { Refused("Argument 1 of new_Database: " + DeletedText("File")) } },
+        new Mistake { Name = "settings-as-file-of-new-case", Make = () => {
+                          IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+                          using (var name = new NativeStr("odd")) return Answered(() => Fx.new_Case(settings, name, 4, 0));
+                      },
+                      Expected = new[] { Refused("Argument 1 of new_Case: The handle passed as a File is a FileSettings handle.") } },
+        new Mistake { Name = "deleted-element-types", Make = () => {
+                          IntPtr types = Callbacks.Check(Fx.new_ElementTypeArr());
+                          Fx.delete_ElementTypeArr(types);
+                          IntPtr block = Callbacks.Check(Fx.new_ElementBlock(2, 0, 0));
+                          IntPtr nodes = Callbacks.Check(Core.new_IntArr());
+                          return Raised(() => Fx.ElementBlock_setElements(block, types, nodes, nodes));
+                      },
+                      Expected = new[] { Refused("Argument 1 of ElementBlock_setElements__SWIG_0: " +
+                                                 DeletedText("vector< tov::wqfx::ElementBlock::ElementType >")) } },
+        new Mistake { Name = "deleted-vec3f-to-add", Make = () => {
+                          IntPtr points = Callbacks.Check(Core.new_Vec3fArr());
+                          IntPtr point = Callbacks.Check(Core.new_Vec3f(1, 2, 3));
+                          Core.delete_Vec3f(point);
+                          string outcome = Raised(() => Core.Vec3fArr_Add(points, point));
+                          return outcome + " (" + Core.Vec3fArr_size(points) + " stored)";
+                      },
+                      Expected = new[] { Refused("Argument 1 of Vec3fArr_Add: " + DeletedText("Vec3f")) + " (0 stored)" } },
+        new Mistake { Name = "deleted-variant-to-set", Make = () => {
+                          IntPtr set;
+                          using (var type = new NativeStr("Kind")) set = Callbacks.Check(Core.new_PropertySet(type));
+                          IntPtr value = Callbacks.Check(Core.new_Variant(2.5));
+                          Core.delete_Variant(value);
+                          using (var key = new NativeStr("k")) return Raised(() => Core.PropertySet_setValue(set, key, value));
+                      },
+                      Expected = new[] { Refused("Argument 2 of PropertySet_setValue: " + DeletedText("Variant")) } },
+        // An end told by the object, whichever library frees it.
+        new Mistake { Name = "database-after-core-release-of-file", Make = () => {
+                          IntPtr file = OpenModel();
+                          IntPtr database = Fx.File_database(file, 0);
+                          Core.RefCountedObject_release(file);
+                          return Answered(() => Fx.Database_Id_get(database));
+                      },
+                      Expected = new[] { GoneWithFile("Database") } },
+        new Mistake { Name = "settings-string-after-delete-settings-used", Make = () => {
+                          IntPtr settings = Callbacks.Check(Fx.new_FileSettings());
+                          IntPtr vendor = Fx.FileSettings_VendorName_get(settings);
+                          Fx.delete_FileSettings(settings);
+                          IntPtr other = Callbacks.Check(Fx.new_FileSettings());
+                          return Raised(() => Fx.FileSettings_VendorName_set(other, vendor));
+                      },
+                      Expected = new[] { Refused("Argument 1 of FileSettings_VendorName_set: The Str handle is no longer valid: the settings that hold it were deleted.") } },
+        new Mistake { Name = "settings-string-after-delete-file-used", Make = () => {
+                          IntPtr file = Callbacks.Check(Fx.new_File());
+                          IntPtr vendor = Fx.FileSettings_VendorName_get(Fx.File_settings(file));
+                          Fx.delete_File(file);
+                          IntPtr other = Callbacks.Check(Fx.new_FileSettings());
+                          return Raised(() => Fx.FileSettings_VendorName_set(other, vendor));
+                      },
+                      Expected = new[] { Refused("Argument 1 of FileSettings_VendorName_set: The Str handle is no longer valid: its file was deleted.") } },
+        // delete_ gives back one of the caller's references.
+        new Mistake { Name = "delete-with-another-reference", Make = () => {
+                          IntPtr block = Callbacks.Check(Fx.new_NodeBlock(7, 0));
+                          Core.addRef(block);
+                          Fx.delete_Block(block);
+                          string id = Answered(() => Fx.Block_blockId(block));
+                          return id + ", then " + Raised(() => Fx.delete_Block(block));
+                      },
+                      Expected = new[] { "answered 7, then raised nothing" } },
         new Mistake { Name = "file-after-close", Make = () => {
                           IntPtr file = OpenModel();
                           Fx.File_close(file);

@@ -241,21 +241,24 @@ TEST(HandleRegistry, EachStateIsToldApart)
         {"of another class", [&] { g_handles.handOut(&owner, handleType<Holder>()); }, &owner,
          "The handle passed as a Piece is a Holder handle."},
         {"lent", [&] { g_handles.lend(&lent, handleType<Piece>(), &owner, handleType<Holder>()); }, &lent, ""},
-        {"gone with its owner", [&] { g_handles.deleted(&owner, handleType<Holder>(), true); }, &lent,
+        {"gone with its owner", [&] { g_handles.ended(&owner); }, &lent,
          "The Piece handle is no longer valid: its owner went."},
-        {"deleted", [&] { g_handles.handOut(&other, handleType<Piece>()); g_handles.deleted(&other, handleType<Piece>(), true); },
+        {"deleted", [&] { g_handles.handOut(&other, handleType<Piece>()); g_handles.ended(&other); },
          &other, "The Piece handle is no longer valid: it was deleted."},
-        {"handed out again at the same address", [&] { g_handles.handOut(&other, handleType<Piece>()); }, &other, ""},
+        // The limit of what can be judged: a handle is its object's address, so a stale one whose
+        // address a new object of the class got is taken for the new object.
+        {"stale, its address handed out again", [&] { g_handles.handOut(&other, handleType<Piece>()); }, &other, ""},
     };
     for (const auto& c : cases)
     {
         c.make();
-        EXPECT_EQ(tovbind::handleRefusal<Piece>(c.handle, g_handles.find(c.handle)), c.refusal) << c.what;
+        EXPECT_EQ(tovbind::handleRefusal<Piece>(c.handle), c.refusal) << c.what;
     }
 }
 
 // Readers look up without a lock while another thread hands out enough handles to grow the table
-// many times: every handle handed out before a look-up is found live.
+// many times (each growth empties the table given up): every handle handed out before a look-up
+// is found live.
 TEST(HandleRegistry, ReadersFindEveryHandleWhileTheTableGrows)
 {
     using tovbind::g_handles;
@@ -282,7 +285,11 @@ TEST(HandleRegistry, ReadersFindEveryHandleWhileTheTableGrows)
                 seen = published.load(std::memory_order_acquire);
                 for (size_t i = r; i < seen; i += 997)
                 {
-                    if (!g_handles.isLive(objects[i].get(), handleType<Piece>())) misses.fetch_add(1);
+                    // The one probe may miss in a table being given up; the look-up that follows does not.
+                    if (g_handles.isLive(objects[i].get(), handleType<Piece>())) continue;
+                    const std::uint64_t word = g_handles.find(objects[i].get());
+                    if (!word || g_handles.typeOf(word) != handleType<Piece>() || tovbind::entryState(word) != tovbind::HandedOut)
+                        misses.fetch_add(1);
                 }
             }
         });
