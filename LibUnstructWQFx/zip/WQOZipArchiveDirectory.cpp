@@ -93,9 +93,10 @@ zip_int64_t KeptSourceCallback(void* pUserData, void* pData, zip_uint64_t uiLeng
         if (!pAttributes) return -1;
         pAttributes->valid = ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_ASCII |
                              ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
-        pAttributes->host_system = static_cast<zip_uint8_t>(entry.uiVersionMadeBy >> 8);
-        pAttributes->ascii = entry.uiInternalAttributes & 1;
-        pAttributes->external_file_attributes = entry.uiExternalAttributes;
+        const WQZipDirectory::Kept& carried = kept.m_pDirectory->KeptAt(uiIndex);
+        pAttributes->host_system = static_cast<zip_uint8_t>(carried.uiVersionMadeBy >> 8);
+        pAttributes->ascii = carried.uiInternalAttributes & 1;
+        pAttributes->external_file_attributes = carried.uiExternalAttributes;
         // The method's options; the library sets the others from what it writes.
         pAttributes->general_purpose_bit_mask = 0x0036;
         pAttributes->general_purpose_bit_flags = entry.uiFlags & 0x0036;
@@ -329,7 +330,7 @@ void WQZipArchive::Impl::OpenExisting(zip_source_t* pSource, const std::string& 
         const bool bEmpty = !bReadOnly && zip_source_stat(pSource, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && st.size == 0;
         if (zip_source_open(pSource) < 0) throw WQZipException(WQZipErrorText(zip_source_error(pSource)));
         bOpen = true;
-        if (!bEmpty) pDirectory->Read(pSource);
+        if (!bEmpty) pDirectory->Read(pSource, !bReadOnly);
     }
     catch (const WQZipException& e)
     {
@@ -450,11 +451,12 @@ void WQZipArchive::Impl::DescribeKeptEntries()
                                                      static_cast<zip_uint16_t>(uiField), where) == 0;
             });
         };
-        setFields(m_pDirectory->CarriedExtra(i), entry.uiCarriedExtraLength, ZIP_FL_CENTRAL);
+        const WQZipDirectory::Kept& carried = m_pDirectory->KeptAt(i);
+        setFields(m_pDirectory->CarriedExtra(i), carried.uiCarriedExtraLength, ZIP_FL_CENTRAL);
         setFields(reinterpret_cast<const unsigned char*>(sLocalExtra.data()), sLocalExtra.size(), ZIP_FL_LOCAL);
-        if (bDone && entry.uiCommentLength > 0)
+        if (bDone && carried.uiCommentLength > 0)
             bDone = zip_file_set_comment(m_pZip, uiIndex, reinterpret_cast<const char*>(m_pDirectory->Comment(i)),
-                                         entry.uiCommentLength, 0) == 0;
+                                         carried.uiCommentLength, 0) == 0;
         if (!bDone)
             throw WQZipException(std::string(zip_strerror(m_pZip)) + ": entry " + std::to_string(i + 1) + " ('" +
                                  m_pDirectory->GetName(i) + "') cannot be kept");

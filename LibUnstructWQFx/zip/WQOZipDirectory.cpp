@@ -178,9 +178,10 @@ bool WQZipDirectory::IsMadeByWriter(uint16_t uiTag)
     return uiTag == 0x0001 || uiTag == 0x9901 || uiTag == 0x7075 || uiTag == 0x6375;
 }
 
-void WQZipDirectory::Read(zip_source_t* pSource)
+void WQZipDirectory::Read(zip_source_t* pSource, bool bKeep)
 {
     m_aEntries.clear();
+    m_aKept.clear();
     m_sNames.clear();
     m_sCarried.clear();
     zip_stat_t st;
@@ -230,7 +231,7 @@ void WQZipDirectory::Read(zip_source_t* pSource)
         if (pRefusal) std::rethrow_exception(pRefusal);
         WQZipThrowError(ZIP_ER_NOZIP);
     }
-    ReadRecords(pSource, found);
+    ReadRecords(pSource, found, bKeep);
     RefuseSharedBytes();
     IndexNames();
 }
@@ -269,10 +270,11 @@ WQZipDirectory::End WQZipDirectory::ReadEnd(zip_source_t* pSource, const unsigne
     return end;
 }
 
-void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
+void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end, bool bKeep)
 {
     const uint64_t uiCount = end.uiCount;
     m_aEntries.reserve(static_cast<size_t>(uiCount));
+    if (bKeep) m_aKept.reserve(static_cast<size_t>(uiCount));
     // The names take at most what the directory holds beyond its fixed headers.
     m_sNames.reserve(static_cast<size_t>(end.uiSize - uiCount * CENTRAL_SIZE + uiCount));
     DirectoryStream stream(pSource, end.uiOffset, end.uiSize);
@@ -289,7 +291,8 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
         const unsigned char* p = take(n, CENTRAL_SIZE);
         if (Get32(p) != CENTRAL_SIGNATURE) Inconsistent();
         Entry entry{};
-        entry.uiVersionMadeBy = Get16(p + 4);
+        Kept kept{};
+        kept.uiVersionMadeBy = Get16(p + 4);
         entry.uiFlags = Get16(p + 8);
         entry.uiMethod = Get16(p + 10);
         entry.uiDosTime = Get32(p + 12);
@@ -299,8 +302,8 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
         const size_t uiNameLength = Get16(p + 28);
         const size_t uiExtraLength = Get16(p + 30);
         const size_t uiCommentLength = Get16(p + 32);
-        entry.uiInternalAttributes = Get16(p + 36);
-        entry.uiExternalAttributes = Get32(p + 38);
+        kept.uiInternalAttributes = Get16(p + 36);
+        kept.uiExternalAttributes = Get32(p + 38);
         entry.uiLocalOffset = Get32(p + 42);
         entry.bUtf8Name = entry.uiFlags & 0x0800;
         bool bWideSize = entry.uiSize == 0xFFFFFFFFu;
@@ -372,12 +375,12 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
         m_sNames.append(reinterpret_cast<const char*>(pName), uiEffectiveLength);
         m_sNames.push_back('\0');
 
-        if (uiCarried + uiCommentLength > 0)
+        if (bKeep && uiCarried + uiCommentLength > 0)
         {
             if (m_sCarried.size() + uiCarried + uiCommentLength > UINT32_MAX) Inconsistent();
-            entry.uiCarriedOffset = static_cast<uint32_t>(m_sCarried.size());
-            entry.uiCarriedExtraLength = static_cast<uint16_t>(uiCarried);
-            entry.uiCommentLength = static_cast<uint16_t>(uiCommentLength);
+            kept.uiCarriedOffset = static_cast<uint32_t>(m_sCarried.size());
+            kept.uiCarriedExtraLength = static_cast<uint16_t>(uiCarried);
+            kept.uiCommentLength = static_cast<uint16_t>(uiCommentLength);
             ForEachField(pExtra, uiExtraLength, [&](uint16_t uiTag, const unsigned char* pField, size_t uiLength) {
                 if (!IsMadeByWriter(uiTag)) m_sCarried.append(reinterpret_cast<const char*>(pField - 4), uiLength + 4);
             });
@@ -385,6 +388,7 @@ void WQZipDirectory::ReadRecords(zip_source_t* pSource, const End& end)
         }
         if (entry.uiLocalOffset > end.uiOffset) Inconsistent();
         m_aEntries.push_back(entry);
+        if (bKeep) m_aKept.push_back(kept);
     }
     if (uiUsed != end.uiSize)
         Refuse("the " + std::to_string(uiCount) + " records its end record gives fill " + std::to_string(uiUsed) + " of the " +
@@ -527,10 +531,10 @@ uint64_t WQZipDirectory::DataOffset(zip_source_t* pSource, size_t uiIndex, std::
 
 const unsigned char* WQZipDirectory::CarriedExtra(size_t uiIndex) const
 {
-    return reinterpret_cast<const unsigned char*>(m_sCarried.data()) + m_aEntries[uiIndex].uiCarriedOffset;
+    return reinterpret_cast<const unsigned char*>(m_sCarried.data()) + m_aKept[uiIndex].uiCarriedOffset;
 }
 
 const unsigned char* WQZipDirectory::Comment(size_t uiIndex) const
 {
-    return CarriedExtra(uiIndex) + m_aEntries[uiIndex].uiCarriedExtraLength;
+    return CarriedExtra(uiIndex) + m_aKept[uiIndex].uiCarriedExtraLength;
 }

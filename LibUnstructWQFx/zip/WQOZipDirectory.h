@@ -29,10 +29,14 @@ public:
         uint16_t uiAesMethod;   // the method under WinZip AES
         uint8_t uiAesStrength;  // 1, 2 or 3 under WinZip AES, else 0
         bool bUtf8Name;         // by its flag or its Unicode path field
+        uint32_t uiDosTime;     // date in the upper half
+    };
+    // What an append carries over besides, read only for one: a read needs none of it.
+    struct Kept
+    {
         uint16_t uiVersionMadeBy;
         uint16_t uiInternalAttributes;
         uint32_t uiExternalAttributes;
-        uint32_t uiDosTime;     // date in the upper half
         // In the carried bytes: the record's extra fields that a writer copies (not those it makes
         // from the entry itself), then its comment.
         uint32_t uiCarriedOffset;
@@ -45,11 +49,13 @@ public:
     static bool IsMadeByWriter(uint16_t uiTag);
 
     // Reads the directory of the open source; throws WQZipException with the library's words
-    // for an archive it would not open either.
-    void Read(zip_source_t* pSource);
+    // for an archive it would not open either. bKeep: also what an append carries over.
+    void Read(zip_source_t* pSource, bool bKeep);
 
     size_t GetCount() const { return m_aEntries.size(); }
     const Entry& At(size_t uiIndex) const { return m_aEntries[uiIndex]; }
+    // Only of a directory read to keep.
+    const Kept& KeptAt(size_t uiIndex) const { return m_aKept[uiIndex]; }
     std::string GetName(size_t uiIndex) const;
     // The same, ended by a NUL.
     const char* NameData(size_t uiIndex) const { return m_sNames.data() + m_aEntries[uiIndex].uiNameOffset; }
@@ -87,9 +93,10 @@ private:
         uint64_t uiCount, uiSize, uiOffset;
     };
     static End ReadEnd(zip_source_t* pSource, const unsigned char* pEocd, uint64_t uiAt);
-    void ReadRecords(zip_source_t* pSource, const End& end);
+    void ReadRecords(zip_source_t* pSource, const End& end, bool bKeep);
 
     std::vector<Entry> m_aEntries;
+    std::vector<Kept> m_aKept;  // empty unless read to keep
     std::string m_sNames;
     std::string m_sCarried;
     std::vector<uint64_t> m_auiNameIndex;  // open addressing, see IndexNames

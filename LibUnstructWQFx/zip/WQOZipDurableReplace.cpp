@@ -302,6 +302,17 @@ int64_t WQZipNewFile::Write(const void* pData, uint64_t uiLength, uint64_t uiOff
 {
     if (!IsMine()) return -1;
     const unsigned char* pBytes = static_cast<const unsigned char*>(pData);
+    // The library writes an entry's local header again once its data is written; while the
+    // header is still buffered it is mended there rather than costing two writes an entry.
+    if (uiOffset >= m_uiBufferStart && uiOffset < m_uiBufferStart + m_aBuffer.size())
+    {
+        const size_t uiAt = static_cast<size_t>(uiOffset - m_uiBufferStart);
+        const size_t uiInside = static_cast<size_t>(std::min<uint64_t>(uiLength, m_aBuffer.size() - uiAt));
+        std::copy(pBytes, pBytes + uiInside, m_aBuffer.begin() + static_cast<std::ptrdiff_t>(uiAt));
+        if (uiInside == uiLength) return static_cast<int64_t>(uiLength);
+        const int64_t iRest = Write(pBytes + uiInside, uiLength - uiInside, uiOffset + uiInside);
+        return iRest < 0 ? -1 : static_cast<int64_t>(uiLength);
+    }
     if (!m_aBuffer.empty() && m_uiBufferStart + m_aBuffer.size() != uiOffset && !Flush()) return -1;
     if (m_aBuffer.empty()) m_uiBufferStart = uiOffset;
     if (m_aBuffer.size() + uiLength > WRITE_BUFFER)

@@ -8,6 +8,7 @@
 #include "ZipTestSupport.h"
 
 #include "ForkedChild.h"
+#include "WQOZipDurableReplace.h"
 #include "WQOZipReplacingFile.h"
 
 #include <cerrno>
@@ -1425,5 +1426,46 @@ TEST_F(ZipSessionTest, AWriteProtectedFileIsLeftAsItWas)
         EXPECT_EQ(bRoot ? AsNobody(tryWriters) : tryWriters(), 0);
         EXPECT_EQ(sBefore, ReadFileBytes(sPath));
         EXPECT_EQ((std::vector<std::string>{"a.zip"}), FolderNames(shared));
+    }
+}
+
+// The library writes an entry's local header again after its data: bytes written back where the
+// new file still buffers them, across the buffer's end or before it, land where they were written.
+TEST_F(ZipSessionTest, BytesWrittenBackLandWhereTheyWereWritten)
+{
+    struct Write
+    {
+        uint64_t uiOffset;
+        std::string sBytes;
+    };
+    const std::string sLarge = Incompressible(3 * 1024 * 1024);
+    const std::vector<std::vector<Write>> aCases = {
+        {{0, "header...."}, {0, "HEADER"}, {10, "data"}, {6, "4"}},
+        {{0, "0123456789"}, {7, "abcdef"}, {13, "!"}},
+        {{0, "head"}, {4, sLarge}, {0, "HEAD"}, {4 + sLarge.size(), "end"}},
+        {{0, "head"}, {4, sLarge.substr(0, 900 * 1024)}, {0, "HEAD"}, {4 + 900 * 1024, sLarge}, {2, "ad"}},
+    };
+    for (size_t c = 0; c < aCases.size(); ++c)
+    {
+        SCOPED_TRACE("case " + std::to_string(c));
+        const std::string sPath = Path("new" + std::to_string(c));
+        zip_error_t error;
+        zip_error_init(&error);
+        std::string sExpected;
+        {
+            WQZipNewFile file(sPath, sPath, WQZipFailure{&error, nullptr});
+            ASSERT_TRUE(file.Create());
+            for (const Write& write : aCases[c])
+            {
+                if (sExpected.size() < write.uiOffset + write.sBytes.size())
+                    sExpected.resize(write.uiOffset + write.sBytes.size());
+                sExpected.replace(write.uiOffset, write.sBytes.size(), write.sBytes);
+                EXPECT_EQ(file.Write(write.sBytes.data(), write.sBytes.size(), write.uiOffset),
+                          static_cast<int64_t>(write.sBytes.size()));
+            }
+            ASSERT_TRUE(file.Commit(-1, false));
+        }
+        zip_error_fini(&error);
+        EXPECT_TRUE(ReadFileBytes(sPath) == sExpected);
     }
 }
