@@ -414,7 +414,7 @@ WQString CaseTextureIndex::folderOf(const WQString& entry)
 const std::vector<WQString>& CaseTextureIndex::textures(const WQString& folder) const
 {
     static const std::vector<WQString> none;
-    const std::map<WQString, std::vector<WQString>>::const_iterator it = m_byFolder.find(folder);
+    const auto it = m_byFolder.find(folder);
     return it == m_byFolder.end() ? none : it->second;
 }
 

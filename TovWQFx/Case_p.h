@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rvkObject.h"
@@ -48,7 +50,16 @@ public:
     explicit CaseTextureIndex(WQFxAccess* access);
 
 private:
-    std::map<WQString, std::vector<WQString>> m_byFolder;
+    struct FolderHash
+    {
+        size_t operator()(const WQString& folder) const
+        {
+            // Up to the first zero, as the string's equality compares.
+            return std::hash<std::u16string_view>()(std::u16string_view(folder.AsWideChar()));
+        }
+    };
+    // Hashed: a sorted map of tens of thousands of folders made each lookup a chain of cache misses.
+    std::unordered_map<WQString, std::vector<WQString>, FolderHash> m_byFolder;
     uint64_t m_revision;
 };
 

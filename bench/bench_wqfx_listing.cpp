@@ -136,18 +136,27 @@ double timeTextures(const std::string& sPath, int iCases)
         }
         if (!file->close()) return -1;
     }
-    PtrRef<File> file(new File);
-    if (!file->open(Str(sPath.c_str()), s_password)) return -1;
-    const bench::Clock::time_point tStart = bench::Clock::now();
-    size_t uiNames = 0;
-    for (size_t c = 0; c < file->fileCaseCount(); ++c)
+    // The least of a few listings, each in a session of its own: the first run of a size also
+    // pays for the heap's first touch of its pages, which doubles its time once it outgrows what
+    // the earlier steps left, and made a linear listing look quadratic.
+    double dBest = -1;
+    for (int iRun = 0; iRun < 3; ++iRun)
     {
-        const Case* view = file->fileCase(c);
-        for (size_t i = 0; i < view->imageCount(); ++i) uiNames += view->imageName(i).size() > 0 ? 1 : 0;
+        PtrRef<File> file(new File);
+        if (!file->open(Str(sPath.c_str()), s_password)) return -1;
+        const bench::Clock::time_point tStart = bench::Clock::now();
+        size_t uiNames = 0;
+        for (size_t c = 0; c < file->fileCaseCount(); ++c)
+        {
+            const Case* view = file->fileCase(c);
+            for (size_t i = 0; i < view->imageCount(); ++i) uiNames += view->imageName(i).size() > 0 ? 1 : 0;
+        }
+        const double dSeconds = bench::Seconds(tStart);
+        file->close();
+        if (uiNames != static_cast<size_t>(iCases)) return -1;
+        if (dBest < 0 || dSeconds < dBest) dBest = dSeconds;
     }
-    const double dSeconds = bench::Seconds(tStart);
-    file->close();
-    return uiNames == static_cast<size_t>(iCases) ? dSeconds : -1;
+    return dBest;
 }
 
 struct StateTimes
@@ -178,11 +187,19 @@ StateTimes timeStates(const std::string& sPath, int iStates)
             !database->writeBlock(nodes.get()) || !database->writeBlock(part.get()) ||
             !database->writeBlock(geometry.get()))
             return times;
-        const bench::Clock::time_point tBuild = bench::Clock::now();
-        PtrRef<StateInfoBlock> states(new StateInfoBlock());
-        for (int s = 1; s <= iStates; ++s)
-            if (!states->addStateInfo(s, Str(), 0.1f * s, StateInfoBlock::TIME)) return times;
-        const double dBuild = bench::Seconds(tBuild);
+        // The least of a few builds, for the same reason as the texture listing's.
+        double dBuild = -1;
+        PtrRef<StateInfoBlock> states;
+        for (int iRun = 0; iRun < 3; ++iRun)
+        {
+            states = nullptr;
+            const bench::Clock::time_point tBuild = bench::Clock::now();
+            states = new StateInfoBlock();
+            for (int s = 1; s <= iStates; ++s)
+                if (!states->addStateInfo(s, Str(), 0.1f * s, StateInfoBlock::TIME)) return times;
+            const double dSeconds = bench::Seconds(tBuild);
+            if (dBuild < 0 || dSeconds < dBuild) dBuild = dSeconds;
+        }
         if (!database->writeBlock(states.get()) || !file->close()) return times;
         times.dBuild = dBuild;
     }
